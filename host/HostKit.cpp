@@ -1,0 +1,168 @@
+#include "HostKit.h"
+
+namespace varnhost
+{
+
+juce::File bundleFromBinary (const juce::File& binary)
+{
+    return binary.getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+struct Session::PlayHead : public juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    double ppq = 0.0;
+    bool playing = false;
+    bool hasTransport = false;
+    juce::int64 samplePos = 0;
+    double rate = 48000.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasTransport)
+            return {};
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (samplePos);
+        info.setTimeInSeconds ((double) samplePos / rate);
+        info.setPpqPosition (ppq);
+        info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+        return info;
+    }
+};
+
+Session::Session() : playHead (std::make_unique<PlayHead>())
+{
+    formats.addFormat (new juce::VST3PluginFormat());
+}
+
+Session::~Session()
+{
+    if (plugin != nullptr && prepared)
+        plugin->releaseResources();
+    plugin.reset();
+}
+
+juce::String Session::load (const juce::File& bundle)
+{
+    if (! bundle.exists())
+        return "no bundle at " + bundle.getFullPathName();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat vst3;
+    vst3.findAllTypesForFile (found, bundle.getFullPathName());
+    if (found.isEmpty())
+        return "no plug-in found in " + bundle.getFullPathName();
+
+    desc = *found[0];
+    juce::String error;
+    plugin = formats.createPluginInstance (desc, rate, block, error);
+    if (plugin == nullptr)
+        return error.isEmpty() ? juce::String ("could not create the plug-in") : error;
+    plugin->setPlayHead (playHead.get());
+    return {};
+}
+
+bool Session::prepare (double sampleRate, int blockSize, bool enableSidechain)
+{
+    if (plugin == nullptr)
+        return false;
+    if (prepared)
+        plugin->releaseResources();
+
+    auto layout = plugin->getBusesLayout();
+    if (layout.inputBuses.size() > 0)
+        layout.inputBuses.getReference (0) = enableSidechain ? juce::AudioChannelSet::stereo()
+                                                             : juce::AudioChannelSet::disabled();
+    plugin->setBusesLayout (layout);
+
+    rate = sampleRate;
+    block = blockSize;
+    playHead->rate = sampleRate;
+    plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    prepared = true;
+    return true;
+}
+
+void Session::setTransport (double bpm, double ppqStart, bool playing)
+{
+    playHead->hasTransport = true;
+    playHead->bpm = bpm;
+    playHead->ppq = ppqStart;
+    playHead->playing = playing;
+    playHead->samplePos = (juce::int64) std::llround (ppqStart * 60.0 / bpm * rate);
+}
+
+juce::AudioBuffer<float> Session::render (int numSamples, const std::vector<TimedMidi>& events,
+                                          const juce::AudioBuffer<float>* sidechain)
+{
+    juce::AudioBuffer<float> out (2, juce::jmax (0, numSamples));
+    out.clear();
+    if (plugin == nullptr || ! prepared)
+        return out;
+
+    const int ins = plugin->getTotalNumInputChannels();
+    const int outs = plugin->getTotalNumOutputChannels();
+    const int channels = juce::jmax (ins, outs, 2);
+    juce::AudioBuffer<float> io (channels, block);
+
+    for (int pos = 0; pos < numSamples; pos += block)
+    {
+        const int n = juce::jmin (block, numSamples - pos);
+        io.setSize (channels, n, false, false, true);
+        io.clear();
+        // The sidechain arrives on the input channels (outputs overwrite in place).
+        if (sidechain != nullptr)
+            for (int ch = 0; ch < juce::jmin (ins, sidechain->getNumChannels()); ++ch)
+                if (pos < sidechain->getNumSamples())
+                    io.copyFrom (ch, 0, *sidechain, ch, pos, juce::jmin (n, sidechain->getNumSamples() - pos));
+
+        juce::MidiBuffer midi;
+        for (const auto& e : events)
+            if (e.sampleOffset >= pos && e.sampleOffset < pos + n)
+                midi.addEvent (e.message, e.sampleOffset - pos);
+
+        plugin->processBlock (io, midi);
+        for (int ch = 0; ch < 2 && ch < io.getNumChannels(); ++ch)
+            out.copyFrom (ch, pos, io, ch, 0, n);
+
+        playHead->samplePos += n;
+        if (playHead->hasTransport)
+            playHead->ppq += (double) n / rate * playHead->bpm / 60.0;
+    }
+    return out;
+}
+
+juce::MemoryBlock Session::saveState()
+{
+    juce::MemoryBlock mb;
+    if (plugin != nullptr)
+        plugin->getStateInformation (mb);
+    return mb;
+}
+
+void Session::restoreState (const juce::MemoryBlock& mb)
+{
+    if (plugin != nullptr)
+        plugin->setStateInformation (mb.getData(), (int) mb.getSize());
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream());
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+} // namespace varnhost

@@ -1,0 +1,68 @@
+#pragma once
+
+// The project's headless VST3 host: loads a built bundle the way a real host does
+// (JUCE's VST3 hosting), lists its parameters, prepares it, sends MIDI, renders audio
+// and saves and restores state. Used by the varn_host tool and the host tests.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+namespace varnhost
+{
+
+// The bundle folder (NAME.vst3) that holds a plug-in binary built at
+// NAME.vst3/Contents/<arch>/NAME.so.
+juce::File bundleFromBinary (const juce::File& binary);
+
+struct TimedMidi
+{
+    int sampleOffset = 0;
+    juce::MidiMessage message;
+};
+
+class Session
+{
+public:
+    Session();
+    ~Session();
+
+    // Loads the first plug-in in the bundle; returns an error text, empty on success.
+    juce::String load (const juce::File& bundle);
+
+    juce::AudioPluginInstance* instance() const noexcept { return plugin.get(); }
+    const juce::PluginDescription& description() const noexcept { return desc; }
+
+    // Prepares with the given layout: stereo out, and the sidechain enabled when asked.
+    bool prepare (double sampleRate, int blockSize, bool enableSidechain = false);
+
+    // Renders numSamples in host blocks of the prepared size; events are placed by
+    // absolute sample offset from the start of this call.
+    juce::AudioBuffer<float> render (int numSamples, const std::vector<TimedMidi>& events = {},
+                                     const juce::AudioBuffer<float>* sidechain = nullptr);
+
+    // Host transport given to the plug-in while rendering (tempo, position).
+    void setTransport (double bpm, double ppqStart, bool playing);
+
+    juce::MemoryBlock saveState();
+    void restoreState (const juce::MemoryBlock&);
+
+    double sampleRate() const noexcept { return rate; }
+    int blockSize() const noexcept { return block; }
+
+private:
+    struct PlayHead;
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription desc;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<PlayHead> playHead;
+    double rate = 48000.0;
+    int block = 512;
+    bool prepared = false;
+};
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+} // namespace varnhost

@@ -1,0 +1,85 @@
+// varn_host: a headless VST3 host for VARN.
+//   varn_host info   BUNDLE             name, vendor, version, category, buses
+//   varn_host params BUNDLE             index, id, name and default of every parameter
+//   varn_host render BUNDLE OUT.wav     plays a short phrase and writes it to a WAV file
+#include "HostKit.h"
+
+#include <cstdio>
+
+namespace
+{
+int usage()
+{
+    std::fprintf (stderr, "usage: varn_host info|params|render BUNDLE [OUT.wav]\n");
+    return 2;
+}
+
+std::vector<varnhost::TimedMidi> phrase (double rate)
+{
+    std::vector<varnhost::TimedMidi> ev;
+    const int notes[] = { 60, 64, 67, 72 };
+    for (int i = 0; i < 4; ++i)
+    {
+        const int on = (int) (rate * 0.25 * i);
+        ev.push_back ({ on, juce::MidiMessage::noteOn (1, notes[i], (juce::uint8) 100) });
+        ev.push_back ({ on + (int) (rate * 0.6), juce::MidiMessage::noteOff (1, notes[i]) });
+    }
+    return ev;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+        return usage();
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const juce::String cmd (argv[1]);
+    varnhost::Session session;
+    const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
+    if (auto err = session.load (bundle); err.isNotEmpty())
+    {
+        std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
+        return 1;
+    }
+    auto* p = session.instance();
+    const auto& d = session.description();
+
+    if (cmd == "info")
+    {
+        std::printf ("name=%s\nvendor=%s\nversion=%s\ncategory=%s\ninstrument=%d\n", d.name.toRawUTF8(),
+                     d.manufacturerName.toRawUTF8(), d.version.toRawUTF8(), d.category.toRawUTF8(),
+                     d.isInstrument ? 1 : 0);
+        std::printf ("outputs=%d inputs=%d midiIn=%d midiOut=%d params=%d\n", p->getTotalNumOutputChannels(),
+                     p->getTotalNumInputChannels(), p->acceptsMidi() ? 1 : 0, p->producesMidi() ? 1 : 0,
+                     p->getParameters().size());
+        return 0;
+    }
+    if (cmd == "params")
+    {
+        for (auto* param : p->getParameters())
+        {
+            juce::String id;
+            if (auto* hp = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                id = hp->getParameterID();
+            std::printf ("%d\t%s\t%s\t%g\n", param->getParameterIndex(), id.toRawUTF8(),
+                         param->getName (128).toRawUTF8(), param->getDefaultValue());
+        }
+        return 0;
+    }
+    if (cmd == "render" && argc >= 4)
+    {
+        const double rate = 48000.0;
+        session.prepare (rate, 512);
+        auto audio = session.render ((int) (rate * 2.0), phrase (rate));
+        const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        if (! varnhost::writeWav (out, audio, rate))
+        {
+            std::fprintf (stderr, "varn_host: could not write %s\n", out.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        std::printf ("rendered %d frames, peak %.4f, to %s\n", audio.getNumSamples(),
+                     audio.getMagnitude (0, audio.getNumSamples()), out.getFullPathName().toRawUTF8());
+        return 0;
+    }
+    return usage();
+}

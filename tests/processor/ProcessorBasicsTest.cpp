@@ -1,0 +1,25 @@
+#include "processor/PluginProcessor.h"
+#include <gtest/gtest.h>
+
+TEST (Processor, IdentityAndPrograms)
+{
+    PALIXAudioProcessor p;
+    EXPECT_EQ (p.getName(), "VARN");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+}
+
+TEST (Processor, BusesAreStereoOutAndDisabledSidechain)
+{
+    PALIXAudioProcessor p;
+    ASSERT_EQ (p.getBusCount (false), 1);
+    ASSERT_EQ (p.getBusCount (true), 1);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Sidechain");
+    EXPECT_FALSE (p.getBus (true, 0)->isEnabled());
+    ASSERT_NE (p.getVST3ClientExtensions(), nullptr);
+    EXPECT_FALSE (p.getVST3ClientExtensions()->getPluginHasMainInput());
+}
