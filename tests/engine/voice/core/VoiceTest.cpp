@@ -167,14 +167,19 @@ TEST (Voice, TableChangeWhilePlayingHasNoStep)
 {
     VoiceRig rig (44100.0);
     rig.noteOn (69, 127);
-    const auto before = rig.render (4410);
+    // 44 cycles and a quarter: the switch comes at the crest.
+    const auto before = rig.render (4410 + 25);
 
     // Publish the inverted sine into the next buffer: a hard switch would jump by
-    // up to twice the amplitude.
+    // twice the amplitude here.
     HarmonicTable inverted = makeSineHarmonicTable();
     inverted.phases[0] = 0.5f;
     rig.setTable (0, inverted, 1);
-    const auto after = rig.render (4410, 64);
+    auto after = rig.render (64, 64);
+    EXPECT_NE (rig.voice->ops[0].oldMip, nullptr); // still fading after 64 samples
+    const auto rest = rig.render (4410 - 64, 64);
+    for (int c = 0; c < 8; ++c)
+        after[(size_t) c].insert (after[(size_t) c].end(), rest[(size_t) c].begin(), rest[(size_t) c].end());
 
     std::vector<float> all = before[0];
     all.insert (all.end(), after[0].begin(), after[0].end());
@@ -184,7 +189,9 @@ TEST (Voice, TableChangeWhilePlayingHasNoStep)
         worst = std::max (worst, (double) std::abs (all[i] - all[i - 1]));
     EXPECT_LT (worst, steadySlope + 2.0 / 132.3 + 1e-3);
 
-    // After 3 ms only the new table plays: the output is the negated continuation.
+    // After 3 ms only the new table plays: the negated continuation of the sine.
+    for (size_t i = 140; i < 400; ++i)
+        ASSERT_NEAR (after[0][i], -std::sin (2.0 * voicetest::pi * 440.0 * (double) (4435 + i) / 44100.0), 2e-3) << i;
     EXPECT_EQ (rig.voice->ops[0].oldMip, nullptr);
     EXPECT_EQ (rig.voice->ops[0].table, &rig.tables->tables[1]);
 }
@@ -311,4 +318,30 @@ TEST (Voice, SampleRateChangeSetsRampLengths)
     for (const auto& e : rig.voice->env)
         EXPECT_EQ (e.sampleRate, 96000.0f);
     EXPECT_EQ (rig.voice->ops[2].sampleRate, 96000.0f);
+}
+
+TEST (Voice, GlideMovesInLogFrequencyAndAStolenVoiceGlidesFromItsPitch)
+{
+    VoiceRig rig (48000.0);
+    rig.noteOn (57, 127); // 220 Hz
+    rig.render (480, 480);
+    EXPECT_FLOAT_EQ (rig.voice->freq, 220.0f);
+
+    // Stolen while sounding: the new note starts at the old pitch.
+    rig.voice->glideTime = 0.1f;
+    rig.voice->stopNote (0.0f, false);
+    rig.voice->startNote (69, 1.0f, nullptr, 8192);
+    EXPECT_FLOAT_EQ (rig.voice->freq, 220.0f);
+    rig.render (480 * 5, 480); // half the glide time
+    EXPECT_NEAR (rig.voice->freq, 220.0f * std::sqrt (2.0f), 0.01f);
+    EXPECT_NEAR (rig.voice->glidedNote, 63.0f, 1e-3f);
+    rig.render (480 * 6, 480);
+    EXPECT_EQ (rig.voice->freq, 440.0f);
+
+    // From a released, idle voice the note starts at its own pitch.
+    rig.voice->stopNote (0.0f, true);
+    rig.render (4800);
+    ASSERT_TRUE (rig.voice->env[0].isIdle());
+    rig.voice->startNote (57, 1.0f, nullptr, 8192);
+    EXPECT_FLOAT_EQ (rig.voice->freq, 220.0f);
 }
