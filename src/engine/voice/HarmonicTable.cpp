@@ -115,6 +115,12 @@ void HarmonicTable::buildMips (float sampleRate) noexcept
 void fftInPlace (double* re, double* im, int n, const double* cosTable, const double* sinTable,
                  const int* bitReverse, bool inverse) noexcept
 {
+    // The butterflies index the tables by n: anything but a power of two would read
+    // past them.
+    if (n < 2 || (n & (n - 1)) != 0 || re == nullptr || im == nullptr || cosTable == nullptr
+        || sinTable == nullptr || bitReverse == nullptr)
+        return;
+
     for (int i = 0; i < n; ++i)
     {
         const int j = bitReverse[i];

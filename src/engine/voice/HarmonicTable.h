@@ -43,7 +43,8 @@ int partialsForLevel (int level, int activePartials, float sampleRate) noexcept;
 // In-place radix-2 complex FFT of n points over split arrays, unscaled in both
 // directions. Twiddles are cos(2 pi k/n) + s * i * sin(2 pi k/n) with s = +1 for the
 // inverse and -1 for the forward transform. cosTable/sinTable hold n/2 entries,
-// bitReverse n entries (k with its log2(n) bits reversed).
+// bitReverse n entries (k with its log2(n) bits reversed). An n that is not a power
+// of two (or below 2) leaves the arrays as they are.
 void fftInPlace (double* re, double* im, int n, const double* cosTable, const double* sinTable,
                  const int* bitReverse, bool inverse) noexcept;
 

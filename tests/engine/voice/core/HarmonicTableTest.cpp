@@ -80,6 +80,11 @@ TEST (FftInPlace, WorksWithCallerTablesOfAnotherSize)
         c[k] = std::cos (2 * voicetest::pi * k / n);
         s[k] = std::sin (2 * voicetest::pi * k / n);
     }
+    // A size that is not a power of two is refused rather than read past the tables.
+    double untouched[6] = { 1, 2, 3, 4, 5, 6 }, zeros[6] = {};
+    fftInPlace (untouched, zeros, 6, c, s, br, false);
+    EXPECT_EQ (untouched[5], 6.0);
+
     // A delta at index 1 transforms to e^(-2 pi i k / n) forward.
     double re[n] = { 0, 1, 0, 0, 0, 0, 0, 0 }, im[n] = {};
     fftInPlace (re, im, n, c, s, br, false);
