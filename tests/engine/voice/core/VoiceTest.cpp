@@ -345,3 +345,32 @@ TEST (Voice, GlideMovesInLogFrequencyAndAStolenVoiceGlidesFromItsPitch)
     rig.voice->startNote (57, 1.0f, nullptr, 8192);
     EXPECT_FLOAT_EQ (rig.voice->freq, 220.0f);
 }
+
+TEST (Voice, MutualModulationDoesNotDependOnOperatorOrder)
+{
+    auto setUp = [] (VoiceRig& rig, int first, int second)
+    {
+        // `first` at ratio 1 modulates `second` by 0.3; `second` at ratio 2 modulates `first` by 0.5.
+        rig.setTable (1, makeSineHarmonicTable());
+        for (const int k : { first, second })
+        {
+            rig.set (slot::out + k, 1.0f);
+            rig.set (slot::level + k, 1.0f);
+        }
+        rig.set (slot::coarse + first, 1.0f);
+        rig.set (slot::coarse + second, 2.0f);
+        rig.set (slot::fmAmount (first, second), 0.3f);
+        rig.set (slot::fmAmount (second, first), 0.5f);
+        rig.noteOn (69, 127);
+    };
+    VoiceRig ab (48000.0), ba (48000.0);
+    setUp (ab, 0, 1);
+    setUp (ba, 1, 0);
+    const auto x = ab.render (4800), y = ba.render (4800);
+    for (size_t i = 0; i < 4800; ++i)
+    {
+        ASSERT_EQ (x[0][i], y[2][i]) << i;
+        ASSERT_EQ (x[2][i], y[0][i]) << i;
+    }
+    EXPECT_GT (voicetest::peakAbs (x[2]), 0.5);
+}

@@ -249,3 +249,40 @@ TEST_F (OperatorFixture, TableSwitchCrossfadesOver3msAndWaitsWhileFading)
     }
     EXPECT_TRUE (op.installTable (c.get()));
 }
+
+TEST_F (OperatorFixture, SyncRestartLandsAtTheMastersSubSamplePosition)
+{
+    auto sine = std::make_unique<HarmonicTable> (makeSineHarmonicTable());
+    Operator master;
+    master.sampleRate = 48000.0f;
+    master.table = sine.get();
+    master.freq = 12000.0f; // increment 0.25
+    master.pickMip (master.freq);
+    master.phase = 0.875f;
+    master.nextSample (0.0f);
+    ASSERT_FLOAT_EQ (master.syncOffset, 0.5f);
+
+    play (*sine, 48000.0f, 3000.0f);
+    op.startPhaseUsed = 0.1f;
+    op.phase = 0.7f;
+    op.syncRestart (master.syncOffset);
+    EXPECT_FLOAT_EQ (op.phase, 0.1f + 3000.0f / 48000.0f * 0.5f);
+
+    // Unison copies restart from their own start phases at their own rates.
+    op.setUnison (3, 1.0f);
+    op.phaseRandom = 1.0f;
+    op.randomiseUnisonPhases();
+    op.syncRestart (0.5f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ (op.unisonPhase[k], wrapPhase (op.unisonStart[k] + 3000.0f / 48000.0f * 0.5f * op.unisonRatio[k]));
+
+    // A unison master reports its wraps only while something syncs to it.
+    master.setUnison (4, 0.2f);
+    master.syncPhase = 0.875f;
+    master.nextSample (0.0f);
+    EXPECT_EQ (master.syncOffset, -1.0f);
+    master.syncTrack = 1;
+    master.syncPhase = 0.875f;
+    master.nextSample (0.0f);
+    EXPECT_FLOAT_EQ (master.syncOffset, 0.5f);
+}
