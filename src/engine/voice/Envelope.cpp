@@ -21,10 +21,10 @@ float envelopeCurve (float t, float curve, float norm) noexcept
 
 void Envelope::setTimes (float attackSeconds, float decaySeconds, float sustainLevel, float releaseSeconds) noexcept
 {
-    attackTime = std::max (attackSeconds, 0.001f);
-    decayTime = std::max (decaySeconds, 0.001f);
+    attack = std::max (attackSeconds, 0.001f);
+    decay = std::max (decaySeconds, 0.001f);
     sustain = std::clamp (sustainLevel, 0.0f, 1.0f);
-    releaseTime = std::max (releaseSeconds, 0.001f);
+    release = std::max (releaseSeconds, 0.001f);
 }
 
 void Envelope::setCurves (float attackCurve, float decayCurve, float releaseCurve) noexcept
@@ -47,21 +47,21 @@ void Envelope::endSegment() noexcept
 {
     switch (stage)
     {
-        case attack:
+        case stageAttack:
             level = 1.0f;
             pos = 0.0f;
             start = 1.0f;
-            segmentTime = decayTime;
-            stage = decay;
+            segmentTime = decay;
+            stage = stageDecay;
             stepValid = 0;
             break;
-        case decay:
+        case stageDecay:
             level = sustain;
-            stage = sustainStage;
+            stage = stageSustain;
             break;
-        case release:
+        case stageRelease:
             level = 0.0f;
-            stage = idle;
+            stage = stageIdle;
             linearRelease = 0;
             break;
         default:
@@ -73,13 +73,13 @@ void Envelope::levelFromPosition() noexcept
 {
     switch (stage)
     {
-        case attack:
+        case stageAttack:
             level = start + (1.0f - start) * envelopeCurve (pos, acurve, anorm);
             break;
-        case decay:
+        case stageDecay:
             level = 1.0f + (sustain - 1.0f) * envelopeCurve (pos, dcurve, dnorm);
             break;
-        case release:
+        case stageRelease:
         {
             const float u = linearRelease != 0 ? pos : envelopeCurve (pos, rcurve, rnorm);
             level = start * (1.0f - u);
@@ -92,9 +92,9 @@ void Envelope::levelFromPosition() noexcept
 
 float Envelope::next() noexcept
 {
-    if (stage == idle)
+    if (stage == stageIdle)
         return level;
-    if (stage == sustainStage)
+    if (stage == stageSustain)
     {
         level = sustain;
         return level;
@@ -116,9 +116,9 @@ void Envelope::advanceBlock (int n) noexcept
 {
     while (n >= 1)
     {
-        if (stage == idle)
+        if (stage == stageIdle)
             return;
-        if (stage == sustainStage)
+        if (stage == stageSustain)
         {
             level = sustain;
             return;
@@ -130,7 +130,7 @@ void Envelope::advanceBlock (int n) noexcept
         endSegment();
         n -= left;
     }
-    if (n >= 1 && stage != idle && stage != sustainStage)
+    if (n >= 1 && stage != stageIdle && stage != stageSustain)
     {
         pos = std::min (1.0f, pos + (float) n * step);
         levelFromPosition();
@@ -140,9 +140,9 @@ void Envelope::advanceBlock (int n) noexcept
 void Envelope::startAttack() noexcept
 {
     start = level;
-    segmentTime = attackTime;
+    segmentTime = attack;
     linearRelease = 0;
-    stage = attack;
+    stage = stageAttack;
     pos = 0.0f;
     stepValid = 0;
 }
@@ -155,20 +155,20 @@ void Envelope::startAttackFromZero() noexcept
 
 void Envelope::noteOff() noexcept
 {
-    if (stage == idle || stage == release)
+    if (stage == stageIdle || stage == stageRelease)
         return;
-    stage = release;
+    stage = stageRelease;
     pos = 0.0f;
     stepValid = 0;
     start = level;
-    segmentTime = releaseTime;
+    segmentTime = release;
 }
 
 void Envelope::forceRelease() noexcept
 {
-    if (stage == idle || (stage == release && segmentTime <= 0.005f))
+    if (stage == stageIdle || (stage == stageRelease && segmentTime <= 0.005f))
         return;
-    stage = release;
+    stage = stageRelease;
     start = level;
     pos = 0.0f;
     segmentTime = 0.005f;
@@ -178,7 +178,7 @@ void Envelope::forceRelease() noexcept
 
 void Envelope::stop() noexcept
 {
-    stage = idle;
+    stage = stageIdle;
     level = 0.0f;
     pos = 0.0f;
     linearRelease = 0;

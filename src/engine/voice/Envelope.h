@@ -15,16 +15,16 @@ float envelopeNorm (float curve) noexcept;
 // Attack-decay-sustain-release envelope with a shaped curve per segment.
 struct Envelope
 {
-    enum Stage : int32_t { idle = 0, attack = 1, decay = 2, sustainStage = 3, release = 4 };
+    enum Stage : int32_t { stageIdle = 0, stageAttack = 1, stageDecay = 2, stageSustain = 3, stageRelease = 4 };
 
     float sampleRate = 44100.0f;
-    float attackTime = 0.005f, decayTime = 0.6f;
+    float attack = 0.005f, decay = 0.6f;
     float sustain = 0.8f;
-    float releaseTime = 0.4f;
+    float release = 0.4f;
     float acurve = 0.0f, dcurve = 0.0f, rcurve = 0.0f;
     float anorm = 0.0f, dnorm = 0.0f, rnorm = 0.0f;
     uint8_t linearRelease = 0;
-    int32_t stage = idle;
+    int32_t stage = stageIdle;
     float level = 0.0f;
     float pos = 0.0f;
     float start = 0.0f;
@@ -54,7 +54,7 @@ struct Envelope
     // Silent at once.
     void stop() noexcept;
 
-    bool isIdle() const noexcept { return stage == idle; }
+    bool isIdle() const noexcept { return stage == stageIdle; }
 
 private:
     void endSegment() noexcept;

@@ -504,8 +504,8 @@ void PALIXVoice::endOfNoteCheck() noexcept
     {
         const auto& e = env[k];
         allIdle = allIdle && e.isIdle();
-        const bool running = e.stage == Envelope::attack || e.stage == Envelope::decay || e.stage == Envelope::release
-                             || (e.stage == Envelope::sustainStage && e.level >= 0.0005f);
+        const bool running = e.stage == Envelope::stageAttack || e.stage == Envelope::stageDecay || e.stage == Envelope::stageRelease
+                             || (e.stage == Envelope::stageSustain && e.level >= 0.0005f);
         if ((! anyEver || everAudible[k] != 0) && running)
             anySounding = true;
     }

@@ -23,11 +23,11 @@ TEST (Envelope, ConstructionValues)
 {
     const Envelope e;
     EXPECT_EQ (e.sampleRate, 44100.0f);
-    EXPECT_EQ (e.attackTime, 0.005f);
-    EXPECT_EQ (e.decayTime, 0.6f);
+    EXPECT_EQ (e.attack, 0.005f);
+    EXPECT_EQ (e.decay, 0.6f);
     EXPECT_EQ (e.sustain, 0.8f);
-    EXPECT_EQ (e.releaseTime, 0.4f);
-    EXPECT_EQ (e.stage, Envelope::idle);
+    EXPECT_EQ (e.release, 0.4f);
+    EXPECT_EQ (e.stage, Envelope::stageIdle);
     EXPECT_EQ (e.level, 0.0f);
 }
 
@@ -42,7 +42,7 @@ TEST (Envelope, ShortAttackPeaksOnSample45At44k1)
         ASSERT_NEAR (v, (float) i / 44.1f, 1e-5f) << "sample " << i;
     }
     EXPECT_EQ (e.next(), 1.0f);
-    EXPECT_EQ (e.stage, Envelope::decay);
+    EXPECT_EQ (e.stage, Envelope::stageDecay);
 }
 
 TEST (Envelope, TimesBelowOneSampleEndInOneSample)
@@ -51,7 +51,7 @@ TEST (Envelope, TimesBelowOneSampleEndInOneSample)
     e.setSampleRate (500.0f); // 0.5 samples of attack
     e.startAttack();
     EXPECT_EQ (e.next(), 1.0f);
-    EXPECT_EQ (e.stage, Envelope::decay);
+    EXPECT_EQ (e.stage, Envelope::stageDecay);
 }
 
 TEST (Envelope, CurveShapes)
@@ -81,7 +81,7 @@ TEST (Envelope, DecayToZeroSustainStaysAtZero)
     e.startAttack();
     for (int i = 0; i < 100; ++i)
         e.next();
-    EXPECT_EQ (e.stage, Envelope::sustainStage);
+    EXPECT_EQ (e.stage, Envelope::stageSustain);
     EXPECT_EQ (e.level, 0.0f);
     // Sustain follows the setting at once.
     e.setTimes (0.001f, 0.01f, 0.5f, 0.1f);
@@ -96,11 +96,11 @@ TEST (Envelope, ReleaseStartsFromTheCurrentLevel)
         e.next();
     const float at = e.level;
     e.noteOff();
-    EXPECT_EQ (e.stage, Envelope::release);
+    EXPECT_EQ (e.stage, Envelope::stageRelease);
     EXPECT_NEAR (e.next(), at * (1.0f - 1.0f / 50.0f), 1e-5f);
     for (int i = 0; i < 60; ++i)
         e.next();
-    EXPECT_EQ (e.stage, Envelope::idle);
+    EXPECT_EQ (e.stage, Envelope::stageIdle);
     EXPECT_EQ (e.level, 0.0f);
     // A retrigger in attack starts from the current level: no jump.
     e.startAttack();
@@ -113,14 +113,14 @@ TEST (Envelope, ForcedReleaseIsA5msStraightFade)
     e.startAttack();
     for (int i = 0; i < 2000; ++i)
         e.next();
-    ASSERT_EQ (e.stage, Envelope::sustainStage);
+    ASSERT_EQ (e.stage, Envelope::stageSustain);
     e.forceRelease();
     EXPECT_EQ (e.linearRelease, 1);
     // 0.005 * 44100 = 220.5 samples: a straight line from 0.8 that ends on the 221st.
     for (int i = 1; i <= 220; ++i)
         ASSERT_NEAR (e.next(), 0.8f * (1.0f - (float) i / 220.5f), 1e-4f) << i;
     EXPECT_EQ (e.next(), 0.0f);
-    EXPECT_EQ (e.stage, Envelope::idle);
+    EXPECT_EQ (e.stage, Envelope::stageIdle);
     EXPECT_EQ (e.linearRelease, 0);
 
     // Already in a release of at most 5 ms: left alone.
@@ -134,7 +134,7 @@ TEST (Envelope, ForcedReleaseIsA5msStraightFade)
     // Idle stays idle.
     Envelope g;
     g.forceRelease();
-    EXPECT_EQ (g.stage, Envelope::idle);
+    EXPECT_EQ (g.stage, Envelope::stageIdle);
 }
 
 TEST (Envelope, BlockStepMatchesTheSegmentBoundaries)
@@ -143,7 +143,7 @@ TEST (Envelope, BlockStepMatchesTheSegmentBoundaries)
     auto e = makeEnvelope (1000.0f, 0.1f, 1.0f, 0.0f, 0.1f);
     e.startAttack();
     e.advanceBlock (512);
-    EXPECT_EQ (e.stage, Envelope::decay);
+    EXPECT_EQ (e.stage, Envelope::stageDecay);
     EXPECT_NEAR (e.pos, 0.412f, 1e-4f);
     EXPECT_NEAR (e.level, 1.0f - 0.412f, 1e-4f);
 
@@ -168,5 +168,5 @@ TEST (Envelope, BlockStepMatchesTheSegmentBoundaries)
     b.advanceBlock (100);
     EXPECT_NEAR (a.level, b.level, 1e-5f);
     b.advanceBlock (100);
-    EXPECT_EQ (b.stage, Envelope::idle);
+    EXPECT_EQ (b.stage, Envelope::stageIdle);
 }
