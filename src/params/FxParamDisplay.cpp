@@ -801,6 +801,26 @@ int matchChoiceText (const juce::StringArray& list, const juce::String& text)
 
     return parseChoiceIndex (list, text);
 }
+
+juce::AudioParameterFloatAttributes withFxParamText (std::function<FxParamContext()> context, int index,
+                                                      std::function<float()> currentValue,
+                                                      juce::AudioParameterFloatAttributes attributes)
+{
+    return attributes
+        .withStringFromValueFunction ([context, index] (float value, int maximumLength)
+                                      {
+                                          const auto c = context != nullptr ? context() : FxParamContext {};
+                                          return cutToLength (fxParamValueText (c, index, value), maximumLength);
+                                      })
+        .withValueFromStringFunction ([context, index, currentValue] (const juce::String& text)
+                                      {
+                                          const auto c = context != nullptr ? context() : FxParamContext {};
+                                          const float current = currentValue != nullptr
+                                                                  ? currentValue()
+                                                                  : std::numeric_limits<float>::quiet_NaN();
+                                          return fxParamValueFromText (c, index, text, current);
+                                      });
+}
 } // namespace palix
 
 namespace varn

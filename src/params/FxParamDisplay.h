@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 
 #include <limits>
 
@@ -63,6 +65,13 @@ float invertFxMapping (FxDisplayMap map, double target);
 
 // The index of a typed text in a list of names; never negative.
 int matchChoiceText (const juce::StringArray& list, const juce::String& text);
+
+// Attaches the display rule's texts to one of a slot's p0..p9: context reads the slot's
+// current state each time a text is asked for; currentValue (may be empty) reads the
+// parameter's own value.
+juce::AudioParameterFloatAttributes withFxParamText (std::function<FxParamContext()> context, int index,
+                                                      std::function<float()> currentValue,
+                                                      juce::AudioParameterFloatAttributes attributes);
 } // namespace palix
 
 namespace varn

@@ -946,4 +946,60 @@ int parseFilterSlope (int filterType, const juce::String& text)
     const auto& generic = filterSlopeNameList();
     return parseChoiceIndex (options, text, &options == &generic ? nullptr : &generic);
 }
+juce::AudioParameterFloatAttributes withModRateText (SwitchReader synced, IndexReader feel,
+                                                      juce::NormalisableRange<float> range,
+                                                      juce::AudioParameterFloatAttributes attributes)
+{
+    return attributes
+        .withStringFromValueFunction ([synced, feel, range] (float value, int maximumLength)
+                                      {
+                                          const bool on = synced != nullptr && synced();
+                                          const int f = on && feel != nullptr ? feel() : 0;
+                                          return cutToLength (formatModRate (value, range, on, f), maximumLength);
+                                      })
+        .withValueFromStringFunction ([synced, range] (const juce::String& text)
+                                      {
+                                          const bool on = synced != nullptr && synced();
+                                          return (float) parseModRate (text, range, on);
+                                      });
+}
+
+juce::AudioParameterChoiceAttributes withFilterSlopeText (IndexReader filterType,
+                                                          juce::AudioParameterChoiceAttributes attributes)
+{
+    return attributes
+        .withStringFromValueFunction ([filterType] (int index, int maximumLength)
+                                      {
+                                          const int t = filterType != nullptr ? filterType() : -1;
+                                          return cutToLength (formatFilterSlope (t, index), maximumLength);
+                                      })
+        .withValueFromStringFunction ([filterType] (const juce::String& text)
+                                      {
+                                          return parseFilterSlope (filterType != nullptr ? filterType() : -1, text);
+                                      });
+}
+
+juce::AudioParameterFloatAttributes withFilterSpecialText (IndexReader filterType,
+                                                            juce::AudioParameterFloatAttributes attributes)
+{
+    return attributes
+        .withStringFromValueFunction ([filterType] (float value, int maximumLength)
+                                      {
+                                          const int t = filterType != nullptr ? filterType() : -1;
+                                          return cutToLength (formatFilterSpecialValue (t, value), maximumLength);
+                                      })
+        .withValueFromStringFunction ([filterType] (const juce::String& text)
+                                      {
+                                          const int t = filterType != nullptr ? filterType() : -1;
+                                          return (float) parseFilterSpecialValue (t, text);
+                                      });
+}
+
+juce::AudioParameterBoolAttributes withRandomSwitchText (juce::AudioParameterBoolAttributes attributes)
+{
+    return attributes
+        .withStringFromValueFunction ([] (bool on, int maximumLength)
+                                      { return cutToLength (formatRandomSwitch (on), maximumLength); })
+        .withValueFromStringFunction ([] (const juce::String& text) { return parseRandomSwitch (text); });
+}
 } // namespace palix

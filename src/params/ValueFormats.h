@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // Value texts of the host parameters: the typed-text normaliser and number reader, the
 // choice matcher, the value-to-text and text-to-value functions and the named formats
 // that pair them. Texts are upper case with the unit straight after the number; typed
@@ -176,4 +178,24 @@ const juce::StringArray& filterSlopeNameList();
 
 juce::String formatFilterSlope (int filterType, int index);
 int parseFilterSlope (int filterType, const juce::String& text);
+
+// Attachments of the texts above whose meaning depends on other parameters. The readers
+// are called each time a text is asked for, on whatever thread asks, and must only read
+// current values (atomically; a null parameter reads as its default).
+using SwitchReader = std::function<bool()>;
+using IndexReader = std::function<int()>;
+
+// feel: the generator's feel index (0 when not known); range: the rate's range.
+juce::AudioParameterFloatAttributes withModRateText (SwitchReader synced, IndexReader feel,
+                                                      juce::NormalisableRange<float> range,
+                                                      juce::AudioParameterFloatAttributes attributes);
+
+// filterType: the filter's rounded type index, -1 while not known.
+juce::AudioParameterChoiceAttributes withFilterSlopeText (IndexReader filterType,
+                                                          juce::AudioParameterChoiceAttributes attributes);
+juce::AudioParameterFloatAttributes withFilterSpecialText (IndexReader filterType,
+                                                            juce::AudioParameterFloatAttributes attributes);
+
+// "RANDOM" / "SHAPE" for a modulation generator's random switch.
+juce::AudioParameterBoolAttributes withRandomSwitchText (juce::AudioParameterBoolAttributes attributes);
 } // namespace palix

@@ -431,3 +431,37 @@ TEST (FxParamDisplay, TypeNamesAndLists)
     EXPECT_FLOAT_EQ (fxChoiceValue (6, 2, 9, 8), 6.5f / 7.0f);
     EXPECT_FLOAT_EQ (fxChoiceValue (2, 5, -3, 5), 0.1f);
 }
+
+TEST (FxParamDisplay, AttachedToAHostParameter)
+{
+    std::atomic<int> type { 1 };
+    std::atomic<float> phaseSwitch { 0.0f };
+
+    auto context = [&]
+    {
+        FxParamContext c;
+        c.type = type.load();
+        c.p9 = phaseSwitch.load();
+        return c;
+    };
+
+    juce::AudioParameterFloat p0 (juce::ParameterID { "fx.0.p0", 1 }, "FX 1 P0", juce::NormalisableRange<float> (0.0f, 1.0f),
+                                  0.5f, withFxParamText (context, 0, nullptr, {}));
+    EXPECT_EQ (p0.getCurrentValueAsText(), "251ms");
+    type = 7;
+    EXPECT_EQ (p0.getCurrentValueAsText(), "-24.0dB");
+
+    type = 6;
+    juce::AudioParameterFloat p2 (juce::ParameterID { "fx.0.p2", 1 }, "FX 1 P2", juce::NormalisableRange<float> (0.0f, 1.0f),
+                                  0.3f, withFxParamText (context, 2, nullptr, {}));
+    juce::AudioProcessorParameter& hostView = p2;
+    EXPECT_EQ (hostView.getCurrentValueAsText(), "CUBE");
+
+    juce::AudioParameterFloat* self = nullptr;
+    juce::AudioParameterFloat p2b (juce::ParameterID { "fx.0.p2b", 1 }, "FX 1 P2", juce::NormalisableRange<float> (0.0f, 1.0f),
+                                   0.3f, withFxParamText (context, 2, [&] { return self->get(); }, {}));
+    self = &p2b;
+    juce::AudioProcessorParameter& hostViewB = p2b;
+    EXPECT_FLOAT_EQ (hostViewB.getValueForText ("PHASE"), 0.3f);
+    EXPECT_NEAR (hostViewB.getValueForText ("cube"), 2.5f / 7.0f, 1.0e-6);
+}

@@ -125,3 +125,48 @@ TEST (TextAttachment, CutToLength)
     EXPECT_EQ (cutToLength (text, -1), text);
     EXPECT_EQ (cutToLength (text, 50), text);
 }
+
+TEST (TextAttachment, LinkedTextsFollowTheirReaders)
+{
+    std::atomic<bool> sync { false };
+    std::atomic<int> feel { 0 }, filterType { -1 };
+
+    juce::NormalisableRange<float> rateRange (0.0f, 100.0f);
+    rateRange.setSkewForCentre (6.0f);
+    juce::AudioParameterFloat rate (juce::ParameterID { "modparam.0.rate", 1 }, "MOD01 Rate", rateRange, 6.0f,
+                                    withModRateText ([&] { return sync.load(); }, [&] { return feel.load(); },
+                                                     rateRange, {}));
+    EXPECT_EQ (rate.getCurrentValueAsText(), "6.00HZ");
+    sync = true;
+    feel = 2;
+    const float quarter = 7.0f / 13.0f;
+    EXPECT_EQ (host (rate).getText (quarter, 0), "1/4T");
+    EXPECT_NEAR (host (rate).getValueForText ("1/4"), quarter, 1.0e-5);
+
+    // Readers that are not linked yet read as their defaults.
+    juce::AudioParameterFloat unlinked (juce::ParameterID { "modparam.1.rate", 1 }, "MOD02 Rate", rateRange, 6.0f,
+                                        withModRateText (nullptr, nullptr, rateRange, {}));
+    EXPECT_EQ (unlinked.getCurrentValueAsText(), "6.00HZ");
+
+    juce::AudioParameterChoice slope (juce::ParameterID { "filter.0.slope", 1 }, "FILTER01 Slope",
+                                      juce::StringArray { "12dB", "24dB", "48dB" }, 0,
+                                      withFilterSlopeText ([&] { return filterType.load(); }, {}));
+    EXPECT_EQ (host (slope).getText (0.5f, 0), "24dB");
+    filterType = 10;
+    EXPECT_EQ (host (slope).getText (0.5f, 0), "NEG");
+    EXPECT_FLOAT_EQ (host (slope).getValueForText ("24dB"), 0.5f);
+
+    juce::AudioParameterFloat special (juce::ParameterID { "filter.0.special", 1 }, "FILTER01 Special",
+                                       juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f,
+                                       withFilterSpecialText ([&] { return filterType.load(); }, {}));
+    EXPECT_EQ (special.getCurrentValueAsText(), "50%");
+    filterType = 16;
+    EXPECT_EQ (special.getCurrentValueAsText(), "V2");
+    EXPECT_FLOAT_EQ (host (special).getValueForText ("V3"), 1.0f);
+
+    juce::AudioParameterBool random (juce::ParameterID { "modparam.0.random", 10 }, "MOD01 Random", false,
+                                     withRandomSwitchText ({}));
+    EXPECT_EQ (random.getCurrentValueAsText(), "SHAPE");
+    EXPECT_EQ (host (random).getValueForText ("rnd"), 1.0f);
+    EXPECT_EQ (host (random).getValueForText ("yes"), 0.0f);
+}
