@@ -48,8 +48,6 @@ const juce::StringArray& offPhaseNames()
 //==============================================================================
 // Captions
 
-using Row = const char* const[10];
-
 constexpr const char* mainRows[26][10] = {
     { "", "", "", "", "", "", "", "", "", "" },
     { "TIME", "FEEDBACK", "HI-CUT", "PING-PONG", "", "", "", "", "", "PREDELAY" },
@@ -480,10 +478,10 @@ FxParamDisplay numberRule (const FxParamContext& c, int index)
     return rule (fxunit::percent);
 }
 
-int syncCodeOf (const FxParamContext& c)
+// value limited to 0..hi; a value that is not a number counts as 0.
+float limitTo (float value, float hi)
 {
-    const int algorithm = (int) std::floor (std::min (std::max (c.p5, 0.0f), 0.999f) * 5.0f);
-    return c.type == fxtype::reverb && algorithm == 4 ? (int) fxtype::reverbIr : c.type;
+    return value > 0.0f ? std::min (value, hi) : 0.0f;
 }
 } // namespace
 
@@ -538,13 +536,13 @@ juce::String fxParamCaption (int type, const float* values, bool synced, int ind
 
 bool isReverbIrMode (float p5)
 {
-    return (int) std::floor (std::min (std::max (p5, 0.0f), 0.999f) * 5.0f) == 4;
+    return fx::reverbAlgorithm (p5) == 4;
 }
 
 int fxChoiceIndex (int type, int index, float value, float second)
 {
-    const float c = std::min (std::max (value, 0.0f), 0.999f);
-    const float u = std::min (std::max (value, 0.0f), 1.0f);
+    const float c = limitTo (value, 0.999f);
+    const float u = limitTo (value, 1.0f);
 
     switch (type)
     {
@@ -692,7 +690,7 @@ float fxParamValueFromText (const FxParamContext& context, int index, const juce
 
     if (d.unit == fxUnitSyncDivision)
     {
-        names = &varn::syncDivisionNamesForCode (syncCodeOf (context));
+        names = &varn::syncDivisionNamesForCode (fx::effectiveType (context.type, context.p5));
         typed = typed.upToFirstOccurrenceOf (varn::syncArrow().trim(), false, false)
                      .trim()
                      .trimCharactersAtEnd ("*")

@@ -66,7 +66,7 @@ juce::String syncDivisionName (double x, int feel)
 {
     // The position is scaled in single precision, as the rate parameters store it.
     const float scaled = 13.0f * (float) x;
-    const int length = std::isfinite (scaled) ? clampLength ((int) std::round (scaled)) : 0;
+    const int length = std::isfinite (scaled) ? (int) std::clamp (std::round (scaled), 0.0f, 13.0f) : 0;
     const juce::String name (lengthNames[length]);
 
     if (feel <= 0)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 using namespace palix;
 
@@ -464,4 +466,29 @@ TEST (FxParamDisplay, AttachedToAHostParameter)
     juce::AudioProcessorParameter& hostViewB = p2b;
     EXPECT_FLOAT_EQ (hostViewB.getValueForText ("PHASE"), 0.3f);
     EXPECT_NEAR (hostViewB.getValueForText ("cube"), 2.5f / 7.0f, 1.0e-6);
+}
+
+TEST (FxParamDisplay, ValuesThatAreNotNumbersStillGiveTexts)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
+
+    for (int type = 0; type <= 25; ++type)
+    {
+        for (int index = 0; index < 10; ++index)
+        {
+            for (float v : bad)
+            {
+                auto c = slot (type, v, index % 2 == 0);
+                c.p0 = v;
+                c.p4 = v;
+                c.p5 = v;
+                c.bpm = 120.0f;
+                const auto text = fxParamValueText (c, index, v);
+                const float back = fxParamValueFromText (c, index, text);
+                EXPECT_TRUE (std::isfinite (back)) << type << "/" << index;
+                fxParamCaption (type, std::array<float, 10> { v, v, v, v, v, v, v, v, v, v }.data(), false, index);
+            }
+        }
+    }
 }
