@@ -438,7 +438,7 @@ bool fxSlotParamOf (const juce::String& id, int& slot, int& index) noexcept
 
     if (name == "mix")
         i = 0;
-    else if (name.length() == 2 && name[0] == 'p' && juce::CharacterFunctions::isDigit ((char) name[1]))
+    else if (name.length() == 2 && name[0] == 'p' && name[1] >= '0' && name[1] <= '9')
         i = (int) (name[1] - '0') + 1;
     else
         return false;

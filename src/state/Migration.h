@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "state/ParamTree.h"
 
 #include <functional>
 #include <initializer_list>
@@ -62,9 +62,6 @@ juce::uint32 setParamsForFxType (juce::ValueTree& tree, int fxType, std::initial
 bool isValidUtf8 (const void* bytes, size_t length) noexcept;
 
 //==============================================================================
-// Looks a host parameter up by id; null when there is none.
-using ParamLookup = std::function<const juce::RangedAudioParameter* (const juce::String& id)>;
-
 void clampParamValues (juce::ValueTree& tree, const ParamLookup& lookup);
 juce::uint32 retireFxTypes (juce::ValueTree& tree);
 void migratePhaseRandom (juce::ValueTree& tree, bool present);

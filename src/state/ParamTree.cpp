@@ -10,6 +10,22 @@ const juce::Identifier idProp ("id");
 const juce::Identifier valueProp ("value");
 } // namespace
 
+ParamLookup parameterLookup (const juce::AudioProcessorValueTreeState& state)
+{
+    return [&state] (const juce::String& id) -> const juce::RangedAudioParameter* { return state.getParameter (id); };
+}
+
+juce::Array<const juce::RangedAudioParameter*> rangedParameters (const juce::AudioProcessor& processor)
+{
+    juce::Array<const juce::RangedAudioParameter*> out;
+
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (p))
+            out.add (ranged);
+
+    return out;
+}
+
 float defaultPlainValue (const juce::RangedAudioParameter& param)
 {
     const auto& range = param.getNormalisableRange();

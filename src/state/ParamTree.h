@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -9,6 +10,15 @@
 // {"id", "value"}, plain values) and the plain-value arithmetic of the host parameters.
 namespace palix
 {
+// Looks a host parameter up by id; null when there is none.
+using ParamLookup = std::function<const juce::RangedAudioParameter* (const juce::String& id)>;
+
+// The lookup of a parameter store (which must outlive it).
+ParamLookup parameterLookup (const juce::AudioProcessorValueTreeState& state);
+
+// The processor's ranged host parameters in their order.
+juce::Array<const juce::RangedAudioParameter*> rangedParameters (const juce::AudioProcessor& processor);
+
 // The default as a plain value: the normalised default clamped to 0..1, converted and snapped.
 float defaultPlainValue (const juce::RangedAudioParameter& param);
 

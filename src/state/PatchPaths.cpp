@@ -337,7 +337,8 @@ juce::File findPatchFileByName (const juce::String& patchName)
 
 namespace
 {
-juce::String uniqueName (const juce::String& patchName, const std::function<juce::File (const juce::String&)>& fileFor)
+// The first free "base n" in folder; the folder is looked up once for the whole search.
+juce::String uniqueNameIn (const juce::String& patchName, const juce::File& folder)
 {
     auto base = patchName.trim();
     juce::int64 start = 2;
@@ -357,7 +358,7 @@ juce::String uniqueName (const juce::String& patchName, const std::function<juce
     {
         auto candidate = base + " " + juce::String (n);
 
-        if (! fileFor (candidate).existsAsFile())
+        if (folder == juce::File() || ! folder.getChildFile (patchFileStem (candidate) + ".varn").existsAsFile())
             return candidate;
     }
 
@@ -367,12 +368,19 @@ juce::String uniqueName (const juce::String& patchName, const std::function<juce
 
 juce::String uniquePatchName (const juce::String& patchName)
 {
-    return uniqueName (patchName, [] (const juce::String& n) { return patchFileFor (n); });
+    return uniqueNameIn (patchName, patchFolder());
 }
 
 juce::String uniquePatchNameIn (const juce::String& patchName, const juce::String& relativeFolder)
 {
-    return uniqueName (patchName, [&] (const juce::String& n) { return patchFileIn (relativeFolder, n); });
+    auto root = patchFolder();
+    juce::File folder = root;
+
+    if (relativeFolder.isNotEmpty())
+        if (auto dir = resolveInsideRoot (root, relativeFolder); dir != juce::File())
+            folder = dir;
+
+    return uniqueNameIn (patchName, folder);
 }
 
 //==============================================================================

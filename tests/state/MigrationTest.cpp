@@ -380,12 +380,13 @@ TEST (Migration, FxSlotParameterIds)
         { "fx.30.p0", false, 0, 0 }, { "fx.05.p1", false, 0, 0 }, { "fx.5.p10", false, 0, 0 },
         { "fx.5.type", false, 0, 0 }, { "fx..p1", false, 0, 0 }, { "fx.100.p1", false, 0, 0 },
         { "fx.stackBound0", false, 0, 0 }, { "op.A.p1", false, 0, 0 },
+        { "fx.1.p\xc4\xb1", false, 0, 0 },   // U+0131, whose low byte is the digit 1
     };
 
     for (auto& c : cases)
     {
         int slot = -7, index = -7;
-        EXPECT_EQ (fxSlotParamOf (c.id, slot, index), c.ok) << c.id;
+        EXPECT_EQ (fxSlotParamOf (juce::CharPointer_UTF8 (c.id), slot, index), c.ok) << c.id;
         EXPECT_EQ (slot, c.ok ? c.slot : -7) << c.id;
         EXPECT_EQ (index, c.ok ? c.index : -7) << c.id;
     }

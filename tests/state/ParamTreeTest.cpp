@@ -1,3 +1,4 @@
+#include "state/Migration.h"
 #include "state/ParamTree.h"
 #include <gtest/gtest.h>
 
@@ -100,5 +101,58 @@ TEST (ParamTree, HostTreeGainsDefaultsForMissingIds)
     EXPECT_EQ (done.getChild (5)["id"].toString(), "rand.amount");
     EXPECT_DOUBLE_EQ ((double) done.getChild (1)["value"], 432.0);   // host state replaces everything
     EXPECT_FALSE (done.getChild (2).hasProperty ("value"));          // an id without value counts as present
+}
+// The smallest processor that can own a parameter store.
+struct StoreOwner : juce::AudioProcessor
+{
+    StoreOwner() : state (*this, nullptr, "PALIX", layout()) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        using namespace juce;
+        AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<AudioParameterInt> (ParameterID { "op.A.uni", 1 }, "Unison", 1, 8, 1));
+        l.add (std::make_unique<AudioParameterFloat> (ParameterID { "master.vol", 1 }, "Master",
+                                                      NormalisableRange<float> (-60.0f, 6.0f, 0.5f), -6.0f));
+        l.add (std::make_unique<AudioParameterBool> (ParameterID { "global.tooltips", 1 }, "Tooltips", true));
+        return l;
+    }
+
+    const juce::String getName() const override { return "store"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+TEST (ParamTree, WorksOnAParameterStore)
+{
+    StoreOwner owner;
+    auto ranged = rangedParameters (owner);
+    ASSERT_EQ (ranged.size(), 3);
+    EXPECT_EQ (ranged[2]->getParameterID(), "global.tooltips");
+
+    auto t = tree ({ { "op.A.uni", 12 }, { "master.vol", -100 }, { "nothing", 1e40 } });
+    clampParamValues (t, parameterLookup (owner.state));
+    EXPECT_DOUBLE_EQ ((double) t.getChild (0)["value"], 8.0);
+    EXPECT_DOUBLE_EQ ((double) t.getChild (1)["value"], -60.0);
+    EXPECT_DOUBLE_EQ ((double) t.getChild (2)["value"], 0.0);
+
+    auto plan = patchParameterValues (t, ranged);
+    ASSERT_EQ (plan.size(), 2u);   // "global.tooltips" is kept by patches
+    EXPECT_FLOAT_EQ (plan[1].plainValue, -60.0f);
 }
 } // namespace
