@@ -113,7 +113,7 @@ void setSessionAttributes (juce::ValueTree& root, const SessionAttributes& s)
 }
 
 //==============================================================================
-juce::String formatRouteNodes (const RouteNodes& nodes)
+juce::String formatRouteNodes (const RouteNodePositions& nodes)
 {
     juce::String s;
 
@@ -123,9 +123,9 @@ juce::String formatRouteNodes (const RouteNodes& nodes)
     return s.trim();
 }
 
-std::optional<RouteNodes> parseRouteNodes (const juce::String& text)
+std::optional<RouteNodePositions> parseRouteNodes (const juce::String& text)
 {
-    RouteNodes nodes;
+    RouteNodePositions nodes;
     int count = 0;
     bool good = true;
 
@@ -155,7 +155,7 @@ std::optional<RouteNodes> parseRouteNodes (const juce::String& text)
 juce::ValueTree makeHarmonicsOp (int op, int numPartials, const float* amps, const float* phases,
                                  const juce::String& waveName)
 {
-    const auto n = juce::jlimit (1, maxPartials, numPartials);
+    const auto n = juce::jlimit (1, stateMaxPartials, numPartials);
 
     juce::ValueTree t ("Op");
     t.setProperty ("id", op, nullptr);
@@ -174,9 +174,9 @@ bool readHarmonicsOp (const juce::ValueTree& op, HarmonicsOpRead& out)
     if (out.op < 0 || out.op > 3)
         return false;
 
-    out.numPartials = juce::jlimit (1, maxPartials, (int) op.getProperty ("numPartials", 16));
+    out.numPartials = juce::jlimit (1, stateMaxPartials, (int) op.getProperty ("numPartials", 16));
 
-    auto fill = [n = out.numPartials] (const juce::String& text, std::array<float, maxPartials>& values)
+    auto fill = [n = out.numPartials] (const juce::String& text, std::array<float, stateMaxPartials>& values)
     {
         int i = 0;
 
@@ -205,11 +205,11 @@ bool readHarmonicsOp (const juce::ValueTree& op, HarmonicsOpRead& out)
 }
 
 //==============================================================================
-juce::ValueTree makeModCurveSource (int idx, const std::vector<ModCurvePoint>& points, int parkedMode)
+juce::ValueTree makeModCurveSource (int idx, const std::vector<StateCurvePoint>& points, int parkedMode)
 {
     juce::String text;
 
-    for (size_t i = 0; i < points.size() && i < (size_t) maxModCurvePoints; ++i)
+    for (size_t i = 0; i < points.size() && i < (size_t) stateMaxCurvePoints; ++i)
         text << juce::String (points[i].x) << ',' << juce::String (points[i].y) << ','
              << juce::String (points[i].bend) << ' ';
 
@@ -228,7 +228,7 @@ bool readModCurveSource (const juce::ValueTree& source, ModCurveRead& out)
     out = {};
     out.idx = (int) source.getProperty ("idx", -1);
 
-    if (out.idx < 0 || out.idx >= numModCurves)
+    if (out.idx < 0 || out.idx >= stateModCurveCount)
         return false;
 
     if (out.idx <= 3 && source.hasProperty ("otherMode"))
@@ -247,14 +247,14 @@ bool readModCurveSource (const juce::ValueTree& source, ModCurveRead& out)
         juce::StringArray parts;
         parts.addTokens (item, ",", "");
 
-        ModCurvePoint p;
+        StateCurvePoint p;
 
         // A point whose numbers are not all finite is skipped like a short one: curves are
         // evaluated into tables, where a NaN would become an index.
         if (parts.size() >= 3 && finiteFloat (parts[0], p.x) && finiteFloat (parts[1], p.y) && finiteFloat (parts[2], p.bend))
             out.points.push_back (p);
 
-        return out.points.size() < (size_t) maxModCurvePoints;
+        return out.points.size() < (size_t) stateMaxCurvePoints;
     });
 
     return true;
@@ -317,7 +317,7 @@ juce::String formatVoicingGrid (const float* values)
 {
     juce::String s;
 
-    for (int i = 0; i < voicingTableSize; ++i)
+    for (int i = 0; i < stateVoicingValues; ++i)
     {
         const auto v = std::isfinite (values[i]) ? values[i] : 0.0f;
 
@@ -336,7 +336,7 @@ juce::String encodeWavetableData (const float* samples, int numFrames)
     if (samples == nullptr || numFrames <= 0)
         return {};
 
-    const auto count = (size_t) numFrames * (size_t) wavetableFrameSize;
+    const auto count = (size_t) numFrames * (size_t) stateWavetableFrameSize;
     juce::MemoryBlock bytes (count * 2);
     auto* out = static_cast<juce::uint8*> (bytes.getData());
 
@@ -381,7 +381,7 @@ juce::ValueTree makeIrEntry (int slot, const juce::String& path, const juce::Str
     return t;
 }
 
-juce::ValueTree makeSampleEntry (const SampleEntry& e)
+juce::ValueTree makeSampleEntry (const StateSampleEntry& e)
 {
     if (e.path.isEmpty())
         return {};
@@ -411,11 +411,11 @@ juce::ValueTree makeSampleEntry (const SampleEntry& e)
 }
 
 //==============================================================================
-juce::ValueTree makeFxVisuals (const std::array<int, numStateFxSlots>& overrideModes)
+juce::ValueTree makeFxVisuals (const std::array<int, stateFxSlotCount>& overrideModes)
 {
     juce::ValueTree t ("FxVisuals");
 
-    for (int slot = 0; slot < numStateFxSlots; ++slot)
+    for (int slot = 0; slot < stateFxSlotCount; ++slot)
     {
         if (overrideModes[(size_t) slot] <= 0)
             continue;
@@ -430,7 +430,7 @@ juce::ValueTree makeFxVisuals (const std::array<int, numStateFxSlots>& overrideM
 }
 
 //==============================================================================
-juce::ValueTree makeMidiMap (const std::array<MidiLearnEntry, 128>& table)
+juce::ValueTree makeMidiMap (const std::array<StateMidiMapEntry, 128>& table)
 {
     juce::ValueTree map ("MidiMap");
 

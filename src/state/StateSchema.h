@@ -53,17 +53,17 @@ void setSessionAttributes (juce::ValueTree& root, const SessionAttributes& s);
 
 //==============================================================================
 // Routing-graph node positions ("routeNodes"): ten "x,y" pairs in four-place text.
-using RouteNodes = std::array<juce::Point<float>, 10>;
+using RouteNodePositions = std::array<juce::Point<float>, 10>;
 
-juce::String formatRouteNodes (const RouteNodes& nodes);
+juce::String formatRouteNodes (const RouteNodePositions& nodes);
 
 // The ten positions clamped to 0..1, or nothing (automatic layout) when fewer than ten pairs are
 // good. A coordinate that is not a finite number makes its pair bad.
-std::optional<RouteNodes> parseRouteNodes (const juce::String& text);
+std::optional<RouteNodePositions> parseRouteNodes (const juce::String& text);
 
 //==============================================================================
 // "Harmonics" / "Op".
-constexpr int maxPartials = 256;
+constexpr int stateMaxPartials = 256;
 
 juce::ValueTree makeHarmonicsOp (int op, int numPartials, const float* amps, const float* phases,
                                  const juce::String& waveName);
@@ -72,7 +72,7 @@ struct HarmonicsOpRead
 {
     int op = -1;
     int numPartials = 16;
-    std::array<float, maxPartials> amps {}, phases {};
+    std::array<float, stateMaxPartials> amps {}, phases {};
     int highestPartial = 0;   // 1 + index of the last non-zero amplitude, 0 when none
     juce::String name;        // trimmed
 };
@@ -82,21 +82,21 @@ bool readHarmonicsOp (const juce::ValueTree& op, HarmonicsOpRead& out);
 
 //==============================================================================
 // "ModCurves" / "Source".
-constexpr int numModCurves = 7;
-constexpr int maxModCurvePoints = 16;
+constexpr int stateModCurveCount = 7;
+constexpr int stateMaxCurvePoints = 16;
 
-struct ModCurvePoint
+struct StateCurvePoint
 {
     float x = 0, y = 0, bend = 0;
 };
 
 // parkedMode is written for curves 0..3 only, and only when it is 0 or more.
-juce::ValueTree makeModCurveSource (int idx, const std::vector<ModCurvePoint>& points, int parkedMode);
+juce::ValueTree makeModCurveSource (int idx, const std::vector<StateCurvePoint>& points, int parkedMode);
 
 struct ModCurveRead
 {
     int idx = -1;
-    std::vector<ModCurvePoint> points;   // at most 16; items with fewer than three numbers are skipped
+    std::vector<StateCurvePoint> points;   // at most 16; items with fewer than three numbers are skipped
     int parkedMode = -1;                 // -1 unset, else 0..2
 };
 
@@ -117,12 +117,12 @@ juce::StringArray readMacroNames (const juce::ValueTree& root);   // always eigh
 
 //==============================================================================
 // "Voicing" grid: 64 values as round(value x 1000), separated by one blank.
-constexpr int voicingTableSize = 64;
+constexpr int stateVoicingValues = 64;
 juce::String formatVoicingGrid (const float* values);
 
 //==============================================================================
 // "OpWavetables" / "W" data: Base64 of nf x 512 signed 16-bit little-endian samples.
-constexpr int wavetableFrameSize = 512;
+constexpr int stateWavetableFrameSize = 512;
 juce::String encodeWavetableData (const float* samples, int numFrames);
 juce::ValueTree makeWavetableEntry (int op, const juce::String& name, const float* samples, int numFrames);
 
@@ -130,7 +130,7 @@ juce::ValueTree makeWavetableEntry (int op, const juce::String& name, const floa
 // "FxIrs" / "IR" and "OpSamples" / "S": invalid when the path is empty.
 juce::ValueTree makeIrEntry (int slot, const juce::String& path, const juce::String& rel);
 
-struct SampleEntry
+struct StateSampleEntry
 {
     int op = 0;
     juce::String path, rel;
@@ -140,21 +140,21 @@ struct SampleEntry
     juce::String flac;
 };
 
-juce::ValueTree makeSampleEntry (const SampleEntry& e);
+juce::ValueTree makeSampleEntry (const StateSampleEntry& e);
 
 //==============================================================================
 // "FxVisuals": one "V" per slot whose override mode (0 = follow the global mode) is not 0.
-constexpr int numStateFxSlots = 30;
-juce::ValueTree makeFxVisuals (const std::array<int, numStateFxSlots>& overrideModes);
+constexpr int stateFxSlotCount = 30;
+juce::ValueTree makeFxVisuals (const std::array<int, stateFxSlotCount>& overrideModes);
 
 //==============================================================================
 // "MidiMap": for each controller with a learned parameter, its "M" and one "M" with "fan" per set
 // extra target; a controller without a primary parameter writes nothing.
-struct MidiLearnEntry
+struct StateMidiMapEntry
 {
     juce::String param;
     std::array<juce::String, 3> extras;
 };
 
-juce::ValueTree makeMidiMap (const std::array<MidiLearnEntry, 128>& table);
+juce::ValueTree makeMidiMap (const std::array<StateMidiMapEntry, 128>& table);
 } // namespace palix

@@ -81,9 +81,9 @@ TEST (StateSchema, SessionAttributesOnlyWhereTheyDiffer)
     EXPECT_EQ (back, s.abBlob);
 }
 
-TEST (StateSchema, RouteNodes)
+TEST (StateSchema, RouteNodePositions)
 {
-    RouteNodes nodes;
+    RouteNodePositions nodes;
     for (int i = 0; i < 10; ++i)
         nodes[(size_t) i] = { 0.1f * (float) i, 0.25f };
 
@@ -207,7 +207,7 @@ TEST (StateSchema, ModCurveSources)
     t.setProperty ("points", many, nullptr);
     ModCurveRead r;
     ASSERT_TRUE (readModCurveSource (t, r));
-    EXPECT_EQ (r.points.size(), (size_t) maxModCurvePoints);
+    EXPECT_EQ (r.points.size(), (size_t) stateMaxCurvePoints);
     EXPECT_FLOAT_EQ (r.points[3].bend, 0.3f);
 }
 
@@ -258,7 +258,7 @@ TEST (StateSchema, SmallSections)
     EXPECT_EQ (readMacroNames (juce::ValueTree ("PALIXState")).joinIntoString (""), "");
 
     // Voicing grid: thousandths, halves away from zero.
-    float grid[voicingTableSize] = {};
+    float grid[stateVoicingValues] = {};
     grid[0] = 0.0625f; grid[1] = -0.0625f; grid[2] = 1.0f; grid[63] = -0.25f;
     auto text = formatVoicingGrid (grid);
     EXPECT_TRUE (text.startsWith ("63 -63 1000 0 "));
@@ -269,7 +269,7 @@ TEST (StateSchema, SmallSections)
     EXPECT_FALSE (makeIrEntry (3, "", "a.wav").isValid());
     EXPECT_EQ (attributeNames (makeIrEntry (3, "/x/a.wav", "")), juce::StringArray ({ "slot", "path" }));
 
-    SampleEntry e;
+    StateSampleEntry e;
     e.op = 1; e.path = "/x/kick.wav";
     EXPECT_EQ (attributeNames (makeSampleEntry (e)), juce::StringArray ({ "op", "path" }));
     e.rel = "Drums/kick.wav"; e.size = 5000000000; e.embed = true;
@@ -279,7 +279,7 @@ TEST (StateSchema, SmallSections)
     EXPECT_EQ (attributeNames (makeSampleEntry (e)), juce::StringArray ({ "op", "path", "rel", "size", "embed", "rate", "flac" }));
 
     // FX visuals overrides: mode minus one, only for overridden slots.
-    std::array<int, numStateFxSlots> modes {};
+    std::array<int, stateFxSlotCount> modes {};
     EXPECT_FALSE (makeFxVisuals (modes).isValid());
     modes[4] = 3;
     auto v = makeFxVisuals (modes);
@@ -288,7 +288,7 @@ TEST (StateSchema, SmallSections)
     EXPECT_EQ ((int) v.getChild (0)["m"], 2);
 
     // MIDI map: primary then extra targets; extras without a primary write nothing.
-    std::array<MidiLearnEntry, 128> table;
+    std::array<StateMidiMapEntry, 128> table;
     table[1].param = "macro.1";
     table[1].extras = { "", "master.vol", "macro.2" };
     table[7].extras[0] = "macro.3";
@@ -304,7 +304,7 @@ TEST (StateSchema, SmallSections)
 
 TEST (StateSchema, WavetableData)
 {
-    std::vector<float> frame ((size_t) wavetableFrameSize, 0.0f);
+    std::vector<float> frame ((size_t) stateWavetableFrameSize, 0.0f);
     frame[0] = -1.0f; frame[1] = 1.0f; frame[2] = 0.5f; frame[3] = -2.0f;
     frame[4] = std::numeric_limits<float>::quiet_NaN();
 
