@@ -78,14 +78,21 @@ juce::File searchByName (const juce::File& folder, const juce::String& name, juc
     if (depth > maxPatchScanDepth || visited >= maxPatchScanFiles)
         return {};
 
+    juce::File best;
+
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
     {
         if (++visited > maxPatchScanFiles)
-            return {};
+            break;
 
-        if (! isHiddenEntry (f) && f.getFileName().equalsIgnoreCase (name) && (size <= 0 || f.getSize() == size))
-            return f;
+        // Names that differ only in case can both exist; the first in plain order wins.
+        if (! isHiddenEntry (f) && f.getFileName().equalsIgnoreCase (name) && (size <= 0 || f.getSize() == size)
+            && (best == juce::File() || f.getFileName().compare (best.getFileName()) < 0))
+            best = f;
     }
+
+    if (best != juce::File() || visited > maxPatchScanFiles)
+        return best;
 
     juce::Array<juce::File> folders;
     listPatchDirEntries (folder, true, folders);
