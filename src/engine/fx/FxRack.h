@@ -1,0 +1,200 @@
+#pragma once
+
+// The FX rack: 30 slot records, the table of which slot plays at which of the 30
+// positions, the two section filters, the nine node buffers of the routing graph and
+// the state the audio thread keeps between blocks (stack fades, idle stacks, the
+// pending layout change).
+//
+// Once a block the processor hands the rack its values on the audio thread:
+//   1. setTransport(tempo, song position, running)
+//   2. applyLayout(sequence, order, types, cleared mask, bound0, bound1); when it
+//      returns true, setSlotParams(...) for positions 0..29 in order
+//   3. setRoutingGrid(grid) and setStackSwitches(on flags) every block
+//   4. updateSectionFilter(f, settings) and setSectionFilterSmoothing(f, seconds) for
+//      both filters, setSlotSmoothing(slot, first, second) for FILTER and DELAY slots
+//   5. process(buses with 8 channels A..D left/right, output, samples)
+// prepare() runs on the message thread while audio is stopped; reset() is the engine
+// reset, on the audio thread.
+//
+// Not built yet: the live readouts and the FX feed around each slot, the section-filter
+// scope, the tempo sync of handed-over values and the LFO phase lock, the trigger list
+// and note context for the triggered units, impulse responses, and every unit type but
+// FILTER (the others pass their input through).
+
+#include "engine/fx/FxSlot.h"
+#include "engine/fx/RoutingGraph.h"
+#include "engine/voice/MultimodeFilter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace palix
+{
+
+// The ten values the processor sends a section filter once a block.
+struct SectionFilterSettings
+{
+    bool on = false;
+    int type = 0;
+    int slope = 0;
+    float cutoff = 1.0f;
+    float resonance = 0.0f;
+    float drive = 0.0f;
+    float mix = 1.0f;
+    float special = 0.0f;
+    float pan = 0.0f;
+    float panModulation = 0.0f;
+
+    bool sameAs (const SectionFilterSettings& o) const noexcept;
+};
+
+class FxRack
+{
+public:
+    static constexpr int numSlots = 30;
+    static constexpr int numStacks = 3;
+    static constexpr int numNodeBuffers = routing::numSources;
+
+    FxRack();
+    ~FxRack();
+
+    FxRack (const FxRack&) = delete;
+    FxRack& operator= (const FxRack&) = delete;
+
+    //==========================================================================
+    // Message thread, while the audio thread does not process the rack.
+    void prepare (double sampleRate, int hostMaximumBlock);
+
+    // The lock that serialises prepare with the message thread's unit set-up; the
+    // audio thread never takes it.
+    juce::CriticalSection& getLock() noexcept { return rackLock; }
+    bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_acquire); }
+
+    //==========================================================================
+    // Audio thread.
+
+    // Engine reset: every slot's unit states are cleared before they next run, the next
+    // block settles every slot and snaps the stack fades, node buffers are cleared and
+    // both section filters are reset with their next settings forced.
+    void reset() noexcept;
+
+    void setTransport (float tempoBpm, double songPositionQuarters, bool running) noexcept;
+
+    // True when the layout is in force (committed); false while moved or removed units
+    // fade out for it (the processor retries next block; after 20 ms it commits anyway).
+    bool applyLayout (int sequence, const uint8_t* order, const int* types, uint32_t clearedMask,
+                      int bound0, int bound1) noexcept;
+
+    // Hands one position's values to the slot that the order table assigns to it.
+    void setSlotParams (int position, int type, bool on, float mix, const float* values, bool sync,
+                        bool cleared) noexcept;
+
+    void setRoutingGrid (const RoutingGrid& grid) noexcept { routingGrid = grid; }
+
+    // The three "fx.stack<k>.on" switches; after a prepare or reset the fades jump to
+    // match them, otherwise a switched stack fades over 5 ms.
+    void setStackSwitches (const std::array<bool, numStacks>& on) noexcept;
+
+    // Sends a section filter its settings when they differ from the last ones sent (or
+    // an update is forced); returns true when the filter was updated.
+    bool updateSectionFilter (int index, const SectionFilterSettings& settings) noexcept;
+    void setSectionFilterSmoothing (int index, float seconds) noexcept;
+
+    // The two smoothing times of a slot's unit (FILTER uses the first, DELAY the second).
+    void setSlotSmoothing (int slot, float first, float second) noexcept;
+
+    void process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<float>& output, int numSamples) noexcept;
+
+    //==========================================================================
+    // Read access for the processor, the unit set-up and tests.
+    FxSlot& getSlot (int index) noexcept { return slots[(size_t) (index % numSlots)]; }
+    const FxSlot& getSlot (int index) const noexcept { return slots[(size_t) (index % numSlots)]; }
+    int slotAtPosition (int position) const noexcept { return order[(size_t) (position % numSlots)] % numSlots; }
+    MultiFilter& getSectionFilter (int index) noexcept { return sectionFilters[(size_t) (index & 1)]; }
+    const RoutingGrid& getRoutingGrid() const noexcept { return routingGrid; }
+    int getMaximumChunk() const noexcept { return maximumChunk; }
+    int getTailLength() const noexcept { return tailLength; }
+    float getRampStep() const noexcept { return rampStep; }
+    float getStackFade (int k) const noexcept { return stackFade[(size_t) k]; }
+    bool isStackIdle (int k) const noexcept { return stackIdle[(size_t) k]; }
+    bool isLayoutFadePending() const noexcept { return layoutFadePending; }
+    int getCommittedLayoutSequence() const noexcept { return committedLayoutSequence; }
+    std::array<int, 2> getStackBounds() const noexcept { return stackBounds; }
+    double getSongPosition() const noexcept { return songPosition; }
+
+private:
+    struct SectionFilterCache
+    {
+        SectionFilterSettings last;
+        bool force = true;
+        uint32_t changes = 0;
+    };
+
+    // Per slot: the stack a slot runs in and the slots (of a given set) ahead of it.
+    struct ChainPlace
+    {
+        int stack = -1;
+        uint32_t ahead = 0;
+    };
+    using ChainPlaces = std::array<ChainPlace, numSlots>;
+
+    int collectActiveSlots (std::array<int, numSlots>& list) const noexcept;
+    void stackSplit (int count, int bound0, int bound1, int& e0, int& e1) const noexcept;
+    void collectCurrentChains (uint32_t units, ChainPlaces& out) const noexcept;
+    void collectNextChains (uint32_t units, int bound0, int bound1, const int* types, uint32_t clearedMask,
+                            const uint8_t* newOrder, ChainPlaces& out) const noexcept;
+    bool commitLayout (int sequence, const uint8_t* newOrder, int bound0, int bound1) noexcept;
+
+    void processChunk (const float* const* bus, float* left, float* right, int count) noexcept;
+    void processStack (int k, int first, int end, const std::array<int, numSlots>& list, int count) noexcept;
+    void settleStackSlots (int first, int end, const std::array<int, numSlots>& list, bool firstBlock,
+                           bool settleUnits) noexcept;
+    void stopFadingSlots (int first, int end, const std::array<int, numSlots>& list) noexcept;
+    void processChain (float* left, float* right, int count, const std::array<int, numSlots>& list, int first,
+                       int end) noexcept;
+    void processSlot (FxSlot& slot, float* left, float* right, int count) noexcept;
+    void runUnit (FxSlot& slot, float* left, float* right, int count, float& mixCursor, float mixStep,
+                  float rampTarget) noexcept;
+    void passThrough (FxSlot& slot, int count, float& mixCursor, float mixStep, float rampTarget) noexcept;
+    void missingUnit (FxSlot& slot, int count, float& mixCursor, float mixStep) noexcept;
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<bool> prepared { false };
+    juce::CriticalSection rackLock;
+    int maximumChunk = 512;
+    int tailLength = 264600;
+
+    NodeReach reach;
+    EvaluationOrder evaluation;
+    std::array<bool, numStacks> stackIdle {};
+    std::array<bool, numStacks> stackOn { true, true, true };
+    std::array<float, numStacks> stackFade { 1.0f, 1.0f, 1.0f };
+    std::array<bool, numStacks> stackOffSettled {};
+    bool snapStackFades = true;
+    juce::AudioBuffer<float> scratch;
+    std::array<int, numStacks> silentSamples {};
+    std::array<SectionFilterCache, 2> filterCaches {};
+    float rampStep = 0.004535147f;
+    int committedLayoutSequence = 0;
+    std::array<uint8_t, numSlots> order {};
+    bool layoutFadePending = false;
+    int layoutFadePosition = 0;
+    int layoutFadeLength = 882;
+    bool snapSlots = true;
+
+    float tempo = 0.0f;
+    double songPosition = 0.0;
+    bool transportRunning = false;
+    double beatsPerSample = 0.0;
+
+    std::array<FxSlot, numSlots> slots;
+    std::array<int, 2> stackBounds {};
+    RoutingGrid routingGrid = RoutingGrid::defaults();
+    std::array<MultiFilter, 2> sectionFilters;
+    std::array<juce::AudioBuffer<float>, numNodeBuffers> nodes;
+};
+
+} // namespace palix
