@@ -52,18 +52,30 @@ int nextPowerOfTwo (int n) noexcept
 } // namespace
 
 //==============================================================================
-BiquadCoefs makeBiquad (int type, float frequencyHz, float q, float gainDb, float sampleRate) noexcept
+namespace
+{
+// The part of a design that depends on the frequency only: every stage of a cascade at
+// one frequency shares it, so a glide pays for its trigonometry once per channel.
+struct BiquadAngle
+{
+    double c = 1.0, s = 0.0;
+};
+
+BiquadAngle biquadAngle (float frequencyHz, float sampleRate) noexcept
 {
     const double sr = std::isfinite (sampleRate) && sampleRate > 1.0f ? (double) sampleRate : 44100.0;
     double f = std::isfinite (frequencyHz) ? (double) frequencyHz : 1000.0;
     f = juce::jlimit (10.0, 0.45 * sr, f);
+    const double w = 2.0 * kPi * f / sr;
+    return { std::cos (w), std::sin (w) };
+}
+
+BiquadCoefs biquadAt (int type, const BiquadAngle& angle, float q, float gainDb) noexcept
+{
     const double qq = std::isfinite (q) ? std::max ((double) q, 0.1) : 0.70710678;
     const double g = std::isfinite (gainDb) ? (double) gainDb : 0.0;
-
-    const double w = 2.0 * kPi * f / sr;
-    const double c = std::cos (w);
-    const double alpha = std::sin (w) / (2.0 * qq);
-    const double A = std::pow (10.0, g / 40.0);
+    const double c = angle.c;
+    const double alpha = angle.s / (2.0 * qq);
 
     double b0, b1, b2, a0, a1, a2;
     switch (type)
@@ -81,11 +93,15 @@ BiquadCoefs makeBiquad (int type, float frequencyHz, float q, float gainDb, floa
             a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
             break;
         case biquadPeak:
+        {
+            const double A = std::pow (10.0, g / 40.0);
             b0 = 1.0 + alpha * A; b1 = -2.0 * c; b2 = 1.0 - alpha * A;
             a0 = 1.0 + alpha / A; a1 = -2.0 * c; a2 = 1.0 - alpha / A;
             break;
+        }
         case biquadLowShelf:
         {
+            const double A = std::pow (10.0, g / 40.0);
             const double s = 2.0 * std::sqrt (A) * alpha;
             b0 = A * ((A + 1.0) - (A - 1.0) * c + s);
             b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
@@ -97,6 +113,7 @@ BiquadCoefs makeBiquad (int type, float frequencyHz, float q, float gainDb, floa
         }
         case biquadHighShelf:
         {
+            const double A = std::pow (10.0, g / 40.0);
             const double s = 2.0 * std::sqrt (A) * alpha;
             b0 = A * ((A + 1.0) + (A - 1.0) * c + s);
             b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c);
@@ -124,6 +141,12 @@ BiquadCoefs makeBiquad (int type, float frequencyHz, float q, float gainDb, floa
     out.a1 = (float) (a1 / a0);
     out.a2 = (float) (a2 / a0);
     return out;
+}
+} // namespace
+
+BiquadCoefs makeBiquad (int type, float frequencyHz, float q, float gainDb, float sampleRate) noexcept
+{
+    return biquadAt (type, biquadAngle (frequencyHz, sampleRate), q, gainDb);
 }
 
 float filterCutoffHz (float x) noexcept
@@ -522,15 +545,20 @@ void MultiFilter::reset() noexcept
 
 void MultiFilter::designAt (float x, CoefSet& out) const noexcept
 {
-    const float hzL = filterCutoffHz (x - spread);
-    const float hzR = filterCutoffHz (x + spread);
+    const auto angleL = biquadAngle (filterCutoffHz (x - spread), sampleRate);
+    const auto angleR = spread == 0.0f ? angleL : biquadAngle (filterCutoffHz (x + spread), sampleRate);
     for (int i = 0; i < stageCount; ++i)
     {
         const auto& d = stageDesign[(size_t) i];
-        const auto l = makeBiquad (designType, hzL, d.q, d.gainDb, sampleRate);
-        const auto r = makeBiquad (designType, hzR, d.q, d.gainDb, sampleRate);
+        const auto l = biquadAt (designType, angleL, d.q, d.gainDb);
         out[0][(size_t) i] = { l.b0, l.b1, l.b2, l.a1, l.a2 };
-        out[1][(size_t) i] = { r.b0, r.b1, r.b2, r.a1, r.a2 };
+        if (spread == 0.0f)
+            out[1][(size_t) i] = out[0][(size_t) i];
+        else
+        {
+            const auto r = biquadAt (designType, angleR, d.q, d.gainDb);
+            out[1][(size_t) i] = { r.b0, r.b1, r.b2, r.a1, r.a2 };
+        }
     }
 }
 
