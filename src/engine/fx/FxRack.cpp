@@ -84,7 +84,7 @@ void FxRack::reset() noexcept
 {
     for (auto& s : slots)
     {
-        s.resetRequests |= fx::allResetBits;
+        s.resetRequests |= FxSlot::allResetBits;
         s.needsUpdate = true;
     }
     snapSlots = true;
@@ -191,7 +191,7 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
         case fx::typeGater: s.wantedKind = v[9] >= 0.5f ? 40 : 16; break;
         default: s.wantedKind = type; break;
     }
-    s.unitsInUse.store (fx::unitsForKind (s.runningKind) | fx::unitsForType (type), std::memory_order_release);
+    s.unitsInUse.store (FxSlot::unitsOfKind (s.runningKind) | FxSlot::unitsOfType (type), std::memory_order_release);
 
     if (type != fx::typeNone)
     {
@@ -545,7 +545,7 @@ void FxRack::settleStackSlots (int first, int end, const std::array<int, numSlot
     for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
     {
         auto& s = slots[(size_t) list[(size_t) i]];
-        s.resetRequests |= fx::allResetBits;
+        s.resetRequests |= FxSlot::allResetBits;
         if (firstBlock)
             s.needsUpdate = true;
         if (settleUnits)
@@ -605,7 +605,7 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
         for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
         {
             auto& s = slots[(size_t) list[(size_t) i]];
-            s.resetRequests |= fx::allResetBits;
+            s.resetRequests |= FxSlot::allResetBits;
             s.needsUpdate = true;
             s.settle();
         }
@@ -680,7 +680,7 @@ void FxRack::processSlot (FxSlot& slot, float* left, float* right, int n) noexce
             if (slot.runningKind != slot.wantedKind && ! slot.hasUnitsFor (slot.wantedKind))
             {
                 // The wanted kind's units are not there yet: run nothing, pass the rest.
-                slot.resetRequests |= fx::resetBitOfKind (slot.runningKind);
+                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
                 slot.runningKind = 0;
                 return;
             }
@@ -688,11 +688,11 @@ void FxRack::processSlot (FxSlot& slot, float* left, float* right, int n) noexce
             {
                 slot.runningKind = slot.wantedKind;
                 slot.updateUnit();
-                slot.resetRequests |= fx::resetBitOfKind (slot.runningKind);
+                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
             }
             if (! slot.on)
             {
-                slot.resetRequests |= fx::resetBitOfKind (slot.runningKind);
+                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
                 slot.fadingOut = false;
                 return;
             }
@@ -720,7 +720,7 @@ void FxRack::passThrough (FxSlot& slot, int count, float& mixCursor, float mixSt
 void FxRack::missingUnit (FxSlot& slot, int count, float& mixCursor, float mixStep) noexcept
 {
     mixCursor += (float) count * mixStep;
-    slot.resetRequests |= fx::resetBitOfKind (slot.runningKind);
+    slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
     slot.runningKind = 0;
     slot.ramp = 0.0f;
 }
@@ -737,7 +737,7 @@ void FxRack::runUnit (FxSlot& slot, float* left, float* right, int n, float& mix
             missingUnit (slot, n, mixCursor, mixStep);
             return;
         }
-        const uint32_t bit = fx::resetBitOfKind (kind);
+        const uint32_t bit = FxSlot::resetBitOfKind (kind);
         if ((slot.resetRequests & bit) != 0)
         {
             unit->filter.reset();
@@ -772,7 +772,7 @@ void FxRack::runUnit (FxSlot& slot, float* left, float* right, int n, float& mix
 
     // Kinds whose units are not wired into the dispatch yet pass their input through;
     // a kind whose heap unit is absent takes the missing-unit path.
-    if (fx::unitsForKind (kind) != 0 && ! slot.hasUnitsFor (kind))
+    if (FxSlot::unitsOfKind (kind) != 0 && ! slot.hasUnitsFor (kind))
         missingUnit (slot, n, mixCursor, mixStep);
     else
         passThrough (slot, n, mixCursor, mixStep, rampTarget);

@@ -4,9 +4,9 @@
 namespace palix
 {
 
-namespace fx
-{
-uint32_t unitsForType (int type) noexcept
+using namespace fx;
+
+uint32_t FxSlot::unitsOfType (int type) noexcept
 {
     switch (type)
     {
@@ -22,7 +22,7 @@ uint32_t unitsForType (int type) noexcept
     }
 }
 
-uint32_t unitsForKind (int kind) noexcept
+uint32_t FxSlot::unitsOfKind (int kind) noexcept
 {
     switch (kind)
     {
@@ -39,7 +39,7 @@ uint32_t unitsForKind (int kind) noexcept
     }
 }
 
-uint32_t resetBitOfKind (int kind) noexcept
+uint32_t FxSlot::resetBitOfKind (int kind) noexcept
 {
     int bit = -1;
     switch (kind)
@@ -73,7 +73,6 @@ uint32_t resetBitOfKind (int kind) noexcept
     }
     return bit < 0 ? 0u : (1u << (unsigned) bit);
 }
-} // namespace fx
 
 FxSlot::~FxSlot()
 {
@@ -109,7 +108,7 @@ void FxSlot::releaseUnits() noexcept
 
 bool FxSlot::hasUnitsFor (int kind) const noexcept
 {
-    const auto need = fx::unitsForKind (kind);
+    const auto need = unitsOfKind (kind);
     for (int i = 0; i < fx::numHeapUnits; ++i)
         if ((need & (1u << (unsigned) i)) != 0 && unit ((fx::HeapUnitIndex) i) == nullptr)
             return false;
@@ -145,11 +144,11 @@ void FxSlot::settle() noexcept
         {
             runningKind = wantedKind;
             updateUnit();
-            resetRequests |= fx::resetBitOfKind (runningKind);
+            resetRequests |= resetBitOfKind (runningKind);
         }
         else
         {
-            resetRequests |= fx::resetBitOfKind (runningKind);
+            resetRequests |= resetBitOfKind (runningKind);
             runningKind = 0;
             ramp = 0.0f;
             return;

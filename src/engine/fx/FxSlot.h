@@ -21,16 +21,6 @@ namespace palix
 
 namespace fx
 {
-// Heap units an FX type needs (bits of HeapUnitIndex).
-uint32_t unitsForType (int type) noexcept;
-// Heap units an internal kind runs on.
-uint32_t unitsForKind (int kind) noexcept;
-// The bit of a slot's reset-request word that belongs to the state a kind runs on
-// (0 for kinds without state).
-uint32_t resetBitOfKind (int kind) noexcept;
-
-constexpr uint32_t allResetBits = 0x0FFFFFFFu; // bits 0..27: every unit state of a slot
-
 // FX types the rack dispatch refers to by name.
 enum FxType
 {
@@ -92,6 +82,14 @@ public:
     void settle() noexcept;
 
     bool isActive() const noexcept { return type != fx::typeNone || fadingOut || cleared; }
+
+    // Heap units an FX type needs, heap units an internal kind runs on, and the bit of
+    // the reset-request word that belongs to the state a kind runs on (0 for kinds
+    // without state); all bits of HeapUnitIndex.
+    static uint32_t unitsOfType (int type) noexcept;
+    static uint32_t unitsOfKind (int kind) noexcept;
+    static uint32_t resetBitOfKind (int kind) noexcept;
+    static constexpr uint32_t allResetBits = 0x0FFFFFFFu; // bits 0..27: every unit state
 
     // What the rack's hand-over and chain runner keep per slot (audio thread).
     int type = 0;
