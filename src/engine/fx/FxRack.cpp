@@ -322,6 +322,15 @@ bool FxRack::applyLayout (int sequence, const uint8_t* newOrder, const int* type
     if (newOrder == nullptr || types == nullptr)
         return false;
 
+    // An order table that is not a permutation of the 30 slots would run one slot at two
+    // positions (its unit twice a block): such a layout is refused and the one in force
+    // stays.
+    uint32_t seen = 0;
+    for (int i = 0; i < numSlots; ++i)
+        seen |= 1u << (unsigned) (newOrder[i] % numSlots);
+    if (seen != (1u << numSlots) - 1u)
+        return false;
+
     const bool boundsChanged = bound0 != stackBounds[0] || bound1 != stackBounds[1];
     bool activityChanged = false;
     for (int i = 0; i < numSlots && ! activityChanged; ++i)

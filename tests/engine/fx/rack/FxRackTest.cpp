@@ -2,6 +2,7 @@
 // parameter hand-over and layout changes.
 #include "engine/fx/FilterUnit.h"
 #include "engine/fx/FxRack.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -505,6 +506,23 @@ TEST_F (RackFixture, LayoutChangeFadesMovedSlotsBeforeCommitting)
     EXPECT_EQ (rack->getSlot (0).ramp, 1.0f);
 }
 
+// An order table that names a slot twice is refused; the layout in force stays.
+TEST_F (RackFixture, OrderThatIsNoPermutationIsRefused)
+{
+    layout.sequence = 2;
+    EXPECT_TRUE (handOver());
+    layout.sequence = 4;
+    layout.order[5] = 7; // slot 7 twice, slot 5 nowhere
+    EXPECT_FALSE (handOver());
+    EXPECT_EQ (rack->getCommittedLayoutSequence(), 2);
+    EXPECT_EQ (rack->slotAtPosition (5), 5);
+    layout.order[5] = 37; // read modulo 30: slot 7 again
+    EXPECT_FALSE (handOver());
+    layout.order[5] = 35; // modulo 30: slot 5
+    EXPECT_TRUE (handOver());
+    EXPECT_EQ (rack->slotAtPosition (5), 5);
+}
+
 // A slot set to NONE while it plays fades out in place before it stops.
 TEST_F (RackFixture, ClearedSlotFadesOutInPlace)
 {
@@ -571,4 +589,55 @@ TEST (FxRackPrepare, SizesFollowTheRate)
     rack.process (buses, mono, 32);
     for (int i = 0; i < 32; ++i)
         EXPECT_FLOAT_EQ (mono.getSample (0, i), 0.01f * (1 + 3 + 5 + 7));
+}
+
+// Everything the audio thread calls on the rack, through layout changes, stack fades,
+// idle stacks, chunked blocks, kind switches and a reset, allocates nothing.
+TEST_F (RackFixture, AudioThreadCallsDoNotAllocate)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        giveFilterUnit (k);
+        layout.types[(size_t) k] = fx::typeFilter;
+        values[(size_t) k].p = { 0.1f * (float) k, 0.5f, 0.4f, 0.2f, 0.9f, 0, 0, 0, 0, 0 };
+    }
+    layout.types[3] = fx::typeReverb; // no unit: runs dry
+    layout.bound0 = 1;
+    layout.bound1 = 2;
+    layout.sequence = 2;
+    fillBuses (1000);
+    out.setSize (2, 1000);
+    const auto input = buses;
+    handOver();
+    rack->process (input, out, 1000);
+
+    varn::test::AllocationScope scope;
+    for (int block = 0; block < 40; ++block)
+    {
+        if (block == 5)
+        {
+            layout.sequence = 4;
+            std::swap (layout.order[0], layout.order[2]);
+        }
+        if (block == 10)
+            stackOn[1] = false;
+        if (block == 12)
+            values[1].p[0] = 0.9f; // FILTER turns into a character type
+        if (block == 15)
+            grid.set (6, 2, true); // a cycle
+        if (block == 20)
+            grid = RoutingGrid::defaults();
+        if (block == 25)
+            rack->reset();
+        for (int f = 0; f < 2; ++f)
+        {
+            auto s = lowpass (0.2f + 0.02f * (float) block, block % 3);
+            s.type = (block + f) % numFilterTypes;
+            rack->updateSectionFilter (f, s);
+            rack->setSectionFilterSmoothing (f, 0.002f);
+        }
+        handOver();
+        rack->process (input, out, 1000);
+    }
+    EXPECT_EQ (scope.count(), 0u);
 }
