@@ -16,8 +16,7 @@
 // prepare() runs on the message thread while audio is stopped; reset() is the engine
 // reset, on the audio thread.
 //
-// Not built yet: the live readouts and the FX feed around each slot, the section-filter
-// scope, the tempo sync of handed-over values and the LFO phase lock, the trigger list
+// Not built yet: the live readouts and the FX feed around each slot, the tempo sync of handed-over values and the LFO phase lock, the trigger list
 // and note context for the triggered units, impulse responses, and every unit type but
 // FILTER (the others pass their input through).
 
@@ -48,6 +47,19 @@ struct SectionFilterSettings
     float panModulation = 0.0f;
 
     bool sameAs (const SectionFilterSettings& o) const noexcept;
+};
+
+// The section-filter scope: the processor owns one, the rack appends the mono sum
+// (left + right) / 2 of the listened filter's output to its ring, and the editor reads
+// the ring behind the write index. Every field is shared between threads.
+struct SectionFilterScope
+{
+    static constexpr uint32_t ringSize = 65536;
+
+    std::atomic<bool> enabled { false };
+    std::atomic<int> filterIndex { 0 };
+    std::atomic<uint32_t> writeIndex { 0 }; // used modulo ringSize
+    std::array<std::atomic<float>, ringSize> ring {};
 };
 
 class FxRack
@@ -102,6 +114,9 @@ public:
     // an update is forced); returns true when the filter was updated.
     bool updateSectionFilter (int index, const SectionFilterSettings& settings) noexcept;
     void setSectionFilterSmoothing (int index, float seconds) noexcept;
+
+    // Attaches the processor's section-filter scope (null detaches it).
+    void setFilterScope (SectionFilterScope* scope) noexcept { filterScope = scope; }
 
     // The two smoothing times of a slot's unit (FILTER uses the first, DELAY the second).
     void setSlotSmoothing (int slot, float first, float second) noexcept;
@@ -194,6 +209,7 @@ private:
     std::array<int, 2> stackBounds {};
     RoutingGrid routingGrid = RoutingGrid::defaults();
     std::array<MultiFilter, 2> sectionFilters;
+    SectionFilterScope* filterScope = nullptr;
     std::array<juce::AudioBuffer<float>, numNodeBuffers> nodes;
 };
 

@@ -106,9 +106,6 @@ public:
     float cachedTempo = 0.0f;
     std::array<float, numValues> cachedValues {};
     bool needsUpdate = true;
-    double cycleLength = 0.0;
-    bool freshSync = false;
-    int lastLockedKind = 0;
     uint32_t resetRequests = 0;
     int runningKind = 0;
     int wantedKind = 0;

@@ -187,6 +187,30 @@ TEST_F (RackFixture, DefaultGridRunsBothFiltersInSeries)
     }
 }
 
+// The scope listens to one section filter's output, appended as (left + right) / 2.
+TEST_F (RackFixture, FilterScopeRecordsTheListenedFilter)
+{
+    auto scope = std::make_unique<SectionFilterScope>();
+    scope->writeIndex = SectionFilterScope::ringSize - 100; // wraps within the block
+    scope->filterIndex = 1;
+    rack->setFilterScope (scope.get());
+    rack->updateSectionFilter (1, lowpass (0.5f));
+
+    render (300); // not enabled yet
+    EXPECT_EQ (scope->writeIndex.load(), SectionFilterScope::ringSize - 100);
+
+    scope->enabled = true;
+    render (300);
+    EXPECT_EQ (scope->writeIndex.load(), 200u);
+    // Default grid with empty stacks: the output is FILTER02's output.
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto at = (SectionFilterScope::ringSize - 100 + (uint32_t) i) % SectionFilterScope::ringSize;
+        ASSERT_FLOAT_EQ (scope->ring[at].load(), (out.getSample (0, i) + out.getSample (1, i)) * 0.5f) << i;
+    }
+    rack->setFilterScope (nullptr);
+}
+
 // Cells to "OUT" and cycles: a node on or behind a cycle outputs silence while the rest
 // of the graph runs; with no cell to "OUT" at all the output is exactly A + B + C + D.
 TEST_F (RackFixture, OutputCellsAndCycles)
@@ -449,6 +473,18 @@ TEST_F (RackFixture, SlotOffRampsOut)
     grid.set (6, 5, true);
     render (512);
     EXPECT_EQ (rack->getSlot (0).ramp, 1.0f);
+    {
+        // The first block after a prepare runs the unit at once: no fade-in.
+        fx::FilterUnit ref;
+        ref.prepare (sr);
+        ref.update (values[0].p.data());
+        for (int i = 0; i < 64; ++i)
+        {
+            float l = buses.getSample (0, i), r = buses.getSample (1, i);
+            ref.processSample (l, r);
+            ASSERT_NEAR (out.getSample (0, i), l, 1e-6f) << i;
+        }
+    }
 
     values[0].on = false;
     render (512);
