@@ -16,9 +16,10 @@
 // prepare() runs on the message thread while audio is stopped; reset() is the engine
 // reset, on the audio thread.
 //
-// Not built yet: the live readouts and the FX feed around each slot, the tempo sync of handed-over values and the LFO phase lock, the trigger list
-// and note context for the triggered units, impulse responses, and every unit type but
-// FILTER (the others pass their input through).
+// Not built yet: the live readouts and the FX feed around each slot, the tempo sync of
+// handed-over values and the LFO phase lock, the trigger list and note context for the
+// triggered units, impulse responses, and every unit type but FILTER (the others pass
+// their input through).
 
 #include "engine/fx/FxSlot.h"
 #include "engine/fx/RoutingGraph.h"

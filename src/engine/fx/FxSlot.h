@@ -7,8 +7,8 @@
 // pointers to its heap units.
 //
 // Threads: everything here belongs to the audio thread except the heap unit pointers,
-// the retired pointers, the units-in-use mask and the retire-request word, which the
-// message thread's unit set-up reads or writes; those are atomics.
+// the units-in-use mask and the retire-request word, which the message thread's unit
+// set-up reads or writes; those are atomics.
 
 #include "engine/fx/FxHeapUnit.h"
 
