@@ -496,6 +496,32 @@ TEST_F (RackFixture, SlotOffRampsOut)
     EXPECT_NE (out.getSample (0, 100), buses.getSample (0, 100));
 }
 
+// A type change ramps the running unit out over 5 ms before the slot switches kind; the
+// new kind (PHASER, which has no unit wired in yet) then passes its input.
+TEST_F (RackFixture, KindChangeRampsOutBeforeSwitching)
+{
+    giveFilterUnit (0);
+    layout.types[0] = fx::typeFilter;
+    layout.bound0 = 1;
+    layout.sequence = 1;
+    values[0].p = { 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 };
+    grid = RoutingGrid();
+    grid.set (0, 2, true);
+    grid.set (6, 5, true);
+    render (512);
+
+    layout.types[0] = fx::typePhaser;
+    render (512);
+    EXPECT_EQ (rack->getSlot (0).runningKind, fx::typePhaser);
+    EXPECT_EQ (rack->getSlot (0).wantedKind, fx::typePhaser);
+    // Still filtered at the start of the ramp, dry once it reached 0 (221 samples).
+    EXPECT_NE (out.getSample (0, 1), buses.getSample (0, 1));
+    for (int i = 221; i < 512; ++i)
+        ASSERT_EQ (out.getSample (0, i), buses.getSample (0, i)) << i;
+    // The new kind's state is asked to reset before its unit first runs.
+    EXPECT_NE (rack->getSlot (0).resetRequests & FxSlot::resetBitOfKind (fx::typePhaser), 0u);
+}
+
 // Layout changes: a running slot that moves to another stack fades out first; the
 // layout commits once its ramp reached 0 (or after 20 ms at the latest), and it keeps
 // its slot record (and unit state) at its new place.
