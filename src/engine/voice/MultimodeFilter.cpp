@@ -525,7 +525,7 @@ void MultiFilter::prepare (double sr)
 void MultiFilter::setSmoothing (float seconds) noexcept
 {
     const float t = juce::jlimit (0.0003f, 0.01f, finiteOr (seconds, 0.01f));
-    if (t != glideTime)
+    if (! juce::exactlyEqual (t, glideTime))
     {
         glideTime = t;
         glideCoef = 1.0f - std::exp (-8.0f / (t * sampleRate));
@@ -546,13 +546,13 @@ void MultiFilter::reset() noexcept
 void MultiFilter::designAt (float x, CoefSet& out) const noexcept
 {
     const auto angleL = biquadAngle (filterCutoffHz (x - spread), sampleRate);
-    const auto angleR = spread == 0.0f ? angleL : biquadAngle (filterCutoffHz (x + spread), sampleRate);
+    const auto angleR = juce::exactlyEqual (spread, 0.0f) ? angleL : biquadAngle (filterCutoffHz (x + spread), sampleRate);
     for (int i = 0; i < stageCount; ++i)
     {
         const auto& d = stageDesign[(size_t) i];
         const auto l = biquadAt (designType, angleL, d.q, d.gainDb);
         out[0][(size_t) i] = { l.b0, l.b1, l.b2, l.a1, l.a2 };
-        if (spread == 0.0f)
+        if (juce::exactlyEqual (spread, 0.0f))
             out[1][(size_t) i] = out[0][(size_t) i];
         else
         {
@@ -628,10 +628,10 @@ void MultiFilter::update (bool newOn, int type, int slope, float x, float res, f
         }
         const float newSpread = clamp01 (special) * 0.12f;
 
-        bool differs = count != stageCount || type != designType || newSpread != spread;
+        bool differs = count != stageCount || type != designType || ! juce::exactlyEqual (newSpread, spread);
         for (int i = 0; i < count && ! differs; ++i)
-            differs = design[(size_t) i].q != stageDesign[(size_t) i].q
-                      || design[(size_t) i].gainDb != stageDesign[(size_t) i].gainDb;
+            differs = ! juce::exactlyEqual (design[(size_t) i].q, stageDesign[(size_t) i].q)
+                      || ! juce::exactlyEqual (design[(size_t) i].gainDb, stageDesign[(size_t) i].gainDb);
 
         if (differs || designValid == 0 || glideReset)
         {
@@ -666,7 +666,7 @@ void MultiFilter::update (bool newOn, int type, int slope, float x, float res, f
     panModTarget = std::isfinite (panModulation) ? juce::jlimit (-4.0, 4.0, (double) panModulation) : 0.0;
     if (! wasInitialised || ! on)
         panModNow = panModTarget;
-    panEff = panModNow == 0.0 ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
+    panEff = juce::exactlyEqual (panModNow, 0.0) ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
 }
 
 void MultiFilter::processSample (float& left, float& right) noexcept
@@ -676,7 +676,7 @@ void MultiFilter::processSample (float& left, float& right) noexcept
 
     if (! isCharacter)
     {
-        if (interpLeft == 0 && cutoffNow != cutoffTarget)
+        if (interpLeft == 0 && ! juce::exactlyEqual (cutoffNow, cutoffTarget))
         {
             cutoffPrev = cutoffNow;
             cutoffNow += (cutoffTarget - cutoffNow) * glideCoef;
@@ -720,12 +720,12 @@ void MultiFilter::processSample (float& left, float& right) noexcept
             r = stagesR[(size_t) i].process (r);
         }
 
-    if (panModNow != panModTarget)
+    if (! juce::exactlyEqual (panModNow, panModTarget))
     {
         panModNow += (panModTarget - panModNow) * panModCoef;
         if (std::abs (panModTarget - panModNow) < 1e-6)
             panModNow = panModTarget;
-        panEff = panModNow == 0.0 ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
+        panEff = juce::exactlyEqual (panModNow, 0.0) ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
     }
 
     const float gainL = panEff > 0.0f ? 1.0f - panEff : 1.0f;
