@@ -30,7 +30,10 @@ bool SectionFilterSettings::sameAs (const SectionFilterSettings& o) const noexce
 FxRack::FxRack()
 {
     for (int i = 0; i < numSlots; ++i)
+    {
         order[(size_t) i] = (uint8_t) i;
+        readouts[(size_t) i].published.unitIndex = i;
+    }
 }
 
 FxRack::~FxRack()
@@ -59,6 +62,7 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
         slot.prepareInline (sr);
 
     snapSlots = true;
+    clearSlotLiveState();
     layoutFadePending = false;
     layoutFadePosition = 0;
     stackIdle.fill (false);
@@ -90,6 +94,7 @@ void FxRack::reset() noexcept
     snapSlots = true;
     stackOffSettled.fill (false);
     snapStackFades = true;
+    clearSlotLiveState();
     for (auto& n : nodes)
         n.clear();
     for (size_t i = 0; i < 2; ++i)
@@ -437,15 +442,23 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
     evaluation = computeEvaluationOrder (routingGrid);
     beatsPerSample = (transportRunning && tempo > 0.0f) ? (double) tempo / (getSampleRate() * 60.0) : 0.0;
 
+    if (readoutsOn)
+        startReadouts();
+    readoutsWereOn = readoutsOn;
+
     std::array<const float*, 8> bus {};
     for (int o = 0; o < n; o += maximumChunk)
     {
+        chunkOffset = o;
         for (int ch = 0; ch < 8; ++ch)
             bus[(size_t) ch] = buses.getReadPointer (ch) + o;
         processChunk (bus.data(), left + o, right != nullptr ? right + o : nullptr, std::min (n - o, maximumChunk));
     }
 
     songPosition += (double) n * beatsPerSample;
+
+    if (readoutsOn)
+        publishReadouts (n);
 }
 
 void FxRack::processChunk (const float* const* bus, float* left, float* right, int count) noexcept
@@ -675,7 +688,120 @@ void FxRack::processChain (float* left, float* right, int count, const std::arra
                            int end) noexcept
 {
     for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
-        processSlot (slots[(size_t) list[(size_t) i]], left, right, count);
+    {
+        const int index = list[(size_t) i];
+        if (! readoutsOn || ((quietMask >> (unsigned) index) & 1u) != 0)
+            processSlot (slots[(size_t) index], left, right, count);
+        else
+            processSlotWithReadout (index, left, right, count);
+    }
+}
+
+//==============================================================================
+// Readouts
+
+namespace
+{
+inline bool followsFast (const FxSlot& s) noexcept
+{
+    // GATE, TRANSIENT and MULTIBAND meters need the fast followers.
+    auto dyn = [] (int k) { return k == 17 || k == 18 || k == 22; };
+    return dyn (s.type) || dyn (s.runningKind);
+}
+} // namespace
+
+void FxRack::clearSlotLiveState() noexcept
+{
+    for (auto& r : readouts)
+        r.clear();
+}
+
+void FxRack::startReadouts() noexcept
+{
+    if (! readoutsWereOn)
+        clearSlotLiveState();
+
+    for (auto& r : readouts)
+    {
+        const auto& p = r.published;
+        r.slowInput = { p.input, 0 };
+        r.slowOutput = { p.output, 0 };
+        r.slowOutputLeft = { p.outputLeft, 0 };
+        r.slowOutputRight = { p.outputRight, 0 };
+        r.meanInput = { p.meanInput, 0 };
+        r.meanOutput = { p.meanOutput, 0 };
+        r.fastInput = { p.fastInput, 0 };
+        r.fastOutput = { p.fastOutput, 0 };
+        r.active = false;
+    }
+
+    const float s = (float) std::max (getSampleRate(), 1.0);
+    slowLevelRate = 1.0f / (s * 0.3f);
+    slowLevelDecay = std::exp (-slowLevelRate);
+    fastLevelRate = 1.0f / (s * 0.05f);
+    fastLevelDecay = std::exp (-fastLevelRate);
+}
+
+void FxRack::processSlotWithReadout (int index, float* left, float* right, int count) noexcept
+{
+    auto& slot = slots[(size_t) index];
+    auto& r = readouts[(size_t) index];
+    r.active = true;
+    const bool dyn = followsFast (slot);
+    const int o = chunkOffset;
+
+    fx::followPeakLevel (left, right, count, o, r.slowInput, slowLevelRate, slowLevelDecay);
+    fx::followMeanLevel (left, right, count, o, r.meanInput, slowLevelRate, slowLevelDecay);
+    if (dyn)
+        fx::followPeakLevel (left, right, count, o, r.fastInput, fastLevelRate, fastLevelDecay);
+
+    processSlot (slot, left, right, count);
+
+    fx::followPeakLevel (left, right, count, o, r.slowOutput, slowLevelRate, slowLevelDecay);
+    fx::followMeanLevel (left, right, count, o, r.meanOutput, slowLevelRate, slowLevelDecay);
+    if (dyn)
+        fx::followPeakLevel (left, right, count, o, r.fastOutput, fastLevelRate, fastLevelDecay);
+    fx::followPeakLevel (left, nullptr, count, o, r.slowOutputLeft, slowLevelRate, slowLevelDecay);
+    fx::followPeakLevel (right != nullptr ? right : left, nullptr, count, o, r.slowOutputRight, slowLevelRate,
+                         slowLevelDecay);
+}
+
+void FxRack::publishReadouts (int n) noexcept
+{
+    auto quietBelow = [] (float v, float limit) { return v < limit ? 0.0f : v; };
+
+    for (size_t i = 0; i < (size_t) numSlots; ++i)
+    {
+        auto& r = readouts[i];
+        const auto& slot = slots[i];
+        auto& p = r.published;
+        if (! r.active || slot.runningKind == 0 || slot.ramp <= 0.0f)
+        {
+            p.clearValues();
+            continue;
+        }
+
+        p.input = quietBelow (fx::levelAtBlockEnd (r.slowInput, n, slowLevelRate), 0.001f);
+        p.output = quietBelow (fx::levelAtBlockEnd (r.slowOutput, n, slowLevelRate), 0.001f);
+        p.outputLeft = quietBelow (fx::levelAtBlockEnd (r.slowOutputLeft, n, slowLevelRate), 0.001f);
+        p.outputRight = quietBelow (fx::levelAtBlockEnd (r.slowOutputRight, n, slowLevelRate), 0.001f);
+        p.meanInput = quietBelow (fx::levelAtBlockEnd (r.meanInput, n, slowLevelRate), 0.001f);
+        p.meanOutput = quietBelow (fx::levelAtBlockEnd (r.meanOutput, n, slowLevelRate), 0.001f);
+
+        p.value1 = p.value2 = p.value3 = p.value4 = 0.0f;
+        p.flag = false;
+        p.meterKind = 0;
+        p.levelA = p.transientMeter = p.band1 = p.band2 = p.band3 = 0.0f;
+        if (followsFast (slot))
+        {
+            p.fastInput = quietBelow (fx::levelAtBlockEnd (r.fastInput, n, fastLevelRate), 0.0001f);
+            p.fastOutput = quietBelow (fx::levelAtBlockEnd (r.fastOutput, n, fastLevelRate), 0.0001f);
+        }
+        else
+            p.fastInput = p.fastOutput = 0.0f;
+        // The per-unit values (gain reduction, gate, LFO phase, band levels) come with
+        // their units.
+    }
 }
 
 void FxRack::processSlot (FxSlot& slot, float* left, float* right, int n) noexcept

@@ -12,15 +12,19 @@
 //   3. setRoutingGrid(grid) and setStackSwitches(on flags) every block
 //   4. updateSectionFilter(f, settings) and setSectionFilterSmoothing(f, seconds) for
 //      both filters, setSlotSmoothing(slot, first, second) for FILTER and DELAY slots
-//   5. process(buses with 8 channels A..D left/right, output, samples)
+//   5. setReadouts(on, quiet slot mask) while the FX page shows the slots
+//   6. process(buses with 8 channels A..D left/right, output, samples); afterwards the
+//      processor copies getReadout(slot).published for the editor
 // prepare() runs on the message thread while audio is stopped; reset() is the engine
 // reset, on the audio thread.
 //
-// Not built yet: the live readouts and the FX feed around each slot, the tempo sync of
+// Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
+// phases, band levels; the levels are built), the FX feed around each slot, the tempo sync of
 // handed-over values and the LFO phase lock, the trigger list and note context for the
 // triggered units, impulse responses, and every unit type but FILTER (the others pass
 // their input through).
 
+#include "engine/fx/FxLiveReadout.h"
 #include "engine/fx/FxSlot.h"
 #include "engine/fx/RoutingGraph.h"
 #include "engine/voice/MultimodeFilter.h"
@@ -122,6 +126,17 @@ public:
     // The two smoothing times of a slot's unit (FILTER uses the first, DELAY the second).
     void setSlotSmoothing (int slot, float first, float second) noexcept;
 
+    // Readouts for this block: on while the editor wants them; slots in the quiet mask
+    // (bit per slot index) run without them.
+    void setReadouts (bool on, uint64_t quietSlotMask) noexcept
+    {
+        readoutsOn = on;
+        quietMask = quietSlotMask;
+    }
+
+    // Clears the 30 readouts (prepare, reset, and readouts switched back on).
+    void clearSlotLiveState() noexcept;
+
     void process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
     //==========================================================================
@@ -129,6 +144,7 @@ public:
     FxSlot& getSlot (int index) noexcept { return slots[(size_t) (index % numSlots)]; }
     const FxSlot& getSlot (int index) const noexcept { return slots[(size_t) (index % numSlots)]; }
     int slotAtPosition (int position) const noexcept { return order[(size_t) (position % numSlots)] % numSlots; }
+    const FxLiveReadout& getReadout (int slot) const noexcept { return readouts[(size_t) (slot % numSlots)]; }
     MultiFilter& getSectionFilter (int index) noexcept { return sectionFilters[(size_t) (index & 1)]; }
     const RoutingGrid& getRoutingGrid() const noexcept { return routingGrid; }
     int getMaximumChunk() const noexcept { return maximumChunk; }
@@ -172,6 +188,9 @@ private:
     void processChain (float* left, float* right, int count, const std::array<int, numSlots>& list, int first,
                        int end) noexcept;
     void processSlot (FxSlot& slot, float* left, float* right, int count) noexcept;
+    void processSlotWithReadout (int index, float* left, float* right, int count) noexcept;
+    void startReadouts() noexcept;
+    void publishReadouts (int blockLength) noexcept;
     void runUnit (FxSlot& slot, float* left, float* right, int count, float& mixCursor, float mixStep,
                   float rampTarget) noexcept;
     void passThrough (FxSlot& slot, int count, float& mixCursor, float mixStep, float rampTarget) noexcept;
@@ -205,6 +224,14 @@ private:
     double songPosition = 0.0;
     bool transportRunning = false;
     double beatsPerSample = 0.0;
+    int chunkOffset = 0;
+
+    std::array<FxLiveReadout, numSlots> readouts {};
+    bool readoutsOn = false;
+    bool readoutsWereOn = false;
+    uint64_t quietMask = 0;
+    float slowLevelRate = 0.0f, slowLevelDecay = 1.0f;
+    float fastLevelRate = 0.0f, fastLevelDecay = 1.0f;
 
     std::array<FxSlot, numSlots> slots;
     std::array<int, 2> stackBounds {};

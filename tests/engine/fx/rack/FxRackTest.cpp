@@ -703,3 +703,59 @@ TEST_F (RackFixture, AudioThreadCallsDoNotAllocate)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+// Readouts: the levels in and out of each slot the rack runs, published at the block
+// end; nothing for quiet, stopped or unmeasured slots.
+TEST_F (RackFixture, ReadoutsFollowSlotLevels)
+{
+    giveFilterUnit (0);
+    giveFilterUnit (1);
+    layout.types[0] = fx::typeFilter;
+    layout.types[1] = fx::typeFilter;
+    layout.bound0 = 2;
+    layout.bound1 = 2;
+    layout.sequence = 1;
+    values[0].p = { 0.0f, 0.9f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 };
+    values[1].p = { 0.0f, 0.9f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 };
+    grid = RoutingGrid();
+    grid.set (0, 2, true);
+    grid.set (6, 5, true);
+
+    rack->setReadouts (true, 1u << 1); // slot 1 quiet
+    render (1024);
+    // Bus A is noise in -0.5..0.5: its peak, decayed a little by the block end.
+    const auto& r0 = rack->getReadout (0).published;
+    EXPECT_GT (r0.input, 0.45f);
+    EXPECT_LE (r0.input, 0.5f);
+    EXPECT_GT (r0.meanInput, 0.3f);
+    EXPECT_LT (r0.meanInput, r0.input);
+    EXPECT_GT (r0.output, 0.1f);
+    EXPECT_GT (r0.outputLeft, 0.0f);
+    EXPECT_GT (r0.outputRight, 0.0f);
+    EXPECT_EQ (r0.fastInput, 0.0f); // only GATE, TRANSIENT and MULTIBAND follow fast
+    EXPECT_EQ (r0.unitIndex, 0);
+    EXPECT_EQ (rack->getReadout (1).published.input, 0.0f);
+    EXPECT_EQ (rack->getReadout (1).published.unitIndex, 1);
+    EXPECT_EQ (rack->getReadout (5).published.input, 0.0f);
+
+    // Silence: the levels decay with the 300 ms follower and then read 0.
+    render (4410, true);
+    EXPECT_LT (rack->getReadout (0).published.input, 0.5f * std::exp (-4410.0f / (0.3f * 44100.0f)) + 1e-4f);
+    EXPECT_GT (rack->getReadout (0).published.input, 0.0f);
+
+    // Switched off, the slot publishes zeros.
+    values[0].on = false;
+    render (1024);
+    EXPECT_EQ (rack->getReadout (0).published.input, 0.0f);
+    EXPECT_EQ (rack->getReadout (0).published.output, 0.0f);
+
+    // Readouts off keep what was published; back on, they start from cleared followers.
+    values[0].on = true;
+    render (1024);
+    rack->setReadouts (false, 0);
+    render (512);
+    EXPECT_GT (rack->getReadout (0).published.input, 0.0f);
+    rack->setReadouts (true, 0);
+    render (64, true);
+    EXPECT_EQ (rack->getReadout (0).published.input, 0.0f);
+}
