@@ -130,7 +130,6 @@ bool FxRack::updateSectionFilter (int index, const SectionFilterSettings& s) noe
         return false;
     cache.last = s;
     cache.force = false;
-    ++cache.changes;
     sectionFilters[(size_t) (index & 1)].update (s.on, s.type, s.slope, s.cutoff, s.resonance, s.drive, s.mix,
                                                  s.special, s.pan, s.panModulation);
     return true;
@@ -141,11 +140,11 @@ void FxRack::setSectionFilterSmoothing (int index, float seconds) noexcept
     sectionFilters[(size_t) (index & 1)].setSmoothing (seconds);
 }
 
-void FxRack::setSlotSmoothing (int slot, float first, float second) noexcept
+void FxRack::setSlotSmoothing (int position, float first, float second) noexcept
 {
-    if ((unsigned) slot >= (unsigned) numSlots)
+    if ((unsigned) position >= (unsigned) numSlots)
         return;
-    slots[(size_t) slot].smoothing = { first, second };
+    slots[(size_t) (order[(size_t) position] % numSlots)].smoothing = { first, second };
 }
 
 //==============================================================================
@@ -570,8 +569,7 @@ void FxRack::stopFadingSlots (int first, int end, const std::array<int, numSlots
     }
 }
 
-void FxRack::settleStackSlots (int first, int end, const std::array<int, numSlots>& list, bool firstBlock,
-                               bool settleUnits) noexcept
+void FxRack::settleStackSlots (int first, int end, const std::array<int, numSlots>& list, bool firstBlock) noexcept
 {
     for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
     {
@@ -579,11 +577,8 @@ void FxRack::settleStackSlots (int first, int end, const std::array<int, numSlot
         s.resetRequests |= FxSlot::allResetBits;
         if (firstBlock)
             s.needsUpdate = true;
-        if (settleUnits)
-            s.settle();
     }
-    if (! settleUnits)
-        stopFadingSlots (first, end, list);
+    stopFadingSlots (first, end, list);
 }
 
 void FxRack::processStack (int k, int first, int end, const std::array<int, numSlots>& list, int count) noexcept
@@ -606,7 +601,7 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
             stackFade[kk] = 0.0f;
             stackOffSettled[kk] = true;
         }
-        settleStackSlots (first, end, list, firstBlock, false);
+        settleStackSlots (first, end, list, firstBlock);
         return;
     }
 
@@ -624,7 +619,7 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
         stackOffSettled[kk] = true;
         stackIdle[kk] = false;
         silentSamples[kk] = 0;
-        settleStackSlots (first, end, list, firstBlock, false);
+        settleStackSlots (first, end, list, firstBlock);
         return;
     }
 

@@ -123,8 +123,9 @@ public:
     // Attaches the processor's section-filter scope (null detaches it).
     void setFilterScope (SectionFilterScope* scope) noexcept { filterScope = scope; }
 
-    // The two smoothing times of a slot's unit (FILTER uses the first, DELAY the second).
-    void setSlotSmoothing (int slot, float first, float second) noexcept;
+    // The two smoothing times of the unit playing at a position (through the order table;
+    // FILTER uses the first, DELAY the second).
+    void setSlotSmoothing (int position, float first, float second) noexcept;
 
     // Readouts for this block: on while the editor wants them; slots in the quiet mask
     // (bit per slot index) run without them.
@@ -141,28 +142,30 @@ public:
 
     //==========================================================================
     // Read access for the processor, the unit set-up and tests.
-    FxSlot& getSlot (int index) noexcept { return slots[(size_t) (index % numSlots)]; }
-    const FxSlot& getSlot (int index) const noexcept { return slots[(size_t) (index % numSlots)]; }
-    int slotAtPosition (int position) const noexcept { return order[(size_t) (position % numSlots)] % numSlots; }
-    const FxLiveReadout& getReadout (int slot) const noexcept { return readouts[(size_t) (slot % numSlots)]; }
+    // Indices are read modulo 30 (stacks: 0..2 clamped).
+    FxSlot& getSlot (int index) noexcept { return slots[wrap (index)]; }
+    const FxSlot& getSlot (int index) const noexcept { return slots[wrap (index)]; }
+    int slotAtPosition (int position) const noexcept { return order[wrap (position)] % numSlots; }
+    const FxLiveReadout& getReadout (int slot) const noexcept { return readouts[wrap (slot)]; }
     MultiFilter& getSectionFilter (int index) noexcept { return sectionFilters[(size_t) (index & 1)]; }
     const RoutingGrid& getRoutingGrid() const noexcept { return routingGrid; }
     int getMaximumChunk() const noexcept { return maximumChunk; }
     int getTailLength() const noexcept { return tailLength; }
     float getRampStep() const noexcept { return rampStep; }
-    float getStackFade (int k) const noexcept { return stackFade[(size_t) k]; }
-    bool isStackIdle (int k) const noexcept { return stackIdle[(size_t) k]; }
+    float getStackFade (int k) const noexcept { return stackFade[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
+    bool isStackIdle (int k) const noexcept { return stackIdle[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
     bool isLayoutFadePending() const noexcept { return layoutFadePending; }
     int getCommittedLayoutSequence() const noexcept { return committedLayoutSequence; }
     std::array<int, 2> getStackBounds() const noexcept { return stackBounds; }
     double getSongPosition() const noexcept { return songPosition; }
 
 private:
+    static size_t wrap (int index) noexcept { return (size_t) ((unsigned) index % (unsigned) numSlots); }
+
     struct SectionFilterCache
     {
         SectionFilterSettings last;
         bool force = true;
-        uint32_t changes = 0;
     };
 
     // Per slot: the stack a slot runs in and the slots (of a given set) ahead of it.
@@ -182,8 +185,7 @@ private:
 
     void processChunk (const float* const* bus, float* left, float* right, int count) noexcept;
     void processStack (int k, int first, int end, const std::array<int, numSlots>& list, int count) noexcept;
-    void settleStackSlots (int first, int end, const std::array<int, numSlots>& list, bool firstBlock,
-                           bool settleUnits) noexcept;
+    void settleStackSlots (int first, int end, const std::array<int, numSlots>& list, bool firstBlock) noexcept;
     void stopFadingSlots (int first, int end, const std::array<int, numSlots>& list) noexcept;
     void processChain (float* left, float* right, int count, const std::array<int, numSlots>& list, int first,
                        int end) noexcept;

@@ -564,8 +564,13 @@ TEST_F (RackFixture, LayoutChangeFadesMovedSlotsBeforeCommitting)
     EXPECT_EQ (rack->slotAtPosition (1), 0);
     EXPECT_FALSE (rack->getSlot (0).layoutFade);
     EXPECT_EQ (rack->getSlot (0).unit (fx::heapFilter), unit);
+
+    // Smoothing times follow the position to the slot that plays there now.
+    rack->setSlotSmoothing (1, 0.002f, 0.0f);
+    EXPECT_FLOAT_EQ (rack->getSlot (0).smoothing[0], 0.002f);
     render (512);
     EXPECT_EQ (rack->getSlot (0).ramp, 1.0f);
+    EXPECT_FLOAT_EQ (static_cast<fx::FilterUnit*> (unit)->filter.getGlideTime(), 0.002f);
 }
 
 // An order table that names a slot twice is refused; the layout in force stays.
