@@ -147,8 +147,6 @@ public:
     const FxSlot& getSlot (int index) const noexcept { return slots[wrap (index)]; }
     int slotAtPosition (int position) const noexcept { return order[wrap (position)] % numSlots; }
     const FxLiveReadout& getReadout (int slot) const noexcept { return readouts[wrap (slot)]; }
-    MultiFilter& getSectionFilter (int index) noexcept { return sectionFilters[(size_t) (index & 1)]; }
-    const RoutingGrid& getRoutingGrid() const noexcept { return routingGrid; }
     int getMaximumChunk() const noexcept { return maximumChunk; }
     int getTailLength() const noexcept { return tailLength; }
     float getRampStep() const noexcept { return rampStep; }
@@ -156,8 +154,6 @@ public:
     bool isStackIdle (int k) const noexcept { return stackIdle[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
     bool isLayoutFadePending() const noexcept { return layoutFadePending; }
     int getCommittedLayoutSequence() const noexcept { return committedLayoutSequence; }
-    std::array<int, 2> getStackBounds() const noexcept { return stackBounds; }
-    double getSongPosition() const noexcept { return songPosition; }
 
 private:
     static size_t wrap (int index) noexcept { return (size_t) ((unsigned) index % (unsigned) numSlots); }

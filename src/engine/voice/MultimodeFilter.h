@@ -90,7 +90,6 @@ public:
 
     int getKind() const noexcept { return kind; }
     int getCombLength() const noexcept { return (int) combL.size(); }
-    float getCombDelay() const noexcept { return combDelay; }
     float getCombFeedback() const noexcept { return combFeedback; }
     float getLadderFeedback() const noexcept { return ladderK; }
     float getSampleHoldTargetPeriod() const noexcept { return shTargetPeriod; }
@@ -172,8 +171,6 @@ public:
     float getStageGainDb (int i) const noexcept { return stageDesign[(size_t) juce::jlimit (0, 3, i)].gainDb; }
     float getCutoffNow() const noexcept { return cutoffNow; }
     float getGlideTime() const noexcept { return glideTime; }
-    float getPanEffective() const noexcept { return panEff; }
-    double getSampleRate() const noexcept { return sampleRate; }
     const CharacterFilter& getCharacter() const noexcept { return engine; }
 
 private:
