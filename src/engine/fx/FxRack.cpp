@@ -1,0 +1,920 @@
+#include "engine/fx/FxRack.h"
+#include "engine/fx/FilterUnit.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace palix
+{
+
+namespace
+{
+inline bool sameBits (float a, float b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+inline float clamp01 (float x) noexcept { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+using FVO = juce::FloatVectorOperations;
+} // namespace
+
+bool SectionFilterSettings::sameAs (const SectionFilterSettings& o) const noexcept
+{
+    return on == o.on && type == o.type && slope == o.slope && sameBits (cutoff, o.cutoff)
+           && sameBits (resonance, o.resonance) && sameBits (drive, o.drive) && sameBits (mix, o.mix)
+           && sameBits (special, o.special) && sameBits (pan, o.pan) && sameBits (panModulation, o.panModulation);
+}
+
+//==============================================================================
+FxRack::FxRack()
+{
+    for (int i = 0; i < numSlots; ++i)
+    {
+        order[(size_t) i] = (uint8_t) i;
+        readouts[(size_t) i].published.unitIndex = i;
+    }
+}
+
+FxRack::~FxRack()
+{
+    for (auto& s : slots)
+        s.releaseUnits();
+}
+
+void FxRack::prepare (double sr, int hostMaximumBlock)
+{
+    const juce::ScopedLock sl (rackLock);
+
+    sampleRate.store (sr, std::memory_order_release);
+    prepared.store (true, std::memory_order_release);
+
+    for (auto& s : slots)
+        s.prepareUnits (sr);
+
+    maximumChunk = std::max (16, hostMaximumBlock);
+    const double s = std::max (sr, 1.0);
+    rampStep = (float) (1.0 / (s * 0.005));
+    layoutFadeLength = (int) std::ceil (s * 0.02);
+    tailLength = (int) std::ceil (s * 6.0);
+
+    for (auto& slot : slots)
+        slot.prepareInline (sr);
+
+    snapSlots = true;
+    clearSlotLiveState();
+    layoutFadePending = false;
+    layoutFadePosition = 0;
+    stackIdle.fill (false);
+    stackOffSettled.fill (false);
+    snapStackFades = true;
+    silentSamples.fill (0);
+
+    const int storage = (maximumChunk + 3) & ~3;
+    scratch.setSize (2, storage, false, true, true);
+    for (auto& n : nodes)
+    {
+        n.setSize (2, storage, false, true, true);
+        n.clear();
+    }
+    for (auto& c : filterCaches)
+        c.force = true;
+
+    for (auto& f : sectionFilters)
+        f.prepare (sr);
+}
+
+void FxRack::reset() noexcept
+{
+    for (auto& s : slots)
+    {
+        s.resetRequests |= FxSlot::allResetBits;
+        s.needsUpdate = true;
+    }
+    snapSlots = true;
+    stackOffSettled.fill (false);
+    snapStackFades = true;
+    clearSlotLiveState();
+    for (auto& n : nodes)
+        n.clear();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        sectionFilters[i].reset();
+        filterCaches[i].force = true;
+    }
+}
+
+void FxRack::setTransport (float tempoBpm, double songPositionQuarters, bool running) noexcept
+{
+    tempo = (std::isfinite (tempoBpm) && tempoBpm > 0.0f) ? tempoBpm : 0.0f;
+    const bool positionValid = std::isfinite (songPositionQuarters);
+    songPosition = positionValid ? songPositionQuarters : 0.0;
+    transportRunning = running && positionValid;
+}
+
+void FxRack::setStackSwitches (const std::array<bool, numStacks>& on) noexcept
+{
+    if (snapStackFades)
+    {
+        for (size_t k = 0; k < (size_t) numStacks; ++k)
+            stackFade[k] = on[k] ? 1.0f : 0.0f;
+        snapStackFades = false;
+    }
+    stackOn = on;
+}
+
+bool FxRack::updateSectionFilter (int index, const SectionFilterSettings& s) noexcept
+{
+    auto& cache = filterCaches[(size_t) (index & 1)];
+    if (! cache.force && cache.last.sameAs (s))
+        return false;
+    cache.last = s;
+    cache.force = false;
+    sectionFilters[(size_t) (index & 1)].update (s.on, s.type, s.slope, s.cutoff, s.resonance, s.drive, s.mix,
+                                                 s.special, s.pan, s.panModulation);
+    return true;
+}
+
+void FxRack::setSectionFilterSmoothing (int index, float seconds) noexcept
+{
+    sectionFilters[(size_t) (index & 1)].setSmoothing (seconds);
+}
+
+void FxRack::setSlotSmoothing (int position, float first, float second) noexcept
+{
+    if ((unsigned) position >= (unsigned) numSlots)
+        return;
+    slots[(size_t) (order[(size_t) position] % numSlots)].smoothing = { first, second };
+}
+
+//==============================================================================
+// Parameter hand-over
+
+void FxRack::setSlotParams (int position, int type, bool on, float mix, const float* values, bool sync,
+                            bool cleared) noexcept
+{
+    if ((unsigned) position >= (unsigned) numSlots || values == nullptr)
+        return;
+
+    auto& s = slots[(size_t) (order[(size_t) position] % numSlots)];
+    s.layoutSequence = committedLayoutSequence;
+    const bool wasActive = s.type != fx::typeNone || s.fadingOut;
+    type = juce::jlimit (0, fx::numFxTypes - 1, type);
+    mix = clamp01 (mix);
+
+    bool unchanged = ! s.needsUpdate && type == s.cachedType && sync == s.cachedSync && sameBits (tempo, s.cachedTempo);
+    for (int i = 0; i < FxSlot::numValues && unchanged; ++i)
+        unchanged = sameBits (values[i], s.cachedValues[(size_t) i]);
+
+    s.on = on;
+    s.mix = mix;
+    s.type = type;
+    s.sync = sync;
+    if (! unchanged)
+    {
+        s.cachedType = type;
+        s.cachedSync = sync;
+        s.cachedTempo = tempo;
+        for (int i = 0; i < FxSlot::numValues; ++i)
+            s.cachedValues[(size_t) i] = s.values[(size_t) i] = values[i];
+    }
+
+    // The kind the type and its mode values ask for.
+    const auto& v = s.values;
+    switch (type)
+    {
+        case fx::typeReverb:
+        {
+            const int a = (int) std::floor (5.0f * juce::jlimit (0.0f, 0.999f, std::isfinite (v[5]) ? v[5] : 0.0f));
+            // Algorithm 4 ("IR") runs on the built-in character engine until impulse
+            // responses can be loaded into a slot.
+            s.wantedKind = a < 4 ? 32 + a : 36;
+            break;
+        }
+        case fx::typeDegrade: s.wantedKind = (std::isfinite (v[9]) && v[9] >= 0.5f) ? 38 : 8; break;
+        case fx::typeGater: s.wantedKind = v[9] >= 0.5f ? 40 : 16; break;
+        default: s.wantedKind = type; break;
+    }
+    s.unitsInUse.store (FxSlot::unitsOfKind (s.runningKind) | FxSlot::unitsOfType (type), std::memory_order_release);
+
+    if (type != fx::typeNone)
+    {
+        s.fadingOut = false;
+        s.cleared = false;
+        if (s.runningKind == s.wantedKind && (s.on || s.ramp > 0.0f))
+        {
+            if (! unchanged)
+            {
+                s.updateUnit();
+                s.needsUpdate = false;
+            }
+            return;
+        }
+        if (s.runningKind == s.wantedKind && ! s.on && s.ramp <= 0.0f && unchanged)
+            return;
+        s.needsUpdate = true; // updated when the kind switches or the slot comes back on
+        return;
+    }
+
+    s.cleared = cleared;
+    s.on = false;
+    if (wasActive && s.runningKind != 0 && s.ramp > 0.0f)
+        s.fadingOut = true;
+    else
+    {
+        s.runningKind = 0;
+        s.ramp = 0.0f;
+        s.fadingOut = false;
+    }
+}
+
+//==============================================================================
+// Layout changes
+
+void FxRack::stackSplit (int count, int bound0, int bound1, int& e0, int& e1) const noexcept
+{
+    e0 = juce::jlimit (0, count, bound0);
+    e1 = juce::jlimit (e0, count, bound1);
+}
+
+int FxRack::collectActiveSlots (std::array<int, numSlots>& list) const noexcept
+{
+    int n = 0;
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const int u = order[(size_t) i] % numSlots;
+        if (slots[(size_t) u].isActive())
+            list[(size_t) n++] = u;
+    }
+    return n;
+}
+
+namespace
+{
+template <typename Array>
+void placeChains (const Array& list, int n, int e0, int e1, uint32_t units, std::array<int, 30>& stackOf,
+                  std::array<uint32_t, 30>& aheadOf) noexcept
+{
+    const int ends[3] = { e0, e1, n };
+    int first = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        uint32_t ahead = 0;
+        for (int j = first; j < ends[k]; ++j)
+        {
+            const int u = list[(size_t) j];
+            const uint32_t bit = 1u << (unsigned) u;
+            if ((units & bit) == 0)
+                continue;
+            stackOf[(size_t) u] = k;
+            aheadOf[(size_t) u] = ahead;
+            ahead |= bit;
+        }
+        first = ends[k];
+    }
+}
+} // namespace
+
+void FxRack::collectCurrentChains (uint32_t units, ChainPlaces& out) const noexcept
+{
+    std::array<int, numSlots> list {};
+    const int n = collectActiveSlots (list);
+    int e0, e1;
+    stackSplit (n, stackBounds[0], stackBounds[1], e0, e1);
+    std::array<int, 30> stackOf;
+    stackOf.fill (-1);
+    std::array<uint32_t, 30> aheadOf {};
+    placeChains (list, n, e0, e1, units, stackOf, aheadOf);
+    for (size_t u = 0; u < (size_t) numSlots; ++u)
+        out[u] = { stackOf[u], aheadOf[u] };
+}
+
+void FxRack::collectNextChains (uint32_t units, int bound0, int bound1, const int* types, uint32_t clearedMask,
+                                const uint8_t* newOrder, ChainPlaces& out) const noexcept
+{
+    std::array<int, numSlots> list {};
+    int n = 0;
+    for (int i = 0; i < numSlots; ++i)
+        if (types[i] != fx::typeNone || ((clearedMask >> (unsigned) i) & 1u) != 0)
+            list[(size_t) n++] = newOrder[i] % numSlots;
+    int e0, e1;
+    stackSplit (n, bound0, bound1, e0, e1);
+    std::array<int, 30> stackOf;
+    stackOf.fill (-1);
+    std::array<uint32_t, 30> aheadOf {};
+    placeChains (list, n, e0, e1, units, stackOf, aheadOf);
+    for (size_t u = 0; u < (size_t) numSlots; ++u)
+        out[u] = { stackOf[u], aheadOf[u] };
+}
+
+bool FxRack::commitLayout (int sequence, const uint8_t* newOrder, int bound0, int bound1) noexcept
+{
+    committedLayoutSequence = sequence;
+    for (int i = 0; i < numSlots; ++i)
+        order[(size_t) i] = (uint8_t) (newOrder[i] % numSlots);
+    stackBounds = { bound0, bound1 };
+    layoutFadePending = false;
+    layoutFadePosition = 0;
+    for (auto& s : slots)
+        s.layoutFade = false;
+    return true;
+}
+
+bool FxRack::applyLayout (int sequence, const uint8_t* newOrder, const int* types, uint32_t clearedMask,
+                          int bound0, int bound1) noexcept
+{
+    if (newOrder == nullptr || types == nullptr)
+        return false;
+
+    // An order table that is not a permutation of the 30 slots would run one slot at two
+    // positions (its unit twice a block): such a layout is refused and the one in force
+    // stays.
+    uint32_t seen = 0;
+    for (int i = 0; i < numSlots; ++i)
+        seen |= 1u << (unsigned) (newOrder[i] % numSlots);
+    if (seen != (1u << numSlots) - 1u)
+        return false;
+
+    const bool boundsChanged = bound0 != stackBounds[0] || bound1 != stackBounds[1];
+    bool activityChanged = false;
+    for (int i = 0; i < numSlots && ! activityChanged; ++i)
+    {
+        const bool now = slots[(size_t) (order[(size_t) i] % numSlots)].isActive();
+        const bool next = types[i] != fx::typeNone || ((clearedMask >> (unsigned) i) & 1u) != 0;
+        activityChanged = now != next;
+    }
+
+    if (sequence == committedLayoutSequence && ! boundsChanged && ! activityChanged)
+        return commitLayout (sequence, newOrder, bound0, bound1);
+    if (snapSlots || layoutFadePosition >= layoutFadeLength)
+        return commitLayout (sequence, newOrder, bound0, bound1);
+
+    uint32_t playingNow = 0, playingNext = 0;
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const int u = order[(size_t) i] % numSlots;
+        if (slots[(size_t) u].type != fx::typeNone)
+            playingNow |= 1u << (unsigned) u;
+        if (types[i] != fx::typeNone)
+            playingNext |= 1u << (unsigned) (newOrder[i] % numSlots);
+    }
+    const uint32_t both = playingNow & playingNext;
+
+    ChainPlaces now {}, next {};
+    collectCurrentChains (both, now);
+    collectNextChains (both, bound0, bound1, types, clearedMask, newOrder, next);
+
+    bool changed = false;
+    for (int u = 0; u < numSlots; ++u)
+    {
+        if ((both & (1u << (unsigned) u)) == 0)
+            continue;
+        auto& s = slots[(size_t) u];
+        const bool moved = now[(size_t) u].stack != next[(size_t) u].stack || now[(size_t) u].ahead != next[(size_t) u].ahead;
+        if (moved && s.runningKind != 0 && s.ramp > 0.0f)
+        {
+            s.layoutFade = true;
+            changed = true;
+        }
+    }
+
+    if (! changed && sequence == committedLayoutSequence && ! boundsChanged)
+        return commitLayout (sequence, newOrder, bound0, bound1);
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        if (types[i] != fx::typeNone)
+            continue;
+        auto& s = slots[(size_t) (newOrder[i] % numSlots)];
+        if ((s.type != fx::typeNone || s.fadingOut) && s.runningKind != 0 && s.ramp > 0.0f)
+        {
+            s.type = fx::typeNone;
+            s.on = false;
+            s.wantedKind = 0;
+            s.fadingOut = true;
+            s.cleared = true;
+            changed = true;
+        }
+    }
+
+    if (changed)
+    {
+        layoutFadePending = true;
+        return false;
+    }
+    return commitLayout (sequence, newOrder, bound0, bound1);
+}
+
+//==============================================================================
+// Block and chunks
+
+void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (output.getNumChannels() < 1)
+        return;
+    float* left = output.getWritePointer (0);
+    float* right = output.getNumChannels() >= 2 ? output.getWritePointer (1) : nullptr;
+
+    // Nothing runs before the buffers exist (before the first prepare, or when they
+    // could not be had): the output keeps what the caller put there.
+    if (left == nullptr || buses.getNumChannels() < 8 || maximumChunk <= 0 || scratch.getNumSamples() < maximumChunk
+        || nodes[0].getNumSamples() < maximumChunk)
+        return;
+
+    const int n = std::min ({ numSamples, output.getNumSamples(), buses.getNumSamples() });
+    if (n <= 0)
+        return;
+
+    if (snapSlots)
+    {
+        snapSlots = false;
+        for (auto& s : slots)
+            s.settle();
+    }
+
+    if (layoutFadePending)
+        layoutFadePosition = std::min (layoutFadePosition + n, layoutFadeLength);
+
+    reach = computeNodeReach (routingGrid);
+    evaluation = computeEvaluationOrder (routingGrid);
+    beatsPerSample = (transportRunning && tempo > 0.0f) ? (double) tempo / (getSampleRate() * 60.0) : 0.0;
+
+    if (readoutsOn)
+        startReadouts();
+    readoutsWereOn = readoutsOn;
+
+    std::array<const float*, 8> bus {};
+    for (int o = 0; o < n; o += maximumChunk)
+    {
+        chunkOffset = o;
+        for (int ch = 0; ch < 8; ++ch)
+            bus[(size_t) ch] = buses.getReadPointer (ch) + o;
+        processChunk (bus.data(), left + o, right != nullptr ? right + o : nullptr, std::min (n - o, maximumChunk));
+    }
+
+    songPosition += (double) n * beatsPerSample;
+
+    if (readoutsOn)
+        publishReadouts (n);
+}
+
+void FxRack::processChunk (const float* const* bus, float* left, float* right, int count) noexcept
+{
+    std::array<int, numSlots> list {};
+    const int active = collectActiveSlots (list);
+    int e0, e1;
+    stackSplit (active, stackBounds[0], stackBounds[1], e0, e1);
+    const int firsts[numStacks] = { 0, e0, e1 };
+    const int ends[numStacks] = { e0, e1, active };
+
+    for (int v = 0; v < 4; ++v)
+    {
+        FVO::copy (nodes[(size_t) v].getWritePointer (0), bus[2 * v], count);
+        FVO::copy (nodes[(size_t) v].getWritePointer (1), bus[2 * v + 1], count);
+    }
+
+    for (int e = 0; e < evaluation.count; ++e)
+    {
+        const int v = evaluation.nodes[(size_t) e];
+        auto& node = nodes[(size_t) v];
+        float* nl = node.getWritePointer (0);
+        float* nr = node.getWritePointer (1);
+        FVO::clear (nl, count);
+        FVO::clear (nr, count);
+
+        if (v >= routing::nodeStack1)
+        {
+            const int k = v - routing::nodeStack1;
+            processStack (k, firsts[k], ends[k], list, count);
+            continue;
+        }
+
+        for (int s = 0; s < routing::numSources; ++s)
+            if (routingGrid.get (s, v - 4))
+            {
+                FVO::add (nl, nodes[(size_t) s].getReadPointer (0), count);
+                FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
+            }
+
+        auto& filter = sectionFilters[(size_t) (v - routing::nodeFilter1)];
+        if (filter.isOn())
+            for (int i = 0; i < count; ++i)
+                filter.processSample (nl[i], nr[i]);
+
+        if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed)
+                                       && scope->filterIndex.load (std::memory_order_relaxed) == v - routing::nodeFilter1)
+        {
+            uint32_t w = scope->writeIndex.load (std::memory_order_relaxed);
+            for (int i = 0; i < count; ++i)
+                scope->ring[(w++) % SectionFilterScope::ringSize].store ((nl[i] + nr[i]) * 0.5f, std::memory_order_relaxed);
+            scope->writeIndex.store (w % SectionFilterScope::ringSize, std::memory_order_release);
+        }
+    }
+
+    // Nodes on or behind a cycle of the grid never ran: they output silence.
+    for (int v = 4; v < routing::numSources; ++v)
+    {
+        if (evaluation.done[(size_t) v])
+            continue;
+        nodes[(size_t) v].clear (0, count);
+        if (v >= routing::nodeStack1)
+        {
+            const int k = v - routing::nodeStack1;
+            stopFadingSlots (firsts[k], ends[k], list);
+        }
+    }
+
+    if (! routingGrid.anyToOutput())
+    {
+        // No connection to "OUT" at all: the plain sum of the four buses.
+        FVO::copy (left, bus[0], count);
+        for (int k = 1; k < 4; ++k)
+            FVO::add (left, bus[2 * k], count);
+        if (right != nullptr)
+        {
+            FVO::copy (right, bus[1], count);
+            for (int k = 1; k < 4; ++k)
+                FVO::add (right, bus[2 * k + 1], count);
+        }
+        return;
+    }
+
+    FVO::clear (left, count);
+    if (right != nullptr)
+        FVO::clear (right, count);
+    for (int s = 0; s < routing::numSources; ++s)
+        if (routingGrid.get (s, routing::outColumn))
+        {
+            FVO::add (left, nodes[(size_t) s].getReadPointer (0), count);
+            if (right != nullptr)
+                FVO::add (right, nodes[(size_t) s].getReadPointer (1), count);
+        }
+}
+
+void FxRack::stopFadingSlots (int first, int end, const std::array<int, numSlots>& list) noexcept
+{
+    for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
+    {
+        auto& s = slots[(size_t) list[(size_t) i]];
+        if (s.fadingOut)
+        {
+            s.runningKind = 0;
+            s.ramp = 0.0f;
+            s.fadingOut = false;
+        }
+        if (s.layoutFade)
+            s.ramp = 0.0f;
+    }
+}
+
+void FxRack::settleStackSlots (int first, int end, const std::array<int, numSlots>& list, bool firstBlock) noexcept
+{
+    for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
+    {
+        auto& s = slots[(size_t) list[(size_t) i]];
+        s.resetRequests |= FxSlot::allResetBits;
+        if (firstBlock)
+            s.needsUpdate = true;
+    }
+    stopFadingSlots (first, end, list);
+}
+
+void FxRack::processStack (int k, int first, int end, const std::array<int, numSlots>& list, int count) noexcept
+{
+    const int v = routing::nodeStack1 + k;
+    const auto kk = (size_t) k;
+    auto& node = nodes[(size_t) v];
+    float* nl = node.getWritePointer (0);
+    float* nr = node.getWritePointer (1);
+
+    const bool mayRun = reach.reachesOutput[(size_t) v]
+                        && (reach.live[(size_t) v] || (! stackIdle[kk] && silentSamples[kk] < tailLength));
+    if (! mayRun)
+    {
+        // Asleep: the node stays silent and takes no input.
+        const bool firstBlock = ! stackIdle[kk];
+        stackIdle[kk] = true;
+        if (! stackOn[kk])
+        {
+            stackFade[kk] = 0.0f;
+            stackOffSettled[kk] = true;
+        }
+        settleStackSlots (first, end, list, firstBlock);
+        return;
+    }
+
+    for (int s = 0; s < routing::numSources; ++s)
+        if (routingGrid.get (s, v - 4))
+        {
+            FVO::add (nl, nodes[(size_t) s].getReadPointer (0), count);
+            FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
+        }
+
+    if (! stackOn[kk] && stackFade[kk] <= 0.0f)
+    {
+        // Off and faded out: the stack passes its input on.
+        const bool firstBlock = ! stackOffSettled[kk];
+        stackOffSettled[kk] = true;
+        stackIdle[kk] = false;
+        silentSamples[kk] = 0;
+        settleStackSlots (first, end, list, firstBlock);
+        return;
+    }
+
+    if (stackOffSettled[kk] || stackIdle[kk])
+    {
+        // Waking up: every unit of the stack starts from cleared state at once.
+        stackOffSettled[kk] = false;
+        stackIdle[kk] = false;
+        for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
+        {
+            auto& s = slots[(size_t) list[(size_t) i]];
+            s.resetRequests |= FxSlot::allResetBits;
+            s.needsUpdate = true;
+            s.settle();
+        }
+    }
+
+    const bool fading = ! stackOn[kk] || stackFade[kk] < 1.0f;
+    if (fading)
+    {
+        scratch.copyFrom (0, 0, nl, count);
+        scratch.copyFrom (1, 0, nr, count);
+    }
+
+    processChain (nl, nr, count, list, first, end);
+
+    if (fading)
+    {
+        const float* dl = scratch.getReadPointer (0);
+        const float* dr = scratch.getReadPointer (1);
+        float fade = stackFade[kk];
+        const bool on = stackOn[kk];
+        for (int i = 0; i < count; ++i)
+        {
+            fade = on ? std::min (1.0f, fade + rampStep) : std::max (0.0f, fade - rampStep);
+            nl[i] = dl[i] + (nl[i] - dl[i]) * fade;
+            nr[i] = dr[i] + (nr[i] - dr[i]) * fade;
+        }
+        stackFade[kk] = fade;
+    }
+
+    if (reach.live[(size_t) v])
+        silentSamples[kk] = 0;
+    else
+    {
+        const auto rl = FVO::findMinAndMax (nl, count);
+        const auto rr = FVO::findMinAndMax (nr, count);
+        const float peak = std::max ({ std::abs (rl.getStart()), std::abs (rl.getEnd()), std::abs (rr.getStart()),
+                                       std::abs (rr.getEnd()) });
+        if (peak > 1.0e-6f)
+            silentSamples[kk] = 0;
+        else
+            silentSamples[kk] = std::min (silentSamples[kk] + count, tailLength);
+    }
+}
+
+//==============================================================================
+// Chains and slots
+
+void FxRack::processChain (float* left, float* right, int count, const std::array<int, numSlots>& list, int first,
+                           int end) noexcept
+{
+    for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
+    {
+        const int index = list[(size_t) i];
+        if (! readoutsOn || ((quietMask >> (unsigned) index) & 1u) != 0)
+            processSlot (slots[(size_t) index], left, right, count);
+        else
+            processSlotWithReadout (index, left, right, count);
+    }
+}
+
+//==============================================================================
+// Readouts
+
+namespace
+{
+inline bool followsFast (const FxSlot& s) noexcept
+{
+    // GATE, TRANSIENT and MULTIBAND meters need the fast followers.
+    auto dyn = [] (int k) { return k == 17 || k == 18 || k == 22; };
+    return dyn (s.type) || dyn (s.runningKind);
+}
+} // namespace
+
+void FxRack::clearSlotLiveState() noexcept
+{
+    for (auto& r : readouts)
+        r.clear();
+}
+
+void FxRack::startReadouts() noexcept
+{
+    if (! readoutsWereOn)
+        clearSlotLiveState();
+
+    for (auto& r : readouts)
+    {
+        const auto& p = r.published;
+        r.slowInput = { p.input, 0 };
+        r.slowOutput = { p.output, 0 };
+        r.slowOutputLeft = { p.outputLeft, 0 };
+        r.slowOutputRight = { p.outputRight, 0 };
+        r.meanInput = { p.meanInput, 0 };
+        r.meanOutput = { p.meanOutput, 0 };
+        r.fastInput = { p.fastInput, 0 };
+        r.fastOutput = { p.fastOutput, 0 };
+        r.active = false;
+    }
+
+    const float s = (float) std::max (getSampleRate(), 1.0);
+    slowLevelRate = 1.0f / (s * 0.3f);
+    slowLevelDecay = std::exp (-slowLevelRate);
+    fastLevelRate = 1.0f / (s * 0.05f);
+    fastLevelDecay = std::exp (-fastLevelRate);
+}
+
+void FxRack::processSlotWithReadout (int index, float* left, float* right, int count) noexcept
+{
+    auto& slot = slots[(size_t) index];
+    auto& r = readouts[(size_t) index];
+    r.active = true;
+    const bool dyn = followsFast (slot);
+    const int o = chunkOffset;
+
+    fx::followPeakLevel (left, right, count, o, r.slowInput, slowLevelRate, slowLevelDecay);
+    fx::followMeanLevel (left, right, count, o, r.meanInput, slowLevelRate, slowLevelDecay);
+    if (dyn)
+        fx::followPeakLevel (left, right, count, o, r.fastInput, fastLevelRate, fastLevelDecay);
+
+    processSlot (slot, left, right, count);
+
+    fx::followPeakLevel (left, right, count, o, r.slowOutput, slowLevelRate, slowLevelDecay);
+    fx::followMeanLevel (left, right, count, o, r.meanOutput, slowLevelRate, slowLevelDecay);
+    if (dyn)
+        fx::followPeakLevel (left, right, count, o, r.fastOutput, fastLevelRate, fastLevelDecay);
+    fx::followPeakLevel (left, nullptr, count, o, r.slowOutputLeft, slowLevelRate, slowLevelDecay);
+    fx::followPeakLevel (right != nullptr ? right : left, nullptr, count, o, r.slowOutputRight, slowLevelRate,
+                         slowLevelDecay);
+}
+
+void FxRack::publishReadouts (int n) noexcept
+{
+    auto quietBelow = [] (float v, float limit) { return v < limit ? 0.0f : v; };
+
+    for (size_t i = 0; i < (size_t) numSlots; ++i)
+    {
+        auto& r = readouts[i];
+        const auto& slot = slots[i];
+        auto& p = r.published;
+        if (! r.active || slot.runningKind == 0 || slot.ramp <= 0.0f)
+        {
+            p.clearValues();
+            continue;
+        }
+
+        p.input = quietBelow (fx::levelAtBlockEnd (r.slowInput, n, slowLevelRate), 0.001f);
+        p.output = quietBelow (fx::levelAtBlockEnd (r.slowOutput, n, slowLevelRate), 0.001f);
+        p.outputLeft = quietBelow (fx::levelAtBlockEnd (r.slowOutputLeft, n, slowLevelRate), 0.001f);
+        p.outputRight = quietBelow (fx::levelAtBlockEnd (r.slowOutputRight, n, slowLevelRate), 0.001f);
+        p.meanInput = quietBelow (fx::levelAtBlockEnd (r.meanInput, n, slowLevelRate), 0.001f);
+        p.meanOutput = quietBelow (fx::levelAtBlockEnd (r.meanOutput, n, slowLevelRate), 0.001f);
+
+        p.value1 = p.value2 = p.value3 = p.value4 = 0.0f;
+        p.flag = false;
+        p.meterKind = 0;
+        p.levelA = p.transientMeter = p.band1 = p.band2 = p.band3 = 0.0f;
+        if (followsFast (slot))
+        {
+            p.fastInput = quietBelow (fx::levelAtBlockEnd (r.fastInput, n, fastLevelRate), 0.0001f);
+            p.fastOutput = quietBelow (fx::levelAtBlockEnd (r.fastOutput, n, fastLevelRate), 0.0001f);
+        }
+        else
+            p.fastInput = p.fastOutput = 0.0f;
+        // The per-unit values (gain reduction, gate, LFO phase, band levels) come with
+        // their units.
+    }
+}
+
+void FxRack::processSlot (FxSlot& slot, float* left, float* right, int n) noexcept
+{
+    if (slot.type == fx::typeNone && ! slot.fadingOut)
+        return;
+
+    float cursor = slot.previousMix;
+    slot.previousMix = slot.mix;
+    const float step = (slot.mix - cursor) / (float) std::max (n, 1);
+
+    int p = 0;
+    while (p < n)
+    {
+        bool rampUp = false;
+        if (slot.ramp > 0.0f)
+            rampUp = slot.on;
+        else
+        {
+            if (slot.runningKind != slot.wantedKind && ! slot.hasUnitsFor (slot.wantedKind))
+            {
+                // The wanted kind's units are not there yet: run nothing, pass the rest.
+                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
+                slot.runningKind = 0;
+                return;
+            }
+            if (slot.runningKind != slot.wantedKind)
+            {
+                slot.runningKind = slot.wantedKind;
+                slot.updateUnit();
+                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
+            }
+            if (! slot.on)
+            {
+                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
+                slot.fadingOut = false;
+                return;
+            }
+            rampUp = true;
+        }
+
+        int m = n - p;
+        float target = 0.0f;
+        if (rampUp && slot.runningKind == slot.wantedKind && ! slot.layoutFade)
+            target = 1.0f;
+        else if (slot.ramp > 0.0f)
+            m = std::min (m, std::max (1, (int) std::ceil (slot.ramp / rampStep)));
+
+        runUnit (slot, left + p, right != nullptr ? right + p : nullptr, m, cursor, step, target);
+        p += m;
+    }
+}
+
+void FxRack::passThrough (FxSlot& slot, int count, float& mixCursor, float mixStep, float rampTarget) noexcept
+{
+    mixCursor += (float) count * mixStep;
+    slot.ramp = rampTarget;
+}
+
+void FxRack::missingUnit (FxSlot& slot, int count, float& mixCursor, float mixStep) noexcept
+{
+    mixCursor += (float) count * mixStep;
+    slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
+    slot.runningKind = 0;
+    slot.ramp = 0.0f;
+}
+
+void FxRack::runUnit (FxSlot& slot, float* left, float* right, int n, float& mixCursor, float mixStep,
+                      float rampTarget) noexcept
+{
+    const int kind = slot.runningKind;
+    if (kind == fx::typeFilter)
+    {
+        auto* unit = static_cast<fx::FilterUnit*> (slot.unit (fx::heapFilter));
+        if (unit == nullptr)
+        {
+            missingUnit (slot, n, mixCursor, mixStep);
+            return;
+        }
+        const uint32_t bit = FxSlot::resetBitOfKind (kind);
+        if ((slot.resetRequests & bit) != 0)
+        {
+            unit->filter.reset();
+            slot.resetRequests &= ~bit;
+            slot.needsUpdate = true;
+        }
+        unit->filter.setSmoothing (slot.smoothing[0]);
+
+        float r = slot.ramp;
+        float cursor = mixCursor;
+        for (int j = 0; j < n; ++j)
+        {
+            cursor += mixStep;
+            r = r < rampTarget ? std::min (rampTarget, r + rampStep) : std::max (rampTarget, r - rampStep);
+            const float dl = left[j];
+            const float dr = right != nullptr ? right[j] : 0.0f;
+            float wl = r * dl, wr = r * dr;
+            unit->processSample (wl, wr);
+            if (r < 1.0f)
+            {
+                wl += (1.0f - r) * dl;
+                wr += (1.0f - r) * dr;
+            }
+            left[j] = dl + r * cursor * (wl - dl);
+            if (right != nullptr)
+                right[j] = dr + r * cursor * (wr - dr);
+        }
+        slot.ramp = r;
+        mixCursor = cursor;
+        return;
+    }
+
+    // Kinds whose units are not wired into the dispatch yet pass their input through;
+    // a kind whose heap unit is absent takes the missing-unit path.
+    if (FxSlot::unitsOfKind (kind) != 0 && ! slot.hasUnitsFor (kind))
+        missingUnit (slot, n, mixCursor, mixStep);
+    else
+        passThrough (slot, n, mixCursor, mixStep, rampTarget);
+}
+
+} // namespace palix

@@ -1,0 +1,242 @@
+#pragma once
+
+// The FX rack: 30 slot records, the table of which slot plays at which of the 30
+// positions, the two section filters, the nine node buffers of the routing graph and
+// the state the audio thread keeps between blocks (stack fades, idle stacks, the
+// pending layout change).
+//
+// Once a block the processor hands the rack its values on the audio thread:
+//   1. setTransport(tempo, song position, running)
+//   2. applyLayout(sequence, order, types, cleared mask, bound0, bound1); when it
+//      returns true, setSlotParams(...) for positions 0..29 in order
+//   3. setRoutingGrid(grid) and setStackSwitches(on flags) every block
+//   4. updateSectionFilter(f, settings) and setSectionFilterSmoothing(f, seconds) for
+//      both filters, setSlotSmoothing(slot, first, second) for FILTER and DELAY slots
+//   5. setReadouts(on, quiet slot mask) while the FX page shows the slots
+//   6. process(buses with 8 channels A..D left/right, output, samples); afterwards the
+//      processor copies getReadout(slot).published for the editor
+// prepare() runs on the message thread while audio is stopped; reset() is the engine
+// reset, on the audio thread.
+//
+// Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
+// phases, band levels; the levels are built), the FX feed around each slot, the tempo sync of
+// handed-over values and the LFO phase lock, the trigger list and note context for the
+// triggered units, impulse responses, and every unit type but FILTER (the others pass
+// their input through).
+
+#include "engine/fx/FxLiveReadout.h"
+#include "engine/fx/FxSlot.h"
+#include "engine/fx/RoutingGraph.h"
+#include "engine/voice/MultimodeFilter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace palix
+{
+
+// The ten values the processor sends a section filter once a block.
+struct SectionFilterSettings
+{
+    bool on = false;
+    int type = 0;
+    int slope = 0;
+    float cutoff = 1.0f;
+    float resonance = 0.0f;
+    float drive = 0.0f;
+    float mix = 1.0f;
+    float special = 0.0f;
+    float pan = 0.0f;
+    float panModulation = 0.0f;
+
+    bool sameAs (const SectionFilterSettings& o) const noexcept;
+};
+
+// The section-filter scope: the processor owns one, the rack appends the mono sum
+// (left + right) / 2 of the listened filter's output to its ring, and the editor reads
+// the ring behind the write index. Every field is shared between threads.
+struct SectionFilterScope
+{
+    static constexpr uint32_t ringSize = 65536;
+
+    std::atomic<bool> enabled { false };
+    std::atomic<int> filterIndex { 0 };
+    std::atomic<uint32_t> writeIndex { 0 }; // used modulo ringSize
+    std::array<std::atomic<float>, ringSize> ring {};
+};
+
+class FxRack
+{
+public:
+    static constexpr int numSlots = 30;
+    static constexpr int numStacks = 3;
+    static constexpr int numNodeBuffers = routing::numSources;
+
+    FxRack();
+    ~FxRack();
+
+    FxRack (const FxRack&) = delete;
+    FxRack& operator= (const FxRack&) = delete;
+
+    //==========================================================================
+    // Message thread, while the audio thread does not process the rack.
+    void prepare (double sampleRate, int hostMaximumBlock);
+
+    // The lock that serialises prepare with the message thread's unit set-up; the
+    // audio thread never takes it.
+    juce::CriticalSection& getLock() noexcept { return rackLock; }
+    bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_acquire); }
+
+    //==========================================================================
+    // Audio thread.
+
+    // Engine reset: every slot's unit states are cleared before they next run, the next
+    // block settles every slot and snaps the stack fades, node buffers are cleared and
+    // both section filters are reset with their next settings forced.
+    void reset() noexcept;
+
+    void setTransport (float tempoBpm, double songPositionQuarters, bool running) noexcept;
+
+    // True when the layout is in force (committed); false while moved or removed units
+    // fade out for it (the processor retries next block; after 20 ms it commits anyway).
+    bool applyLayout (int sequence, const uint8_t* order, const int* types, uint32_t clearedMask,
+                      int bound0, int bound1) noexcept;
+
+    // Hands one position's values to the slot that the order table assigns to it.
+    void setSlotParams (int position, int type, bool on, float mix, const float* values, bool sync,
+                        bool cleared) noexcept;
+
+    void setRoutingGrid (const RoutingGrid& grid) noexcept { routingGrid = grid; }
+
+    // The three "fx.stack<k>.on" switches; after a prepare or reset the fades jump to
+    // match them, otherwise a switched stack fades over 5 ms.
+    void setStackSwitches (const std::array<bool, numStacks>& on) noexcept;
+
+    // Sends a section filter its settings when they differ from the last ones sent (or
+    // an update is forced); returns true when the filter was updated.
+    bool updateSectionFilter (int index, const SectionFilterSettings& settings) noexcept;
+    void setSectionFilterSmoothing (int index, float seconds) noexcept;
+
+    // Attaches the processor's section-filter scope (null detaches it).
+    void setFilterScope (SectionFilterScope* scope) noexcept { filterScope = scope; }
+
+    // The two smoothing times of the unit playing at a position (through the order table;
+    // FILTER uses the first, DELAY the second).
+    void setSlotSmoothing (int position, float first, float second) noexcept;
+
+    // Readouts for this block: on while the editor wants them; slots in the quiet mask
+    // (bit per slot index) run without them.
+    void setReadouts (bool on, uint64_t quietSlotMask) noexcept
+    {
+        readoutsOn = on;
+        quietMask = quietSlotMask;
+    }
+
+    // Clears the 30 readouts (prepare, reset, and readouts switched back on).
+    void clearSlotLiveState() noexcept;
+
+    void process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<float>& output, int numSamples) noexcept;
+
+    //==========================================================================
+    // Read access for the processor, the unit set-up and tests.
+    // Indices are read modulo 30 (stacks: 0..2 clamped).
+    FxSlot& getSlot (int index) noexcept { return slots[wrap (index)]; }
+    const FxSlot& getSlot (int index) const noexcept { return slots[wrap (index)]; }
+    int slotAtPosition (int position) const noexcept { return order[wrap (position)] % numSlots; }
+    const FxLiveReadout& getReadout (int slot) const noexcept { return readouts[wrap (slot)]; }
+    int getMaximumChunk() const noexcept { return maximumChunk; }
+    int getTailLength() const noexcept { return tailLength; }
+    float getRampStep() const noexcept { return rampStep; }
+    float getStackFade (int k) const noexcept { return stackFade[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
+    bool isStackIdle (int k) const noexcept { return stackIdle[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
+    bool isLayoutFadePending() const noexcept { return layoutFadePending; }
+    int getCommittedLayoutSequence() const noexcept { return committedLayoutSequence; }
+
+private:
+    static size_t wrap (int index) noexcept { return (size_t) ((unsigned) index % (unsigned) numSlots); }
+
+    struct SectionFilterCache
+    {
+        SectionFilterSettings last;
+        bool force = true;
+    };
+
+    // Per slot: the stack a slot runs in and the slots (of a given set) ahead of it.
+    struct ChainPlace
+    {
+        int stack = -1;
+        uint32_t ahead = 0;
+    };
+    using ChainPlaces = std::array<ChainPlace, numSlots>;
+
+    int collectActiveSlots (std::array<int, numSlots>& list) const noexcept;
+    void stackSplit (int count, int bound0, int bound1, int& e0, int& e1) const noexcept;
+    void collectCurrentChains (uint32_t units, ChainPlaces& out) const noexcept;
+    void collectNextChains (uint32_t units, int bound0, int bound1, const int* types, uint32_t clearedMask,
+                            const uint8_t* newOrder, ChainPlaces& out) const noexcept;
+    bool commitLayout (int sequence, const uint8_t* newOrder, int bound0, int bound1) noexcept;
+
+    void processChunk (const float* const* bus, float* left, float* right, int count) noexcept;
+    void processStack (int k, int first, int end, const std::array<int, numSlots>& list, int count) noexcept;
+    void settleStackSlots (int first, int end, const std::array<int, numSlots>& list, bool firstBlock) noexcept;
+    void stopFadingSlots (int first, int end, const std::array<int, numSlots>& list) noexcept;
+    void processChain (float* left, float* right, int count, const std::array<int, numSlots>& list, int first,
+                       int end) noexcept;
+    void processSlot (FxSlot& slot, float* left, float* right, int count) noexcept;
+    void processSlotWithReadout (int index, float* left, float* right, int count) noexcept;
+    void startReadouts() noexcept;
+    void publishReadouts (int blockLength) noexcept;
+    void runUnit (FxSlot& slot, float* left, float* right, int count, float& mixCursor, float mixStep,
+                  float rampTarget) noexcept;
+    void passThrough (FxSlot& slot, int count, float& mixCursor, float mixStep, float rampTarget) noexcept;
+    void missingUnit (FxSlot& slot, int count, float& mixCursor, float mixStep) noexcept;
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<bool> prepared { false };
+    juce::CriticalSection rackLock;
+    int maximumChunk = 512;
+    int tailLength = 264600;
+
+    NodeReach reach;
+    EvaluationOrder evaluation;
+    std::array<bool, numStacks> stackIdle {};
+    std::array<bool, numStacks> stackOn { true, true, true };
+    std::array<float, numStacks> stackFade { 1.0f, 1.0f, 1.0f };
+    std::array<bool, numStacks> stackOffSettled {};
+    bool snapStackFades = true;
+    juce::AudioBuffer<float> scratch;
+    std::array<int, numStacks> silentSamples {};
+    std::array<SectionFilterCache, 2> filterCaches {};
+    float rampStep = 0.004535147f;
+    int committedLayoutSequence = 0;
+    std::array<uint8_t, numSlots> order {};
+    bool layoutFadePending = false;
+    int layoutFadePosition = 0;
+    int layoutFadeLength = 882;
+    bool snapSlots = true;
+
+    float tempo = 0.0f;
+    double songPosition = 0.0;
+    bool transportRunning = false;
+    double beatsPerSample = 0.0;
+    int chunkOffset = 0;
+
+    std::array<FxLiveReadout, numSlots> readouts {};
+    bool readoutsOn = false;
+    bool readoutsWereOn = false;
+    uint64_t quietMask = 0;
+    float slowLevelRate = 0.0f, slowLevelDecay = 1.0f;
+    float fastLevelRate = 0.0f, fastLevelDecay = 1.0f;
+
+    std::array<FxSlot, numSlots> slots;
+    std::array<int, 2> stackBounds {};
+    RoutingGrid routingGrid = RoutingGrid::defaults();
+    std::array<MultiFilter, 2> sectionFilters;
+    SectionFilterScope* filterScope = nullptr;
+    std::array<juce::AudioBuffer<float>, numNodeBuffers> nodes;
+};
+
+} // namespace palix

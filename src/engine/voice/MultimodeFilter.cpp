@@ -1,0 +1,738 @@
+#include "engine/voice/MultimodeFilter.h"
+
+#include <cmath>
+
+namespace palix
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+inline float clamp01 (float x) noexcept
+{
+    // NaN counts as 0 so that no non-finite value reaches a design or a table.
+    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+}
+
+inline float finiteOr (float x, float fallback) noexcept
+{
+    return std::isfinite (x) ? x : fallback;
+}
+
+// Formant table: bank, vowel, formant -> {frequency Hz, gain}.
+struct Formant
+{
+    float hz, gain;
+};
+
+constexpr Formant kFormants[3][3][3] = {
+    { { { 250.0f, 1.0f }, { 595.0f, 0.25f }, { 2400.0f, 0.15f } },
+      { { 360.0f, 1.0f }, { 750.0f, 0.6f }, { 2400.0f, 0.3f } },
+      { { 730.0f, 1.0f }, { 1090.0f, 0.5f }, { 2440.0f, 0.32f } } },
+    { { { 730.0f, 1.0f }, { 1090.0f, 0.5f }, { 2440.0f, 0.32f } },
+      { { 270.0f, 1.0f }, { 2290.0f, 0.3f }, { 3010.0f, 0.2f } },
+      { { 360.0f, 1.0f }, { 750.0f, 0.6f }, { 2400.0f, 0.3f } } },
+    { { { 390.0f, 1.0f }, { 1990.0f, 0.35f }, { 2550.0f, 0.25f } },
+      { { 270.0f, 1.0f }, { 2290.0f, 0.3f }, { 3010.0f, 0.2f } },
+      { { 730.0f, 1.0f }, { 1090.0f, 0.5f }, { 2440.0f, 0.32f } } },
+};
+
+// The sample-and-hold jitter is drawn from a generator with a fixed seed, so that a
+// render repeats exactly after a reset (offline bounces, A/B comparisons).
+constexpr juce::int64 kSampleHoldSeed = 0x5eed5a1e;
+
+int nextPowerOfTwo (int n) noexcept
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+} // namespace
+
+//==============================================================================
+namespace
+{
+// The part of a design that depends on the frequency only: every stage of a cascade at
+// one frequency shares it, so a glide pays for its trigonometry once per channel.
+struct BiquadAngle
+{
+    double c = 1.0, s = 0.0;
+};
+
+BiquadAngle biquadAngle (float frequencyHz, float sampleRate) noexcept
+{
+    const double sr = std::isfinite (sampleRate) && sampleRate > 1.0f ? (double) sampleRate : 44100.0;
+    double f = std::isfinite (frequencyHz) ? (double) frequencyHz : 1000.0;
+    f = juce::jlimit (10.0, 0.45 * sr, f);
+    const double w = 2.0 * kPi * f / sr;
+    return { std::cos (w), std::sin (w) };
+}
+
+BiquadCoefs biquadAt (int type, const BiquadAngle& angle, float q, float gainDb) noexcept
+{
+    const double qq = std::isfinite (q) ? std::max ((double) q, 0.1) : 0.70710678;
+    const double g = std::isfinite (gainDb) ? (double) gainDb : 0.0;
+    const double c = angle.c;
+    const double alpha = angle.s / (2.0 * qq);
+
+    double b0, b1, b2, a0, a1, a2;
+    switch (type)
+    {
+        case biquadHighpass:
+            b0 = (1.0 + c) * 0.5; b1 = -(1.0 + c); b2 = (1.0 + c) * 0.5;
+            a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+            break;
+        case biquadBandpass:
+            b0 = alpha; b1 = 0.0; b2 = -alpha;
+            a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+            break;
+        case biquadNotch:
+            b0 = 1.0; b1 = -2.0 * c; b2 = 1.0;
+            a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+            break;
+        case biquadPeak:
+        {
+            const double A = std::pow (10.0, g / 40.0);
+            b0 = 1.0 + alpha * A; b1 = -2.0 * c; b2 = 1.0 - alpha * A;
+            a0 = 1.0 + alpha / A; a1 = -2.0 * c; a2 = 1.0 - alpha / A;
+            break;
+        }
+        case biquadLowShelf:
+        {
+            const double A = std::pow (10.0, g / 40.0);
+            const double s = 2.0 * std::sqrt (A) * alpha;
+            b0 = A * ((A + 1.0) - (A - 1.0) * c + s);
+            b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c);
+            b2 = A * ((A + 1.0) - (A - 1.0) * c - s);
+            a0 = (A + 1.0) + (A - 1.0) * c + s;
+            a1 = -2.0 * ((A - 1.0) + (A + 1.0) * c);
+            a2 = (A + 1.0) + (A - 1.0) * c - s;
+            break;
+        }
+        case biquadHighShelf:
+        {
+            const double A = std::pow (10.0, g / 40.0);
+            const double s = 2.0 * std::sqrt (A) * alpha;
+            b0 = A * ((A + 1.0) + (A - 1.0) * c + s);
+            b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c);
+            b2 = A * ((A + 1.0) + (A - 1.0) * c - s);
+            a0 = (A + 1.0) - (A - 1.0) * c + s;
+            a1 = 2.0 * ((A - 1.0) - (A + 1.0) * c);
+            a2 = (A + 1.0) - (A - 1.0) * c - s;
+            break;
+        }
+        case biquadAllpass:
+            b0 = 1.0 - alpha; b1 = -2.0 * c; b2 = 1.0 + alpha;
+            a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+            break;
+        case biquadLowpass:
+        default:
+            b0 = (1.0 - c) * 0.5; b1 = 1.0 - c; b2 = (1.0 - c) * 0.5;
+            a0 = 1.0 + alpha; a1 = -2.0 * c; a2 = 1.0 - alpha;
+            break;
+    }
+
+    BiquadCoefs out;
+    out.b0 = (float) (b0 / a0);
+    out.b1 = (float) (b1 / a0);
+    out.b2 = (float) (b2 / a0);
+    out.a1 = (float) (a1 / a0);
+    out.a2 = (float) (a2 / a0);
+    return out;
+}
+} // namespace
+
+BiquadCoefs makeBiquad (int type, float frequencyHz, float q, float gainDb, float sampleRate) noexcept
+{
+    return biquadAt (type, biquadAngle (frequencyHz, sampleRate), q, gainDb);
+}
+
+float filterCutoffHz (float x) noexcept
+{
+    return 20.0f * std::pow (1000.0f, clamp01 (x));
+}
+
+const juce::StringArray& filterSpecialChoices (int filterType)
+{
+    static const juce::StringArray slopes { "12dB", "24dB", "48dB" };
+    static const juce::StringArray comb { "POS", "NEG", "NOTCH" };
+    static const juce::StringArray phaser { "4STG", "6STG", "8STG" };
+    static const juce::StringArray ring { "SUB", "x1", "x2" };
+    static const juce::StringArray scream { "I", "II", "III" };
+    static const juce::StringArray sampleHold { "GLIDE", "STEP", "CRUSH" };
+    static const juce::StringArray formant { "DARK", "CLASSIC", "BRIGHT" };
+
+    switch (filterType)
+    {
+        case 10: return comb;
+        case 11: return phaser;
+        case 12: return ring;
+        case 13:
+        case 14: return scream;
+        case 15: return sampleHold;
+        case 16:
+        case 17: return formant;
+        default: return slopes;
+    }
+}
+
+//==============================================================================
+CharacterFilter::CharacterFilter()
+    : combL (4096, 0.0f), combR (4096, 0.0f), shRandom (kSampleHoldSeed)
+{
+}
+
+void CharacterFilter::prepare (double sr)
+{
+    sampleRate = (float) sr;
+    const int wanted = nextPowerOfTwo ((int) std::ceil (std::max (sr, 1.0) / 20.0) + 8);
+    if ((int) combL.size() != wanted)
+    {
+        combL.assign ((size_t) wanted, 0.0f);
+        combR.assign ((size_t) wanted, 0.0f);
+    }
+    combMask = (int) combL.size() - 1;
+}
+
+void CharacterFilter::setUp (int newKind, float x, float res, float special, int mode) noexcept
+{
+    x = clamp01 (x);
+    res = clamp01 (res);
+    const float s = clamp01 (special);
+    mode = juce::jlimit (0, 2, mode);
+    const float sr = sampleRate > 1.0f ? sampleRate : 44100.0f;
+    const float fc = filterCutoffHz (x);
+    kind = (newKind >= ladder && newKind <= vowelMorph) ? newKind : ladder;
+
+    switch (kind)
+    {
+        case diode:
+        case ladder:
+        default:
+        {
+            const float f = juce::jlimit (1.0f, 0.45f * sr, fc);
+            ladderG = 1.0f - std::exp (-2.0f * (float) kPi * f / sr);
+            if (kind == diode)
+            {
+                ladderK = juce::jlimit (0.0f, 7.0f, 7.5f * res);
+                ladderShape = 2.0f * s + 1.0f;
+            }
+            else
+            {
+                ladderK = juce::jlimit (0.0f, 3.95f, 4.0f * res);
+                ladderShape = 2.0f * s + 0.5f;
+            }
+            ladderMode = mode;
+            break;
+        }
+        case comb:
+            combDelay = juce::jlimit (1.0f, (float) combMask, sr / std::max (fc, 20.0f));
+            combFeedback = std::min (0.5f * res + 0.45f, 0.97f);
+            combDampCoef = 1.0f - 0.9f * s;
+            combMode = mode;
+            break;
+        case phaser:
+        {
+            phaserStages = 4 + 2 * mode;
+            const float fl = juce::jlimit (20.0f, 0.45f * sr, (1.0f - 0.35f * s) * fc);
+            const float fr = juce::jlimit (20.0f, 0.45f * sr, (1.0f + 0.35f * s) * fc);
+            const float tl = std::tan ((float) kPi * fl / sr);
+            const float tr = std::tan ((float) kPi * fr / sr);
+            phaserCoef[0] = (1.0f - tl) / (1.0f + tl);
+            phaserCoef[1] = (1.0f - tr) / (1.0f + tr);
+            phaserFeedback = juce::jlimit (0.0f, 0.95f, 0.95f * res);
+            break;
+        }
+        case ringMod:
+        {
+            static constexpr float ratios[3] = { 0.5f, 1.0f, 2.0f };
+            ringHz = std::max (fc * ratios[mode], 1.0f);
+            ringAmount = res;
+            ringDrive = 4.0f * s;
+            ringNorm = std::tanh (4.0f * s);
+            break;
+        }
+        case screamLp:
+        case screamBp:
+        {
+            const auto c = makeBiquad (kind == screamLp ? biquadLowpass : biquadBandpass,
+                                       juce::jlimit (40.0f, 0.45f * sr, fc), 12.0f * res + 0.7f, 0.0f, sr);
+            scream[0].setCoefs (c);
+            scream[1].setCoefs (c);
+            screamDrive = 6.0f * res + 1.0f + 10.0f * s;
+            screamVoicing = mode;
+            break;
+        }
+        case sampleHold:
+            shTargetPeriod = juce::jlimit (1.0f, sr * 2048.0f / 44100.0f, sr / std::max (fc, 10.0f));
+            shJitter = s;
+            shMode = mode;
+            break;
+        case formant:
+        {
+            const float v = 2.0f * s;
+            const int i = std::min ((int) std::floor (v), 1);
+            const float t = v - (float) i;
+            const float shift = std::pow (2.0f, 4.0f * (x - 0.5f));
+            const float q = 25.0f * res + 8.0f;
+            for (int j = 0; j < 3; ++j)
+            {
+                const auto& a = kFormants[mode][i][j];
+                const auto& b = kFormants[mode][i + 1][j];
+                const float hz = juce::jlimit (40.0f, 0.45f * sr, (a.hz + (b.hz - a.hz) * t) * shift);
+                formantGains[(size_t) j] = a.gain + (b.gain - a.gain) * t;
+                const auto c = makeBiquad (biquadBandpass, hz, q, 0.0f, sr);
+                formantBands[0][(size_t) j].setCoefs (c);
+                formantBands[1][(size_t) j].setCoefs (c);
+            }
+            break;
+        }
+        case vowelMorph:
+        {
+            const float u = 3.0f * x;
+            const int a = std::min ((int) std::floor (u), 2);
+            const int b = (a + 1) % 3;
+            const float t = u - (float) a;
+            const float q = 25.0f * res + 8.0f;
+            for (int j = 0; j < 3; ++j)
+            {
+                const auto& fa = kFormants[mode][a][j];
+                const auto& fb = kFormants[mode][b][j];
+                const float hz = juce::jlimit (40.0f, 0.45f * sr, t * fb.hz + (1.0f - t) * fa.hz);
+                vowelGains[(size_t) j] = (1.0f + 0.7f * s * (float) (j - 1)) * (t * fb.gain + (1.0f - t) * fa.gain);
+                const auto c = makeBiquad (biquadBandpass, hz, q, 0.0f, sr);
+                vowelBands[0][(size_t) j].setCoefs (c);
+                vowelBands[1][(size_t) j].setCoefs (c);
+            }
+            break;
+        }
+    }
+}
+
+void CharacterFilter::reset() noexcept
+{
+    for (auto& ch : phaserState)
+        ch.fill (0.0f);
+    phaserLast.fill (0.0f);
+    ringPhase = 0.0;
+    for (auto& ch : ladderState)
+        ch.fill (0.0f);
+    std::fill (combL.begin(), combL.end(), 0.0f);
+    std::fill (combR.begin(), combR.end(), 0.0f);
+    combWrite = 0;
+    combDampL = combDampR = 0.0f;
+    for (auto& ch : formantBands)
+        for (auto& b : ch)
+            b.clear();
+    for (auto& b : scream)
+        b.clear();
+    shPeriod = 0.0f;
+    shCounter = 0.0f;
+    shHeld.fill (0.0f);
+    shPrev.fill (0.0f);
+    shRandom.setSeed (kSampleHoldSeed);
+    for (auto& ch : vowelBands)
+        for (auto& b : ch)
+            b.clear();
+}
+
+float CharacterFilter::ladderChannel (int ch, float x) noexcept
+{
+    auto& st = ladderState[(size_t) ch];
+    const float g = ladderG;
+    const float shape = ladderShape;
+
+    auto pole4 = [g, shape] (float* y, float in, float k) noexcept
+    {
+        const float u = in - std::tanh (shape * y[3]) / shape * k;
+        y[0] += (u - y[0]) * g;
+        y[1] += (y[0] - y[1]) * g;
+        y[2] += (y[1] - y[2]) * g;
+        y[3] += (y[2] - y[3]) * g;
+    };
+
+    pole4 (st.data(), x, ladderK);
+    if (ladderMode == 0)
+        return st[1];
+    if (ladderMode == 1)
+        return st[3];
+    pole4 (st.data() + 4, st[3], 0.3f * ladderK);
+    return st[7];
+}
+
+float CharacterFilter::combChannel (std::vector<float>& line, float& damp, float x) noexcept
+{
+    const float pos = (float) combWrite - combDelay;
+    const float fl = std::floor (pos);
+    const int i0 = (int) fl;
+    const float frac = pos - fl;
+    const float a = line[(size_t) (i0 & combMask)];
+    const float b = line[(size_t) ((i0 + 1) & combMask)];
+    const float read = a + (b - a) * frac;
+    damp += (read - damp) * combDampCoef;
+
+    float y;
+    switch (combMode)
+    {
+        case 1:
+            y = x - combFeedback * damp;
+            line[(size_t) combWrite] = y;
+            break;
+        case 2:
+            line[(size_t) combWrite] = x;
+            y = (x + combFeedback * damp) * 0.6f;
+            break;
+        default:
+            y = x + combFeedback * damp;
+            line[(size_t) combWrite] = y;
+            break;
+    }
+    return y;
+}
+
+float CharacterFilter::phaserChannel (int ch, float x) noexcept
+{
+    auto& s = phaserState[(size_t) ch];
+    const float a = phaserCoef[(size_t) ch];
+    float b = x + phaserFeedback * phaserLast[(size_t) ch];
+    for (int i = 0; i < phaserStages; ++i)
+    {
+        const float c = s[(size_t) i] - a * b;
+        s[(size_t) i] = a * c + b;
+        b = c;
+    }
+    phaserLast[(size_t) ch] = b;
+    return (b + x) * 0.5f;
+}
+
+float CharacterFilter::screamChannel (int ch, float x) noexcept
+{
+    float v;
+    if (screamVoicing == 1)
+        v = std::tanh ((x + 0.12f) * screamDrive * 1.3f) - std::tanh (0.12f * screamDrive * 1.3f);
+    else if (screamVoicing == 2)
+        v = std::sin (juce::jlimit (-6.0f, 6.0f, 1.5f * screamDrive * x));
+    else
+        v = std::tanh (screamDrive * x);
+    return 0.9f * std::tanh (1.25f * scream[(size_t) ch].process (v));
+}
+
+float CharacterFilter::bankChannel (std::array<BiquadStage, 3>& bands, const std::array<float, 3>& gains, float x) noexcept
+{
+    float sum = 0.0f;
+    for (size_t j = 0; j < 3; ++j)
+        sum += gains[j] * bands[j].process (x);
+    return 1.4f * sum;
+}
+
+void CharacterFilter::process (float& left, float& right) noexcept
+{
+    switch (kind)
+    {
+        case comb:
+            left = combChannel (combL, combDampL, left);
+            right = combChannel (combR, combDampR, right);
+            combWrite = (combWrite + 1) & combMask;
+            break;
+        case phaser:
+            left = phaserChannel (0, left);
+            right = phaserChannel (1, right);
+            break;
+        case ringMod:
+        {
+            float c = std::sin (2.0f * (float) kPi * (float) ringPhase);
+            if (ringDrive > 0.01f)
+                c = std::tanh (ringDrive * c) / ringNorm;
+            ringPhase += (double) ringHz / (double) (sampleRate > 1.0f ? sampleRate : 44100.0f);
+            ringPhase -= std::floor (ringPhase);
+            const float g = ringAmount * c + 1.0f - ringAmount;
+            left *= g;
+            right *= g;
+            break;
+        }
+        case screamLp:
+        case screamBp:
+            left = screamChannel (0, left);
+            right = screamChannel (1, right);
+            break;
+        case sampleHold:
+        {
+            if (shPeriod < 1.0f)
+                shPeriod = shTargetPeriod;
+            shCounter += 1.0f;
+            if (shCounter >= shPeriod)
+            {
+                shCounter -= shPeriod;
+                const float in[2] = { left, right };
+                for (size_t ch = 0; ch < 2; ++ch)
+                {
+                    shPrev[ch] = shHeld[ch];
+                    shHeld[ch] = shMode == 2 ? std::round (in[ch] * 8.0f) / 8.0f : in[ch];
+                }
+                const float u = std::min (shRandom.nextFloat(), 0.9999999f);
+                shPeriod = std::max (shTargetPeriod * (1.0f + 1.6f * shJitter * (u - 0.5f)), 1.0f);
+            }
+            if (shMode == 0)
+            {
+                const float t = juce::jlimit (0.0f, 1.0f, shCounter / shPeriod);
+                left = shPrev[0] + (shHeld[0] - shPrev[0]) * t;
+                right = shPrev[1] + (shHeld[1] - shPrev[1]) * t;
+            }
+            else
+            {
+                left = shHeld[0];
+                right = shHeld[1];
+            }
+            break;
+        }
+        case formant:
+            left = bankChannel (formantBands[0], formantGains, left);
+            right = bankChannel (formantBands[1], formantGains, right);
+            break;
+        case vowelMorph:
+            left = bankChannel (vowelBands[0], vowelGains, left);
+            right = bankChannel (vowelBands[1], vowelGains, right);
+            break;
+        case ladder:
+        case diode:
+        default:
+            left = ladderChannel (0, left);
+            right = ladderChannel (1, right);
+            break;
+    }
+}
+
+//==============================================================================
+MultiFilter::MultiFilter()
+{
+    glideCoef = 1.0f - std::exp (-8.0f / (glideTime * sampleRate));
+    panModCoef = 1.0 - std::exp (-1.0 / ((double) sampleRate * 0.01));
+}
+
+void MultiFilter::prepare (double sr)
+{
+    sampleRate = (float) (sr > 1.0 ? sr : 44100.0);
+    glideTime = 0.01f;
+    glideCoef = 1.0f - std::exp (-8.0f / (glideTime * sampleRate));
+    panModCoef = 1.0 - std::exp (-1.0 / ((double) sampleRate * 0.01));
+    engine.prepare (sampleRate);
+    engine.reset();
+    reset();
+}
+
+void MultiFilter::setSmoothing (float seconds) noexcept
+{
+    const float t = juce::jlimit (0.0003f, 0.01f, finiteOr (seconds, 0.01f));
+    if (! juce::exactlyEqual (t, glideTime))
+    {
+        glideTime = t;
+        glideCoef = 1.0f - std::exp (-8.0f / (t * sampleRate));
+    }
+}
+
+void MultiFilter::reset() noexcept
+{
+    for (auto& s : stagesL)
+        s.clear();
+    for (auto& s : stagesR)
+        s.clear();
+    engine.reset();
+    initialised = 0;
+    designValid = 0;
+}
+
+void MultiFilter::designAt (float x, CoefSet& out) const noexcept
+{
+    const auto angleL = biquadAngle (filterCutoffHz (x - spread), sampleRate);
+    const auto angleR = juce::exactlyEqual (spread, 0.0f) ? angleL : biquadAngle (filterCutoffHz (x + spread), sampleRate);
+    for (int i = 0; i < stageCount; ++i)
+    {
+        const auto& d = stageDesign[(size_t) i];
+        const auto l = biquadAt (designType, angleL, d.q, d.gainDb);
+        out[0][(size_t) i] = { l.b0, l.b1, l.b2, l.a1, l.a2 };
+        if (juce::exactlyEqual (spread, 0.0f))
+            out[1][(size_t) i] = out[0][(size_t) i];
+        else
+        {
+            const auto r = biquadAt (designType, angleR, d.q, d.gainDb);
+            out[1][(size_t) i] = { r.b0, r.b1, r.b2, r.a1, r.a2 };
+        }
+    }
+}
+
+void MultiFilter::copyCoefsToStages() noexcept
+{
+    for (int i = 0; i < stageCount; ++i)
+    {
+        const auto& l = coefNow[0][(size_t) i];
+        const auto& r = coefNow[1][(size_t) i];
+        stagesL[(size_t) i].setCoefs ({ l[0], l[1], l[2], l[3], l[4] });
+        stagesR[(size_t) i].setCoefs ({ r[0], r[1], r[2], r[3], r[4] });
+    }
+}
+
+void MultiFilter::update (bool newOn, int type, int slope, float x, float res, float newDrive, float newMix,
+                          float special, float newPan, float panModulation) noexcept
+{
+    const bool wasInitialised = initialised != 0;
+    type = juce::jlimit (0, numFilterTypes - 1, type);
+    slope = juce::jlimit (0, 2, slope);
+    res = clamp01 (res);
+
+    isCharacter = type > 7 ? 1 : 0;
+    on = newOn ? 1 : 0;
+    cutoffTarget = clamp01 (x);
+
+    bool glideReset = false;
+    if (! (wasInitialised && on && type <= 7))
+    {
+        cutoffNow = cutoffPrev = cutoffTarget;
+        interpLeft = 0;
+        glideReset = true;
+    }
+    initialised = 1;
+
+    if (isCharacter)
+    {
+        engine.setUp (type - 8, cutoffTarget, res, special, slope);
+        designValid = 0;
+    }
+    else
+    {
+        // Stage design: the resonant stage last, Butterworth-Q stages before it.
+        std::array<StageDesign, 4> design {};
+        int count = 1;
+        const StageDesign resonant { 18.0f * res * res + 0.5f, 16.0f * res + 2.0f };
+        if (type >= 4 && type <= 6)
+            count = 1;
+        else if (slope == 1)
+            count = 2;
+        else if (slope == 2)
+            count = 4;
+
+        if (count == 1)
+            design[0] = resonant;
+        else if (count == 2)
+        {
+            design[0] = { 0.70710677f, 0.0f };
+            design[1] = resonant;
+        }
+        else
+        {
+            design[0] = { 0.5411961f, 0.0f };
+            design[1] = { 1.306563f, 0.0f };
+            design[2] = { 0.70710677f, 0.0f };
+            design[3] = resonant;
+        }
+        const float newSpread = clamp01 (special) * 0.12f;
+
+        bool differs = count != stageCount || type != designType || ! juce::exactlyEqual (newSpread, spread);
+        for (int i = 0; i < count && ! differs; ++i)
+            differs = ! juce::exactlyEqual (design[(size_t) i].q, stageDesign[(size_t) i].q)
+                      || ! juce::exactlyEqual (design[(size_t) i].gainDb, stageDesign[(size_t) i].gainDb);
+
+        if (differs || designValid == 0 || glideReset)
+        {
+            stageDesign = design;
+            stageCount = count;
+            designType = type;
+            spread = newSpread;
+            designValid = 1;
+
+            // Start from the cut-off the interpolated coefficients stand at, so that a
+            // design change during a glide stays continuous.
+            const float xNow = cutoffNow - (cutoffNow - cutoffPrev) * (float) interpLeft * 0.125f;
+            designAt (xNow, coefNow);
+            if (interpLeft > 0)
+            {
+                designAt (cutoffNow, coefTarget);
+                const float inv = 1.0f / (float) interpLeft;
+                for (size_t c = 0; c < 2; ++c)
+                    for (size_t s = 0; s < 4; ++s)
+                        for (size_t k = 0; k < 5; ++k)
+                            coefStep[c][s][k] = (coefTarget[c][s][k] - coefNow[c][s][k]) * inv;
+            }
+            copyCoefsToStages();
+        }
+    }
+
+    drive = clamp01 (newDrive);
+    driveGain = 4.0f * drive + 1.0f;
+    driveNorm = 1.0f / std::tanh (driveGain);
+    mix = clamp01 (finiteOr (newMix, 1.0f));
+    pan = juce::jlimit (-1.0f, 1.0f, finiteOr (newPan, 0.0f));
+    panModTarget = std::isfinite (panModulation) ? juce::jlimit (-4.0, 4.0, (double) panModulation) : 0.0;
+    if (! wasInitialised || ! on)
+        panModNow = panModTarget;
+    panEff = juce::exactlyEqual (panModNow, 0.0) ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
+}
+
+void MultiFilter::processSample (float& left, float& right) noexcept
+{
+    if (! on)
+        return;
+
+    if (! isCharacter)
+    {
+        if (interpLeft == 0 && ! juce::exactlyEqual (cutoffNow, cutoffTarget))
+        {
+            cutoffPrev = cutoffNow;
+            cutoffNow += (cutoffTarget - cutoffNow) * glideCoef;
+            if (std::abs (cutoffTarget - cutoffNow) < 0.0001f)
+                cutoffNow = cutoffTarget;
+            designAt (cutoffNow, coefTarget);
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t s = 0; s < (size_t) stageCount; ++s)
+                    for (size_t k = 0; k < 5; ++k)
+                        coefStep[c][s][k] = (coefTarget[c][s][k] - coefNow[c][s][k]) * 0.125f;
+            interpLeft = 8;
+        }
+        if (interpLeft > 0)
+        {
+            --interpLeft;
+            if (interpLeft == 0)
+                coefNow = coefTarget;
+            else
+                for (size_t c = 0; c < 2; ++c)
+                    for (size_t s = 0; s < (size_t) stageCount; ++s)
+                        for (size_t k = 0; k < 5; ++k)
+                            coefNow[c][s][k] += coefStep[c][s][k];
+            copyCoefsToStages();
+        }
+    }
+
+    const float dryL = left, dryR = right;
+    float l = left, r = right;
+    if (drive > 0.0001f)
+    {
+        l = std::tanh (l * driveGain) * driveNorm;
+        r = std::tanh (r * driveGain) * driveNorm;
+    }
+
+    if (isCharacter)
+        engine.process (l, r);
+    else
+        for (int i = 0; i < stageCount; ++i)
+        {
+            l = stagesL[(size_t) i].process (l);
+            r = stagesR[(size_t) i].process (r);
+        }
+
+    if (! juce::exactlyEqual (panModNow, panModTarget))
+    {
+        panModNow += (panModTarget - panModNow) * panModCoef;
+        if (std::abs (panModTarget - panModNow) < 1e-6)
+            panModNow = panModTarget;
+        panEff = juce::exactlyEqual (panModNow, 0.0) ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
+    }
+
+    const float gainL = panEff > 0.0f ? 1.0f - panEff : 1.0f;
+    const float gainR = panEff < 0.0f ? 1.0f + panEff : 1.0f;
+    const float m = mix;
+    left = gainL * l * m + (1.0f - m) * dryL;
+    right = gainR * r * m + (1.0f - m) * dryR;
+}
+
+} // namespace palix
