@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace palix;
@@ -498,4 +499,28 @@ TEST (ArpPreview, LayoutOfSteps)
                         1.0, 2);
     EXPECT_EQ (out.steps[1].pitchCount, 0);
     EXPECT_EQ (out.steps[1].slot, -1);
+}
+
+TEST (ArpEngine, OddTransportValuesFallBackToFreeTime)
+{
+    arp::Engine engine;
+    engine.setSampleRate (std::numeric_limits<double>::quiet_NaN());
+    juce::MidiBuffer in = buffer ({ { 0, 0x90, 60, 100 } }), out;
+    arp::Position pos;
+    pos.playing = 1;
+    pos.ppq = std::numeric_limits<double>::quiet_NaN();
+    pos.bpm = std::numeric_limits<double>::infinity();
+    pos.beatsPerBar = -3.0;
+    auto s = arpOf (arp::modeUp);
+    s.gate = std::numeric_limits<float>::quiet_NaN();
+    s.division = 500;
+    int ons = 0;
+    for (int block = 0; block < 200; ++block)
+    {
+        ASSERT_TRUE (engine.processBlock (in, out, 441, s, pos));
+        ons += (int) noteOns (out).size();
+        in.clear();
+    }
+    // 44100 Hz, 120 BPM, the shortest division (1/96 beat): 2 * 96 steps a second.
+    EXPECT_NEAR (ons, 2 * 96 * 2, 2);
 }
