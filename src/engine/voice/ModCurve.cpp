@@ -84,6 +84,7 @@ ModCurve::ModCurve() : halves (Half::identityCurve()) {}
 
 void ModCurve::setPoints (const CurvePoint* points, int count) noexcept
 {
+    std::lock_guard<std::mutex> g (writers);
     Half::setPoints (halves.back(), points, count);
     halves.publish();
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace palix
 {
@@ -44,7 +45,8 @@ public:
 
     ModCurve();
 
-    // Message thread (one writer): builds and publishes a new curve.
+    // Message thread, or a thread restoring state (writers are serialised):
+    // builds and publishes a new curve.
     void setPoints (const CurvePoint* points, int count) noexcept;
 
     // Audio thread: takes the newest published curve; true when it changed.
@@ -59,6 +61,7 @@ public:
 
 private:
     handover::TripleBuffer<Half> halves;
+    std::mutex writers; // never taken by the audio thread
 };
 
 } // namespace palix

@@ -163,6 +163,7 @@ void VoiceGenState::reseedForNote (int voiceIndex, int noteCount, int generator)
 //==============================================================================
 void BreakpointLfo::setPoints (const CurvePoint* points, int count) noexcept
 {
+    std::lock_guard<std::mutex> g (pointWriters);
     auto& half = pointSets.back();
     const int n = points == nullptr ? 0 : std::clamp (count, 0, 16);
     half.points.fill ({});

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 namespace palix
 {
@@ -129,7 +130,8 @@ public:
     SampleHold line;
 
     //==========================================================================
-    // Message thread: a new curve (count clamped to 0..16).
+    // Message thread, or a thread restoring state (writers are serialised): a new
+    // curve (count clamped to 0..16).
     void setPoints (const CurvePoint* points, int count) noexcept;
 
     // Audio thread: the curve in use this block.
@@ -163,6 +165,7 @@ public:
 
 private:
     handover::TripleBuffer<Points> pointSets;
+    std::mutex pointWriters; // never taken by the audio thread
 };
 
 } // namespace palix

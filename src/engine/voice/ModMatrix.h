@@ -8,6 +8,14 @@
 // voice (evaluateVoice) and for the processor's global source frame
 // (sumGlobalSources). The packed sets travel through a triple buffer: every
 // evaluation in a block sees one whole publication, never rows of two.
+//
+// One sub-block on the audio thread:
+//   bank.beginBlock();                          newest rows for the whole block
+//   for each generator: applySettings, advanceBlock -> frame[entryOf (g)]
+//   fill the rest of the frame, bank.sumGlobalSources (frame)
+//   each voice: voiceValue per generator, bank.evaluateVoice (...)
+//   when usesPerNoteSources(): refresh the per-note frame entries, sum again
+// The sums are audio-thread values; an editor display needs its own published copy.
 
 #include "engine/handover/HandOver.h"
 

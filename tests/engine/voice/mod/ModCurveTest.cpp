@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using palix::CurvePoint;
@@ -91,5 +93,37 @@ TEST (ModCurve, NonFinitePointsDoNotReachTheTable)
     for (float v : h.table)
         EXPECT_TRUE (std::isfinite (v));
     EXPECT_TRUE (std::isfinite (h.lookup (std::numeric_limits<float>::quiet_NaN())));
+}
+} // namespace
+
+namespace
+{
+// A curve edit reaches the audio thread whole: never a table built half from the
+// old points and half from the new ones.
+TEST (ModCurveThreads, ReaderSeesWholeCurves)
+{
+    ModCurve curve;
+    const CurvePoint low[] = { { 0.f, 0.25f, 0.f }, { 1.f, 0.25f, 0.f } };
+    const CurvePoint high[] = { { 0.f, 0.75f, 0.f }, { 0.5f, 0.75f, 0.f }, { 1.f, 0.75f, 0.f } };
+    std::atomic<bool> done { false };
+    std::thread writer ([&] {
+        for (int i = 0; i < 20000; ++i)
+            curve.setPoints (i % 2 == 0 ? low : high, i % 2 == 0 ? 2 : 3);
+        done = true;
+    });
+    int torn = 0, blocks = 0;
+    while (! done.load() || blocks < 100)
+    {
+        curve.takeLatest();
+        const auto& h = curve.active();
+        const float first = h.table[0];
+        bool whole = h.identity != 0 || (first == 0.25f && h.count == 2) || (first == 0.75f && h.count == 3);
+        for (float v : h.table)
+            whole = whole && (h.identity != 0 || v == first);
+        torn += whole ? 0 : 1;
+        ++blocks;
+    }
+    writer.join();
+    EXPECT_EQ (torn, 0) << "of " << blocks << " blocks";
 }
 } // namespace
