@@ -96,7 +96,7 @@ void BM_ModSubBlock (benchmark::State& state)
 BENCHMARK (BM_ModSubBlock)->Arg (32)->Arg (64)->Arg (512);
 
 // A 512-frame host block when a fast generator (100 Hz, 10 ms cycle) forces
-// 32-frame sub-blocks, against the same block in one piece.
+// 32-frame sub-blocks, against the same block unsplit.
 void BM_ModHostBlockFastGenerator (benchmark::State& state)
 {
     Rig rig (100.0f);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small shared pieces of the modulation path: the integer hashes behind every
+// Small shared parts of the modulation path: the integer hashes behind every
 // reproducible random value, the per-block one-pole, the helpers that apply a
 // modulation offset to a parameter value, the NOTE source's key range, the
 // per-note random value, the operator scope trace, and the processor-side
