@@ -2,6 +2,7 @@
 #include "diag/Reporter.h"
 #include "params/ParameterLayout.h"
 #include "state/PatchFolders.h"
+#include "ui/fm/EzAlgorithmModel.h"
 
 namespace
 {
@@ -136,6 +137,11 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     });
 
     startTimer (33);
+
+    runConstructionStep ("FM routing", [this]
+    {
+        ezAlgorithm.exchange (varn::ez::bestAlgorithm (0, varn::ez::readFmState (parameters)));
+    });
 
     // The user IR and sample folders; a failure is left to the features that need them.
     runConstructionStep ("user folders", []

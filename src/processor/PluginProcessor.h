@@ -132,6 +132,9 @@ public:
     FxGestureWatch fxGestureWatch;
 
     std::atomic<int> activeVoiceCount { 0 };
+
+    // The EZ algorithm (1..11, 0 = custom) the FM routing is shown as.
+    std::atomic<int> ezAlgorithm { 0 };
     std::atomic<float> smoothedLoad { 0.0f };
 
     // Asynchronous work that captured a copy checks it before touching the processor.
