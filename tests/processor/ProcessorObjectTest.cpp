@@ -288,3 +288,27 @@ TEST (Diagnostics, HostContextIsSetOnceAndCut)
     EXPECT_EQ (reporter.pluginFormat(), "Undefined");
     EXPECT_EQ (reporter.isArmed(), varn::diag::Reporter::readOptIn (varn::diag::Reporter::optInFile()));
 }
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+TEST (ProcessorObject, FactoryMakesTheProcessor)
+{
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    ASSERT_NE (dynamic_cast<PALIXAudioProcessor*> (p.get()), nullptr);
+    EXPECT_EQ (p->getName(), "VARN");
+}
+
+TEST (ProcessorObject, ConstructsWhenThePatchFolderCannotBeMade)
+{
+    const auto root = juce::File::createTempFile ("varn-blocked");
+    root.replaceWithText ("a file where the folders would go");
+    setenv ("VARN_PATCHES_DIR", root.getChildFile ("Patches").getFullPathName().toRawUTF8(), 1);
+    {
+        PALIXAudioProcessor p;
+        EXPECT_EQ (p.getParameters().size(), palix::numHostParameters);
+        EXPECT_FALSE (palix::factoryPatchesInstalled());
+    }
+    unsetenv ("VARN_PATCHES_DIR");
+    EXPECT_TRUE (root.existsAsFile());
+    root.deleteFile();
+}
