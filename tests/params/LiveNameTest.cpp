@@ -180,3 +180,13 @@ TEST (LiveNames, SlotParametersReadTheirSlotLive)
     EXPECT_EQ (p4.getName (128), "FX 4 (UNUSED 5)");
     palix::setFxCaptionRule (nullptr);
 }
+
+TEST (LiveNames, UnlinkedSlotRecordReadsAsAnEmptySlot)
+{
+    palix::FxSlotRefs refs;
+    EXPECT_EQ (refs.currentType(), 0);
+    EXPECT_FALSE (refs.isSynced());
+    for (auto v : refs.currentValues())
+        EXPECT_EQ (v, 0.0f);
+    EXPECT_EQ (palix::fxUnitLiveName (0, refs.currentType(), "On", 128), "FX 1 On");
+}
