@@ -1,0 +1,101 @@
+#include "state/ParamTree.h"
+
+#include <set>
+
+namespace palix
+{
+namespace
+{
+const juce::Identifier idProp ("id");
+const juce::Identifier valueProp ("value");
+} // namespace
+
+ParamLookup parameterLookup (const juce::AudioProcessorValueTreeState& state)
+{
+    return [&state] (const juce::String& id) -> const juce::RangedAudioParameter* { return state.getParameter (id); };
+}
+
+juce::Array<const juce::RangedAudioParameter*> rangedParameters (const juce::AudioProcessor& processor)
+{
+    juce::Array<const juce::RangedAudioParameter*> out;
+
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (p))
+            out.add (ranged);
+
+    return out;
+}
+
+float defaultPlainValue (const juce::RangedAudioParameter& param)
+{
+    const auto& range = param.getNormalisableRange();
+    auto normalised = juce::jlimit (0.0f, 1.0f, param.getDefaultValue());
+    return range.snapToLegalValue (range.convertFrom0to1 (normalised));
+}
+
+float normalisedFromPlain (const juce::RangedAudioParameter& param, float plainValue)
+{
+    const auto& range = param.getNormalisableRange();
+    return range.convertTo0to1 (range.snapToLegalValue (plainValue));
+}
+
+bool isPatchKeptParameter (const juce::String& id)
+{
+    return id.startsWith ("global.") || id.startsWith ("rand.") || id.startsWith ("wheel.");
+}
+
+std::map<juce::String, float> parameterValueMap (const juce::ValueTree& tree)
+{
+    std::map<juce::String, float> values;
+
+    for (const auto& child : tree)
+        if (child.hasProperty (idProp) && child.hasProperty (valueProp))
+            values[child[idProp].toString()] = (float) (double) child[valueProp];
+
+    return values;
+}
+
+std::vector<PlainParamValue> patchParameterValues (const juce::ValueTree& tree,
+                                                   const juce::Array<const juce::RangedAudioParameter*>& params)
+{
+    auto values = parameterValueMap (tree);
+    std::vector<PlainParamValue> out;
+    out.reserve ((size_t) params.size());
+
+    for (auto* p : params)
+    {
+        if (p == nullptr || isPatchKeptParameter (p->getParameterID()))
+            continue;
+
+        auto it = values.find (p->getParameterID());
+        out.push_back ({ p, it != values.end() ? it->second : defaultPlainValue (*p) });
+    }
+
+    return out;
+}
+
+juce::ValueTree completedHostParameterTree (const juce::ValueTree& tree,
+                                            const juce::Array<const juce::RangedAudioParameter*>& params)
+{
+    std::set<juce::String> present;
+
+    for (const auto& child : tree)
+        if (child.hasProperty (idProp))
+            present.insert (child[idProp].toString());
+
+    auto copy = tree.createCopy();
+
+    for (auto* p : params)
+    {
+        if (p == nullptr || present.count (p->getParameterID()) != 0)
+            continue;
+
+        juce::ValueTree node ("PARAM");
+        node.setProperty (idProp, p->getParameterID(), nullptr);
+        node.setProperty (valueProp, (double) defaultPlainValue (*p), nullptr);
+        copy.appendChild (node, nullptr);
+    }
+
+    return copy;
+}
+} // namespace palix

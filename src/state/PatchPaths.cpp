@@ -1,0 +1,467 @@
+#include "state/PatchPaths.h"
+
+namespace palix
+{
+namespace
+{
+const char* const patchesEnvVar = "VARN_PATCHES_DIR";
+
+const char* const siblingFolderNames[] = { "IRs", "Samples", "Wavetables", "Faceplates",
+                                           "Shapes", "Chords", "Scales", "ArpPatterns" };
+
+// Outside ASCII, the C library's classification depends on the process locale, so letters and
+// digits of other scripts are recognised by range: everything beyond ASCII counts as a letter
+// except controls, Latin-1 signs, the punctuation, symbol, arrow, drawing, private-use, emoji
+// and special blocks, surrogates and non-characters.
+bool isNonAsciiLetterOrDigit (juce::juce_wchar c)
+{
+    struct Range { juce::juce_wchar first, last; };
+    static constexpr Range excluded[] = {
+        { 0x80, 0xbf },   { 0xd7, 0xd7 },     { 0xf7, 0xf7 },     { 0x2000, 0x206f },
+        { 0x20a0, 0x20cf }, { 0x2100, 0x214f }, { 0x2190, 0x2bff }, { 0x2e00, 0x2e7f },
+        { 0x3000, 0x303f }, { 0xd800, 0xf8ff }, { 0xfe10, 0xfe1f }, { 0xfe30, 0xfe6f },
+        { 0xfeff, 0xfeff }, { 0xff01, 0xff0f }, { 0xff1a, 0xff20 }, { 0xff3b, 0xff40 },
+        { 0xff5b, 0xff65 }, { 0xfff0, 0xffff }, { 0x1f000, 0x1faff }, { 0xe0000, 0x10ffff },
+    };
+
+    for (auto r : excluded)
+        if (c >= r.first && c <= r.last)
+            return false;
+
+    return (c & 0xfffe) != 0xfffe;
+}
+
+bool isStemCharacter (juce::juce_wchar c)
+{
+    if (c < 0x80)
+        return juce::CharacterFunctions::isLetterOrDigit ((char) c) || juce::String (" ()+,-.[]_").containsChar (c);
+
+    return isNonAsciiLetterOrDigit (c);
+}
+
+bool isHiddenEntry (const juce::File& f)
+{
+    return f.isHidden() || f.getFileName().startsWithChar ('.') || f.isSymbolicLink();
+}
+
+// True when any path element between root (exclusive) and file (inclusive) is a symbolic link.
+bool passesThroughLink (const juce::File& root, const juce::File& file)
+{
+    for (auto f = file; f != root && f.isAChildOf (root); f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return true;
+
+    return false;
+}
+
+juce::String lastPathPart (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
+bool isReservedDeviceName (const juce::String& part)
+{
+    auto stem = part.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL"
+        || stem == "CONIN$" || stem == "CONOUT$")
+        return true;
+
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
+           && juce::CharacterFunctions::isDigit (stem[3]);
+}
+
+// Depth-first search for a file by name (and size): a folder's own files before its sub-folders.
+juce::File searchByName (const juce::File& folder, const juce::String& name, juce::int64 size,
+                         int depth, int& visited)
+{
+    if (depth > maxPatchScanDepth || visited >= maxPatchScanFiles)
+        return {};
+
+    juce::File best;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+    {
+        if (++visited > maxPatchScanFiles)
+            break;
+
+        // Names that differ only in case can both exist; the first in plain order wins.
+        if (! isHiddenEntry (f) && f.getFileName().equalsIgnoreCase (name) && (size <= 0 || f.getSize() == size)
+            && (best == juce::File() || f.getFileName().compare (best.getFileName()) < 0))
+            best = f;
+    }
+
+    if (best != juce::File() || visited > maxPatchScanFiles)
+        return best;
+
+    juce::Array<juce::File> folders;
+    listPatchDirEntries (folder, true, folders);
+
+    for (const auto& sub : folders)
+        if (auto found = searchByName (sub, name, size, depth + 1, visited); found != juce::File())
+            return found;
+
+    return {};
+}
+} // namespace
+
+juce::File userDocumentsFolder()
+{
+    // The shell's personal-documents folder on Windows, the XDG documents folder on Linux.
+    auto docs = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return docs.getFullPathName().isEmpty() ? juce::File() : docs;
+}
+
+juce::File defaultPatchFolder()
+{
+    auto docs = userDocumentsFolder();
+
+    if (docs == juce::File())
+        return {};
+
+    return docs.getChildFile ("VARN").getChildFile ("Patches");
+}
+
+juce::File patchFolder()
+{
+    auto env = juce::SystemStats::getEnvironmentVariable (patchesEnvVar, {});
+
+    auto folder = env.isNotEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (env)
+                                   : defaultPatchFolder();
+
+    if (folder.getFullPathName().isNotEmpty() && ! folder.exists())
+        folder.createDirectory();
+
+    return folder;
+}
+
+void revealPatchFolder()
+{
+    auto folder = patchFolder();
+
+    if (folder != juce::File())
+        folder.revealToUser();
+}
+
+juce::String patchFileStem (const juce::String& patchName)
+{
+    juce::String stem;
+    const auto trimmed = patchName.trim();
+
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
+        if (isStemCharacter (*p))
+            stem += *p;
+
+    return stem.isEmpty() ? juce::String ("Untitled") : stem;
+}
+
+juce::File patchFileFor (const juce::String& patchName)
+{
+    auto folder = patchFolder();
+
+    if (folder == juce::File())
+        return {};
+
+    return folder.getChildFile (patchFileStem (patchName) + ".varn");
+}
+
+juce::File patchFileIn (const juce::String& relativeFolder, const juce::String& patchName)
+{
+    if (relativeFolder.isNotEmpty())
+        if (auto dir = resolveInsideRoot (patchFolder(), relativeFolder); dir != juce::File())
+            return dir.getChildFile (patchFileStem (patchName) + ".varn");
+
+    return patchFileFor (patchName);
+}
+
+juce::String sanitiseRelativePath (const juce::String& text)
+{
+    auto s = text.replaceCharacter ('\\', '/').trim();
+
+    if (s.isEmpty() || s.startsWithChar ('/') || s[1] == ':')
+        return {};
+
+    juce::StringArray kept;
+
+    for (const auto& part : juce::StringArray::fromTokens (s, "/", ""))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part.startsWithChar ('.'))   // "..", and any hidden part
+            return {};
+
+        kept.add (part);
+    }
+
+    return kept.joinIntoString ("/");
+}
+
+juce::File resolveInsideRoot (const juce::File& root, const juce::String& relativePath)
+{
+    if (root.getFullPathName().isEmpty())
+        return {};
+
+    auto rel = sanitiseRelativePath (relativePath);
+
+    if (rel.isEmpty())
+        return {};
+
+    auto f = root.getChildFile (rel);
+    return f.isAChildOf (root) ? f : juce::File();
+}
+
+juce::File resolvePatchFile (const juce::String& relativePath)
+{
+    auto f = resolveInsideRoot (patchFolder(), relativePath);
+    return f.existsAsFile() ? f : juce::File();
+}
+
+juce::String relativePatchPathOf (const juce::File& root, const juce::File& file)
+{
+    if (root.getFullPathName().isEmpty() || file.getFullPathName().isEmpty())
+        return {};
+
+    if (file.getFullPathName().equalsIgnoreCase (root.getFullPathName()) || ! file.isAChildOf (root))
+        return {};
+
+    return file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+}
+
+juce::String patchRelativePath (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return {};
+
+    return relativePatchPathOf (patchFolder(), file);
+}
+
+juce::String folderOfRelativePath (const juce::String& relativePath)
+{
+    auto slash = relativePath.lastIndexOfChar ('/');
+    return slash < 0 ? juce::String() : relativePath.substring (0, slash);
+}
+
+void listPatchDirEntries (const juce::File& folder, bool wantFolders, juce::Array<juce::File>& out)
+{
+    out.clearQuick();
+
+    if (! folder.isDirectory())
+        return;
+
+    // Symbolic links (and junctions) are never entered nor listed, whatever they point at.
+    auto what = wantFolders ? juce::File::findDirectories : juce::File::findFiles;
+
+    for (const auto& f : folder.findChildFiles (what, false, "*", juce::File::FollowSymlinks::no))
+    {
+        if (isHiddenEntry (f))
+            continue;
+
+        if (! wantFolders && ! f.getFileExtension().equalsIgnoreCase (".varn"))
+            continue;
+
+        out.add (f);
+    }
+
+    std::sort (out.begin(), out.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        auto na = a.getFileName(), nb = b.getFileName();
+        auto c = na.compareNatural (nb, false);
+        return c != 0 ? c < 0 : na.compare (nb) < 0;
+    });
+}
+
+void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out)
+{
+    if (depth > maxPatchScanDepth || out.size() >= maxPatchScanFiles)
+        return;
+
+    juce::Array<juce::File> folders, files;
+    listPatchDirEntries (folder, true, folders);
+    listPatchDirEntries (folder, false, files);
+
+    for (const auto& sub : folders)
+        collectPatchFiles (sub, depth + 1, out);
+
+    for (const auto& f : files)
+    {
+        if (out.size() >= maxPatchScanFiles)
+            return;
+
+        out.add (f);
+    }
+}
+
+juce::Array<juce::File> findAllPatchFiles (const juce::File& folder)
+{
+    juce::Array<juce::File> out;
+
+    if (folder.isDirectory())
+        collectPatchFiles (folder, 0, out);
+
+    return out;
+}
+
+void collectPatchFolders (const juce::File& folder, const juce::File& root, int depth, juce::StringArray& out)
+{
+    if (depth > maxPatchFolderDepth)
+        return;
+
+    juce::Array<juce::File> folders;
+    listPatchDirEntries (folder, true, folders);
+
+    for (const auto& sub : folders)
+    {
+        out.add (relativePatchPathOf (root, sub));
+        collectPatchFolders (sub, root, depth + 1, out);
+    }
+}
+
+juce::StringArray listPatchFolders()
+{
+    juce::StringArray out;
+    auto root = patchFolder();
+
+    if (root.isDirectory())
+        collectPatchFolders (root, root, 0, out);
+
+    return out;
+}
+
+juce::File findPatchFileByName (const juce::String& patchName)
+{
+    auto direct = patchFileFor (patchName);
+
+    if (direct.existsAsFile())
+        return direct;
+
+    for (const auto& f : findAllPatchFiles (patchFolder()))
+        if (f.getFileName().equalsIgnoreCase (direct.getFileName()))
+            return f;
+
+    return direct;
+}
+
+namespace
+{
+// The first free "base n" in folder; the folder is looked up once for the whole search.
+juce::String uniqueNameIn (const juce::String& patchName, const juce::File& folder)
+{
+    auto base = patchName.trim();
+    juce::int64 start = 2;
+
+    if (auto space = base.lastIndexOfChar (' '); space > 0)
+    {
+        auto tail = base.substring (space + 1);
+
+        if (tail.length() >= 1 && tail.length() <= 8 && tail.containsOnly ("0123456789"))
+        {
+            start = tail.getLargeIntValue() + 1;
+            base = base.substring (0, space).trimEnd();
+        }
+    }
+
+    for (juce::int64 n = start; n < start + maxUniqueNameCandidates; ++n)
+    {
+        auto candidate = base + " " + juce::String (n);
+
+        if (folder == juce::File() || ! folder.getChildFile (patchFileStem (candidate) + ".varn").existsAsFile())
+            return candidate;
+    }
+
+    return base + " " + juce::String (juce::Time::currentTimeMillis());
+}
+} // namespace
+
+juce::String uniquePatchName (const juce::String& patchName)
+{
+    return uniqueNameIn (patchName, patchFolder());
+}
+
+juce::String uniquePatchNameIn (const juce::String& patchName, const juce::String& relativeFolder)
+{
+    auto root = patchFolder();
+    juce::File folder = root;
+
+    if (relativeFolder.isNotEmpty())
+        if (auto dir = resolveInsideRoot (root, relativeFolder); dir != juce::File())
+            folder = dir;
+
+    return uniqueNameIn (patchName, folder);
+}
+
+//==============================================================================
+juce::File userSiblingFolder (const juce::String& name)
+{
+    auto folder = patchFolder();
+
+    if (folder == juce::File())
+        return {};
+
+    return folder.getParentDirectory().getChildFile (name);
+}
+
+bool isNetworkOrDevicePath (const juce::String& path)
+{
+    auto p = path.trim().replaceCharacter ('\\', '/');
+
+    if (p.startsWith ("//"))   // UNC shares and the "\\.\" and "\\?\" device namespaces
+        return true;
+
+    for (const auto& part : juce::StringArray::fromTokens (p, "/", ""))
+        if (isReservedDeviceName (part))
+            return true;
+
+    return false;
+}
+
+bool isInsideUserFolders (const juce::File& file)
+{
+    auto patches = patchFolder();
+
+    if (patches == juce::File() || file.getFullPathName().isEmpty())
+        return false;
+
+    if (file.isAChildOf (patches) && ! passesThroughLink (patches, file))
+        return true;
+
+    for (auto* name : siblingFolderNames)
+    {
+        auto folder = patches.getParentDirectory().getChildFile (name);
+
+        if (file.isAChildOf (folder) && ! passesThroughLink (folder, file))
+            return true;
+    }
+
+    return false;
+}
+
+juce::File locateReferencedFile (const juce::File& ownFolder, const juce::String& absolutePath,
+                                 const juce::String& relativePath, juce::int64 size)
+{
+    if (relativePath.isNotEmpty())
+    {
+        auto f = resolveInsideRoot (ownFolder, relativePath);
+
+        if (f.existsAsFile() && ! passesThroughLink (ownFolder, f))
+            return f;
+    }
+
+    if (absolutePath.isNotEmpty() && ! isNetworkOrDevicePath (absolutePath)
+        && juce::File::isAbsolutePath (absolutePath))
+    {
+        juce::File f (absolutePath);
+
+        if (isInsideUserFolders (f) && f.existsAsFile())
+            return f;
+    }
+
+    auto name = lastPathPart (relativePath.isNotEmpty() ? relativePath : absolutePath).trim();
+
+    if (name.isEmpty() || name.startsWithChar ('.') || ! ownFolder.isDirectory())
+        return {};
+
+    int visited = 0;
+    return searchByName (ownFolder, name, size, 0, visited);
+}
+} // namespace palix

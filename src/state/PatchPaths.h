@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The patches folder, patch file names, relative patch paths and bounded folder scans.
+// Free functions without state: every call works on the file system as it is now.
+namespace palix
+{
+// Scan limits.
+constexpr int maxPatchScanDepth = 8;        // patch files are found down to 8 levels below the scanned folder
+constexpr int maxPatchFolderDepth = 7;      // folder listing recurses while depth <= 7 (8 levels of folders)
+constexpr int maxPatchScanFiles = 20000;
+constexpr int maxUniqueNameCandidates = 100000;
+
+// The user's Documents folder as this platform names it; an empty file when it cannot be determined.
+juce::File userDocumentsFolder();
+
+// "VARN_PATCHES_DIR" (relative to the working directory unless absolute) or Documents/VARN/Patches.
+// Created when missing; a failure to create is silent. Empty when no location can be formed.
+juce::File patchFolder();
+
+// Documents/VARN/Patches without the environment override; nothing is created.
+juce::File defaultPatchFolder();
+
+// Creates the patches folder when missing and shows it in the system's file browser.
+void revealPatchFolder();
+
+juce::String patchFileStem (const juce::String& patchName);
+juce::File patchFileFor (const juce::String& patchName);
+juce::File patchFileIn (const juce::String& relativeFolder, const juce::String& patchName);
+
+// "/"-separated path below a folder, or empty when the text is refused (absolute, drive, "..", hidden part).
+juce::String sanitiseRelativePath (const juce::String& text);
+
+// The file below root that a relative path names (need not exist), or an empty file.
+juce::File resolveInsideRoot (const juce::File& root, const juce::String& relativePath);
+
+// The existing patch file a relative path names, or an empty file.
+juce::File resolvePatchFile (const juce::String& relativePath);
+
+// Relative path of a file strictly below root, "/" separators; empty otherwise.
+juce::String relativePatchPathOf (const juce::File& root, const juce::File& file);
+juce::String patchRelativePath (const juce::File& file);
+
+// Text before the last '/', or empty.
+juce::String folderOfRelativePath (const juce::String& relativePath);
+
+// Sorted direct entries of one folder: sub-folders (wantFolders) or ".varn" files. Hidden entries,
+// names starting with '.' and symbolic links are left out.
+void listPatchDirEntries (const juce::File& folder, bool wantFolders, juce::Array<juce::File>& out);
+
+// All patch files below folder (sub-folders' files before the folder's own), bounded by depth and count.
+void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out);
+juce::Array<juce::File> findAllPatchFiles (const juce::File& folder);
+
+// Relative paths (to root) of all sub-folders of folder, each before its own sub-folders.
+void collectPatchFolders (const juce::File& folder, const juce::File& root, int depth, juce::StringArray& out);
+juce::StringArray listPatchFolders();
+
+juce::File findPatchFileByName (const juce::String& patchName);
+
+juce::String uniquePatchName (const juce::String& patchName);
+juce::String uniquePatchNameIn (const juce::String& patchName, const juce::String& relativeFolder);
+
+//==============================================================================
+// Files named by patch data (impulse responses, samples, wavetables). A document may name a file by
+// an absolute path and by a path relative to the file kind's own folder beside the patches folder.
+
+// The folder beside the patches folder with this name ("IRs", "Samples", "Wavetables", ...).
+juce::File userSiblingFolder (const juce::String& name);
+
+// True when the text is a network (UNC "\\server\..."), device ("\\.\", "\\?\") or other path that
+// never names a file of this user's folders.
+bool isNetworkOrDevicePath (const juce::String& path);
+
+// True when the file lies inside the patches folder or one of its sibling folders.
+bool isInsideUserFolders (const juce::File& file);
+
+// Finds a file named by patch data: the relative path inside its own folder; else the absolute path
+// when it lies inside the user's folders; else a bounded search of the folder by file name (and by
+// size when size > 0). Never follows symbolic links. An empty file when nothing is found.
+juce::File locateReferencedFile (const juce::File& ownFolder, const juce::String& absolutePath,
+                                 const juce::String& relativePath, juce::int64 size);
+} // namespace palix

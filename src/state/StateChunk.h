@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// The binary chunk that carries the state document:
+//   offset 0  4 bytes  magic "VC2!" (0x21324356 little-endian)
+//   offset 4  4 bytes  unsigned little-endian length n of the XML text (the chunk's size minus 9)
+//   offset 8  n bytes  the XML text in UTF-8 on one line, starting with the XML declaration
+//   offset 8+n 1 byte  0
+// The same layout as the framework's XML-to-binary chunk, so hosts' saved projects stay readable.
+namespace palix
+{
+constexpr juce::uint32 stateChunkMagic = 0x21324356;
+constexpr size_t stateChunkHeaderSize = 8;
+
+// Bounds for reading a chunk that came from outside.
+struct StateChunkLimits
+{
+    size_t maxTextBytes = (size_t) 1 << 30;   // 1 GiB: embedded samples make documents large
+    int maxDepth = 32;
+    int maxElements = 20000;
+};
+
+// Replaces the destination's content with the chunk of this document.
+void writeStateChunk (const juce::XmlElement& xml, juce::MemoryBlock& dest);
+void writeStateChunk (const juce::ValueTree& tree, juce::MemoryBlock& dest);
+
+struct StateChunkRead
+{
+    std::unique_ptr<juce::XmlElement> xml;   // null when rejected
+    juce::String error;                      // why it was rejected, empty when read
+};
+
+// Reads a chunk from untrusted data: checks the magic, that the stated length fits the data, the
+// text's UTF-8 and, before parsing, that it declares no DOCTYPE or ENTITY and stays within the
+// nesting and element bounds. Errors are plain lower-case texts ("not a readable state chunk").
+StateChunkRead readStateChunk (const void* data, size_t size, const StateChunkLimits& limits = {});
+
+// Scans XML text before it is parsed: an error text, or empty when it may be parsed.
+juce::String checkXmlTextBounds (const char* text, size_t length, const StateChunkLimits& limits = {});
+
+// A root of this system's state: "PALIXState" or the older bare parameter tree "PALIX" (any case).
+bool isOwnStateRoot (const juce::XmlElement& xml);
+
+// True when the data is a readable chunk whose root is one of this system's.
+bool isOwnStateChunk (const void* data, size_t size);
+} // namespace palix

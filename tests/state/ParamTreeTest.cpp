@@ -1,0 +1,158 @@
+#include "state/Migration.h"
+#include "state/ParamTree.h"
+#include <gtest/gtest.h>
+
+using namespace palix;
+
+namespace
+{
+struct Layout
+{
+    Layout()
+    {
+        using namespace juce;
+        owned.push_back (std::make_unique<AudioParameterFloat> (ParameterID { "filter.0.keytrack", 1 }, "Key Track", -1.0f, 1.0f, 0.0f));
+        owned.push_back (std::make_unique<AudioParameterFloat> (ParameterID { "global.a4Hz", 1 }, "A4",
+                                                                NormalisableRange<float> (400.0f, 480.0f, 1.0f), 440.0f));
+        owned.push_back (std::make_unique<AudioParameterFloat> (ParameterID { "wheel.mod", 1 }, "Mod Wheel", 0.0f, 1.0f, 0.0f));
+        owned.push_back (std::make_unique<AudioParameterInt> (ParameterID { "op.A.uni", 1 }, "Unison", 1, 8, 1));
+        owned.push_back (std::make_unique<AudioParameterFloat> (ParameterID { "master.vol", 1 }, "Master",
+                                                                NormalisableRange<float> (-60.0f, 6.0f, 0.5f), -6.2f));
+        owned.push_back (std::make_unique<AudioParameterFloat> (ParameterID { "rand.amount", 1 }, "Amount", 0.0f, 1.0f, 0.5f));
+        for (auto& p : owned)
+            params.add (p.get());
+    }
+
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> owned;
+    juce::Array<const juce::RangedAudioParameter*> params;
+};
+
+juce::ValueTree tree (std::initializer_list<std::pair<const char*, double>> values)
+{
+    juce::ValueTree t ("PALIX");
+    for (auto& [id, v] : values)
+    {
+        juce::ValueTree p ("PARAM");
+        p.setProperty ("id", id, nullptr);
+        p.setProperty ("value", v, nullptr);
+        t.appendChild (p, nullptr);
+    }
+    return t;
+}
+
+TEST (ParamTree, PlainValueArithmetic)
+{
+    Layout l;
+    EXPECT_FLOAT_EQ (defaultPlainValue (*l.params[0]), 0.0f);
+    EXPECT_FLOAT_EQ (defaultPlainValue (*l.params[3]), 1.0f);
+    EXPECT_FLOAT_EQ (defaultPlainValue (*l.params[4]), -6.0f);   // snapped to the 0.5 step
+
+    EXPECT_FLOAT_EQ (normalisedFromPlain (*l.params[3], 20.0f), 1.0f);
+    EXPECT_FLOAT_EQ (normalisedFromPlain (*l.params[3], 4.4f), 3.0f / 7.0f);
+    EXPECT_FLOAT_EQ (normalisedFromPlain (*l.params[0], -3.0f), 0.0f);
+
+    EXPECT_TRUE (isPatchKeptParameter ("global.a4Hz"));
+    EXPECT_TRUE (isPatchKeptParameter ("rand.amount"));
+    EXPECT_TRUE (isPatchKeptParameter ("wheel.mod"));
+    EXPECT_FALSE (isPatchKeptParameter ("globalx"));
+    EXPECT_FALSE (isPatchKeptParameter ("op.A.uni"));
+}
+
+TEST (ParamTree, PatchValuesKeepTheGlobalOnes)
+{
+    Layout l;
+    auto t = tree ({ { "global.a4Hz", 432 }, { "op.A.uni", 3 }, { "op.A.uni", 5 }, { "wheel.mod", 1 } });
+    juce::ValueTree noValue ("PARAM");
+    noValue.setProperty ("id", "master.vol", nullptr);
+    t.appendChild (noValue, nullptr);
+
+    auto values = parameterValueMap (t);
+    EXPECT_EQ (values.size(), 3u);
+    EXPECT_FLOAT_EQ (values["op.A.uni"], 5.0f);   // a later child wins
+
+    auto plan = patchParameterValues (t, l.params);
+    ASSERT_EQ (plan.size(), 3u);   // filter.0.keytrack, op.A.uni, master.vol in layout order
+    EXPECT_EQ (plan[0].param->getParameterID(), "filter.0.keytrack");
+    EXPECT_FLOAT_EQ (plan[0].plainValue, 0.0f);    // missing: its default
+    EXPECT_EQ (plan[1].param->getParameterID(), "op.A.uni");
+    EXPECT_FLOAT_EQ (plan[1].plainValue, 5.0f);
+    EXPECT_EQ (plan[2].param->getParameterID(), "master.vol");
+    EXPECT_FLOAT_EQ (plan[2].plainValue, -6.0f);   // no value: its default
+}
+
+TEST (ParamTree, HostTreeGainsDefaultsForMissingIds)
+{
+    Layout l;
+    auto t = tree ({ { "filter.0.keytrack", 0.5 }, { "global.a4Hz", 432 } });
+    juce::ValueTree idOnly ("PARAM");
+    idOnly.setProperty ("id", "op.A.uni", nullptr);
+    t.appendChild (idOnly, nullptr);
+
+    auto done = completedHostParameterTree (t, l.params);
+    EXPECT_EQ (t.getNumChildren(), 3);   // the given tree is left alone
+    ASSERT_EQ (done.getNumChildren(), 6);
+
+    auto added = done.getChild (3);
+    EXPECT_EQ (added.getType().toString(), "PARAM");
+    EXPECT_EQ (added["id"].toString(), "wheel.mod");
+    EXPECT_DOUBLE_EQ ((double) added["value"], 0.0);
+    EXPECT_EQ (done.getChild (4)["id"].toString(), "master.vol");
+    EXPECT_DOUBLE_EQ ((double) done.getChild (4)["value"], -6.0);
+    EXPECT_EQ (done.getChild (5)["id"].toString(), "rand.amount");
+    EXPECT_DOUBLE_EQ ((double) done.getChild (1)["value"], 432.0);   // host state replaces everything
+    EXPECT_FALSE (done.getChild (2).hasProperty ("value"));          // an id without value counts as present
+}
+// The smallest processor that can own a parameter store.
+struct StoreOwner : juce::AudioProcessor
+{
+    StoreOwner() : state (*this, nullptr, "PALIX", layout()) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        using namespace juce;
+        AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<AudioParameterInt> (ParameterID { "op.A.uni", 1 }, "Unison", 1, 8, 1));
+        l.add (std::make_unique<AudioParameterFloat> (ParameterID { "master.vol", 1 }, "Master",
+                                                      NormalisableRange<float> (-60.0f, 6.0f, 0.5f), -6.0f));
+        l.add (std::make_unique<AudioParameterBool> (ParameterID { "global.tooltips", 1 }, "Tooltips", true));
+        return l;
+    }
+
+    const juce::String getName() const override { return "store"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+TEST (ParamTree, WorksOnAParameterStore)
+{
+    StoreOwner owner;
+    auto ranged = rangedParameters (owner);
+    ASSERT_EQ (ranged.size(), 3);
+    EXPECT_EQ (ranged[2]->getParameterID(), "global.tooltips");
+
+    auto t = tree ({ { "op.A.uni", 12 }, { "master.vol", -100 }, { "nothing", 1e40 } });
+    clampParamValues (t, parameterLookup (owner.state));
+    EXPECT_DOUBLE_EQ ((double) t.getChild (0)["value"], 8.0);
+    EXPECT_DOUBLE_EQ ((double) t.getChild (1)["value"], -60.0);
+    EXPECT_DOUBLE_EQ ((double) t.getChild (2)["value"], 0.0);
+
+    auto plan = patchParameterValues (t, ranged);
+    ASSERT_EQ (plan.size(), 2u);   // "global.tooltips" is kept by patches
+    EXPECT_FLOAT_EQ (plan[1].plainValue, -60.0f);
+}
+} // namespace

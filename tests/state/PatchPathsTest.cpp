@@ -1,0 +1,316 @@
+#include "state/PatchPaths.h"
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace palix;
+
+namespace
+{
+// A scratch folder with "VARN/Patches" below it, made the patches folder through the environment.
+class PatchFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv ("VARN_PATCHES_DIR");
+        hadEnv = old != nullptr;
+        oldEnv = old != nullptr ? old : "";
+
+        temp = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("varn_paths", "", false);
+        temp.createDirectory();
+        patches = temp.getChildFile ("VARN").getChildFile ("Patches");
+        setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (hadEnv)
+            setenv ("VARN_PATCHES_DIR", oldEnv.c_str(), 1);
+        else
+            unsetenv ("VARN_PATCHES_DIR");
+
+        temp.deleteRecursively();
+    }
+
+    static juce::File touch (const juce::File& f, const char* content = "x")
+    {
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (content);
+        return f;
+    }
+
+    static juce::StringArray names (const juce::Array<juce::File>& files, const juce::File& root)
+    {
+        juce::StringArray out;
+        for (auto& f : files)
+            out.add (f.getRelativePathFrom (root).replaceCharacter ('\\', '/'));
+        return out;
+    }
+
+    juce::File temp, patches;
+    bool hadEnv = false;
+    std::string oldEnv;
+};
+
+TEST_F (PatchFolderTest, EnvironmentChoosesAndCreatesTheFolder)
+{
+    EXPECT_FALSE (patches.exists());
+    EXPECT_EQ (patchFolder(), patches);
+    EXPECT_TRUE (patches.isDirectory());
+
+    // Relative text: below the current working directory.
+    auto oldCwd = juce::File::getCurrentWorkingDirectory();
+    temp.setAsCurrentWorkingDirectory();
+    setenv ("VARN_PATCHES_DIR", "rel/P", 1);
+    EXPECT_EQ (patchFolder(), temp.getChildFile ("rel/P"));
+    EXPECT_TRUE (temp.getChildFile ("rel/P").isDirectory());
+    oldCwd.setAsCurrentWorkingDirectory();
+}
+
+TEST_F (PatchFolderTest, EmptyEnvironmentBehavesAsUnset)
+{
+    // Point HOME at the scratch folder so the default location does not touch the real one.
+    const char* oldHome = std::getenv ("HOME");
+    std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv ("HOME", temp.getFullPathName().toRawUTF8(), 1);
+    setenv ("VARN_PATCHES_DIR", "", 1);
+
+    auto expected = defaultPatchFolder();
+    EXPECT_TRUE (expected.isAChildOf (temp));
+    EXPECT_TRUE (expected.getFullPathName().endsWith ("VARN/Patches"));
+    EXPECT_FALSE (expected.exists());   // the default location alone creates nothing
+    EXPECT_EQ (patchFolder(), expected);
+    EXPECT_TRUE (expected.isDirectory());
+
+    setenv ("HOME", savedHome.c_str(), 1);
+}
+
+TEST (PatchPaths, FileStem)
+{
+    struct Case { const char* name; const char* stem; };
+    const Case cases[] = {
+        { "  ?? ", "Untitled" },
+        { "a/b:c", "abc" },
+        { "Pad (2)", "Pad (2)" },
+        { "  Lead+[1],x_y-z.v  ", "Lead+[1],x_y-z.v" },
+        { "Bass *\"<>|", "Bass " },     // not trimmed again after dropping characters
+        { "", "Untitled" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (patchFileStem (juce::CharPointer_UTF8 (c.name)), juce::String (c.stem)) << c.name;
+
+    // Letters of other scripts stay; symbols and punctuation beyond ASCII go.
+    EXPECT_EQ (patchFileStem (juce::CharPointer_UTF8 ("Ch\xc3\xb6r \xce\xb1\xd0\x96\xe9\x9f\xb3 1")),
+               juce::String (juce::CharPointer_UTF8 ("Ch\xc3\xb6r \xce\xb1\xd0\x96\xe9\x9f\xb3 1")));
+    EXPECT_EQ (patchFileStem (juce::CharPointer_UTF8 ("Pad\xe2\x80\x94\xc2\xa9\xe2\x86\x92\xf0\x9f\x8e\xb9")), "Pad");
+}
+
+TEST (PatchPaths, SanitiseRelativePath)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        { "Bass\\Mono/./Deep/", "Bass/Mono/Deep" },
+        { "./a", "a" },
+        { "  a//b  ", "a/b" },
+        { "../x", "" },
+        { "a/../x", "" },
+        { "/x", "" },
+        { "\\x", "" },
+        { "C:/x", "" },
+        { "c:x", "" },
+        { "Bass/.hidden/x", "" },
+        { ".hidden", "" },
+        { "", "" },
+        { "   ", "" },
+        { "./", "" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (sanitiseRelativePath (c.in), juce::String (c.out)) << c.in;
+}
+
+TEST_F (PatchFolderTest, ResolvingStaysInsideTheRoot)
+{
+    auto root = patchFolder();
+
+    EXPECT_EQ (resolveInsideRoot (root, "A/b.varn"), root.getChildFile ("A/b.varn"));
+    EXPECT_EQ (resolveInsideRoot (root, ""), juce::File());
+    EXPECT_EQ (resolveInsideRoot (root, "."), juce::File());
+    EXPECT_EQ (resolveInsideRoot (root, "../Patches2/x"), juce::File());
+    EXPECT_EQ (resolveInsideRoot (juce::File(), "a"), juce::File());
+
+    // resolvePatchFile wants an existing file.
+    EXPECT_EQ (resolvePatchFile ("A/b.varn"), juce::File());
+    touch (root.getChildFile ("A/b.varn"));
+    EXPECT_EQ (resolvePatchFile ("A\\b.varn"), root.getChildFile ("A/b.varn"));
+    EXPECT_EQ (resolvePatchFile ("A"), juce::File());   // a folder is not a patch file
+
+    EXPECT_EQ (relativePatchPathOf (root, root.getChildFile ("A/b.varn")), "A/b.varn");
+    EXPECT_EQ (relativePatchPathOf (root, root), "");
+    EXPECT_EQ (relativePatchPathOf (root, temp.getChildFile ("x.varn")), "");
+    EXPECT_EQ (patchRelativePath (root.getChildFile ("A/b.varn")), "A/b.varn");
+    EXPECT_EQ (patchRelativePath (juce::File()), "");
+
+    EXPECT_EQ (folderOfRelativePath ("A/B/c.varn"), "A/B");
+    EXPECT_EQ (folderOfRelativePath ("c.varn"), "");
+
+    EXPECT_EQ (patchFileFor ("a/b:c"), root.getChildFile ("abc.varn"));
+    EXPECT_EQ (patchFileIn ("Leads/Soft", "Pad"), root.getChildFile ("Leads/Soft/Pad.varn"));
+    EXPECT_EQ (patchFileIn ("../Out", "Pad"), root.getChildFile ("Pad.varn"));
+    EXPECT_EQ (patchFileIn ("", "Pad"), root.getChildFile ("Pad.varn"));
+}
+
+TEST_F (PatchFolderTest, ListingIsNaturalAndSkipsForeignEntries)
+{
+    auto leads = patchFolder().getChildFile ("Leads");
+    for (auto* n : { "Lead 10.varn", "lead 2.varn", "Lead 1.varn", "lead 3.varn", "Lead 3.varn", "UP.VARN",
+                     ".dot.varn", "notes.txt", "x.varnish" })
+        touch (leads.getChildFile (n));
+    touch (leads.getChildFile ("Sub 10/a.varn"));
+    touch (leads.getChildFile ("sub 9/a.varn"));
+    touch (leads.getChildFile (".git/a.varn"));
+
+    juce::Array<juce::File> files, folders;
+    listPatchDirEntries (leads, false, files);
+    listPatchDirEntries (leads, true, folders);
+
+    // "Lead 3" and "lead 3" compare equal by natural order; the plain comparison puts "L" first.
+    EXPECT_EQ (names (files, leads).joinIntoString ("|"), "Lead 1.varn|lead 2.varn|Lead 3.varn|lead 3.varn|Lead 10.varn|UP.VARN");
+    EXPECT_EQ (names (folders, leads).joinIntoString ("|"), "sub 9|Sub 10");
+}
+
+TEST_F (PatchFolderTest, ScansPutSubFoldersFirstAndFollowNoLinks)
+{
+    auto root = patchFolder();
+    touch (root.getChildFile ("z.varn"));
+    touch (root.getChildFile ("B/b2.varn"));
+    touch (root.getChildFile ("B/Deep/d.varn"));
+    touch (root.getChildFile ("A/a.varn"));
+    touch (root.getChildFile (".hidden/h.varn"));
+
+    auto outside = temp.getChildFile ("Elsewhere");
+    touch (outside.getChildFile ("far.varn"));
+    ASSERT_TRUE (outside.createSymbolicLink (root.getChildFile ("Link"), true));
+    ASSERT_TRUE (outside.getChildFile ("far.varn").createSymbolicLink (root.getChildFile ("linked.varn"), true));
+
+    EXPECT_EQ (names (findAllPatchFiles (root), root).joinIntoString ("|"), "A/a.varn|B/Deep/d.varn|B/b2.varn|z.varn");
+    EXPECT_EQ (listPatchFolders().joinIntoString ("|"), "A|B|B/Deep");
+    EXPECT_TRUE (findAllPatchFiles (root.getChildFile ("z.varn")).isEmpty());
+}
+
+TEST_F (PatchFolderTest, ScansStopAtTheirDepthLimits)
+{
+    auto root = patchFolder();
+    auto f = root;
+    juce::StringArray expectedFolders;
+    juce::String rel;
+
+    for (int level = 1; level <= 10; ++level)
+    {
+        f = f.getChildFile ("L" + juce::String (level));
+        rel += (level > 1 ? "/" : "") + f.getFileName();
+        touch (f.getChildFile ("p" + juce::String (level) + ".varn"));
+        if (level <= 8)
+            expectedFolders.add (rel);
+    }
+
+    // Files down to 8 levels below the scanned folder.
+    juce::StringArray found;
+    for (auto& file : findAllPatchFiles (root))
+        found.add (file.getFileName());
+    EXPECT_EQ (found.joinIntoString ("|"), "p8.varn|p7.varn|p6.varn|p5.varn|p4.varn|p3.varn|p2.varn|p1.varn");
+
+    EXPECT_EQ (listPatchFolders(), expectedFolders);
+}
+
+TEST_F (PatchFolderTest, FileScanStopsAtTheCountLimit)
+{
+    auto root = patchFolder();
+    for (int i = 0; i < maxPatchScanFiles - 5; ++i)
+        root.getChildFile ("p" + juce::String (i) + ".varn").create();
+    for (int i = 0; i < 10; ++i)
+        touch (root.getChildFile ("Sub/s" + juce::String (i) + ".varn"));
+
+    auto all = findAllPatchFiles (root);
+    ASSERT_EQ (all.size(), maxPatchScanFiles);
+    EXPECT_EQ (all.getFirst().getFileName(), "s0.varn");   // sub-folder files come first
+}
+
+TEST_F (PatchFolderTest, FindsPatchesByNameAndMakesUniqueNames)
+{
+    auto root = patchFolder();
+    touch (root.getChildFile ("Pads/Soft/warm pad.varn"));
+    EXPECT_EQ (findPatchFileByName ("Warm Pad"), root.getChildFile ("Pads/Soft/warm pad.varn"));
+    EXPECT_EQ (findPatchFileByName ("Missing"), root.getChildFile ("Missing.varn"));
+    touch (root.getChildFile ("Warm Pad.varn"));
+    EXPECT_EQ (findPatchFileByName ("Warm Pad"), root.getChildFile ("Warm Pad.varn"));
+
+    touch (root.getChildFile ("Bass.varn"));
+    EXPECT_EQ (uniquePatchName ("Bass"), "Bass 2");
+    touch (root.getChildFile ("Bass 2.varn"));
+    EXPECT_EQ (uniquePatchName (" Bass "), "Bass 3");
+    EXPECT_EQ (uniquePatchName ("Bass 7"), "Bass 8");
+    EXPECT_EQ (uniquePatchName ("Bass   007"), "Bass 8");
+    EXPECT_EQ (uniquePatchName ("Bass 123456789"), "Bass 123456789 2");
+    EXPECT_EQ (uniquePatchName ("Solo"), "Solo 2");   // the name itself is never returned
+
+    touch (root.getChildFile ("Keys/Bass 2.varn"));
+    EXPECT_EQ (uniquePatchNameIn ("Bass", "Keys"), "Bass 3");
+    EXPECT_EQ (uniquePatchNameIn ("Bass", "../Keys"), "Bass 3");   // refused folder: the patches folder
+}
+
+TEST_F (PatchFolderTest, ReferencedFilesStayInsideTheUserFolders)
+{
+    auto samples = userSiblingFolder ("Samples");
+    EXPECT_EQ (samples, patches.getParentDirectory().getChildFile ("Samples"));
+
+    auto kick = touch (samples.getChildFile ("Drums/kick.wav"), "1234");
+    auto outside = touch (temp.getChildFile ("Outside/kick.wav"), "1234");
+    auto other = touch (temp.getChildFile ("Outside/snare.wav"));
+
+    // The relative name inside its own folder.
+    EXPECT_EQ (locateReferencedFile (samples, {}, "Drums/kick.wav", 0), kick);
+    // An absolute path inside the user's folders is taken.
+    EXPECT_EQ (locateReferencedFile (samples, kick.getFullPathName(), {}, 0), kick);
+    // An absolute path elsewhere is not: the file is searched by name in its own folder.
+    EXPECT_EQ (locateReferencedFile (samples, outside.getFullPathName(), {}, 0), kick);
+    EXPECT_EQ (locateReferencedFile (samples, other.getFullPathName(), {}, 0), juce::File());
+    EXPECT_EQ (locateReferencedFile (samples, samples.getFullPathName() + "/../Outside/snare.wav", {}, 0), juce::File());
+    // A relative path that leaves the folder is refused; the name is searched instead.
+    EXPECT_EQ (locateReferencedFile (samples, {}, "../Outside/snare.wav", 0), juce::File());
+    EXPECT_EQ (locateReferencedFile (samples, {}, "../Outside/kick.wav", 0), kick);
+    // Network and device paths count as missing.
+    EXPECT_EQ (locateReferencedFile (samples, "\\\\server\\share\\kick.wav", {}, 0), kick);
+    EXPECT_EQ (locateReferencedFile (samples, "\\\\server\\share\\snare.wav", {}, 0), juce::File());
+    // The size narrows the search.
+    EXPECT_EQ (locateReferencedFile (samples, {}, "kick.wav", 4), kick);
+    EXPECT_EQ (locateReferencedFile (samples, {}, "kick.wav", 5), juce::File());
+
+    // A link inside the user's folders that points outside is not followed.
+    ASSERT_TRUE (temp.getChildFile ("Outside").createSymbolicLink (samples.getChildFile ("Out"), true));
+    EXPECT_EQ (locateReferencedFile (samples, {}, "Out/snare.wav", 0), juce::File());
+    EXPECT_EQ (locateReferencedFile (samples, samples.getChildFile ("Out/snare.wav").getFullPathName(), {}, 0), juce::File());
+}
+
+TEST (PatchPaths, NetworkAndDevicePaths)
+{
+    struct Case { const char* path; bool foreign; };
+    const Case cases[] = {
+        { "\\\\server\\share\\a.wav", true },
+        { "//server/share/a.wav", true },
+        { "\\\\?\\C:\\a.wav", true },
+        { "\\\\.\\PhysicalDrive0", true },
+        { "C:\\Users\\me\\NUL", true },
+        { "C:/x/com1.wav", true },
+        { "C:\\Users\\me\\a.wav", false },
+        { "/home/me/Samples/console.wav", false },
+        { "/home/me/Samples/com10.wav", false },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (isNetworkOrDevicePath (c.path), c.foreign) << c.path;
+}
+} // namespace
