@@ -1,5 +1,6 @@
 #include "params/ParameterClasses.h"
 #include "params/ChoiceNames.h"
+#include "params/ValueFormats.h"
 
 namespace palix
 {
@@ -21,22 +22,37 @@ bool FxSlotRefs::isSynced() const noexcept
     return sync != nullptr && sync->get();
 }
 
-juce::String cutToLength (const juce::String& text, int maximumLength)
+FxParamContext FxSlotRefs::displayContext() const noexcept
 {
-    if (maximumLength <= 0)
-        return {};
-    return text.length() > maximumLength ? text.substring (0, maximumLength) : text;
+    FxParamContext c;
+    if (type != nullptr)
+        c.type = type->getIndex();
+    c.synced = isSynced();
+
+    const auto read = [this] (int i, float& field)
+    {
+        if (auto* p = params[(size_t) i])
+            field = p->get();
+    };
+    read (0, c.p0);
+    read (4, c.p4);
+    read (5, c.p5);
+    read (9, c.p9);
+
+    if (tempo != nullptr)
+        c.bpm = tempo->load();
+    return c;
 }
 
-juce::String cutValueText (const juce::String& text, int maximumLength)
+juce::String cutNameToLength (const juce::String& text, int maximumLength)
 {
-    return maximumLength > 0 && text.length() > maximumLength ? text.substring (0, maximumLength) : text;
+    return maximumLength > 0 ? cutToLength (text, maximumLength) : juce::String();
 }
 
 juce::String filterLiveName (const ParameterNames& names, int maximumLength)
 {
     const auto& chosen = maximumLength >= names.full.length() ? names.full : names.brief;
-    return cutToLength (chosen, maximumLength);
+    return cutNameToLength (chosen, maximumLength);
 }
 
 juce::String fxSlotParameterName (int slot, const juce::String& full, const juce::String& brief, int maximumLength)
@@ -45,7 +61,7 @@ juce::String fxSlotParameterName (int slot, const juce::String& full, const juce
     auto name = prefix + full;
     if (name.length() > maximumLength)
         name = prefix + brief;
-    return cutToLength (name, maximumLength);
+    return cutNameToLength (name, maximumLength);
 }
 
 namespace
@@ -106,65 +122,8 @@ juce::String fxParamLiveName (int slot, int type, const float values[10], bool s
 {
     std::optional<juce::String> caption;
     if (auto rule = captionRule.load())
-        caption = rule (type, values, synced, index);
+        if (auto text = rule (type, values, synced, index); text.isNotEmpty())
+            caption = std::move (text);
     return fxParamLiveNameForCaption (slot, caption, index, maximumLength);
-}
-
-juce::String onOffText (bool on, int maximumLength)
-{
-    return cutValueText (on ? "On" : "Off", maximumLength);
-}
-
-namespace
-{
-    // The first number in already trimmed, lower-cased text: an optional sign, digits and
-    // at most one decimal point.
-    std::optional<double> firstNumber (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        while (! p.isEmpty())
-        {
-            const auto start = p;
-            auto q = p;
-            if (*q == '-' || *q == '+')
-                ++q;
-            bool digits = false, point = false;
-            while (! q.isEmpty() && (juce::CharacterFunctions::isDigit (*q) || (*q == '.' && ! point)))
-            {
-                digits = digits || juce::CharacterFunctions::isDigit (*q);
-                point = point || *q == '.';
-                ++q;
-            }
-            if (digits)
-            {
-                return juce::String (start, q).getDoubleValue();
-            }
-            ++p;
-        }
-        return std::nullopt;
-    }
-} // namespace
-
-bool parseBoolText (const juce::String& text)
-{
-    const auto t = text.trim().toLowerCase().removeCharacters (" \t\r\n");
-    if (t == "on" || t == "true" || t == "yes" || t == "enabled")
-        return true;
-    if (t == "off" || t == "false" || t == "no" || t == "disabled")
-        return false;
-
-    const auto number = firstNumber (t);
-    return number.has_value() && *number >= 0.5;
-}
-
-juce::String randomSwitchText (bool on, int maximumLength)
-{
-    return cutValueText (on ? "RANDOM" : "SHAPE", maximumLength);
-}
-
-bool parseRandomSwitchText (const juce::String& text)
-{
-    const auto t = text.trim().toUpperCase();
-    return t == "RANDOM" || t == "RND" || t == "ON" || t == "1";
 }
 } // namespace palix

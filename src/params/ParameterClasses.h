@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/FxParamDisplay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -68,6 +70,10 @@ struct FxSlotRefs
     int currentType() const noexcept;
     std::array<float, 10> currentValues() const noexcept;
     bool isSynced() const noexcept;
+
+    // What the FX display rules need of the slot, read now: type, sync, the mode values
+    // p0, p4, p5, p9 and the host tempo; an unlinked field keeps the context's default.
+    FxParamContext displayContext() const noexcept;
 };
 
 // What every FX slot's parameters are built with: the shared host tempo and the list
@@ -78,12 +84,9 @@ struct FxSlotContext
     std::vector<std::unique_ptr<juce::RangedAudioParameter>>* params = nullptr;
 };
 
-// A name cut for the host: the first max(maximumLength, 0) characters of text.
-juce::String cutToLength (const juce::String& text, int maximumLength);
-
-// A value text cut for the host: the first maximumLength characters when that is above
-// 0, else the whole text.
-juce::String cutValueText (const juce::String& text, int maximumLength);
+// A name cut for the host: the first max(maximumLength, 0) characters of text (a value
+// text, unlike a name, is shown whole for a length of 0; see cutToLength).
+juce::String cutNameToLength (const juce::String& text, int maximumLength);
 
 // The name of a live-named filter parameter: full when it fits, else brief, cut to fit.
 juce::String filterLiveName (const ParameterNames& names, int maximumLength);
@@ -99,21 +102,13 @@ juce::String fxUnitLiveName (int slot, int type, const char* label, int maximumL
 juce::String fxParamLiveNameForCaption (int slot, const std::optional<juce::String>& caption, int index,
                                         int maximumLength);
 
-// The caption rule of FX slot parameters (type, ten values, synced, index -> caption).
-// It belongs to the FX display; the live names ask it through this hook. Without a rule
-// installed, no parameter has a caption.
-using FxCaptionRule = std::optional<juce::String> (*) (int type, const float* values, bool synced, int index);
+// The caption rule of FX slot parameters (type, ten values, synced, index -> caption; an
+// empty text is no caption). The layout installs the FX display's rule (fxParamCaption);
+// without a rule installed, no parameter has a caption.
+using FxCaptionRule = juce::String (*) (int type, const float* values, bool synced, int index);
 void setFxCaptionRule (FxCaptionRule rule) noexcept;
 FxCaptionRule getFxCaptionRule() noexcept;
 
 // The live name of the slot's parameter "p" + index.
 juce::String fxParamLiveName (int slot, int type, const float values[10], bool synced, int index, int maximumLength);
-
-// Bool value texts: "On" / "Off" and the tolerant reader of typed text.
-juce::String onOffText (bool on, int maximumLength);
-bool parseBoolText (const juce::String& text);
-
-// The generators' random switch: "RANDOM" / "SHAPE".
-juce::String randomSwitchText (bool on, int maximumLength);
-bool parseRandomSwitchText (const juce::String& text);
 } // namespace palix

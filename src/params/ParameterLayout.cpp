@@ -1,7 +1,11 @@
 #include "params/ParameterLayout.h"
 #include "params/ChoiceNames.h"
+#include "params/FxParamDisplay.h"
+#include "params/SyncDivisions.h"
+#include "params/ValueFormats.h"
 
 #include <cmath>
+#include <optional>
 
 namespace palix
 {
@@ -13,15 +17,43 @@ namespace
 
     const char* const operatorLetters[] = { "A", "B", "C", "D" };
 
-    // Value formats are named per parameter by key ("pct", "time", "hz" ...). Every
-    // float and int parameter is built through this one function, which is where a
-    // key's text pair is attached; the pairs are not linked in yet, so the framework's
-    // own number texts are shown for now.
-    template <typename Attributes>
-    Attributes withValueFormat (const char* key, Attributes attributes)
+    // Every float and int parameter is built through these, which attach the text pair of
+    // its value format (the family tables name one format per parameter).
+    juce::AudioParameterFloatAttributes withValueFormat (const ValueFormat& format,
+                                                         juce::AudioParameterFloatAttributes attributes)
     {
-        juce::ignoreUnused (key);
-        return attributes;
+        return withFloatFormat (format, std::move (attributes));
+    }
+
+    juce::AudioParameterIntAttributes withValueFormat (const ValueFormat& format,
+                                                       juce::AudioParameterIntAttributes attributes)
+    {
+        return withIntFormat (format, std::move (attributes));
+    }
+
+    // The current index of a choice read from a context record: its value rounded to the
+    // nearest integer, `unlinked` while the pointer is still null.
+    int currentIndexOf (const juce::RangedAudioParameter* choice, int unlinked)
+    {
+        if (choice == nullptr)
+            return unlinked;
+        return juce::roundToInt (choice->convertFrom0to1 (choice->getValue()));
+    }
+
+    // A modulation generator's rate: context->first is its feel, context->second its sync.
+    juce::AudioParameterFloatAttributes withGeneratorRateText (std::shared_ptr<ContextRef> context,
+                                                               juce::NormalisableRange<float> range,
+                                                               juce::AudioParameterFloatAttributes attributes)
+    {
+        return withModRateText ([context] { return context->second != nullptr && context->second->getValue() >= 0.5f; },
+                                [context] { return juce::jmax (0, currentIndexOf (context->first, 0)); },
+                                std::move (range), std::move (attributes));
+    }
+
+    // A section filter's texts that follow its type: context->first is the type choice.
+    auto filterTypeReader (std::shared_ptr<ContextRef> context)
+    {
+        return [context] { return currentIndexOf (context->first, -1); };
     }
 
     // Attribute sets for automatable and non-automatable parameters: the latter copy one
@@ -56,14 +88,14 @@ namespace
 
         juce::AudioParameterFloat* addFloat (const juce::String& id, int hint, const juce::String& name,
                                              juce::NormalisableRange<float> range, float defaultValue,
-                                             const char* format, Auto a = Auto::yes)
+                                             const ValueFormat& format, Auto a = Auto::yes)
         {
             return append<juce::AudioParameterFloat> (juce::ParameterID { id, hint }, name, range, defaultValue,
                                                       withValueFormat (format, sets.forFloat (a)));
         }
 
         juce::AudioParameterInt* addInt (const juce::String& id, int hint, const juce::String& name, int minimum,
-                                         int maximum, int defaultValue, const char* format, Auto a = Auto::yes)
+                                         int maximum, int defaultValue, const ValueFormat& format, Auto a = Auto::yes)
         {
             return append<juce::AudioParameterInt> (juce::ParameterID { id, hint }, name, minimum, maximum,
                                                     defaultValue, withValueFormat (format, sets.forInt (a)));
@@ -96,23 +128,23 @@ namespace
     void addSingles (Builder& b)
     {
         b.addChoice ("voice.mode", 1, "Voice Mode", voiceModeNames, 1);
-        b.addInt ("voice.count", 1, "Voice Count", 1, 16, 16, "int");
-        b.addFloat ("voice.glide", 1, "Glide", rangeWithCentre (0.0f, 2.0f, 0.1f), 0.0f, "glide");
-        b.addFloat ("voice.glideCurve", 1, "Glide Curve", linear (-1.0f, 1.0f), 0.0f, "curve");
+        b.addInt ("voice.count", 1, "Voice Count", 1, 16, 16, formats::integer);
+        b.addFloat ("voice.glide", 1, "Glide", rangeWithCentre (0.0f, 2.0f, 0.1f), 0.0f, formats::glide);
+        b.addFloat ("voice.glideCurve", 1, "Glide Curve", linear (-1.0f, 1.0f), 0.0f, formats::curve);
         b.addBool ("voice.retrigger", 1, "Retrigger", false);
-        b.addInt ("global.bendRange", 1, "Bend Range", 1, 24, 2, "int");
-        b.addFloat ("global.a4Hz", 1, "A4 Tuning", linear (420.0f, 460.0f), 440.0f, "hzFine");
-        b.addInt ("global.masterOct", 1, "Master Octave", -4, 4, 0, "signedInt");
-        b.addInt ("global.masterSemi", 1, "Master Semitones", -12, 12, 0, "signedInt");
-        b.addFloat ("global.velSens", 1, "Velocity Sens", linear (0.0f, 1.0f), 1.0f, "pct");
-        b.addFloat ("global.velCurve", 1, "Velocity Curve", linear (-1.0f, 1.0f), 0.0f, "curveWords");
+        b.addInt ("global.bendRange", 1, "Bend Range", 1, 24, 2, formats::integer);
+        b.addFloat ("global.a4Hz", 1, "A4 Tuning", linear (420.0f, 460.0f), 440.0f, formats::hzFine);
+        b.addInt ("global.masterOct", 1, "Master Octave", -4, 4, 0, formats::signedInt);
+        b.addInt ("global.masterSemi", 1, "Master Semitones", -12, 12, 0, formats::signedInt);
+        b.addFloat ("global.velSens", 1, "Velocity Sens", linear (0.0f, 1.0f), 1.0f, formats::pct);
+        b.addFloat ("global.velCurve", 1, "Velocity Curve", linear (-1.0f, 1.0f), 0.0f, formats::curveWords);
         b.addChoice ("global.stealRule", 1, "Steal Rule", stealRuleNames, 0);
         b.addBool ("global.modWheelRoute", 1, "Mod Wheel Routing", true);
         b.addBool ("global.hqMode", 1, "HQ Mode", false, Auto::no);
         b.addBool ("global.tooltips", 1, "Show Tooltips", true, Auto::no);
-        b.addFloat ("master.vol", 1, "Master Volume", linear (0.0f, 1.0f), 0.8f, "gainDb");
-        b.addFloat ("wheel.pitch", 1, "Pitch Wheel", linear (-1.0f, 1.0f), 0.0f, "pct");
-        b.addFloat ("wheel.mod", 1, "Mod Wheel", linear (0.0f, 1.0f), 0.0f, "pct");
+        b.addFloat ("master.vol", 1, "Master Volume", linear (0.0f, 1.0f), 0.8f, formats::gainDb);
+        b.addFloat ("wheel.pitch", 1, "Pitch Wheel", linear (-1.0f, 1.0f), 0.0f, formats::pct);
+        b.addFloat ("wheel.mod", 1, "Mod Wheel", linear (0.0f, 1.0f), 0.0f, formats::pct);
         b.addChoice ("filter.routing", 1, "Filter Routing", filterRoutingNames, 0, {}, Auto::no);
         b.addChoice ("rand.harm", 1, "Randomise Harmonics", harmonicRandomiseNames, 1, {}, Auto::no);
         b.addBool ("rand.phase", 1, "Randomise Bin Phases", false, Auto::no);
@@ -129,25 +161,25 @@ namespace
         const float fixedFreq[] = { 110.0f, 220.0f, 440.0f, 660.0f };
         for (int op = 0; op < 4; ++op)
         {
-            b.addInt (opId (op, "coarse"), 1, opName (op, "Coarse"), -2, 24, 1, "coarse");
-            b.addFloat (opId (op, "fine"), 1, opName (op, "Fine"), linear (0.0f, 1.0f), 0.0f, "pct+");
-            b.addFloat (opId (op, "width"), 1, opName (op, "Stereo Width"), linear (0.0f, 1.0f), 1.0f, "pct");
+            b.addInt (opId (op, "coarse"), 1, opName (op, "Coarse"), -2, 24, 1, formats::coarse);
+            b.addFloat (opId (op, "fine"), 1, opName (op, "Fine"), linear (0.0f, 1.0f), 0.0f, formats::pctSigned);
+            b.addFloat (opId (op, "width"), 1, opName (op, "Stereo Width"), linear (0.0f, 1.0f), 1.0f, formats::pct);
             b.addChoice (opId (op, "tune"), 1, opName (op, "Tune Mode"), tuneModeNames, 0,
                          juce::StringArray { "ratio", "semi", "fixed" });
-            b.addInt (opId (op, "oct"), 1, opName (op, "Octave"), -4, 4, 0, "signedInt");
-            b.addInt (opId (op, "semi"), 1, opName (op, "Semitones"), -12, 12, 0, "signedInt");
-            b.addFloat (opId (op, "semifine"), 1, opName (op, "Semi Fine"), linear (-1.0f, 1.0f), 0.0f, "cents");
+            b.addInt (opId (op, "oct"), 1, opName (op, "Octave"), -4, 4, 0, formats::signedInt);
+            b.addInt (opId (op, "semi"), 1, opName (op, "Semitones"), -12, 12, 0, formats::signedInt);
+            b.addFloat (opId (op, "semifine"), 1, opName (op, "Semi Fine"), linear (-1.0f, 1.0f), 0.0f, formats::cents);
             b.addFloat (opId (op, "freq"), 1, opName (op, "Fixed Freq"), rangeWithCentre (10.0f, 2000.0f, 220.0f),
-                        fixedFreq[op], "hz");
+                        fixedFreq[op], formats::hz);
             b.addChoice (opId (op, "multi"), 1, opName (op, "Fixed Multi"), fixedMultiplierNames, 4);
-            b.addFloat (opId (op, "fb"), 1, opName (op, "Feedback"), linear (0.0f, 1.0f), 0.0f, "pct");
-            b.addInt (opId (op, "uni"), 1, opName (op, "Unison"), 1, 8, 1, "int");
-            b.addFloat (opId (op, "det"), 1, opName (op, "Detune"), rangeWithCentre (0.0f, 1.0f, 0.125f), 0.0f, "pct");
-            b.addFloat (opId (op, "velocity"), 1, opName (op, "Velocity Sens"), linear (0.0f, 1.0f), 0.0f, "pct",
+            b.addFloat (opId (op, "fb"), 1, opName (op, "Feedback"), linear (0.0f, 1.0f), 0.0f, formats::pct);
+            b.addInt (opId (op, "uni"), 1, opName (op, "Unison"), 1, 8, 1, formats::integer);
+            b.addFloat (opId (op, "det"), 1, opName (op, "Detune"), rangeWithCentre (0.0f, 1.0f, 0.125f), 0.0f, formats::pct);
+            b.addFloat (opId (op, "velocity"), 1, opName (op, "Velocity Sens"), linear (0.0f, 1.0f), 0.0f, formats::pct,
                         Auto::no);
-            b.addFloat (opId (op, "keytrack"), 1, opName (op, "Key Track"), linear (-1.0f, 1.0f), 0.0f, "pct");
-            b.addFloat (opId (op, "level"), 1, opName (op, "Level"), linear (0.0f, 1.0f), 0.8f, "pct");
-            b.addFloat (opId (op, "pan"), 1, opName (op, "Pan"), linear (-1.0f, 1.0f), 0.0f, "pan");
+            b.addFloat (opId (op, "keytrack"), 1, opName (op, "Key Track"), linear (-1.0f, 1.0f), 0.0f, formats::pct);
+            b.addFloat (opId (op, "level"), 1, opName (op, "Level"), linear (0.0f, 1.0f), 0.8f, formats::pct);
+            b.addFloat (opId (op, "pan"), 1, opName (op, "Pan"), linear (-1.0f, 1.0f), 0.0f, formats::pan);
             b.addBool (opId (op, "on"), 1, opName (op, "On"), true);
             b.addBool (opId (op, "solo"), 1, opName (op, "Solo"), false, Auto::no);
         }
@@ -160,11 +192,11 @@ namespace
                 if (s != d)
                     b.addFloat (juce::String ("mod.") + operatorLetters[s] + "." + operatorLetters[d], 1,
                                 juce::String ("FM ") + operatorLetters[s] + " -> " + operatorLetters[d],
-                                linear (0.0f, 1.0f), 0.0f, "pct");
+                                linear (0.0f, 1.0f), 0.0f, formats::pct);
 
         for (int op = 0; op < 4; ++op)
             b.addFloat (juce::String ("out.") + operatorLetters[op], 1, juce::String ("OUT ") + operatorLetters[op],
-                        linear (0.0f, 1.0f), op == 0 ? 0.8f : 0.0f, "pct");
+                        linear (0.0f, 1.0f), op == 0 ? 0.8f : 0.0f, formats::pct);
     }
 
     // Attack, decay, sustain and release defaults shared by the amp and modulation envelopes.
@@ -181,16 +213,16 @@ namespace
             const auto name = [&] (const char* label) { return "OSC " + L + " " + kind.toUpperCase() + " " + label; };
             const auto curveName = [&] (const char* label) { return "OSC " + L + label; };
 
-            b.addFloat (id ("attack"), 1, name ("Attack"), rangeWithCentre (0.001f, 2.0f, 0.1f), adsrDefaults[0], "time");
-            b.addFloat (id ("decay"), 1, name ("Decay"), rangeWithCentre (0.001f, 3.0f, 0.3f), adsrDefaults[1], "time");
-            b.addFloat (id ("sustain"), 1, name ("Sustain"), linear (0.0f, 1.0f), adsrDefaults[2], "pct");
-            b.addFloat (id ("release"), 1, name ("Release"), rangeWithCentre (0.001f, 4.0f, 0.3f), adsrDefaults[3], "time");
+            b.addFloat (id ("attack"), 1, name ("Attack"), rangeWithCentre (0.001f, 2.0f, 0.1f), adsrDefaults[0], formats::time);
+            b.addFloat (id ("decay"), 1, name ("Decay"), rangeWithCentre (0.001f, 3.0f, 0.3f), adsrDefaults[1], formats::time);
+            b.addFloat (id ("sustain"), 1, name ("Sustain"), linear (0.0f, 1.0f), adsrDefaults[2], formats::pct);
+            b.addFloat (id ("release"), 1, name ("Release"), rangeWithCentre (0.001f, 4.0f, 0.3f), adsrDefaults[3], formats::time);
             b.addBool (id ("loop"), 1, name ("Loop"), false, Auto::no);
             b.addBool (id ("link"), 1, name ("Link"), true);
-            b.addFloat (id ("acurve"), 1, curveName (" Atk Curve"), linear (-1.0f, 1.0f), 0.0f, "curve");
-            b.addFloat (id ("dcurve"), 1, curveName (" Dec Curve"), linear (-1.0f, 1.0f), 0.0f, "curve");
-            b.addFloat (id ("rcurve"), 1, curveName (" Rel Curve"), linear (-1.0f, 1.0f), 0.0f, "curve");
-            b.addFloat (id ("speed"), 1, name ("Speed"), rangeWithCentre (0.1f, 4.0f, 1.0f), 1.0f, "number", Auto::no);
+            b.addFloat (id ("acurve"), 1, curveName (" Atk Curve"), linear (-1.0f, 1.0f), 0.0f, formats::curve);
+            b.addFloat (id ("dcurve"), 1, curveName (" Dec Curve"), linear (-1.0f, 1.0f), 0.0f, formats::curve);
+            b.addFloat (id ("rcurve"), 1, curveName (" Rel Curve"), linear (-1.0f, 1.0f), 0.0f, formats::curve);
+            b.addFloat (id ("speed"), 1, name ("Speed"), rangeWithCentre (0.1f, 4.0f, 1.0f), 1.0f, formats::number, Auto::no);
         }
     }
 
@@ -208,13 +240,15 @@ namespace
             contexts[(size_t) i] = std::make_shared<ContextRef>();
             b.addChoice (genId (i, "mode"), 1, genName (i, "Mode"), modModeNames, 1,
                          juce::StringArray { "one-shot", "loop", "free" });
-            // The rate's text follows the generator's sync switch and feel read through
-            // contexts[i]; that text pair is attached with the tempo-sync division texts.
+            // The rate's text follows the generator's sync switch and feel, read through
+            // contexts[i] (the feel is linked much later, in the feel block).
+            const auto rateRange = rangeWithCentre (0.0f, 100.0f, 6.0f);
             b.append<juce::AudioParameterFloat> (juce::ParameterID { genId (i, "rate"), 1 }, genName (i, "Rate"),
-                                                 rangeWithCentre (0.0f, 100.0f, 6.0f), rateDefaults[i],
-                                                 juce::AudioParameterFloatAttributes());
-            b.addFloat (genId (i, "depth"), 1, genName (i, "Depth"), linear (0.0f, 1.0f), 1.0f, "pct", Auto::no);
-            b.addFloat (genId (i, "smooth"), 1, genName (i, "Smooth"), linear (0.0f, 1.0f), smoothDefaults[i], "pct",
+                                                 rateRange, rateDefaults[i],
+                                                 withGeneratorRateText (contexts[(size_t) i], rateRange,
+                                                                        b.sets.forFloat (Auto::yes)));
+            b.addFloat (genId (i, "depth"), 1, genName (i, "Depth"), linear (0.0f, 1.0f), 1.0f, formats::pct, Auto::no);
+            b.addFloat (genId (i, "smooth"), 1, genName (i, "Smooth"), linear (0.0f, 1.0f), smoothDefaults[i], formats::pct,
                         Auto::no);
             contexts[(size_t) i]->second = b.addBool (genId (i, "sync"), 1, genName (i, "Sync"), false);
             b.addBool (genId (i, "bipolar"), 1, genName (i, "Bipolar"), false, Auto::no);
@@ -239,20 +273,22 @@ namespace
             const auto id = [&] (const char* suffix) { return juce::ParameterID { "filter." + juce::String (i) + "." + suffix, 1 }; };
             const auto names = [&] (const char* label) { return makeFilterParameterNames (number, label); };
             const auto nameFn = [] (ParameterNames n) { return [n] (int maximumLength) { return filterLiveName (n, maximumLength); }; };
-            const auto fa = [&] (Auto a, const char* format) { return withValueFormat (format, b.sets.forFloat (a)); };
+            const auto fa = [&] (Auto a, const ValueFormat& format) { return withValueFormat (format, b.sets.forFloat (a)); };
 
             const auto addLiveFloat = [&] (const char* suffix, const char* label, juce::NormalisableRange<float> range,
-                                           float defaultValue, const char* format, Auto a = Auto::yes)
+                                           float defaultValue, const ValueFormat& format, Auto a = Auto::yes)
             {
                 const auto n = names (label);
                 return b.append<LiveFloat> (nameFn (n), id (suffix), n.full, range, defaultValue, fa (a, format));
             };
             const auto addLiveChoice = [&] (const char* suffix, const char* label, const juce::StringArray& items,
-                                            int defaultIndex, Auto a = Auto::yes)
+                                            int defaultIndex, Auto a = Auto::yes,
+                                            std::optional<juce::AudioParameterChoiceAttributes> texts = {})
             {
                 const auto n = names (label);
                 return b.append<LiveChoice> (nameFn (n), id (suffix), n.full, items, defaultIndex,
-                                             withChoiceText (items, {}, b.sets.forChoice (a)));
+                                             texts.has_value() ? *texts
+                                                               : withChoiceText (items, {}, b.sets.forChoice (a)));
             };
 
             {
@@ -260,29 +296,29 @@ namespace
                 b.append<LiveBool> (nameFn (n), id ("on"), n.full, d.on, withOnOffText (b.sets.forBool (Auto::yes)));
             }
             context->first = addLiveChoice ("type", "Type", filterTypeNames, d.type);
-            // The slope's options and the special value's text follow the filter type read
-            // through `context`; those text pairs are attached with the value formats.
-            addLiveChoice ("slope", "Slope", filterSlopeNames, d.slope);
-            addLiveFloat ("cutoff", "Cutoff", linear (0.0f, 1.0f), d.cutoff, "cutoff");
-            addLiveFloat ("res", "Resonance", linear (0.0f, 1.0f), d.resonance, "pct");
-            addLiveFloat ("drive", "Drive", linear (0.0f, 1.0f), 0.0f, "pct");
-            addLiveFloat ("mix", "Mix", linear (0.0f, 1.0f), 1.0f, "pct");
-            addLiveFloat ("keytrack", "Key Track", linear (0.0f, 1.0f), d.keyTrack, "pct");
+            // The slope's options and the special value's text follow the filter type.
+            addLiveChoice ("slope", "Slope", filterSlopeNames, d.slope, Auto::yes,
+                           withFilterSlopeText (filterTypeReader (context), b.sets.forChoice (Auto::yes)));
+            addLiveFloat ("cutoff", "Cutoff", linear (0.0f, 1.0f), d.cutoff, formats::cutoff);
+            addLiveFloat ("res", "Resonance", linear (0.0f, 1.0f), d.resonance, formats::pct);
+            addLiveFloat ("drive", "Drive", linear (0.0f, 1.0f), 0.0f, formats::pct);
+            addLiveFloat ("mix", "Mix", linear (0.0f, 1.0f), 1.0f, formats::pct);
+            addLiveFloat ("keytrack", "Key Track", linear (0.0f, 1.0f), d.keyTrack, formats::pct);
             addLiveChoice ("vowel", "Vowel", filterVowelNames, 0, Auto::no);
             addLiveChoice ("stages", "Stages", filterStageNames, 2, Auto::no);
             {
                 const auto n = names ("Special");
                 b.append<LiveFloat> (nameFn (n), id ("special"), n.full, linear (0.0f, 1.0f), 0.0f,
-                                     juce::AudioParameterFloatAttributes());
+                                     withFilterSpecialText (filterTypeReader (context), b.sets.forFloat (Auto::yes)));
             }
-            addLiveFloat ("pan", "Pan", linear (-1.0f, 1.0f), 0.0f, "pan");
+            addLiveFloat ("pan", "Pan", linear (-1.0f, 1.0f), 0.0f, formats::pan);
         }
     }
 
     void addStackBoundsAndRouting (Builder& b)
     {
-        b.addInt ("fx.stackBound0", 1, "FX Stack Bound 1", 0, 30, 0, "int", Auto::no);
-        b.addInt ("fx.stackBound1", 1, "FX Stack Bound 2", 0, 30, 0, "int", Auto::no);
+        b.addInt ("fx.stackBound0", 1, "FX Stack Bound 1", 0, 30, 0, formats::integer, Auto::no);
+        b.addInt ("fx.stackBound1", 1, "FX Stack Bound 2", 0, 30, 0, formats::integer, Auto::no);
 
         for (int s = 0; s < numRouteSources; ++s)
             for (int d = 0; d < numRouteDestinations; ++d)
@@ -298,7 +334,7 @@ namespace
     {
         b.addBool ("chord.on", 1, "Chord On", false);
         for (int k = 0; k < 6; ++k)
-            b.addInt ("chord.iv" + juce::String (k), 1, "Chord Interval " + juce::String (k + 1), -24, 24, 0, "chordIv");
+            b.addInt ("chord.iv" + juce::String (k), 1, "Chord Interval " + juce::String (k + 1), -24, 24, 0, formats::chordIv);
     }
 
     void addModEnvelopes (Builder& b)
@@ -307,13 +343,13 @@ namespace
         {
             const auto id = [&] (const char* suffix) { return "menv." + juce::String (e) + "." + suffix; };
             const auto name = [&] (const char* label) { return "ENV" + juce::String (e) + " " + label; };
-            b.addFloat (id ("attack"), 1, name ("Attack"), rangeWithCentre (0.001f, 2.0f, 0.1f), adsrDefaults[0], "time");
-            b.addFloat (id ("decay"), 1, name ("Decay"), rangeWithCentre (0.001f, 3.0f, 0.3f), adsrDefaults[1], "time");
-            b.addFloat (id ("sustain"), 1, name ("Sustain"), linear (0.0f, 1.0f), adsrDefaults[2], "pct");
-            b.addFloat (id ("release"), 1, name ("Release"), rangeWithCentre (0.001f, 4.0f, 0.3f), adsrDefaults[3], "time");
-            b.addFloat (id ("acurve"), 1, name ("Attack Curve"), linear (-1.0f, 1.0f), 0.0f, "curve");
-            b.addFloat (id ("dcurve"), 1, name ("Decay Curve"), linear (-1.0f, 1.0f), 0.0f, "curve");
-            b.addFloat (id ("rcurve"), 1, name ("Release Curve"), linear (-1.0f, 1.0f), 0.0f, "curve");
+            b.addFloat (id ("attack"), 1, name ("Attack"), rangeWithCentre (0.001f, 2.0f, 0.1f), adsrDefaults[0], formats::time);
+            b.addFloat (id ("decay"), 1, name ("Decay"), rangeWithCentre (0.001f, 3.0f, 0.3f), adsrDefaults[1], formats::time);
+            b.addFloat (id ("sustain"), 1, name ("Sustain"), linear (0.0f, 1.0f), adsrDefaults[2], formats::pct);
+            b.addFloat (id ("release"), 1, name ("Release"), rangeWithCentre (0.001f, 4.0f, 0.3f), adsrDefaults[3], formats::time);
+            b.addFloat (id ("acurve"), 1, name ("Attack Curve"), linear (-1.0f, 1.0f), 0.0f, formats::curve);
+            b.addFloat (id ("dcurve"), 1, name ("Decay Curve"), linear (-1.0f, 1.0f), 0.0f, formats::curve);
+            b.addFloat (id ("rcurve"), 1, name ("Release Curve"), linear (-1.0f, 1.0f), 0.0f, formats::curve);
         }
     }
 
@@ -321,15 +357,15 @@ namespace
     {
         for (int op = 0; op < 4; ++op)
         {
-            b.addFloat (opId (op, "phase"), 1, opName (op, "Phase"), { 0.0f, 360.0f, 1.0f }, 0.0f, "degrees");
-            b.addFloat (opId (op, "phaserand"), 1, opName (op, "Phase Random"), linear (0.0f, 1.0f), 0.0f, "pct");
+            b.addFloat (opId (op, "phase"), 1, opName (op, "Phase"), { 0.0f, 360.0f, 1.0f }, 0.0f, formats::degrees);
+            b.addFloat (opId (op, "phaserand"), 1, opName (op, "Phase Random"), linear (0.0f, 1.0f), 0.0f, formats::pct);
         }
     }
 
     void addMacros (Builder& b)
     {
         for (int m = 1; m <= 8; ++m)
-            b.addFloat ("macro." + juce::String (m), 1, "Macro " + juce::String (m), linear (0.0f, 1.0f), 0.0f, "pct");
+            b.addFloat ("macro." + juce::String (m), 1, "Macro " + juce::String (m), linear (0.0f, 1.0f), 0.0f, formats::pct);
     }
 
     void addScale (Builder& b)
@@ -349,15 +385,15 @@ namespace
 
     void addSourceSettings (Builder& b)
     {
-        b.addFloat ("src.vel.min", 1, "Vel Source Min", linear (0.0f, 1.0f), 0.0f, "pct");
-        b.addFloat ("src.vel.max", 1, "Vel Source Max", linear (0.0f, 1.0f), 1.0f, "pct");
-        b.addInt ("src.note.centre", 1, "Note Source Centre", 0, 127, 60, "noteName");
-        b.addInt ("src.note.range", 1, "Note Source Range", 1, 10, 10, "octaves");
-        b.addFloat ("src.at.smooth", 1, "AT Source Smooth", rangeWithCentre (smoothingRange), 0.0f, "time");
+        b.addFloat ("src.vel.min", 1, "Vel Source Min", linear (0.0f, 1.0f), 0.0f, formats::pct);
+        b.addFloat ("src.vel.max", 1, "Vel Source Max", linear (0.0f, 1.0f), 1.0f, formats::pct);
+        b.addInt ("src.note.centre", 1, "Note Source Centre", 0, 127, 60, formats::noteName);
+        b.addInt ("src.note.range", 1, "Note Source Range", 1, 10, 10, formats::octaves);
+        b.addFloat ("src.at.smooth", 1, "AT Source Smooth", rangeWithCentre (smoothingRange), 0.0f, formats::time);
         b.addChoice ("src.rnd.dist", 1, "Rnd Source Distribution", randomDistributionNames, 0);
         b.addChoice ("src.rnd.when", 1, "Rnd Source Draw", randomDrawNames, 0,
                      juce::StringArray { "PER NOTE", "PER RETRIGGER" });
-        b.addFloat ("src.rnd.smooth", 1, "Rnd Source Smooth", rangeWithCentre (smoothingRange), 0.0f, "time");
+        b.addFloat ("src.rnd.smooth", 1, "Rnd Source Smooth", rangeWithCentre (smoothingRange), 0.0f, formats::time);
     }
 
     void addOperatorSourceAndNoise (Builder& b)
@@ -367,8 +403,8 @@ namespace
             b.addChoice (opId (op, "src"), 1, opName (op, "Source"), operatorSourceNames, 0);
             b.addChoice (opId (op, "ncolour"), 1, opName (op, "Noise Colour"), noiseColourNames, 0,
                          juce::StringArray { "", "", "RED", "" });
-            b.addFloat (opId (op, "crunch"), 1, opName (op, "Noise Crunch"), linear (0.0f, 1.0f), 0.0f, "crunch");
-            b.addFloat (opId (op, "tilt"), 1, opName (op, "Noise Tilt"), linear (-1.0f, 1.0f), 0.0f, "tilt");
+            b.addFloat (opId (op, "crunch"), 1, opName (op, "Noise Crunch"), linear (0.0f, 1.0f), 0.0f, formats::crunch);
+            b.addFloat (opId (op, "tilt"), 1, opName (op, "Noise Tilt"), linear (-1.0f, 1.0f), 0.0f, formats::tilt);
         }
     }
 
@@ -376,8 +412,8 @@ namespace
     {
         for (int op = 0; op < 4; ++op)
         {
-            b.addFloat (opId (op, "ingain"), 1, opName (op, "Input Gain"), linear (-24.0f, 24.0f), 0.0f, "dB");
-            b.addFloat (opId (op, "follow"), 1, opName (op, "Input Follow"), linear (0.0f, 1.0f), 0.0f, "pct");
+            b.addFloat (opId (op, "ingain"), 1, opName (op, "Input Gain"), linear (-24.0f, 24.0f), 0.0f, formats::dB);
+            b.addFloat (opId (op, "follow"), 1, opName (op, "Input Follow"), linear (0.0f, 1.0f), 0.0f, formats::pct);
         }
     }
 
@@ -389,7 +425,7 @@ namespace
                          juce::StringArray { "", "A", "B", "C", "D" });
             b.addChoice (opId (op, "ring"), 1, opName (op, "Ring"), linkSourceNames, 0,
                          juce::StringArray { "", "A", "B", "C", "D" });
-            b.addFloat (opId (op, "ringmix"), 1, opName (op, "Ring Mix"), linear (0.0f, 1.0f), 1.0f, "pct");
+            b.addFloat (opId (op, "ringmix"), 1, opName (op, "Ring Mix"), linear (0.0f, 1.0f), 1.0f, formats::pct);
         }
     }
 
@@ -404,13 +440,13 @@ namespace
         for (int op = 0; op < 4; ++op)
         {
             b.addChoice (opId (op, "pexcite"), 1, opName (op, "Pluck Excite"), pluckExciteNames, 0);
-            b.addFloat (opId (op, "pdecay"), 1, opName (op, "Pluck Decay"), rangeWithCentre (pluckDecayRange), 1.5f, "time");
-            b.addFloat (opId (op, "pbright"), 1, opName (op, "Pluck Bright"), linear (0.0f, 1.0f), 0.5f, "pct");
-            b.addFloat (opId (op, "ppick"), 1, opName (op, "Pluck Pick"), linear (0.0f, 1.0f), 0.25f, "pick");
-            b.addFloat (opId (op, "vowel"), 1, opName (op, "Formant Vowel"), linear (0.0f, 4.0f), 0.0f, "vowel");
-            b.addFloat (opId (op, "fshift"), 1, opName (op, "Formant Shift"), linear (-12.0f, 12.0f), 0.0f, "semisFine");
-            b.addFloat (opId (op, "fres"), 1, opName (op, "Formant Res"), linear (0.0f, 1.0f), 1.0f / 3.0f, "pct");
-            b.addFloat (opId (op, "breath"), 1, opName (op, "Formant Breath"), linear (0.0f, 1.0f), 0.0f, "pct");
+            b.addFloat (opId (op, "pdecay"), 1, opName (op, "Pluck Decay"), rangeWithCentre (pluckDecayRange), 1.5f, formats::time);
+            b.addFloat (opId (op, "pbright"), 1, opName (op, "Pluck Bright"), linear (0.0f, 1.0f), 0.5f, formats::pct);
+            b.addFloat (opId (op, "ppick"), 1, opName (op, "Pluck Pick"), linear (0.0f, 1.0f), 0.25f, formats::pick);
+            b.addFloat (opId (op, "vowel"), 1, opName (op, "Formant Vowel"), linear (0.0f, 4.0f), 0.0f, formats::vowel);
+            b.addFloat (opId (op, "fshift"), 1, opName (op, "Formant Shift"), linear (-12.0f, 12.0f), 0.0f, formats::semisFine);
+            b.addFloat (opId (op, "fres"), 1, opName (op, "Formant Res"), linear (0.0f, 1.0f), 1.0f / 3.0f, formats::pct);
+            b.addFloat (opId (op, "breath"), 1, opName (op, "Formant Breath"), linear (0.0f, 1.0f), 0.0f, formats::pct);
         }
     }
 
@@ -418,21 +454,21 @@ namespace
     {
         for (int op = 0; op < 4; ++op)
         {
-            b.addInt (opId (op, "sroot"), 1, opName (op, "Sample Root"), 0, 127, 60, "noteName");
-            b.addFloat (opId (op, "sstart"), 1, opName (op, "Sample Start"), linear (0.0f, 1.0f), 0.0f, "pct");
+            b.addInt (opId (op, "sroot"), 1, opName (op, "Sample Root"), 0, 127, 60, formats::noteName);
+            b.addFloat (opId (op, "sstart"), 1, opName (op, "Sample Start"), linear (0.0f, 1.0f), 0.0f, formats::pct);
             b.addChoice (opId (op, "sloop"), 1, opName (op, "Sample Loop"), sampleLoopNames, 0);
-            b.addFloat (opId (op, "slstart"), 1, opName (op, "Loop Start"), linear (0.0f, 1.0f), 0.0f, "pct");
-            b.addFloat (opId (op, "slend"), 1, opName (op, "Loop End"), linear (0.0f, 1.0f), 1.0f, "pct");
+            b.addFloat (opId (op, "slstart"), 1, opName (op, "Loop Start"), linear (0.0f, 1.0f), 0.0f, formats::pct);
+            b.addFloat (opId (op, "slend"), 1, opName (op, "Loop End"), linear (0.0f, 1.0f), 1.0f, formats::pct);
             b.addFloat (opId (op, "sxfade"), 1, opName (op, "Sample Xfade"), rangeWithCentre (0.0f, 0.5f, 0.01f), 0.01f,
-                        "time");
+                        formats::time);
             b.addBool (opId (op, "srev"), 1, opName (op, "Sample Reverse"), false);
-            b.addFloat (opId (op, "gpos"), 1, opName (op, "Grain Position"), linear (0.0f, 1.0f), 0.25f, "pct");
-            b.addFloat (opId (op, "gspray"), 1, opName (op, "Grain Spray"), linear (0.0f, 1.0f), 0.05f, "pct");
-            b.addFloat (opId (op, "gsize"), 1, opName (op, "Grain Size"), rangeWithCentre (grainSizeRange), 0.08f, "time");
+            b.addFloat (opId (op, "gpos"), 1, opName (op, "Grain Position"), linear (0.0f, 1.0f), 0.25f, formats::pct);
+            b.addFloat (opId (op, "gspray"), 1, opName (op, "Grain Spray"), linear (0.0f, 1.0f), 0.05f, formats::pct);
+            b.addFloat (opId (op, "gsize"), 1, opName (op, "Grain Size"), rangeWithCentre (grainSizeRange), 0.08f, formats::time);
             b.addFloat (opId (op, "gdensity"), 1, opName (op, "Grain Density"), rangeWithCentre (grainDensityRange),
-                        20.0f, "perSecond");
+                        20.0f, formats::perSecond);
             b.addFloat (opId (op, "gjitter"), 1, opName (op, "Grain Jitter"), rangeWithCentre (grainJitterRange), 0.0f,
-                        "centsAbs");
+                        formats::centsAbs);
             b.addChoice (opId (op, "gshape"), 1, opName (op, "Grain Shape"), grainShapeNames, 0);
         }
     }
@@ -440,14 +476,14 @@ namespace
     void addPluckStretch (Builder& b)
     {
         for (int op = 0; op < 4; ++op)
-            b.addFloat (opId (op, "pstretch"), 1, opName (op, "Pluck Stretch"), linear (0.0f, 1.0f), 0.0f, "stretch");
+            b.addFloat (opId (op, "pstretch"), 1, opName (op, "Pluck Stretch"), linear (0.0f, 1.0f), 0.0f, formats::stretch);
     }
 
     void addBendAndSustain (Builder& b)
     {
         b.addBool ("global.bendSplit", 2, "Bend Split", false);
-        b.addInt ("global.bendUp", 2, "Bend Up", 0, 24, 2, "int");
-        b.addInt ("global.bendDown", 2, "Bend Down", 0, 24, 2, "int");
+        b.addInt ("global.bendUp", 2, "Bend Up", 0, 24, 2, formats::integer);
+        b.addInt ("global.bendDown", 2, "Bend Down", 0, 24, 2, formats::integer);
         b.addChoice ("global.sustainMode", 2, "Sustain Pedal Mode", sustainModeNames, 0);
     }
 
@@ -462,9 +498,9 @@ namespace
     {
         for (int op = 0; op < 4; ++op)
         {
-            b.addFloat (opId (op, "wtpos"), 5, opName (op, "WT Position"), linear (0.0f, 1.0f), 0.0f, "pct");
-            b.addFloat (opId (op, "wtwarp"), 5, opName (op, "WT Warp"), linear (0.0f, 1.0f), 0.0f, "pct");
-            b.addFloat (opId (op, "wtspread"), 5, opName (op, "WT Spread"), linear (0.0f, 1.0f), 0.0f, "pct");
+            b.addFloat (opId (op, "wtpos"), 5, opName (op, "WT Position"), linear (0.0f, 1.0f), 0.0f, formats::pct);
+            b.addFloat (opId (op, "wtwarp"), 5, opName (op, "WT Warp"), linear (0.0f, 1.0f), 0.0f, formats::pct);
+            b.addFloat (opId (op, "wtspread"), 5, opName (op, "WT Spread"), linear (0.0f, 1.0f), 0.0f, formats::pct);
             b.addChoice (opId (op, "wtmode"), 5, opName (op, "WT Mode"), wavetableModeNames, 0);
             b.addChoice (opId (op, "wttable"), 5, opName (op, "WT Table"), wavetableNames, 0);
         }
@@ -472,15 +508,12 @@ namespace
 
     void addArpeggiator (Builder& b)
     {
-        // Position of the straight sixteenth among the 42 tempo-sync divisions, longest first.
-        constexpr int straightSixteenth = 28;
-
         b.addBool ("arp.on", 7, "Arp On", false);
         b.addChoice ("arp.mode", 7, "Arp Mode", arpModeNames, 0);
-        b.addInt ("arp.rate", 7, "Arp Rate", 0, 41, straightSixteenth, "arpRate");
-        b.addInt ("arp.octaves", 7, "Arp Octaves", 1, 4, 1, "int");
-        b.addFloat ("arp.gate", 7, "Arp Gate", linear (0.0f, 1.0f), 0.6f, "pct");
-        b.addFloat ("arp.swing", 7, "Arp Swing", linear (0.0f, 1.0f), 0.0f, "pct");
+        b.addInt ("arp.rate", 7, "Arp Rate", 0, numSyncDivisions - 1, defaultSyncDivisionIndex(), formats::arpRate);
+        b.addInt ("arp.octaves", 7, "Arp Octaves", 1, 4, 1, formats::integer);
+        b.addFloat ("arp.gate", 7, "Arp Gate", linear (0.0f, 1.0f), 0.6f, formats::pct);
+        b.addFloat ("arp.swing", 7, "Arp Swing", linear (0.0f, 1.0f), 0.0f, formats::pct);
         b.addBool ("arp.latch", 7, "Arp Latch", false);
         b.addBool ("arp.retrig", 7, "Arp Retrigger", false);
         b.addBool ("arp.syncBar", 7, "Arp Sync To Bar", false);
@@ -490,14 +523,14 @@ namespace
     void addVoicing (Builder& b)
     {
         b.addBool ("voicing.on", 8, "Voicing On", false);
-        b.addFloat ("voicing.analog", 8, "Voicing Analog", linear (0.0f, 1.0f), 0.5f, "pct");
-        b.addFloat ("voicing.detune", 8, "Voicing Detune", linear (0.0f, 1.0f), 0.5f, "pct");
-        b.addFloat ("voicing.cutoff", 8, "Voicing Cutoff", linear (0.0f, 1.0f), 0.25f, "pct");
-        b.addFloat ("voicing.env", 8, "Voicing Envelope", linear (0.0f, 1.0f), 0.25f, "pct");
-        b.addFloat ("voicing.fm", 8, "Voicing FM", linear (0.0f, 1.0f), 0.25f, "pct");
-        b.addFloat ("voicing.glide", 8, "Voicing Glide", linear (0.0f, 1.0f), 0.25f, "pct");
-        b.addFloat ("voicing.drift", 8, "Voicing Drift", linear (0.0f, 1.0f), 0.0f, "pct");
-        b.addInt ("voicing.seed", 8, "Voicing Seed", 0, 9999, 0, "int", Auto::no);
+        b.addFloat ("voicing.analog", 8, "Voicing Analog", linear (0.0f, 1.0f), 0.5f, formats::pct);
+        b.addFloat ("voicing.detune", 8, "Voicing Detune", linear (0.0f, 1.0f), 0.5f, formats::pct);
+        b.addFloat ("voicing.cutoff", 8, "Voicing Cutoff", linear (0.0f, 1.0f), 0.25f, formats::pct);
+        b.addFloat ("voicing.env", 8, "Voicing Envelope", linear (0.0f, 1.0f), 0.25f, formats::pct);
+        b.addFloat ("voicing.fm", 8, "Voicing FM", linear (0.0f, 1.0f), 0.25f, formats::pct);
+        b.addFloat ("voicing.glide", 8, "Voicing Glide", linear (0.0f, 1.0f), 0.25f, formats::pct);
+        b.addFloat ("voicing.drift", 8, "Voicing Drift", linear (0.0f, 1.0f), 0.0f, formats::pct);
+        b.addInt ("voicing.seed", 8, "Voicing Seed", 0, 9999, 0, formats::integer, Auto::no);
     }
 
     void addStackSwitches (Builder& b)
@@ -513,7 +546,7 @@ namespace
             b.append<juce::AudioParameterBool> (juce::ParameterID { genId (i, "random"), 10 }, genName (i, "Random"),
                                                 false, withRandomSwitchText (b.sets.forBool (Auto::yes)));
             b.addChoice (genId (i, "rndstep"), 10, genName (i, "Random Law"), randomLawNames, 0);
-            b.addFloat (genId (i, "rndsmooth"), 10, genName (i, "Random Smooth"), linear (0.0f, 1.0f), 1.0f, "pct");
+            b.addFloat (genId (i, "rndsmooth"), 10, genName (i, "Random Smooth"), linear (0.0f, 1.0f), 1.0f, formats::pct);
         }
     }
 } // namespace
@@ -534,38 +567,6 @@ juce::NormalisableRange<float> rangeWithCentre (float start, float end, float ce
 juce::NormalisableRange<float> rangeWithCentre (const CentredRange& r)
 {
     return rangeWithCentre (r.start, r.end, r.centre);
-}
-
-juce::AudioParameterChoiceAttributes withChoiceText (const juce::StringArray& items, const juce::StringArray& aliases,
-                                                     juce::AudioParameterChoiceAttributes attributes)
-{
-    // Typed text selects the item it names, or the item whose alias it is (trimmed,
-    // case-insensitive); other text selects the first item.
-    return attributes
-        .withStringFromValueFunction ([items] (int index, int maximumLength)
-                                      { return cutValueText (items[index], maximumLength); })
-        .withValueFromStringFunction ([items, aliases] (const juce::String& text)
-                                      {
-                                          const auto t = text.trim();
-                                          for (int i = 0; i < items.size(); ++i)
-                                              if (items[i].equalsIgnoreCase (t))
-                                                  return i;
-                                          for (int i = 0; i < juce::jmin (items.size(), aliases.size()); ++i)
-                                              if (aliases[i].isNotEmpty() && aliases[i].equalsIgnoreCase (t))
-                                                  return i;
-                                          return 0;
-                                      });
-}
-
-juce::AudioParameterBoolAttributes withOnOffText (juce::AudioParameterBoolAttributes attributes)
-{
-    return attributes.withStringFromValueFunction (&onOffText).withValueFromStringFunction (&parseBoolText);
-}
-
-juce::AudioParameterBoolAttributes withRandomSwitchText (juce::AudioParameterBoolAttributes attributes)
-{
-    return attributes.withStringFromValueFunction (&randomSwitchText)
-        .withValueFromStringFunction (&parseRandomSwitchText);
 }
 
 void addFxSlotParameters (const FxSlotContext& context, int slot, int versionHint)
@@ -590,7 +591,7 @@ void addFxSlotParameters (const FxSlotContext& context, int slot, int versionHin
                                                        withChoiceText (fxTypeNames, {}, {}));
     refs->sync = b.append<juce::AudioParameterBool> (id ("sync"), namePrefix + "Sync", false, withOnOffText ({}));
     b.append<LiveFloat> (unitName ("Mix"), id ("mix"), namePrefix + "Mix", juce::NormalisableRange<float> (0.0f, 1.0f),
-                         0.5f, withValueFormat ("pct", juce::AudioParameterFloatAttributes()));
+                         0.5f, withValueFormat (formats::pct, juce::AudioParameterFloatAttributes()));
 
     for (int k = 0; k < 10; ++k)
     {
@@ -599,17 +600,23 @@ void addFxSlotParameters (const FxSlotContext& context, int slot, int versionHin
             const auto values = refs->currentValues();
             return fxParamLiveName (slot, refs->currentType(), values.data(), refs->isSynced(), k, maximumLength);
         };
-        // The value text of a slot parameter follows the slot's type, values, sync and
-        // tempo through `refs`; that text pair is attached with the FX display.
+        // The value text follows the slot's type, values, sync and tempo through `refs`; a
+        // typed text the parameter cannot reach by itself reads its own current value.
+        auto texts = withFxParamText ([refs] { return refs->displayContext(); }, k,
+                                      [refs, k] { return refs->params[(size_t) k]->get(); },
+                                      juce::AudioParameterFloatAttributes());
         refs->params[(size_t) k] = b.append<LiveFloat> (std::move (nameFn), id ("p" + juce::String (k)),
                                                         namePrefix + "Param " + juce::String (k + 1),
                                                         juce::NormalisableRange<float> (0.0f, 1.0f),
-                                                        k == 9 ? 0.0f : 0.5f, juce::AudioParameterFloatAttributes());
+                                                        k == 9 ? 0.0f : 0.5f, std::move (texts));
     }
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout (std::shared_ptr<std::atomic<float>> hostTempo)
 {
+    // The FX slot parameters' live names caption themselves by the FX display's rule.
+    setFxCaptionRule (&fxParamCaption);
+
     ParamList list;
     list.reserve ((size_t) numHostParameters);
     Builder b (list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ParameterClasses.h"
+#include "params/ValueFormats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -31,9 +32,4 @@ struct CentredRange
 };
 juce::NormalisableRange<float> rangeWithCentre (const CentredRange& r);
 
-// Text attachment: each returns a copy of the attributes with both text functions set.
-juce::AudioParameterChoiceAttributes withChoiceText (const juce::StringArray& items, const juce::StringArray& aliases,
-                                                     juce::AudioParameterChoiceAttributes attributes);
-juce::AudioParameterBoolAttributes withOnOffText (juce::AudioParameterBoolAttributes attributes);
-juce::AudioParameterBoolAttributes withRandomSwitchText (juce::AudioParameterBoolAttributes attributes);
 } // namespace palix

@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "diag/Reporter.h"
 #include "params/ParameterLayout.h"
-#include "state/PatchFolders.h"
+#include "state/PatchPaths.h"
 #include "ui/fm/EzAlgorithmModel.h"
 
 namespace
@@ -146,8 +146,8 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     // The user IR and sample folders; a failure is left to the features that need them.
     runConstructionStep ("user folders", []
     {
-        for (const auto& folder : { palix::irFolder(), palix::samplesFolder() })
-            if (! folder.isDirectory())
+        for (const auto& folder : { palix::userSiblingFolder ("IRs"), palix::userSiblingFolder ("Samples") })
+            if (folder != juce::File() && ! folder.isDirectory())
                 folder.createDirectory();
     });
 }
@@ -246,7 +246,21 @@ void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
     } loadScope { *this, buffer.getNumSamples() };
 
+    readHostTempo();
     buffer.clear();
+}
+
+void PALIXAudioProcessor::readHostTempo() noexcept
+{
+    // The tempo-synced parameter texts show what the host's tempo makes of a division;
+    // 0 when the host gives no tempo (or none that is a usable number).
+    double bpm = 0.0;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto tempo = position->getBpm())
+                bpm = *tempo;
+
+    hostTempo->store (std::isfinite (bpm) && bpm > 0.0 ? (float) juce::jmin (bpm, 1.0e6) : 0.0f);
 }
 
 bool PALIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -59,6 +59,9 @@ public:
     static float blockLoad (double elapsedSeconds, int numSamples, double sampleRate) noexcept;
     void recordBlockLoad (double elapsedSeconds, int numSamples) noexcept;
 
+    // Audio thread: hostTempo from the play head's tempo (0 when the host gives none).
+    void readHostTempo() noexcept;
+
     // Problems met while constructing (each a line of text); empty when all went well.
     // The constructor never lets an exception out: a failed step is recorded here.
     const juce::StringArray& getConstructionErrors() const noexcept { return constructionErrors; }

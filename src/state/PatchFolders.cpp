@@ -1,22 +1,8 @@
 #include "state/PatchFolders.h"
+#include "state/PatchPaths.h"
 
 namespace palix
 {
-juce::File patchFolder()
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("VARN_PATCHES_DIR", {}).trim();
-    const auto folder = fromEnvironment.isNotEmpty()
-                          ? juce::File::getCurrentWorkingDirectory().getChildFile (fromEnvironment)
-                          : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                                .getChildFile ("VARN").getChildFile ("Patches");
-    if (! folder.isDirectory())
-        folder.createDirectory();
-    return folder;
-}
-
-juce::File irFolder() { return patchFolder().getParentDirectory().getChildFile ("IRs"); }
-juce::File samplesFolder() { return patchFolder().getParentDirectory().getChildFile ("Samples"); }
-
 bool factoryPatchesInstalled()
 {
     const auto marker = patchFolder().getChildFile (".factory-installed");

@@ -100,7 +100,7 @@ TEST (LiveNames, LengthsCountCharactersNotBytes)
 {
     const auto full = juce::String::fromUTF8 ("\xc3\x97\xc3\x97\xc3\x97");
     EXPECT_EQ (palix::fxSlotParameterName (0, full, "b", 8), "FX 1 " + full);
-    EXPECT_EQ (palix::cutToLength (full, 2), full.substring (0, 2));
+    EXPECT_EQ (palix::cutNameToLength (full, 2), full.substring (0, 2));
 }
 
 namespace
@@ -113,13 +113,13 @@ struct RuleProbe
     static inline bool synced = false;
     static inline float values[10] {};
 
-    static std::optional<juce::String> rule (int t, const float* v, bool s, int i)
+    static juce::String rule (int t, const float* v, bool s, int i)
     {
         type = t; synced = s; index = i;
         std::copy (v, v + 10, values);
         if (t == 1 && i == 1)
-            return juce::String ("FEEDBACK");
-        return std::nullopt;
+            return "FEEDBACK";
+        return {};
     }
 };
 
@@ -167,6 +167,7 @@ TEST (LiveNames, SlotParametersReadTheirSlotLive)
     EXPECT_EQ (on.getName (8), "FX 4 On");
     EXPECT_EQ (tree.getParameter ("fx.2.mix")->getName (128), "FX 3 Mix"); // other slots keep theirs
 
+    const auto installed = palix::getFxCaptionRule();
     palix::setFxCaptionRule (&RuleProbe::rule);
     tree.getParameter ("fx.3.sync")->setValueNotifyingHost (1.0f);
     p4.setValueNotifyingHost (0.75f);
@@ -178,7 +179,7 @@ TEST (LiveNames, SlotParametersReadTheirSlotLive)
     EXPECT_FLOAT_EQ (RuleProbe::values[9], 0.0f);
     EXPECT_FLOAT_EQ (RuleProbe::values[0], 0.5f);
     EXPECT_EQ (p4.getName (128), "FX 4 (UNUSED 5)");
-    palix::setFxCaptionRule (nullptr);
+    palix::setFxCaptionRule (installed);
 }
 
 TEST (LiveNames, UnlinkedSlotRecordReadsAsAnEmptySlot)

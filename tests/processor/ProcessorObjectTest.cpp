@@ -2,6 +2,7 @@
 #include "params/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchFolders.h"
+#include "state/PatchPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -237,8 +238,8 @@ TEST (PatchFolders, FactoryMarker)
 {
     TempPatchFolder temp;
     EXPECT_EQ (palix::patchFolder(), temp.patches);
-    EXPECT_EQ (palix::irFolder(), temp.root.getChildFile ("IRs"));
-    EXPECT_EQ (palix::samplesFolder(), temp.root.getChildFile ("Samples"));
+    EXPECT_EQ (palix::userSiblingFolder ("IRs"), temp.root.getChildFile ("IRs"));
+    EXPECT_EQ (palix::userSiblingFolder ("Samples"), temp.root.getChildFile ("Samples"));
 
     const auto marker = temp.patches.getChildFile (".factory-installed");
     EXPECT_FALSE (palix::factoryPatchesInstalled());
