@@ -7,6 +7,22 @@
 #include <functional>
 #include <memory>
 
+namespace palix
+{
+// The captions of one FX slot's ten parameters for its type, as the host's names of
+// them read them; an empty caption is a parameter the unit does not use.
+struct SlotCaptions
+{
+    int type = 0;
+    std::array<juce::String, 10> captions;
+
+    bool operator== (const SlotCaptions& other) const { return type == other.type && captions == other.captions; }
+    bool operator!= (const SlotCaptions& other) const { return ! operator== (other); }
+};
+
+using FxSlotCaptionTable = std::array<SlotCaptions, 30>;
+} // namespace palix
+
 // The plug-in's audio processor: the one object the VST3 wrapper creates per instance.
 // It owns the parameter tree with its 933 parameters and the model the editor edits.
 class PALIXAudioProcessor : public juce::AudioProcessor,
@@ -53,6 +69,13 @@ public:
     void handleAsyncUpdate() override;
     // The 33 ms housekeeping tick.
     void timerCallback() override;
+
+    // Tells the host that FX parameter names changed, once the slots' captions have been
+    // the same for two ticks, at most once every 8 ticks, and not while an FX parameter
+    // gesture is open (for up to 900 ticks). Message thread.
+    void refreshHostParameterNames();
+    // The captions of the 30 slots as their parameters stand now.
+    void computeFxCaptions (palix::FxSlotCaptionTable& out) const;
 
     // Block load measurement: the block's running time against its real-time length,
     // clamped to 0..4; a load of 1 or more counts one late block.
@@ -161,6 +184,19 @@ private:
     void forEachRangedParameter (const std::function<void (juce::RangedAudioParameter&)>& fn);
 
     Vst3Ext vst3Ext;
+
+    // What the FX captions read: each slot's type, sync and p0..p9 (null when absent).
+    struct FxSlotValues
+    {
+        std::atomic<float>* type = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::array<std::atomic<float>*, 10> params {};
+    };
+    std::array<FxSlotValues, numFxSlots> fxSlotValues;
+
+    // Message thread only (the timer).
+    int hostNameCooldown = 0, gestureTicks = 0;
+    palix::FxSlotCaptionTable publishedCaptions, computedCaptions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PALIXAudioProcessor)
 };
