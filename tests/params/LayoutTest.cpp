@@ -1,4 +1,5 @@
 #include "ExpectedInventory.h"
+#include "BareProcessor.h"
 #include "params/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +10,10 @@
 namespace
 {
 // A bare processor that owns a parameter tree built from the layout.
-struct LayoutHost : public juce::AudioProcessor
+struct LayoutHost : public BareProcessor
 {
     LayoutHost() : tempo (std::make_shared<std::atomic<float>> (0.0f)),
                    tree (*this, nullptr, "PALIX", palix::createParameterLayout (tempo)) {}
-
-    const juce::String getName() const override { return "LayoutHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::RangedAudioParameter& at (int index) const
     {
