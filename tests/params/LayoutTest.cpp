@@ -199,3 +199,57 @@ TEST_F (Layout, BoolAndChoiceTexts)
     auto& when = host.byId ("src.rnd.when");
     EXPECT_EQ (juce::roundToInt (when.convertFrom0to1 (when.getValueForText ("PER RETRIGGER"))), 1);
 }
+
+TEST_F (Layout, FxSlotTextsReadTheirSlotAndTheTempo)
+{
+    auto& type = host.byId ("fx.7.type");
+    auto& p2 = host.byId ("fx.7.p2");
+    auto& p9 = host.byId ("fx.7.p9");
+
+    type.setValueNotifyingHost (type.convertTo0to1 (6.0f)); // DISTORTION
+    p2.setValueNotifyingHost (0.3f);
+    EXPECT_EQ (p2.getName (128), "FX 8 DIST TYPE");
+    EXPECT_EQ (p2.getCurrentValueAsText(), "CUBE"); // floor(7 * 0.3)
+
+    // The PHASE type is the slot's p9 switch; typing it into the type leaves the type as it is
+    // instead of selecting a neighbouring type.
+    EXPECT_FLOAT_EQ (p2.getValueForText ("PHASE"), 0.3f);
+    EXPECT_NEAR (p2.getValueForText ("fold"), 3.5f / 7.0f, 1.0e-6f);
+    p9.setValueNotifyingHost (1.0f);
+    EXPECT_EQ (p2.getCurrentValueAsText(), "PHASE");
+
+    // A synced DELAY time at the processor's tempo: "2 BAR" plays the longest time, 2 s.
+    type.setValueNotifyingHost (type.convertTo0to1 (1.0f));
+    host.byId ("fx.7.sync").setValueNotifyingHost (1.0f);
+    auto& p0 = host.byId ("fx.7.p0");
+    EXPECT_EQ (p0.getText (0.0f, 0), "2 BAR");              // no tempo known yet
+    host.tempo->store (60.0f);
+    EXPECT_EQ (p0.getText (0.0f, 0), juce::String::fromUTF8 ("2 BAR \xe2\x86\x92 2.00s"));
+    host.tempo->store (120.0f);
+    EXPECT_EQ (p0.getText (5.5f / 14.0f, 0), "1/4");        // 0.5 s fits
+}
+
+TEST_F (Layout, FloatAndIntFormatsAreAttached)
+{
+    struct Case { const char* id; float plain; const char* text; };
+    const Case cases[] = {
+        { "menv.2.attack", 0.25f, "250ms" },
+        { "op.B.fine", 0.0f, "+0%" },
+        { "op.C.semifine", 0.5f, "+25ct" },
+        { "op.D.phase", 90.0f, "90\xc2\xb0" },
+        { "src.note.centre", 61.0f, "C#4" },
+        { "src.note.range", 3.0f, "3oct" },
+        { "op.A.gdensity", 12.4f, "12/s" },
+        { "op.A.fshift", 1.5f, "+1.5st" },
+        { "op.A.tilt", 0.0f, "FLAT" },
+        { "voice.glideCurve", 0.5f, "+0.50" },
+        { "global.velCurve", -0.25f, "LOG -0.25" },
+        { "filter.1.special", 0.5f, "50%" },
+        { "modparam.2.rate", 2.5f, "2.50HZ" },
+    };
+    for (const auto& c : cases)
+    {
+        auto& p = host.byId (c.id);
+        EXPECT_EQ (p.getText (p.convertTo0to1 (c.plain), 0), juce::String::fromUTF8 (c.text)) << c.id;
+    }
+}
