@@ -5,6 +5,7 @@
 #include "params/ValueFormats.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace palix
@@ -603,7 +604,11 @@ void addFxSlotParameters (const FxSlotContext& context, int slot, int versionHin
         // The value text follows the slot's type, values, sync and tempo through `refs`; a
         // typed text the parameter cannot reach by itself reads its own current value.
         auto texts = withFxParamText ([refs] { return refs->displayContext(); }, k,
-                                      [refs, k] { return refs->params[(size_t) k]->get(); },
+                                      [refs, k]
+                                      {
+                                          auto* self = refs->params[(size_t) k];
+                                          return self != nullptr ? self->get() : std::numeric_limits<float>::quiet_NaN();
+                                      },
                                       juce::AudioParameterFloatAttributes());
         refs->params[(size_t) k] = b.append<LiveFloat> (std::move (nameFn), id ("p" + juce::String (k)),
                                                         namePrefix + "Param " + juce::String (k + 1),

@@ -108,7 +108,7 @@ TEST_F (ValueTexts, LinkedTextsFollowTheParametersTheyRead)
 
     // A synced generator shows divisions, in the feel its feel choice selects.
     const float quarter = 7.0f / 13.0f;
-    EXPECT_EQ (param ("modparam.0.rate").getText (quarter, 128).endsWith ("HZ"), true);
+    EXPECT_TRUE (param ("modparam.0.rate").getText (quarter, 128).endsWith ("HZ"));
     set ("modparam.0.sync", 1.0f);
     EXPECT_EQ (param ("modparam.0.rate").getText (quarter, 128), "1/4");
     set ("modparam.0.feel", 1.0f);
