@@ -1,6 +1,7 @@
 #include "params/FxParamDisplay.h"
 
 #include "engine/fx/FxMappings.h"
+#include "params/ChoiceNames.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
 
@@ -13,25 +14,6 @@ using namespace palix;
 
 //==============================================================================
 // Names
-
-const juce::StringArray& fxTypeNameList()
-{
-    static const juce::StringArray names { "NONE", "DELAY", "REVERB", "CHORUS", "PHASER", "FLANGER",
-                                           "DISTORTION", "COMPRESSION", "DEGRADE", "CONVOLUTION", "FILTER",
-                                           "EQ", "RINGMOD", "FREQSHIFT", "LIMITER", "UTILITY", "GATER",
-                                           "TRANSIENT", "GATE", "SATURATOR", "PITCH", "EXCITER", "MULTIBAND",
-                                           "STUTTER", "DYNAMICS", "RESONATOR" };
-    return names;
-}
-
-const juce::StringArray& filterTypeNameList()
-{
-    static const juce::StringArray names { "Lowpass", "Highpass", "Bandpass", "Notch", "Peak", "Low Shelf",
-                                           "High Shelf", "Allpass", "Ladder", "Diode", "Comb", "Phaser",
-                                           "Ring Mod", "Scream LP", "Scream BP", "Sample & Hold", "Formant",
-                                           "Vowel Morph" };
-    return names;
-}
 
 const juce::StringArray& offOnNames()
 {
@@ -828,7 +810,7 @@ juce::String fxTypeDisplayName (int type)
     if (type == palix::fxtype::freqshift)
         return "PITCH";
 
-    const auto& names = fxTypeNameList();
+    const auto& names = palix::fxTypeNames;
     return names[std::clamp (type, 0, names.size() - 1)];
 }
 
@@ -862,7 +844,7 @@ const juce::StringArray* fxChoiceValueNames (int type, int index)
             if (index == 9) return &degradeEngines;
             break;
         case filter:
-            if (index == 0) return &filterTypeNameList();
+            if (index == 0) return &palix::filterTypeNames;
             if (index == 4) return &palix::filterSlopeNameList();
             break;
         case eq:

@@ -1,5 +1,6 @@
 #include "params/ValueFormats.h"
 
+#include "params/ChoiceNames.h"
 #include "params/SyncDivisions.h"
 
 #include <algorithm>
@@ -386,10 +387,9 @@ juce::String formatChordInterval (double x)
 
 juce::String formatNoteName (double x)
 {
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     const double r = std::isfinite (x) ? roundHalfAway (x) : 0.0;
     const int k = (int) std::clamp (r, 0.0, 127.0);
-    return juce::String (names[k % 12]) + juce::String (k / 12 - 1);
+    return noteNamesSharp[k % 12] + juce::String (k / 12 - 1);
 }
 
 juce::String formatCoarseRatio (double x, bool useGlyphs)
@@ -908,8 +908,7 @@ double parseModRate (const juce::String& text, const juce::NormalisableRange<flo
 
 const juce::StringArray& filterSlopeNameList()
 {
-    static const juce::StringArray names { "12dB", "24dB", "48dB" };
-    return names;
+    return filterSlopeNames;
 }
 
 const juce::StringArray& filterSlopeOptions (int filterType)

@@ -1,4 +1,50 @@
 #include "processor/PluginProcessor.h"
+#include "diag/Reporter.h"
+#include "params/FxParamDisplay.h"
+#include "params/ParameterLayout.h"
+#include "state/PatchPaths.h"
+#include "ui/fm/EzAlgorithmModel.h"
+
+namespace
+{
+    // The framework's plug-in format under the name the diagnostics use.
+    juce::String wrapperName (juce::AudioProcessor::WrapperType type)
+    {
+        switch (type)
+        {
+            case juce::AudioProcessor::wrapperType_VST:        return "VST";
+            case juce::AudioProcessor::wrapperType_VST3:       return "VST3";
+            case juce::AudioProcessor::wrapperType_AudioUnit:  return "AU";
+            case juce::AudioProcessor::wrapperType_AudioUnitv3: return "AUv3";
+            case juce::AudioProcessor::wrapperType_AAX:        return "AAX";
+            case juce::AudioProcessor::wrapperType_Standalone: return "Standalone";
+            case juce::AudioProcessor::wrapperType_Unity:      return "Unity";
+            case juce::AudioProcessor::wrapperType_LV2:        return "LV2";
+            case juce::AudioProcessor::wrapperType_Undefined:
+            default:                                           return "Undefined";
+        }
+    }
+
+    juce::String slotTypeId (int slot) { return "fx." + juce::String (slot) + ".type"; }
+
+    // The slot number of a type id: the character after "fx." and a second digit when
+    // one follows; -1 for anything else or a slot above 29.
+    int slotOfTypeId (const juce::String& id)
+    {
+        if (! id.startsWith ("fx.") || id.length() < 4 || ! juce::CharacterFunctions::isDigit (id[3]))
+            return -1;
+        int slot = id[3] - '0';
+        if (id.length() > 4 && juce::CharacterFunctions::isDigit (id[4]))
+            slot = slot * 10 + (id[4] - '0');
+        return slot <= 29 ? slot : -1;
+    }
+
+    bool watchesDirt (const juce::String& id)
+    {
+        return ! (id.startsWith ("wheel.") || id.startsWith ("global.") || id.startsWith ("rand."));
+    }
+
+} // namespace
 
 juce::AudioProcessor::BusesProperties PALIXAudioProcessor::makeBuses()
 {
@@ -7,16 +53,283 @@ juce::AudioProcessor::BusesProperties PALIXAudioProcessor::makeBuses()
         .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
 }
 
-PALIXAudioProcessor::PALIXAudioProcessor() : juce::AudioProcessor (makeBuses()) {}
+juce::AudioProcessorValueTreeState::ParameterLayout
+PALIXAudioProcessor::makeLayout (std::shared_ptr<std::atomic<float>> tempo, juce::StringArray& errors)
+{
+    try
+    {
+        return palix::createParameterLayout (std::move (tempo));
+    }
+    catch (const std::exception& e)
+    {
+        errors.add ("parameter layout not built: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        errors.add ("parameter layout not built");
+    }
+    return {};
+}
 
-PALIXAudioProcessor::~PALIXAudioProcessor() = default;
+void PALIXAudioProcessor::runConstructionStep (const char* what, const std::function<void()>& step)
+{
+    try
+    {
+        step();
+    }
+    catch (const std::exception& e)
+    {
+        constructionErrors.add (juce::String (what) + " failed: " + e.what());
+    }
+    catch (...)
+    {
+        constructionErrors.add (juce::String (what) + " failed");
+    }
+}
+
+void PALIXAudioProcessor::forEachRangedParameter (const std::function<void (juce::RangedAudioParameter&)>& fn)
+{
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            fn (*ranged);
+}
+
+PALIXAudioProcessor::PALIXAudioProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      parameters (*this, &undoManager, "PALIX", makeLayout (hostTempo, constructionErrors))
+{
+    for (int i = 0; i < numFxSlots; ++i)
+    {
+        fxSlotOrder[(size_t) i].store ((juce::uint8) i);
+        fxSlotTypes[(size_t) i].store (0);
+    }
+
+    runConstructionStep ("diagnostics", [this]
+    {
+        auto& reporter = varn::diag::Reporter::instance();
+        reporter.isEnabled();
+        reporter.setHostContext (juce::PluginHostType().getHostDescription(), wrapperName (wrapperType));
+        reporter.arm();
+    });
+
+    runConstructionStep ("slot types", [this]
+    {
+        for (int slot = 0; slot < numFxSlots; ++slot)
+        {
+            const auto id = slotTypeId (slot);
+            if (auto* type = parameters.getParameter (id))
+            {
+                parameters.addParameterListener (id, this);
+                fxSlotTypes[(size_t) slot].store (juce::roundToInt (type->convertFrom0to1 (type->getValue())));
+            }
+        }
+    });
+
+    runConstructionStep ("FX captions", [this]
+    {
+        for (int slot = 0; slot < numFxSlots; ++slot)
+        {
+            const auto prefix = "fx." + juce::String (slot) + ".";
+            auto& v = fxSlotValues[(size_t) slot];
+            v.type = parameters.getRawParameterValue (prefix + "type");
+            v.sync = parameters.getRawParameterValue (prefix + "sync");
+            for (int k = 0; k < 10; ++k)
+                v.params[(size_t) k] = parameters.getRawParameterValue (prefix + "p" + juce::String (k));
+        }
+        // A fresh instance starts from the names it has: nothing to announce.
+        computeFxCaptions (computedCaptions);
+        publishedCaptions = computedCaptions;
+    });
+
+    runConstructionStep ("parameter listeners", [this]
+    {
+        forEachRangedParameter ([this] (juce::RangedAudioParameter& p)
+        {
+            const auto id = p.getParameterID();
+            if (watchesDirt (id))
+                parameters.addParameterListener (id, &dirtyWatcher);
+            if (id.startsWith ("fx."))
+                p.addListener (&fxGestureWatch);
+        });
+    });
+
+    startTimer (33);
+
+    runConstructionStep ("FM routing", [this]
+    {
+        ezAlgorithm.exchange (varn::ez::bestAlgorithm (0, varn::ez::readFmState (parameters)));
+    });
+
+    // The user IR and sample folders; a failure is left to the features that need them.
+    runConstructionStep ("user folders", []
+    {
+        for (const auto& folder : { palix::userSiblingFolder ("IRs"), palix::userSiblingFolder ("Samples") })
+            if (folder != juce::File() && ! folder.isDirectory())
+                folder.createDirectory();
+    });
+}
+
+PALIXAudioProcessor::~PALIXAudioProcessor()
+{
+    stopTimer();
+    aliveToken->store (false);
+
+    for (int slot = 0; slot < numFxSlots; ++slot)
+        parameters.removeParameterListener (slotTypeId (slot), this);
+
+    forEachRangedParameter ([this] (juce::RangedAudioParameter& p)
+    {
+        parameters.removeParameterListener (p.getParameterID(), &dirtyWatcher);
+        p.removeListener (&fxGestureWatch);
+    });
+
+    cancelPendingUpdate();
+}
+
+void PALIXAudioProcessor::DirtyWatcher::parameterChanged (const juce::String&, float)
+{
+    if (processor.editSuppressDepth.load() == 0)
+        processor.patchDirty.store (true);
+}
+
+void PALIXAudioProcessor::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    const int slot = slotOfTypeId (parameterId);
+    if (slot < 0)
+        return;
+
+    const int newType = juce::roundToInt (newValue);
+    const int oldType = fxSlotTypes[(size_t) slot].exchange (newType);
+
+    if (newType != 0 || oldType == 0)
+        return;
+
+    // Only an edit made on the message thread outside a layout move, a state load and
+    // an undo or redo schedules the compaction of the emptied slot.
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! fxSlotMoveActive.load() && editSuppressDepth.load() <= 0
+        && ! undoManager.isPerformingUndoRedo())
+    {
+        clearedFxSlotMask.fetch_or (1u << slot);
+        triggerAsyncUpdate();
+    }
+}
+
+void PALIXAudioProcessor::handleAsyncUpdate()
+{
+    // Compacting the rack around the emptied slots belongs to the FX layout code, which
+    // is not part of this build; the slots stay marked in clearedFxSlotMask until then.
+}
+
+void PALIXAudioProcessor::timerCallback()
+{
+    if (hostNameCooldown > 0)
+        --hostNameCooldown;
+
+    refreshHostParameterNames();
+
+    // The remaining housekeeping of a tick (default patch, retired stores, resources,
+    // MIDI learn, harmonic tables) is not part of this build yet.
+}
+
+void PALIXAudioProcessor::computeFxCaptions (palix::FxSlotCaptionTable& out) const
+{
+    for (int slot = 0; slot < numFxSlots; ++slot)
+    {
+        const auto& v = fxSlotValues[(size_t) slot];
+        auto& c = out[(size_t) slot];
+        c.type = v.type != nullptr ? juce::roundToInt (v.type->load()) : 0;
+        const bool synced = v.sync != nullptr && v.sync->load() >= 0.5f;
+
+        float values[10] {};
+        for (size_t k = 0; k < 10; ++k)
+            values[k] = v.params[k] != nullptr ? v.params[k]->load() : 0.0f;
+
+        for (int k = 0; k < 10; ++k)
+            c.captions[(size_t) k] = palix::fxParamCaption (c.type, values, synced, k);
+    }
+}
+
+void PALIXAudioProcessor::refreshHostParameterNames()
+{
+    if (fxEditDepth > 0 || editSuppressDepth.load() > 0)
+        return;
+
+    if (fxGestureWatch.activeGestures.load() > 0)
+    {
+        if (++gestureTicks < 900)
+            return;
+    }
+    else
+    {
+        gestureTicks = 0;
+    }
+
+    palix::FxSlotCaptionTable now;
+    computeFxCaptions (now);
+    const bool stable = now == computedCaptions;
+    computedCaptions = now;
+
+    if (stable && hostNameCooldown <= 0 && now != publishedCaptions)
+    {
+        publishedCaptions = now;
+        hostNameCooldown = 8;
+        updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
+    }
+}
 
 void PALIXAudioProcessor::prepareToPlay (double, int) {}
+
+float PALIXAudioProcessor::blockLoad (double elapsedSeconds, int numSamples, double sampleRate) noexcept
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const double blockSeconds = juce::jmax (numSamples, 1) / rate;
+    const double load = elapsedSeconds / blockSeconds;
+    if (! std::isfinite (load))
+        return load > 0.0 ? 4.0f : 0.0f;
+    return (float) juce::jlimit (0.0, 4.0, load);
+}
+
+void PALIXAudioProcessor::recordBlockLoad (double elapsedSeconds, int numSamples) noexcept
+{
+    const float load = blockLoad (elapsedSeconds, numSamples, getSampleRate());
+    if (load >= 1.0f)
+        palix::lateBlockCount.fetch_add (1);
+    const float smoothed = smoothedLoad.load();
+    smoothedLoad.store (smoothed + (load - smoothed) * 0.1f);
+}
 
 void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // Measured when the block ends, whichever way it ends.
+    struct LoadScope
+    {
+        PALIXAudioProcessor& p;
+        int numSamples;
+        juce::int64 start = juce::Time::getHighResolutionTicks();
+        ~LoadScope()
+        {
+            const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+            p.recordBlockLoad (elapsed, numSamples);
+        }
+    } loadScope { *this, buffer.getNumSamples() };
+
+    readHostTempo();
     buffer.clear();
+}
+
+void PALIXAudioProcessor::readHostTempo() noexcept
+{
+    // The tempo-synced parameter texts show what the host's tempo makes of a division;
+    // 0 when the host gives no tempo (or none that is a usable number).
+    double bpm = 0.0;
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto tempo = position->getBpm())
+                bpm = *tempo;
+
+    hostTempo->store (std::isfinite (bpm) && bpm > 0.0 ? (float) juce::jmin (bpm, 1.0e6) : 0.0f);
 }
 
 bool PALIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -34,5 +347,14 @@ bool PALIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new PALIXAudioProcessor();
+    // Nothing may propagate into the host: only a failure to allocate the processor
+    // itself can reach here, and the wrapper is then given no processor.
+    try
+    {
+        return new PALIXAudioProcessor();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }

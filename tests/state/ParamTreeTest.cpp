@@ -1,5 +1,6 @@
 #include "state/Migration.h"
 #include "state/ParamTree.h"
+#include "../params/BareProcessor.h"
 #include <gtest/gtest.h>
 
 using namespace palix;
@@ -103,7 +104,7 @@ TEST (ParamTree, HostTreeGainsDefaultsForMissingIds)
     EXPECT_FALSE (done.getChild (2).hasProperty ("value"));          // an id without value counts as present
 }
 // The smallest processor that can own a parameter store.
-struct StoreOwner : juce::AudioProcessor
+struct StoreOwner : BareProcessor
 {
     StoreOwner() : state (*this, nullptr, "PALIX", layout()) {}
 
@@ -117,23 +118,6 @@ struct StoreOwner : juce::AudioProcessor
         l.add (std::make_unique<AudioParameterBool> (ParameterID { "global.tooltips", 1 }, "Tooltips", true));
         return l;
     }
-
-    const juce::String getName() const override { return "store"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
