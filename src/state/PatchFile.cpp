@@ -376,6 +376,39 @@ PatchFileRead readPatchFile (const juce::File& file, const juce::String& default
     }
 }
 
+juce::var loadPatchFile (const juce::File& file, const juce::String& defaultName, const PatchLoadSteps& steps)
+{
+    const auto fail = [&steps] (const juce::String& kind, const juce::String& message)
+    {
+        if (steps.report)
+            steps.report (kind, message);
+
+        return juce::var();
+    };
+
+    auto read = readPatchFile (file, defaultName);
+
+    if (! read.ok())
+        return fail (read.fromException ? "exception" : "patch_load_failed",
+                     read.fromException ? read.error : presetLoadMessage (read.error));
+
+    if (steps.begin)
+        steps.begin();
+
+    if (! steps.restore || ! steps.restore (read.chunk))
+    {
+        if (steps.abandon)
+            steps.abandon();
+
+        return fail ("patch_load_failed", presetLoadMessage (patchLoadReason::notRestored));
+    }
+
+    if (steps.finish)
+        steps.finish (read.patchName, file);
+
+    return read.json;
+}
+
 //==============================================================================
 juce::String patchFileText (const juce::String& name, const juce::String& category,
                             const juce::StringArray& tags, const juce::String& author,
@@ -426,17 +459,23 @@ PatchFileWrite writePatchFile (const juce::File& target, const juce::String& nam
             return result;
         }
 
+        juce::MemoryOutputStream bytes;
+        bytes.writeText (text, false, false, "\r\n");
+
         juce::TemporaryFile temp (result.file, juce::TemporaryFile::useHiddenFile);
         bool written = false;
 
         {
             juce::FileOutputStream out (temp.getFile());
-            written = out.openedOk() && out.writeText (text, false, false, "\r\n");
+            written = out.openedOk() && out.write (bytes.getData(), bytes.getDataSize());
             out.flush();
             written = written && out.getStatus().wasOk();
         }
 
-        // The target is replaced only by a complete file.
+        // The target is replaced only by a complete file: a short write at the final flush is not
+        // reported by the stream, so the size on disk decides.
+        written = written && temp.getFile().getSize() == (juce::int64) bytes.getDataSize();
+
         if (! written || ! temp.overwriteTargetFileWithTemporary())
             result.error = "file not written";
     }

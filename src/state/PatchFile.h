@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The ".varn" patch file: one JSON object in UTF-8 without byte order mark, "\r\n" line ends,
 // holding "name", "category", "tags", "author", "version" (2) and "state", the state chunk of a
 // patch document in the memory-block base64 form. Version 1 files hold the state document itself
@@ -29,6 +31,7 @@ constexpr const char* notBase64 = "state is not base64";
 constexpr const char* notOwnState = "not an VARN state";
 constexpr const char* fileTooLarge = "file too large";
 constexpr const char* nestsTooDeeply = "JSON nests too deeply";
+constexpr const char* notRestored = "state not restored";   // the checks passed, the restore refused
 } // namespace patchLoadReason
 
 // "preset not loaded: " followed by the reason: the message of the "patch_load_failed" event.
@@ -85,6 +88,29 @@ struct PatchFileRead
 // or the file name without extension when that is empty. A std::exception while reading and
 // decoding is caught and reported with fromException set. Reads the file; changes nothing.
 PatchFileRead readPatchFile (const juce::File& file, const juce::String& defaultName);
+
+// What the processor does around a patch load, in the order the load calls it.
+struct PatchLoadSteps
+{
+    // Captures the sound before as a snapshot and begins the undo transaction "Load preset".
+    std::function<void()> begin;
+    // Restores the chunk as a patch (inside an FX edit scope on the message thread); true only when
+    // the sound was replaced. A refused restore must leave the sound as it was.
+    std::function<bool (const juce::MemoryBlock& chunk)> restore;
+    // After a refused restore: drops the snapshot and begins a new unnamed transaction, so the
+    // "Load preset" name does not stick to the next edit.
+    std::function<void()> abandon;
+    // After a restore: resets the FX visuals overrides, sets the patch name and file together,
+    // clears the dirty flag and records one whole-sound undo step from the snapshot.
+    std::function<void (const juce::String& patchName, const juce::File& file)> finish;
+    // A diagnostics event: kind "patch_load_failed" or "exception", and its message.
+    std::function<void (const juce::String& kind, const juce::String& message)> report;
+};
+
+// A whole patch load: readPatchFile, then begin, restore and finish. A refusal by the checks calls
+// nothing but report; a refusal by the restore calls abandon and report, so the patch name, file,
+// dirty flag and undo history stay as they were. Returns the parsed object, void on failure.
+juce::var loadPatchFile (const juce::File& file, const juce::String& defaultName, const PatchLoadSteps& steps);
 
 //==============================================================================
 // The file text before line ends are made "\r\n": the JSON object with the properties in order,

@@ -5,6 +5,11 @@
 
 #include <filesystem>
 
+#if JUCE_LINUX || JUCE_MAC
+ #include <csignal>
+ #include <sys/resource.h>
+#endif
+
 using namespace palix;
 using varn::test::PatchTestFolder;
 
@@ -215,6 +220,33 @@ TEST_F (PatchFileTest, SaveTargetsAndRefusals)
     EXPECT_EQ (readBytes (plain), "x");
 }
 
+#if JUCE_LINUX || JUCE_MAC
+TEST_F (PatchFileTest, FailedWriteKeepsTheOldFile)
+{
+    auto file = patches.getChildFile ("Keep.varn");
+    ASSERT_TRUE (writePatchFile (file, "Keep", "", {}, "User", stateChunk()).ok());
+    const auto before = readBytes (file);
+
+    // A disk that fills up part-way: files may not grow beyond 4 KiB while the big save runs.
+    juce::MemoryBlock big (8000, true);   // text smaller than the stream buffer: only the final flush writes
+    auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit oldLimit {};
+    getrlimit (RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = 4096;
+    setrlimit (RLIMIT_FSIZE, &small);
+
+    auto written = writePatchFile (file, "Keep", "", {}, "User", big);
+
+    setrlimit (RLIMIT_FSIZE, &oldLimit);
+    std::signal (SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE (written.ok());
+    EXPECT_EQ (readBytes (file), before);
+    EXPECT_EQ (patches.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);   // no temporary left
+}
+#endif
+
 TEST_F (PatchFileTest, EveryLoadRefusalHasItsReason)
 {
     const auto own = quoted (encodeStateBase64 (stateChunk()));
@@ -302,5 +334,47 @@ TEST_F (PatchFileTest, VersionsNamesAndTheChunk)
         EXPECT_EQ (chunk.xml->getTagName(), "PALIXState") << c.file;
         EXPECT_EQ (chunk.xml->getIntAttribute ("schema"), 1) << c.file;
     }
+}
+//==============================================================================
+// The processor's side of a load, played by a recorder: what it was asked to do, in order.
+struct LoadRecorder
+{
+    juce::StringArray calls;
+    bool restoreAccepts = true;
+    juce::MemoryBlock restored;
+
+    PatchLoadSteps steps()
+    {
+        PatchLoadSteps s;
+        s.begin = [this] { calls.add ("begin"); };
+        s.restore = [this] (const juce::MemoryBlock& chunk) { calls.add ("restore"); restored = chunk; return restoreAccepts; };
+        s.abandon = [this] { calls.add ("abandon"); };
+        s.finish = [this] (const juce::String& name, const juce::File& file) { calls.add ("finish " + name + " " + file.getFileName()); };
+        s.report = [this] (const juce::String& kind, const juce::String& message) { calls.add (kind + ": " + message); };
+        return s;
+    }
+};
+
+TEST_F (PatchFileTest, LoadRunsTheProcessorStepsOnlyForAnAcceptedState)
+{
+    auto good = fixture ("Good.varn", json ("\"Warm\"", "2", quoted (encodeStateBase64 (stateChunk()))));
+
+    LoadRecorder ok;
+    auto object = loadPatchFile (good, "Shown", ok.steps());
+    EXPECT_EQ (object["name"].toString(), "Warm");
+    EXPECT_EQ (ok.calls, juce::StringArray ({ "begin", "restore", "finish Warm Good.varn" }));
+    EXPECT_EQ (ok.restored, stateChunk());
+
+    // The checks refuse: nothing but the report.
+    LoadRecorder refused;
+    EXPECT_TRUE (loadPatchFile (fixture ("Bad.varn", "[]"), "Shown", refused.steps()).isVoid());
+    EXPECT_EQ (refused.calls, juce::StringArray ({ "patch_load_failed: preset not loaded: not a JSON object" }));
+
+    // The restore refuses what the checks accepted: no rename, no dirty change, no undo step.
+    LoadRecorder rejected;
+    rejected.restoreAccepts = false;
+    EXPECT_TRUE (loadPatchFile (good, "Shown", rejected.steps()).isVoid());
+    EXPECT_EQ (rejected.calls, juce::StringArray ({ "begin", "restore", "abandon",
+                                                    "patch_load_failed: preset not loaded: state not restored" }));
 }
 } // namespace
