@@ -1,0 +1,490 @@
+#include "state/PatchFile.h"
+
+#include "state/Migration.h"
+#include "state/PatchPaths.h"
+#include "state/StateChunk.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+namespace palix
+{
+namespace
+{
+const char* const base64Table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+// Value of each byte in the table, -1 for bytes outside it.
+const std::array<int, 256>& base64Values()
+{
+    static const auto table = []
+    {
+        std::array<int, 256> t;
+        t.fill (-1);
+
+        for (int i = 0; i < 64; ++i)
+            t[(size_t) (juce::uint8) base64Table[i]] = i;
+
+        return t;
+    }();
+
+    return table;
+}
+
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+// A digit run that starts here belongs to a fraction or an exponent, not to an integer part.
+bool startsFractionOrExponent (const char* text, size_t i) noexcept
+{
+    if (i == 0)
+        return false;
+
+    auto p = text[i - 1];
+
+    if (p == '.' || p == 'e' || p == 'E')
+        return true;
+
+    return (p == '+' || p == '-') && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E');
+}
+
+// The file's "version" as an integer: truncated towards zero, clamped to the int range, 0 for NaN.
+int versionFrom (const juce::var& value)
+{
+    auto d = static_cast<double> (value);
+
+    if (std::isnan (d))
+        return 0;
+
+    d = juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
+    return (int) d;
+}
+
+// Version 1 state: the document itself as XML text, turned into a chunk.
+bool chunkFromXmlText (const juce::String& text, juce::MemoryBlock& chunk)
+{
+    auto* utf8 = text.toRawUTF8();
+
+    if (checkXmlTextBounds (utf8, text.getNumBytesAsUTF8()).isNotEmpty())
+        return false;
+
+    juce::XmlDocument doc (text);
+    auto xml = doc.getDocumentElement();
+
+    if (xml == nullptr || doc.getLastParseError().isNotEmpty())
+        return false;
+
+    writeStateChunk (*xml, chunk);
+    return true;
+}
+} // namespace
+
+juce::String presetLoadMessage (const juce::String& reason)
+{
+    return "preset not loaded: " + reason;
+}
+
+//==============================================================================
+juce::String encodeStateBase64 (const void* data, size_t size)
+{
+    auto* bytes = static_cast<const juce::uint8*> (data);
+    const size_t numChars = (size * 8 + 5) / 6;
+
+    juce::String count ((juce::uint64) size);
+    std::string out;
+    out.reserve ((size_t) count.length() + 1 + numChars);
+    out += count.toStdString();
+    out += '.';
+
+    juce::uint32 bits = 0;
+    int numBits = 0;
+    size_t next = 0;
+
+    for (size_t i = 0; i < numChars; ++i)
+    {
+        if (numBits < 6 && next < size)
+        {
+            bits |= (juce::uint32) bytes[next++] << numBits;
+            numBits += 8;
+        }
+
+        out += base64Table[bits & 63];
+        bits >>= 6;
+        numBits -= 6;   // goes below 0 only for the last character, whose missing bits are 0
+    }
+
+    return juce::String (out);
+}
+
+juce::String encodeStateBase64 (const juce::MemoryBlock& block)
+{
+    return encodeStateBase64 (block.getData(), block.getSize());
+}
+
+bool decodeStateBase64 (const juce::String& text, juce::MemoryBlock& dest)
+{
+    auto* s = text.toRawUTF8();
+    const size_t length = text.getNumBytesAsUTF8();
+    auto* dot = static_cast<const char*> (std::memchr (s, '.', length));
+
+    if (dot == nullptr)
+        return false;
+
+    // The count: 1 to 10 decimal digits and nothing else.
+    const auto countLength = (size_t) (dot - s);
+
+    if (countLength == 0 || countLength > 10)
+        return false;
+
+    juce::uint64 count = 0;
+
+    for (auto* p = s; p < dot; ++p)
+    {
+        if (! isDigit (*p))
+            return false;
+
+        count = count * 10 + (juce::uint64) (*p - '0');
+    }
+
+    // The characters must cover the stated bytes before anything is allocated for them.
+    const auto& values = base64Values();
+    const auto* body = reinterpret_cast<const juce::uint8*> (dot + 1);
+    const size_t bodyLength = length - countLength - 1;
+    const juce::uint64 needed = (count * 8 + 5) / 6;
+
+    if (needed > bodyLength)
+        return false;
+
+    juce::uint64 available = 0;
+
+    for (size_t i = 0; i < bodyLength && available < needed; ++i)
+        if (values[body[i]] >= 0)
+            ++available;
+
+    if (available < needed)
+        return false;
+
+    juce::MemoryBlock decoded ((size_t) count, false);
+    auto* out = static_cast<juce::uint8*> (decoded.getData());
+    size_t written = 0;
+    juce::uint32 bits = 0;
+    int numBits = 0;
+
+    for (size_t i = 0; i < bodyLength && written < count; ++i)
+    {
+        auto v = values[body[i]];
+
+        if (v < 0)
+            continue;
+
+        bits |= (juce::uint32) v << numBits;
+        numBits += 6;
+
+        while (numBits >= 8 && written < count)
+        {
+            out[written++] = (juce::uint8) (bits & 0xff);
+            bits >>= 8;
+            numBits -= 8;
+        }
+    }
+
+    jassert (written == count);
+    dest.swapWith (decoded);
+    return true;
+}
+
+//==============================================================================
+juce::String checkJsonTextBounds (const char* text, size_t length, int maxDepth)
+{
+    int depth = 0;
+    char quote = 0;
+    int integerDigits = 0;
+    bool inFraction = false;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        auto c = text[i];
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+
+            continue;
+        }
+
+        if (isDigit (c))
+        {
+            const bool runStarts = i == 0 || ! isDigit (text[i - 1]);
+
+            if (runStarts)
+            {
+                inFraction = startsFractionOrExponent (text, i);
+                integerDigits = 0;
+            }
+
+            if (! inFraction && ++integerDigits > maxJsonIntegerDigits)
+                return patchLoadReason::notJsonObject;
+
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxDepth)
+                return patchLoadReason::nestsTooDeeply;
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+    }
+
+    return {};
+}
+
+PatchJson readPatchJson (const juce::File& file)
+{
+    PatchJson result;
+
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    {
+        result.error = patchLoadReason::fileMissing;
+        return result;
+    }
+
+    if (file.getSize() > maxPatchFileBytes)
+    {
+        result.error = patchLoadReason::fileTooLarge;
+        return result;
+    }
+
+    juce::MemoryBlock data;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+        {
+            result.error = patchLoadReason::notJsonObject;
+            return result;
+        }
+
+        // Bounded again while reading: the file may have grown since its size was asked.
+        if ((juce::int64) in.readIntoMemoryBlock (data, (ssize_t) maxPatchFileBytes + 1) > maxPatchFileBytes)
+        {
+            result.error = patchLoadReason::fileTooLarge;
+            return result;
+        }
+    }
+
+    auto* text = static_cast<const char*> (data.getData());
+    size_t length = data.getSize();
+
+    if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        length -= 3;
+    }
+
+    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (zero - text);
+
+    if (! isValidUtf8 (text, length))
+    {
+        result.error = patchLoadReason::notJsonObject;
+        return result;
+    }
+
+    if (auto problem = checkJsonTextBounds (text, length); problem.isNotEmpty())
+    {
+        result.error = problem;
+        return result;
+    }
+
+    juce::var parsed;
+
+    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) length), parsed).failed()
+        || ! parsed.isObject() || parsed.getDynamicObject() == nullptr)
+    {
+        result.error = patchLoadReason::notJsonObject;
+        return result;
+    }
+
+    result.object = parsed;
+    return result;
+}
+
+//==============================================================================
+PatchFileRead readPatchFile (const juce::File& file, const juce::String& defaultName)
+{
+    PatchFileRead result;
+
+    const auto refuse = [&result] (const juce::String& reason, bool fromException = false)
+    {
+        result = {};
+        result.error = reason;
+        result.fromException = fromException;
+        return std::move (result);
+    };
+
+    try
+    {
+        auto parsed = readPatchJson (file);
+
+        if (parsed.error.isNotEmpty())
+            return refuse (parsed.error);
+
+        auto* object = parsed.object.getDynamicObject();
+        const auto stateText = object->getProperty ("state").toString();
+        result.version = object->hasProperty ("version") ? versionFrom (object->getProperty ("version")) : 1;
+
+        if (stateText.isEmpty())
+            return refuse (patchLoadReason::noState);
+
+        if (result.version < patchFileVersion)
+        {
+            if (! chunkFromXmlText (stateText, result.chunk))
+                return refuse (patchLoadReason::v1NotXml);
+        }
+        else if (! decodeStateBase64 (stateText, result.chunk))
+        {
+            return refuse (patchLoadReason::notBase64);
+        }
+
+        if (! isOwnStateChunk (result.chunk.getData(), result.chunk.getSize()))
+            return refuse (patchLoadReason::notOwnState);
+
+        if (object->hasProperty ("name"))
+            result.patchName = object->getProperty ("name").toString();
+        else
+            result.patchName = defaultName.isNotEmpty() ? defaultName : file.getFileNameWithoutExtension();
+
+        result.json = parsed.object;
+        return result;
+    }
+    catch (const std::exception& e)
+    {
+        return refuse ("patch file read: " + juce::String (e.what()), true);
+    }
+}
+
+juce::var loadPatchFile (const juce::File& file, const juce::String& defaultName, const PatchLoadSteps& steps)
+{
+    const auto fail = [&steps] (const juce::String& kind, const juce::String& message)
+    {
+        if (steps.report)
+            steps.report (kind, message);
+
+        return juce::var();
+    };
+
+    auto read = readPatchFile (file, defaultName);
+
+    if (! read.ok())
+        return fail (read.fromException ? "exception" : "patch_load_failed",
+                     read.fromException ? read.error : presetLoadMessage (read.error));
+
+    if (steps.begin)
+        steps.begin();
+
+    if (! steps.restore || ! steps.restore (read.chunk))
+    {
+        if (steps.abandon)
+            steps.abandon();
+
+        return fail ("patch_load_failed", presetLoadMessage (patchLoadReason::notRestored));
+    }
+
+    if (steps.finish)
+        steps.finish (read.patchName, file);
+
+    return read.json;
+}
+
+//==============================================================================
+juce::String patchFileText (const juce::String& name, const juce::String& category,
+                            const juce::StringArray& tags, const juce::String& author,
+                            const juce::MemoryBlock& stateChunk)
+{
+    juce::Array<juce::var> tagList;
+
+    for (auto& tag : tags)
+        tagList.add (tag);
+
+    auto* object = new juce::DynamicObject();
+    juce::var root (object);
+    object->setProperty ("name", name);
+    object->setProperty ("category", category);
+    object->setProperty ("tags", tagList);
+    object->setProperty ("author", author);
+    object->setProperty ("version", patchFileVersion);
+    object->setProperty ("state", encodeStateBase64 (stateChunk));
+
+    return juce::JSON::toString (root);
+}
+
+juce::File patchSaveTarget (const juce::File& given, const juce::String& name)
+{
+    return given.getFullPathName().isNotEmpty() ? given : patchFileFor (name);
+}
+
+PatchFileWrite writePatchFile (const juce::File& target, const juce::String& name,
+                               const juce::String& category, const juce::StringArray& tags,
+                               const juce::String& author, const juce::MemoryBlock& stateChunk)
+{
+    PatchFileWrite result;
+
+    if (name.trim().isEmpty())
+    {
+        result.error = "empty name";
+        return result;
+    }
+
+    try
+    {
+        result.file = patchSaveTarget (target, name);
+        const auto text = patchFileText (name, category, tags, author, stateChunk);
+
+        if (result.file.getFullPathName().isEmpty() || result.file.getParentDirectory().createDirectory().failed())
+        {
+            result.error = "folder not created";
+            return result;
+        }
+
+        juce::MemoryOutputStream bytes;
+        bytes.writeText (text, false, false, "\r\n");
+
+        juce::TemporaryFile temp (result.file, juce::TemporaryFile::useHiddenFile);
+        bool written = false;
+
+        {
+            juce::FileOutputStream out (temp.getFile());
+            written = out.openedOk() && out.write (bytes.getData(), bytes.getDataSize());
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+
+        // The target is replaced only by a complete file: a short write at the final flush is not
+        // reported by the stream, so the size on disk decides.
+        written = written && temp.getFile().getSize() == (juce::int64) bytes.getDataSize();
+
+        if (! written || ! temp.overwriteTargetFileWithTemporary())
+            result.error = "file not written";
+    }
+    catch (const std::exception& e)
+    {
+        result.error = "patch file write: " + juce::String (e.what());
+        result.fromException = true;
+    }
+
+    return result;
+}
+} // namespace palix

@@ -1,0 +1,143 @@
+#include "state/PatchLibrary.h"
+
+#include "state/PatchFile.h"
+#include "state/PatchPaths.h"
+
+namespace palix
+{
+namespace
+{
+juce::var recordOf (const juce::var& name, const juce::var& category, const juce::var& tags,
+                    const juce::var& author, const juce::File& file)
+{
+    auto* record = new juce::DynamicObject();
+    juce::var result (record);
+    record->setProperty ("name", name);
+    record->setProperty ("category", category);
+    record->setProperty ("tags", tags);
+    record->setProperty ("author", author);
+    record->setProperty ("file", file.getFullPathName());
+    record->setProperty ("rel", patchRelativePath (file));
+    return result;
+}
+} // namespace
+
+juce::var patchInfoFromJson (const juce::var& object, const juce::File& file)
+{
+    auto* source = object.getDynamicObject();
+
+    if (source == nullptr)
+        return {};
+
+    const juce::var name = source->hasProperty ("name") ? source->getProperty ("name")
+                                                        : juce::var (file.getFileNameWithoutExtension());
+
+    return recordOf (name, source->getProperty ("category"), source->getProperty ("tags"),
+                     source->getProperty ("author"), file);
+}
+
+juce::var savedPatchInfo (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                          const juce::String& author, const juce::File& file)
+{
+    juce::Array<juce::var> tagList;
+
+    for (auto& tag : tags)
+        tagList.add (tag);
+
+    return recordOf (name, category, tagList, author, file);
+}
+
+juce::int64 patchFileTime (const juce::File& file)
+{
+    return file.getLastModificationTime().toMilliseconds();
+}
+
+//==============================================================================
+PatchInfoEntry& PatchInfoCache::entryIn (Entries& map, const juce::File& file, juce::int64 modificationTime, juce::int64 size)
+{
+    auto& entry = map[file.getFullPathName()];
+
+    if (entry.modificationTime == modificationTime && entry.size == size)
+        return entry;
+
+    entry.modificationTime = modificationTime;
+    entry.size = size;
+
+    auto parsed = readPatchJson (file);
+    entry.valid = parsed.error.isEmpty();
+    entry.info = entry.valid ? patchInfoFromJson (parsed.object, file) : juce::var();
+    return entry;
+}
+
+PatchInfoEntry& PatchInfoCache::cachedPatchInfo (const juce::File& file, juce::int64 modificationTime, juce::int64 size)
+{
+    return entryIn (entries, file, modificationTime, size);
+}
+
+juce::var PatchInfoCache::readPatchInfo (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return {};
+
+    const juce::ScopedLock sl (lock);
+    auto& entry = cachedPatchInfo (file, patchFileTime (file), file.getSize());
+    return entry.valid ? entry.info : juce::var();
+}
+
+juce::var PatchInfoCache::patchInfoByName (const juce::String& patchName)
+{
+    return readPatchInfo (findPatchFileByName (patchName));
+}
+
+juce::var PatchInfoCache::listPatchLibrary()
+{
+    const juce::ScopedLock sl (lock);
+
+    Entries fresh;
+    juce::Array<juce::var> records;
+    juce::Array<juce::File> files;
+
+    if (auto folder = patchFolder(); folder.isDirectory())
+        collectPatchFiles (folder, 0, files);
+
+    for (auto& file : files)
+    {
+        auto& entry = cachedPatchInfo (file, patchFileTime (file), file.getSize());
+        fresh[file.getFullPathName()] = entry;
+
+        if (entry.valid)
+            records.add (entry.info);
+    }
+
+    entries = std::move (fresh);
+    return records;
+}
+
+void PatchInfoCache::storeSavedPatch (const juce::File& file, const juce::String& name, const juce::String& category,
+                                      const juce::StringArray& tags, const juce::String& author)
+{
+    PatchInfoEntry entry;
+    entry.modificationTime = patchFileTime (file);
+    entry.size = file.getSize();
+    entry.valid = true;
+    entry.info = savedPatchInfo (name, category, tags, author, file);
+
+    const juce::ScopedLock sl (lock);
+    entries[file.getFullPathName()] = std::move (entry);
+}
+
+bool PatchInfoCache::deletePatchFile (const juce::File& file)
+{
+    const bool deleted = file.getFullPathName().isNotEmpty() && file.existsAsFile() && file.deleteFile();
+
+    const juce::ScopedLock sl (lock);
+    entries.erase (file.getFullPathName());
+    return deleted;
+}
+
+bool PatchInfoCache::hasEntry (const juce::File& file) const
+{
+    const juce::ScopedLock sl (lock);
+    return entries.find (file.getFullPathName()) != entries.end();
+}
+} // namespace palix

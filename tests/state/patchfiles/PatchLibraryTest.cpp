@@ -1,0 +1,201 @@
+#include "state/PatchFile.h"
+#include "state/PatchLibrary.h"
+
+#include "PatchTestFolder.h"
+
+using namespace palix;
+using varn::test::PatchTestFolder;
+
+namespace
+{
+class PatchLibraryTest : public PatchTestFolder
+{
+protected:
+    // A patch file written as the save writes it.
+    juce::File save (const juce::String& rel, const juce::String& name, const juce::String& category = "Pads")
+    {
+        auto file = patches.getChildFile (rel);
+        auto written = writePatchFile (file, name, category, { "warm" }, "User", stateChunk());
+        EXPECT_TRUE (written.ok()) << written.error;
+        return file;
+    }
+
+    // Replaces the file's content by text of the same length and gives it back its modification
+    // time, as an outside edit that neither the size nor the time reveals.
+    static void rewriteUnnoticed (const juce::File& file, const juce::String& from, const juce::String& to)
+    {
+        ASSERT_EQ (from.length(), to.length());
+        const auto time = file.getLastModificationTime();
+        auto text = file.loadFileAsString();
+        ASSERT_TRUE (text.contains (from));
+        writeBytes (file, text.replace (from, to).toStdString());
+        file.setLastModificationTime (time);
+        ASSERT_EQ (file.getLastModificationTime(), time);
+    }
+
+    static juce::StringArray namesOf (const juce::var& list)
+    {
+        juce::StringArray out;
+        if (auto* a = list.getArray())
+            for (auto& record : *a)
+                out.add (record["name"].toString());
+        return out;
+    }
+
+    PatchInfoCache cache;
+};
+
+juce::StringArray propertyNames (const juce::var& record)
+{
+    juce::StringArray out;
+    if (auto* o = record.getDynamicObject())
+        for (auto& p : o->getProperties())
+            out.add (p.name.toString());
+    return out;
+}
+
+TEST_F (PatchLibraryTest, RecordOfAFile)
+{
+    auto file = writeBytes (patches.getChildFile ("Pads/Soft/Glass.varn"),
+                            "{\"name\": \"Glass Pad\", \"category\": \"Pads\", \"tags\": [\"a\", \"b\"], \"author\": \"Factory\","
+                            " \"version\": 2, \"state\": \"0.\", \"file\": \"/etc/passwd\", \"rel\": \"../../x\", \"extra\": 1}");
+
+    auto info = cache.readPatchInfo (file);
+    EXPECT_EQ (propertyNames (info), juce::StringArray ({ "name", "category", "tags", "author", "file", "rel" }));
+    EXPECT_EQ (info["name"].toString(), "Glass Pad");
+    EXPECT_EQ (info["category"].toString(), "Pads");
+    ASSERT_TRUE (info["tags"].isArray());
+    EXPECT_EQ (info["tags"][1].toString(), "b");
+    EXPECT_EQ (info["author"].toString(), "Factory");
+    // "file" and "rel" come from where the file is, never from what it says.
+    EXPECT_EQ (info["file"].toString(), file.getFullPathName());
+    EXPECT_EQ (info["rel"].toString(), "Pads/Soft/Glass.varn");
+
+    // Absent values stay void; the name falls back to the file name. The record needs no state.
+    auto bare = cache.readPatchInfo (writeBytes (patches.getChildFile ("Bare One.varn"), "{}"));
+    EXPECT_EQ (propertyNames (bare), juce::StringArray ({ "name", "category", "tags", "author", "file", "rel" }));
+    EXPECT_EQ (bare["name"].toString(), "Bare One");
+    EXPECT_TRUE (bare["category"].isVoid());
+    EXPECT_TRUE (bare["tags"].isVoid());
+    EXPECT_TRUE (bare["author"].isVoid());
+
+    // No record for what is not a patch object.
+    EXPECT_TRUE (cache.readPatchInfo ({}).isVoid());
+    EXPECT_TRUE (cache.readPatchInfo (patches.getChildFile ("absent.varn")).isVoid());
+    EXPECT_TRUE (cache.readPatchInfo (patches.getChildFile ("Pads")).isVoid());
+    EXPECT_TRUE (cache.readPatchInfo (writeBytes (patches.getChildFile ("list.varn"), "[{}]")).isVoid());
+    EXPECT_TRUE (cache.readPatchInfo (writeBytes (patches.getChildFile ("deep.varn"), std::string (5000, '{'))).isVoid());
+}
+
+TEST_F (PatchLibraryTest, ByNameFindsTheFileInsideThePatchesFolderOnly)
+{
+    save ("Pads/Soft/warm pad.varn", "Warm Pad");
+    EXPECT_EQ (cache.patchInfoByName ("Warm Pad")["rel"].toString(), "Pads/Soft/warm pad.varn");
+
+    // A name never reaches a file outside the patches folder.
+    writeBytes (temp.getChildFile ("evil.varn"), "{\"name\": \"evil\"}");
+    EXPECT_TRUE (cache.patchInfoByName ("../evil").isVoid());
+    EXPECT_TRUE (cache.patchInfoByName (temp.getChildFile ("evil").getFullPathName()).isVoid());
+}
+
+TEST_F (PatchLibraryTest, EntriesAreReadAgainOnlyWhenTimeOrSizeChange)
+{
+    auto file = save ("Lead.varn", "Lead A");
+    const auto time = patchFileTime (file);
+    const auto size = file.getSize();
+
+    const juce::ScopedLock sl (cache.getLock());
+    auto& first = cache.cachedPatchInfo (file, time, size);
+    EXPECT_TRUE (first.valid);
+    EXPECT_EQ (first.info["name"].toString(), "Lead A");
+    EXPECT_EQ (first.modificationTime, time);
+    EXPECT_EQ (first.size, size);
+
+    rewriteUnnoticed (file, "Lead A", "Lead B");
+    EXPECT_EQ (cache.cachedPatchInfo (file, time, size).info["name"].toString(), "Lead A");
+    EXPECT_EQ (cache.cachedPatchInfo (file, time + 1000, size).info["name"].toString(), "Lead B");
+    rewriteUnnoticed (file, "Lead B", "Lead C");
+    EXPECT_EQ (cache.cachedPatchInfo (file, time + 1000, size + 1).info["name"].toString(), "Lead C");
+
+    // A file that stops being an object becomes an invalid entry with no record.
+    writeBytes (file, "[]");
+    auto& broken = cache.cachedPatchInfo (file, patchFileTime (file), file.getSize());
+    EXPECT_FALSE (broken.valid);
+    EXPECT_TRUE (broken.info.isVoid());
+
+    // A new entry starts with time 0 and size -1, so its first use reads the file.
+    PatchInfoEntry fresh;
+    EXPECT_EQ (fresh.modificationTime, 0);
+    EXPECT_EQ (fresh.size, -1);
+    EXPECT_FALSE (fresh.valid);
+}
+
+TEST_F (PatchLibraryTest, SaveStoresTheRecordWithoutRereading)
+{
+    auto file = save ("Keys/Rhodes.varn", "Rhodes", "Keys");
+    cache.storeSavedPatch (file, "Rhodes", "Keys", { "warm" }, "User");
+
+    rewriteUnnoticed (file, "Rhodes", "Wurlie");
+    auto info = cache.readPatchInfo (file);
+    EXPECT_EQ (propertyNames (info), juce::StringArray ({ "name", "category", "tags", "author", "file", "rel" }));
+    EXPECT_EQ (info["name"].toString(), "Rhodes");
+    EXPECT_EQ (info["category"].toString(), "Keys");
+    EXPECT_EQ (info["tags"][0].toString(), "warm");
+    EXPECT_EQ (info["author"].toString(), "User");
+    EXPECT_EQ (info["rel"].toString(), "Keys/Rhodes.varn");
+
+    // An edit that changes the size is noticed.
+    writePatchFile (file, "Rhodes Mk2", "Keys", {}, "User", stateChunk());
+    EXPECT_EQ (cache.readPatchInfo (file)["name"].toString(), "Rhodes Mk2");
+}
+
+TEST_F (PatchLibraryTest, ListingOrderAndCache)
+{
+    save ("Lead 10.varn", "Lead 10");
+    save ("lead 2.varn", "lead 2");
+    save ("Leads/Deep/Saw.varn", "Saw");
+    save ("Leads/Square.varn", "Square");
+    save ("Bass/Sub.varn", "Sub");
+    auto broken = writeBytes (patches.getChildFile ("Broken.varn"), "[1]");
+    writeBytes (patches.getChildFile (".Hidden.varn"), "{\"name\": \"Hidden\"}");
+    writeBytes (patches.getChildFile ("Notes.txt"), "{\"name\": \"Notes\"}");
+    writeBytes (patches.getChildFile (".cache/Inner.varn"), "{\"name\": \"Inner\"}");
+    writeBytes (temp.getChildFile ("Outside.varn"), "{\"name\": \"Outside\"}");
+
+    // Sub-folders before the folder's own files, natural order without regard to case.
+    const juce::StringArray expected { "Sub", "Saw", "Square", "lead 2", "Lead 10" };
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), expected);
+
+    // Files that are not objects stay cached as invalid, unlisted.
+    EXPECT_TRUE (cache.hasEntry (broken));
+    EXPECT_FALSE (cache.hasEntry (patches.getChildFile (".Hidden.varn")));
+
+    // An unchanged library is not read again; a change of size is.
+    auto lead = patches.getChildFile ("Lead 10.varn");
+    rewriteUnnoticed (lead, "Lead 10", "Lead 99");
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), expected);
+    writeBytes (lead, "{\"name\": \"Lead 100\"}");
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), juce::StringArray ({ "Sub", "Saw", "Square", "lead 2", "Lead 100" }));
+
+    // Deleting drops the entry; a file removed outside the program is dropped by the next listing.
+    auto square = patches.getChildFile ("Leads/Square.varn");
+    EXPECT_TRUE (cache.deletePatchFile (square));
+    EXPECT_FALSE (square.exists());
+    EXPECT_FALSE (cache.hasEntry (square));
+    EXPECT_FALSE (cache.deletePatchFile (square));
+    EXPECT_FALSE (cache.deletePatchFile (patches.getChildFile ("Bass")));   // never a folder
+    EXPECT_TRUE (patches.getChildFile ("Bass").isDirectory());
+
+    auto sub = patches.getChildFile ("Bass/Sub.varn");
+    EXPECT_TRUE (cache.hasEntry (sub));
+    sub.deleteFile();
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), juce::StringArray ({ "Saw", "lead 2", "Lead 100" }));
+    EXPECT_FALSE (cache.hasEntry (sub));
+}
+
+TEST_F (PatchLibraryTest, EmptyOrMissingLibrary)
+{
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), juce::StringArray());
+    ASSERT_TRUE (cache.listPatchLibrary().isArray());
+}
+} // namespace
