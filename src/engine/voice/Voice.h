@@ -184,7 +184,7 @@ private:
     void takeHarmonicTables() noexcept;
     void setUpOperators (BlockFrame& f, int n) noexcept;
     void publishNoteStart (int n) noexcept;
-    void renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
+    void renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
     void endOfNoteCheck() noexcept;
     void setActivityGate (int32_t gate) noexcept;
 

@@ -332,7 +332,8 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
         const float fk = operatorFrequency (k, f.pitch);
         f.freq[k] = fk;
 
-        const float kt = std::exp2 (param (slot::keytrack + k, 0.0f) * (float) (note - 69) / 12.0f);
+        const float keytrack = param (slot::keytrack + k, 0.0f);
+        const float kt = keytrack != 0.0f ? std::exp2 (keytrack * (float) (note - 69) / 12.0f) : 1.0f;
         f.level[k] = std::clamp (param (slot::level + k, 0.0f) + mod[dest::level + k], 0.0f, 1.0f) * kt;
         const float p = std::clamp (param (slot::pan + k, 0.0f) + 2.0f * mod[dest::pan + k], -1.0f, 1.0f);
         f.panL[k] = p > 0.0f ? 1.0f - p : 1.0f;
@@ -556,7 +557,7 @@ void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     endOfNoteCheck();
 }
 
-void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept
+void PALIXVoice::renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept
 {
     const float w = 1.0f / (float) std::max (1, n);
 
@@ -575,15 +576,28 @@ void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer,
     const SidechainCapture* sidechain = links != nullptr ? links->sidechain : nullptr;
     const BusPointers bus (buffer, startSample);
 
+    // Block values in locals: the generators are opaque calls, so fields read
+    // through references would be reloaded after every one of them.
+    bool needed[4], rampAmp[4], rampPitch[4];
     bool anyAmpRamp = false, anyPitchRamp = false;
+    float width[4], targetFreq[4], startFreq[4];
     for (int k = 0; k < 4; ++k)
     {
-        anyAmpRamp = anyAmpRamp || f.interpolateAmp[k];
-        anyPitchRamp = anyPitchRamp || f.interpolatePitch[k];
+        needed[k] = f.needed[k];
+        rampAmp[k] = f.interpolateAmp[k];
+        rampPitch[k] = f.interpolatePitch[k];
+        anyAmpRamp = anyAmpRamp || rampAmp[k];
+        anyPitchRamp = anyPitchRamp || rampPitch[k];
+        width[k] = f.width[k];
+        targetFreq[k] = f.freq[k];
+        startFreq[k] = f.startFreq[k];
     }
+    const bool anySync = f.anySync, anyRing = f.anyRing, anyAudioIn = f.anyAudioIn;
+    const float oldGain = f.oldVelocityGain, gainInc = f.velocityInc;
 
     // The running values: fixed for the block unless ramped. coef[m][c] is the FM
-    // depth of modulator m into carrier c in radians per unit of m's raw output.
+    // depth of modulator m into carrier c in radians per unit of m's raw output
+    // (0 where there is no modulation).
     float level[4], outLevel[4], panL[4], panR[4], fm[4][4], coef[4][4];
     for (int k = 0; k < 4; ++k)
     {
@@ -602,6 +616,27 @@ void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer,
     for (int m = 0; m < 4; ++m)
         updateCoefficients (m);
 
+    // Amplitude ramps as {start, change over the block}.
+    struct AmpRamp
+    {
+        float level[2], out[2], panL[2], panR[2], fm[4][2];
+    } ramp[4] {};
+    for (int k = 0; k < 4; ++k)
+    {
+        if (! rampAmp[k])
+            continue;
+        ramp[k] = { { f.startLevel[k], f.level[k] - f.startLevel[k] },
+                    { f.startOut[k], f.outLevel[k] - f.startOut[k] },
+                    { f.startPanL[k], f.panL[k] - f.startPanL[k] },
+                    { f.startPanR[k], f.panR[k] - f.startPanR[k] },
+                    {} };
+        for (int c = 0; c < 4; ++c)
+        {
+            ramp[k].fm[c][0] = f.startFm[k][c];
+            ramp[k].fm[c][1] = f.fm[k][c] - f.startFm[k][c];
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float r = (float) (i + 1);
@@ -610,29 +645,30 @@ void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer,
         if (anyAmpRamp)
             for (int k = 0; k < 4; ++k)
             {
-                if (! f.interpolateAmp[k])
+                if (! rampAmp[k])
                     continue;
-                level[k] = f.startLevel[k] + (f.level[k] - f.startLevel[k]) * t;
-                outLevel[k] = f.startOut[k] + (f.outLevel[k] - f.startOut[k]) * t;
-                panL[k] = f.startPanL[k] + (f.panL[k] - f.startPanL[k]) * t;
-                panR[k] = f.startPanR[k] + (f.panR[k] - f.startPanR[k]) * t;
+                const auto& rk = ramp[k];
+                level[k] = rk.level[0] + rk.level[1] * t;
+                outLevel[k] = rk.out[0] + rk.out[1] * t;
+                panL[k] = rk.panL[0] + rk.panL[1] * t;
+                panR[k] = rk.panR[0] + rk.panR[1] * t;
                 for (int c = 0; c < 4; ++c)
-                    fm[k][c] = f.startFm[k][c] + (f.fm[k][c] - f.startFm[k][c]) * t;
+                    fm[k][c] = rk.fm[c][0] + rk.fm[c][1] * t;
                 updateCoefficients (k);
             }
 
-        const float g = f.oldVelocityGain + r * f.velocityInc;
+        const float g = oldGain + r * gainInc;
 
         if (anyPitchRamp && (i & 7) == 0)
         {
             const float q = std::min (1.0f, (float) (i + 8) * w);
             for (int k = 0; k < 4; ++k)
             {
-                if (! f.interpolatePitch[k])
+                if (! rampPitch[k])
                     continue;
                 auto& op = ops[k];
-                const float prev = f.startFreq[k];
-                const float fr = prev * std::pow (f.freq[k] / std::max (prev, 0.000001f), q);
+                const float prev = startFreq[k];
+                const float fr = prev * std::pow (targetFreq[k] / std::max (prev, 0.000001f), q);
                 if (fr != op.freq)
                     op.unisonDirty = 1;
                 op.freq = fr;
@@ -641,7 +677,7 @@ void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer,
             }
         }
 
-        if (f.anyAudioIn)
+        if (anyAudioIn)
             for (int k = 0; k < 4; ++k)
             {
                 if (audioIn[k] == 0)
@@ -651,34 +687,32 @@ void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer,
                 readSidechain (sidechain, startSample + i, gain, follow, ops[k].inL, ops[k].inR);
             }
 
-        if (f.anySync)
-            applySync (ops, syncSource, f.needed);
+        if (anySync)
+            applySync (ops, syncSource, needed);
 
         // Phase modulation from the previous sample's raw outputs (one sample of
         // delay, so the result does not depend on the operators' order).
         const float previous[4] = { ops[0].out, ops[1].out, ops[2].out, ops[3].out };
         for (int c = 0; c < 4; ++c)
         {
-            if (! f.needed[c])
+            if (! needed[c])
             {
                 attackRamp[c] = 0;
                 continue;
             }
-            float x = 0.0f;
-            for (int m = 0; m < 4; ++m)
-                if (fm[m][c] > 0.0f)
-                    x += coef[m][c] * previous[m];
+            const float x = coef[0][c] * previous[0] + coef[1][c] * previous[1] + coef[2][c] * previous[2]
+                            + coef[3][c] * previous[3];
             ops[c].nextSample (g * x);
         }
 
-        if (f.anyRing)
+        if (anyRing)
         {
-            const float o[4] = { f.needed[0] ? ops[0].out : 0.0f, f.needed[1] ? ops[1].out : 0.0f,
-                                 f.needed[2] ? ops[2].out : 0.0f, f.needed[3] ? ops[3].out : 0.0f };
+            const float o[4] = { needed[0] ? ops[0].out : 0.0f, needed[1] ? ops[1].out : 0.0f,
+                                 needed[2] ? ops[2].out : 0.0f, needed[3] ? ops[3].out : 0.0f };
             for (int l = 0; l < 4; ++l)
             {
                 const int s = ringSource[l];
-                if (! f.needed[l] || s < 0)
+                if (! needed[l] || s < 0)
                     continue;
                 const float mix = ringMixStart[l] + (ringMix[l] - ringMixStart[l]) * t;
                 const float m = mix * o[s] + (1.0f - mix);
@@ -692,7 +726,7 @@ void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer,
         for (int k = 0; k < 4; ++k)
         {
             const float e = env[k].next();
-            if (! f.needed[k])
+            if (! needed[k])
                 continue;
             float a = 1.0f;
             if (attackRamp[k] < attackRampLength)
@@ -703,7 +737,7 @@ void PALIXVoice::renderSamples (BlockFrame& f, juce::AudioBuffer<float>& buffer,
             const float amp = outLevel[k] * a * g;
             float l = amp * ops[k].outL;
             float rr = amp * ops[k].outR;
-            widthAndPan (l, rr, f.width[k], panL[k], panR[k]);
+            widthAndPan (l, rr, width[k], panL[k], panR[k]);
             left[k] = e * l;
             right[k] = e * rr;
         }
