@@ -97,11 +97,8 @@ void PALIXVoice::reseedForNote() noexcept
     noteCount += 1;
 }
 
-void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
+void PALIXVoice::resetLanes() noexcept
 {
-    juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
-    sampleRate = newRate;
-
     laneClock = 0.0;
     lanes = Lanes {};
     for (int k = 0; k < 4; ++k)
@@ -111,7 +108,14 @@ void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
     }
     prevFmScale = 1.0f;
     fmScaleChanged = 0;
+}
 
+void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
+{
+    juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
+    sampleRate = newRate;
+
+    resetLanes();
     noteCount = 0;
     if (! (newRate > 0.0))
     {

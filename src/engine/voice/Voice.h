@@ -80,6 +80,9 @@ public:
     // A 5 ms straight fade of every envelope, for a sounding voice that is disabled.
     void forceRelease() noexcept;
 
+    // Voicing lanes back to neutral, with their clock and change tracking.
+    void resetLanes() noexcept;
+
     // Copies the audible operators of the last block into the tail (hard stop).
     void captureTail() noexcept;
     // Renders up to n samples of the tail into the buses.
@@ -185,6 +188,9 @@ private:
     void setUpOperators (BlockFrame& f, int n) noexcept;
     void publishNoteStart (int n) noexcept;
     void renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
+    // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none
+    // has): attack, decay, release, or sustain at 0.0005 or above.
+    bool stillSounding() const noexcept;
     void endOfNoteCheck() noexcept;
     void setActivityGate (int32_t gate) noexcept;
 

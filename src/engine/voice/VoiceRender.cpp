@@ -532,11 +532,12 @@ void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
         renderTail (buffer, startSample, n);
     laneClock += n;
 
-    // Nothing more before the first note, nor for a free voice whose envelopes
-    // have all finished.
+    // Nothing more before the first note, nor for a free voice with nothing left to
+    // sound (a note that ended on a sustain level near 0 would otherwise keep
+    // rendering silence until the voice is reused).
     if (! (freq > 0.0f))
         return;
-    if (getCurrentlyPlayingNote() < 0 && env[0].isIdle() && env[1].isIdle() && env[2].isIdle() && env[3].isIdle())
+    if (getCurrentlyPlayingNote() < 0 && ! stillSounding())
         return;
 
     glideOneBlock (n);
@@ -745,20 +746,24 @@ void PALIXVoice::renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& b
     }
 }
 
-void PALIXVoice::endOfNoteCheck() noexcept
+bool PALIXVoice::stillSounding() const noexcept
 {
     const bool anyEver = everAudible[0] || everAudible[1] || everAudible[2] || everAudible[3];
-    bool allIdle = true, anySounding = false;
     for (int k = 0; k < 4; ++k)
     {
         const auto& e = env[k];
-        allIdle = allIdle && e.isIdle();
         const bool running = e.stage == Envelope::stageAttack || e.stage == Envelope::stageDecay || e.stage == Envelope::stageRelease
                              || (e.stage == Envelope::stageSustain && e.level >= 0.0005f);
         if ((! anyEver || everAudible[k] != 0) && running)
-            anySounding = true;
+            return true;
     }
-    if (allIdle || ! anySounding)
+    return false;
+}
+
+void PALIXVoice::endOfNoteCheck() noexcept
+{
+    // All four envelopes idle is covered too: an idle envelope is not running.
+    if (! stillSounding())
     {
         setActivityGate (0);
         clearCurrentNote();

@@ -295,3 +295,39 @@ TEST (VoiceRender, AllocatesNothing)
     }
     EXPECT_EQ (scope.count(), 0u);
 }
+
+namespace
+{
+// Cycles the operator's phase moves over one rendered block.
+double phaseAdvance (VoiceRig& rig, int k, int n)
+{
+    const double before = rig.voice->ops[k].phase;
+    rig.render (n, n);
+    const double moved = rig.voice->ops[k].phase - before;
+    return moved - std::floor (moved);
+}
+
+double wrapped (double cycles) { return cycles - std::floor (cycles); }
+} // namespace
+
+// A modulated pitch moves geometrically in steps of 8 samples from the previous
+// block's frequency to the new one; the block after a legato retrigger jumps instead.
+TEST (VoiceModulation, PitchRampsInStepsOf8AndHoldsAfterALegatoRetrigger)
+{
+    const double sr = 48000.0, up = std::pow (2.0, 1.0 / 12.0);
+    const int n = 480;
+
+    VoiceRig rig (sr);
+    rig.set (slot::tune, 1.0f); // SEMI
+    rig.noteOn (69, 127);
+    rig.render (n, n);
+    rig.voice->modValues[25] = 1.0f / 12.0f; // "op.A.semi" + 1
+    double expected = 0.0;
+    for (int j = 0; j < n / 8; ++j)
+        expected += 8.0 * 440.0 * std::pow (up, std::min (1.0, (8.0 * j + 8.0) / n)) / sr;
+    EXPECT_NEAR (phaseAdvance (rig, 0, n), wrapped (expected), 2e-4);
+    EXPECT_NEAR (phaseAdvance (rig, 0, n), wrapped (440.0 * up * n / sr), 2e-4);
+
+    rig.voice->retriggerLegato (81, 1.0f);
+    EXPECT_NEAR (phaseAdvance (rig, 0, n), wrapped (880.0 * up * n / sr), 2e-4);
+}

@@ -171,3 +171,20 @@ TEST (VoiceTail, KeepsTheFrozenModulation)
     for (int i = 0; i < 220; ++i)
         ASSERT_NEAR (faded[(size_t) i], going[(size_t) i] * (220 - i) / 220.0, 1e-5) << i;
 }
+
+// A note whose envelope decays to a sustain of 0 frees its voice, and the free voice
+// then stops rendering: its operators no longer advance.
+TEST (VoiceEnd, ANoteThatDecaysToSilenceFreesAndParksItsVoice)
+{
+    VoiceRig rig (44100.0);
+    rig.set (slot::ampDecay, 0.01f);
+    rig.set (slot::ampSustain, 0.0f);
+    rig.noteOn (60, 127);
+    rig.render (2048);
+    EXPECT_FALSE (rig.voice->isVoiceActive());
+    EXPECT_EQ (rig.voice->env[0].stage, Envelope::stageSustain);
+    EXPECT_EQ (rig.activity->rows[0].gate.load(), 0);
+    const float parked = rig.voice->ops[0].phase;
+    EXPECT_EQ (voicetest::peakAbs (rig.render (1024)[0]), 0.0);
+    EXPECT_EQ (rig.voice->ops[0].phase, parked);
+}
