@@ -502,10 +502,11 @@ void PALIXVoice::publishNoteStart (int n) noexcept
         {
             const float ph = op.unisonCount < 2 ? op.phase : op.unisonPhase[std::min (u, 7)];
             const int p16 = std::clamp ((int) (ph * 65536.0f), 0, 65535);
-            const int w = table.writeIndex.load (std::memory_order_relaxed);
-            table.events[(size_t) (((w % VoiceActivity::ringSize) + VoiceActivity::ringSize) % VoiceActivity::ringSize)]
-                .store ((uint32_t) (((o * 8 + u) << 16) | p16), std::memory_order_relaxed);
-            table.writeIndex.store (w + 1 < 0 ? 0 : w + 1, std::memory_order_release);
+            // The index counts on in 31 bits, a multiple of the ring size, so the ring
+            // position stays continuous when it wraps.
+            const auto w = (uint32_t) table.writeIndex.load (std::memory_order_relaxed) & 0x7FFFFFFFu;
+            table.events[w % VoiceActivity::ringSize].store ((uint32_t) (((o * 8 + u) << 16) | p16), std::memory_order_relaxed);
+            table.writeIndex.store ((int32_t) ((w + 1u) & 0x7FFFFFFFu), std::memory_order_release);
             if (writeRow && u <= 7)
             {
                 row.startPhase[o * 8 + u].store ((uint16_t) p16, std::memory_order_relaxed);
