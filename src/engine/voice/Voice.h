@@ -43,10 +43,11 @@ constexpr int numModDestinations = 753;
 // stopped without tail-off hands its audible operators to a tail that fades out over
 // 5 ms while the voice plays on.
 //
-// The modulation values (modValues, keyTrack) are read by the render as the
-// modulation matrix leaves them; the matrix evaluation, the MOD generators and the
-// note sources are not connected yet, so they stay as set (zero). The voicing lanes
-// stay neutral and the tone shelf inactive until the voicing code drives them.
+// Not connected yet (the render reads what they leave, neutral for now): the
+// modulation matrix evaluation with the MOD generators and note sources (modValues
+// and keyTrack stay as set, zero), the MPE bend, pressure and slide smoothing
+// (mpeBend stays 0), the voicing lanes (neutral) and tone shelf (inactive), the
+// operator scope trace, and the sources other than WAVE and AUDIO IN.
 class PALIXVoice : public juce::SynthesiserVoice
 {
 public:

@@ -147,29 +147,59 @@ TEST (VoiceTail, CaptureOnlyWhatSoundsAndReplaceARunningTail)
     EXPECT_EQ (voicetest::peakAbs ({ out.begin() + 220, out.end() }), 0.0);
 }
 
-// The tail keeps the frozen FM and ring routing of its last block: a stolen FM note
-// fades as the same modulated sound, not as a plain sine.
-TEST (VoiceTail, KeepsTheFrozenModulation)
+// The tail keeps the frozen FM, ring and sync routing of its last block: a stolen
+// note fades as the same sound, not as plain sines.
+TEST (VoiceTail, KeepsTheFrozenRouting)
 {
-    VoiceRig rig (44100.0);
-    rig.setTable (1, makeSineHarmonicTable());
-    rig.set (slot::level + 1, 1.0f);
-    rig.set (slot::fmAmount (1, 0), 0.4f);
-    rig.noteOn (69, 127);
-    rig.render (1024, 1024);
+    struct Case
+    {
+        const char* what;
+        void (*setUp) (VoiceRig&);
+    };
+    const Case cases[] = {
+        { "B modulates A",
+          [] (VoiceRig& rig)
+          {
+              rig.set (slot::level + 1, 1.0f);
+              rig.set (slot::fmAmount (1, 0), 0.4f);
+              rig.set (slot::fb + 1, 0.3f);
+          } },
+        { "A ring-modulated by B",
+          [] (VoiceRig& rig)
+          {
+              rig.set (slot::coarse + 1, 3.0f);
+              rig.set (slot::ring, 2.0f);
+              rig.set (slot::ringmix, 0.7f);
+          } },
+        { "A synced to a silent B",
+          [] (VoiceRig& rig)
+          {
+              rig.set (slot::coarse, 3.0f);
+              rig.set (slot::fine, 0.4f);
+              rig.set (slot::sync, 2.0f);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        VoiceRig rig (44100.0), reference (44100.0);
+        for (auto* r : { &rig, &reference })
+        {
+            r->setTable (1, makeSineHarmonicTable());
+            c.setUp (*r);
+            r->noteOn (69, 127);
+            r->render (1024, 1024);
+        }
+        ASSERT_EQ (rig.voice->snapshot.active[1], 1) << c.what;
 
-    VoiceRig reference (44100.0);
-    reference.setTable (1, makeSineHarmonicTable());
-    reference.set (slot::level + 1, 1.0f);
-    reference.set (slot::fmAmount (1, 0), 0.4f);
-    reference.noteOn (69, 127);
-    reference.render (1024, 1024);
-
-    rig.voice->stopNote (0.0f, false);
-    const auto faded = rig.render (220, 220)[0];
-    const auto going = reference.render (220, 220)[0];
-    for (int i = 0; i < 220; ++i)
-        ASSERT_NEAR (faded[(size_t) i], going[(size_t) i] * (220 - i) / 220.0, 1e-5) << i;
+        rig.voice->stopNote (0.0f, false);
+        const auto faded = rig.render (220, 220)[0];
+        const auto going = reference.render (220, 220)[0];
+        double worst = 0.0;
+        for (int i = 0; i < 220; ++i)
+            worst = std::max (worst, std::abs (faded[(size_t) i] - going[(size_t) i] * (220 - i) / 220.0));
+        EXPECT_LT (worst, 1e-5) << c.what;
+        EXPECT_GT (voicetest::peakAbs (going), 0.3) << c.what;
+    }
 }
 
 // A note whose envelope decays to a sustain of 0 frees its voice, and the free voice
