@@ -331,3 +331,55 @@ TEST (VoiceModulation, PitchRampsInStepsOf8AndHoldsAfterALegatoRetrigger)
     rig.voice->retriggerLegato (81, 1.0f);
     EXPECT_NEAR (phaseAdvance (rig, 0, n), wrapped (880.0 * up * n / sr), 2e-4);
 }
+
+// ENV2-ENV4 move once per block, and only while the processor says a modulation row
+// (or the editor) needs them.
+TEST (VoiceModulation, ModulationEnvelopesRunOnlyWhenNeeded)
+{
+    VoiceRig rig (48000.0);
+    std::atomic<bool> needed { false };
+    rig.links.modEnvelopesNeeded = &needed;
+    rig.set (slot::modAttack, 0.01f); // ENV2: 480 samples
+    rig.noteOn (60, 127);
+    rig.render (240, 240);
+    EXPECT_EQ (rig.voice->env[4].level, 0.0f);
+
+    needed = true;
+    rig.render (240, 240);
+    EXPECT_NEAR (rig.voice->env[4].level, 0.5f, 1e-4f);
+    EXPECT_EQ (rig.voice->env[5].stage, Envelope::stageDecay); // ENV3: its default 2 ms attack is over
+    rig.render (240, 240);
+    EXPECT_EQ (rig.voice->env[4].stage, Envelope::stageDecay);
+}
+
+// A note that starts inside a host block is rendered from its own sample onwards,
+// and so is the tail of a note stolen there.
+TEST (VoiceBuses, SubBlocksWriteFromTheirOwnOffset)
+{
+    VoiceRig rig (48000.0), reference (48000.0);
+    juce::AudioBuffer<float> buffer (8, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 100);
+    rig.synth.renderNextBlock (buffer, midi, 0, 512);
+
+    reference.noteOn (69, 127);
+    const auto ref = reference.render (412, 412)[0];
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f) << i;
+    for (int i = 100; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), ref[(size_t) (i - 100)]) << i;
+
+    // Stolen at sample 300 of the next block: the first 300 samples are the note as
+    // it went on, then the tail and the new note start together.
+    const auto refNext = reference.render (512, 512)[0];
+    buffer.clear();
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 76, (juce::uint8) 127), 300);
+    rig.set (slot::ampAttack, 10.0f);
+    rig.synth.renderNextBlock (buffer, midi, 0, 512);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), refNext[(size_t) i], 1e-6f) << i;
+    for (int i = 300; i < 512; ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), refNext[(size_t) i] * (540 - i) / 240.0f, 1e-3f) << i; // + the new note's slow attack
+}
