@@ -90,15 +90,8 @@ void Envelope::levelFromPosition() noexcept
     }
 }
 
-float Envelope::next() noexcept
+void Envelope::stepSegment() noexcept
 {
-    if (stage == stageIdle)
-        return level;
-    if (stage == stageSustain)
-    {
-        level = sustain;
-        return level;
-    }
     if (stepValid == 0)
     {
         step = 1.0f / std::max (1.0f, sampleRate * segmentTime);
@@ -109,7 +102,6 @@ float Envelope::next() noexcept
         endSegment();
     else
         levelFromPosition();
-    return level;
 }
 
 void Envelope::advanceBlock (int n) noexcept

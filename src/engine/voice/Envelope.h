@@ -38,7 +38,14 @@ struct Envelope
     void setSampleRate (float sr) noexcept;
 
     // One sample; returns the level after the step.
-    float next() noexcept;
+    float next() noexcept
+    {
+        if (stage == stageSustain)
+            level = sustain;
+        else if (stage != stageIdle)
+            stepSegment();
+        return level;
+    }
 
     // n samples at once (the modulation envelopes run once per block).
     void advanceBlock (int n) noexcept;
@@ -57,6 +64,7 @@ struct Envelope
     bool isIdle() const noexcept { return stage == stageIdle; }
 
 private:
+    void stepSegment() noexcept; // attack, decay or release
     void endSegment() noexcept;
     void levelFromPosition() noexcept;
 };

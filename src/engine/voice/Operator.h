@@ -9,9 +9,10 @@ namespace palix
 {
 
 // The state of one operator of a voice. This holds the WAVE generator (band-limited
-// harmonic table, unison copies, hard-sync state); the other source types are not
-// built into the record yet. A plain copy is valid while the tables it points into
-// stay alive.
+// harmonic table, unison copies, hard-sync state) and the AUDIO IN source; the other
+// source types (noise, pluck, formant, sample, granular, wavetable) are not built
+// into the record yet, so an operator set to one of them plays its WAVE table. A
+// plain copy is valid while the tables it points into stay alive.
 struct Operator
 {
     static constexpr int maxUnison = 8;
@@ -47,6 +48,10 @@ struct Operator
     float unisonPanR[maxUnison] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     uint32_t phaseSeed = 0xDEADBEEFu;
 
+    // AUDIO IN: the scaled sidechain samples the render stores before each sample.
+    uint8_t isAudioIn = 0;
+    float inL = 0.0f, inR = 0.0f;
+
     // Per-note seed of the operator's random generators.
     uint32_t noteSeed = 0x01234567u;
 
@@ -77,7 +82,12 @@ struct Operator
     // Returns false when the switch has to wait.
     bool installTable (const HarmonicTable* newTable) noexcept;
 
-    // Hard-sync restart: the master wrapped masterOffset samples ago.
+    // Takes `newTable` at once, without a crossfade (for an operator that is not
+    // rendered this block).
+    void installTableNow (const HarmonicTable* newTable) noexcept;
+
+    // Hard-sync restart: the master wrapped masterOffset samples ago. Sources that
+    // have no phase (AUDIO IN) ignore it.
     void syncRestart (float masterOffset) noexcept;
 };
 

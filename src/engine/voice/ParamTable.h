@@ -19,7 +19,7 @@ namespace slot
     constexpr int coarse = 0, fine = 4, level = 8, pan = 12, keytrack = 16, on = 20, out = 24,
                   tune = 28, oct = 32, semi = 36, semifine = 40, width = 44, freq = 48,
                   multi = 52, uni = 56, det = 60, phase = 64, phaserand = 68, src = 73,
-                  sync = 98, fb = 225;
+                  ingain = 89, follow = 93, sync = 98, ring = 102, ringmix = 106, fb = 225;
 
     // FM amount from operator s into operator d (the diagonal s == d is null).
     constexpr int fmAmount (int s, int d) noexcept { return 229 + 4 * s + d; }
@@ -35,6 +35,11 @@ namespace slot
     constexpr int wheelPitch = 322, bendRange = 323, bendSplit = 324, bendUp = 325,
                   bendDown = 326, a4Hz = 327, masterOct = 328, masterSemi = 329,
                   velSens = 330, velCurve = 331;
+
+    // Switch: per-note MIDI channels (MPE) on.
+    constexpr int perNoteChannels = 337;
+    // The master channel's bend (-1..1) and the per-note bend range in semitones.
+    constexpr int masterBend = 341, perNoteBendRange = 342;
 
     constexpr int count = 363;
 } // namespace slot

@@ -11,8 +11,6 @@ namespace
 {
     std::atomic<uint64_t> noteStampCounter { 0 };
 
-    int nearest (float v) noexcept { return (int) std::lround (v); }
-
     // Per voice, note and operator: a SplitMix64 finaliser folded to 32 bits.
     uint32_t operatorNoteSeed (int32_t voiceIndex, int32_t noteStarts, int op) noexcept
     {
@@ -36,8 +34,8 @@ namespace
     }
 } // namespace
 
-PALIXVoice::PALIXVoice (const ParamTable* p, HarmonicTableBlock* tables)
-    : params (p), harmonicTables (tables)
+PALIXVoice::PALIXVoice (const ParamTable* p, HarmonicTableBlock* tables, const VoiceLinks* l)
+    : params (p), harmonicTables (tables), links (l)
 {
     for (auto& e : env)
     {
@@ -70,7 +68,7 @@ float PALIXVoice::velocityCurve (float v) const noexcept
 
 void PALIXVoice::refreshOpEnvelopes() noexcept
 {
-    constexpr float envScale = 1.0f; // the voicing lane's scale, neutral until lanes exist
+    const float envScale = lanes.envScale;
     for (int k = 0; k < 4; ++k)
     {
         auto& e = env[k];
@@ -83,7 +81,7 @@ void PALIXVoice::refreshOpEnvelopes() noexcept
 
 void PALIXVoice::refreshModEnvelopes() noexcept
 {
-    constexpr float envScale = 1.0f;
+    const float envScale = lanes.envScale;
     for (int j = 0; j < 3; ++j)
     {
         auto& e = env[4 + j];
@@ -99,13 +97,31 @@ void PALIXVoice::reseedForNote() noexcept
     noteCount += 1;
 }
 
+void PALIXVoice::resetLanes() noexcept
+{
+    laneClock = 0.0;
+    lanes = Lanes {};
+    for (int k = 0; k < 4; ++k)
+    {
+        prevCents[k] = 0.0f;
+        centsChanged[k] = 0;
+    }
+    prevFmScale = 1.0f;
+    fmScaleChanged = 0;
+}
+
 void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
 {
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
     sampleRate = newRate;
+
+    resetLanes();
     noteCount = 0;
     if (! (newRate > 0.0))
+    {
+        tail.remaining = 0;
         return;
+    }
 
     const float sr = (float) newRate;
     for (int k = 0; k < 4; ++k)
@@ -129,6 +145,7 @@ void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
     attackRampLength = std::max (8, (int) std::floor (0.0007 * newRate));
     velocityRampLength = std::max (8, (int) std::floor (0.005 * newRate));
     tailLength = std::max (8, (int) std::floor (0.005f * sr));
+    tail.remaining = 0;
 }
 
 void PALIXVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSound*, int wheel)
@@ -170,6 +187,18 @@ void PALIXVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSoun
 
     released = 0;
     for (int k = 0; k < 4; ++k)
+    {
+        ringPrimed[k] = 0;
+        audioInPrimed[k] = 0;
+        wasActive[k] = 0;
+    }
+    publishPending = links != nullptr && links->activity != nullptr ? 1 : 0;
+    holdPitch = 0;
+    mpeFrozen = 0;
+    mpePrimed = 0;
+    mpeCached = 0;
+
+    for (int k = 0; k < 4; ++k)
         ops[k].seedSources (seeds[k]);
 
     reseedForNote();
@@ -198,11 +227,34 @@ void PALIXVoice::retriggerLegato (int midiNote, float vel) noexcept
     glideStartFreq = freq;
     glideStartNote = glidedNote;
     glideElapsed = 0.0f;
+    holdPitch = 1;
+}
+
+void PALIXVoice::setActivityGate (int32_t gate) noexcept
+{
+    if (links != nullptr && links->activity != nullptr && voiceIndex >= 0 && voiceIndex < VoiceActivity::numRows)
+        links->activity->rows[voiceIndex].gate.store (gate, std::memory_order_release);
+}
+
+int PALIXVoice::mpeChannel() noexcept
+{
+    if (param (slot::perNoteChannels, 0.0f) <= 0.5f)
+        return 0;
+    if (mpeFrozen != 0)
+        return mpeCached;
+    int c = mpeNoteChannel;
+    for (int ch = 2; c < 1 && ch <= 16; ++ch)
+        if (isPlayingChannel (ch))
+            c = ch;
+    mpeCached = c < 2 ? 0 : c;
+    return mpeCached;
 }
 
 void PALIXVoice::stopNote (float, bool allowTailOff)
 {
+    setActivityGate (0);
     released = 1;
+    mpeFrozen = 1;
     if (allowTailOff)
     {
         for (int k = 0; k < 4; ++k)
@@ -213,6 +265,8 @@ void PALIXVoice::stopNote (float, bool allowTailOff)
         return;
     }
 
+    captureTail();
+    publishPending = 0;
     hardStopped = 1;
     for (auto& e : env)
         e.stop();
@@ -228,289 +282,6 @@ void PALIXVoice::forceRelease() noexcept
 void PALIXVoice::pitchWheelMoved (int newPitchWheelValue)
 {
     pitchWheel = (float) (newPitchWheelValue - 8192) / 8192.0f;
-}
-
-float PALIXVoice::pitchFactor() const noexcept
-{
-    const float b = std::clamp (param (slot::wheelPitch, 0.0f) + pitchWheel, -1.0f, 1.0f);
-    int range = std::clamp (nearest (param (slot::bendRange, 2.0f)), 1, 24);
-    if (param (slot::bendSplit, 0.0f) > 0.5f && hasParam (params, slot::bendUp) && hasParam (params, slot::bendDown))
-        range = std::clamp (nearest (b >= 0.0f ? param (slot::bendUp, 2.0f) : param (slot::bendDown, 2.0f)), 0, 24);
-    return std::exp2 (b * (float) range / 12.0f);
-}
-
-float PALIXVoice::operatorFrequency (int k, float pitch) const noexcept
-{
-    const int tune = nearest (param (slot::tune + k, 0.0f));
-    if (tune == 1)
-    {
-        const float st = std::clamp ((float) (12 * nearest (param (slot::oct + k, 0.0f)) + nearest (param (slot::semi + k, 0.0f))),
-                                     -60.0f, 60.0f);
-        const float cents = std::clamp (param (slot::semifine + k, 0.0f), -1.0f, 1.0f);
-        return std::exp2 ((0.5f * cents + st) / 12.0f) * freq * pitch;
-    }
-    if (tune == 2)
-    {
-        static constexpr float multipliers[6] = { 0.0f, 0.001f, 0.01f, 0.1f, 1.0f, 10.0f };
-        const int m = std::clamp (nearest (param (slot::multi + k, 0.0f)), 0, 5);
-        return std::clamp (param (slot::freq + k, 0.0f), 10.0f, 2000.0f) * multipliers[m];
-    }
-
-    const int x = nearest (std::clamp ((float) nearest (param (slot::coarse + k, 0.0f)), -2.0f, 24.0f));
-    const float ratio = x <= -2 ? 0.25f : (x <= -1 ? 0.5f : (x < 1 ? 1.0f : (float) x));
-    const float fine = std::clamp (param (slot::fine + k, 0.0f), 0.0f, 1.0f);
-    return (std::min (ratio, 1.0f) * fine + ratio) * freq * pitch;
-}
-
-void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int n)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    if (! (freq > 0.0f) || n <= 0)
-        return;
-
-    // A voice with no note and silent envelopes adds nothing.
-    if (getCurrentlyPlayingNote() < 0 && env[0].isIdle() && env[1].isIdle() && env[2].isIdle() && env[3].isIdle())
-        return;
-
-    const float sr = (float) sampleRate;
-
-    // Glide, once per block.
-    if (glideTime <= 0.0f || glideStartFreq <= 0.0f)
-    {
-        freq = targetFreq;
-        glidedNote = (float) sourceNote;
-    }
-    else if (freq != targetFreq)
-    {
-        glideElapsed += (float) n / sr;
-        const float t = std::clamp (glideElapsed / glideTime, 0.0f, 1.0f);
-        if (t >= 1.0f)
-        {
-            freq = targetFreq;
-            glidedNote = (float) sourceNote;
-        }
-        else
-        {
-            const float p = std::abs (glideCurve) >= 0.0001f ? std::expm1 (5.0f * glideCurve * t) / std::expm1 (5.0f * glideCurve) : t;
-            freq = glideStartFreq * std::pow (targetFreq / glideStartFreq, p);
-            glidedNote = glideStartNote + ((float) sourceNote - glideStartNote) * p;
-        }
-    }
-    else
-    {
-        glidedNote = (float) sourceNote;
-    }
-
-    if (harmonicTables != nullptr)
-        for (int k = 0; k < 4; ++k)
-            ops[k].installTable (harmonicTables->currentTable (k));
-
-    refreshOpEnvelopes();
-    const float pitch = pitchFactor();
-
-    // Activity: switched on and either audible or modulating another operator.
-    bool on[4], needed[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        on[k] = ! hasParam (params, slot::on + k) || param (slot::on + k, 1.0f) > 0.5f;
-        bool wanted = std::clamp (param (slot::out + k, 0.0f), 0.0f, 1.0f) > 0.0001f;
-        for (int j = 0; j < 4 && ! wanted; ++j)
-            if (j != k && std::clamp (param (slot::fmAmount (k, j), 0.0f), 0.0f, 1.0f) > 0.0001f)
-                wanted = true;
-        needed[k] = on[k] && wanted;
-    }
-
-    // Hard-sync masters of rendered operators are rendered too.
-    bool anySync = false;
-    bool visited[4] = { false, false, false, false };
-    for (int k = 0; k < 4; ++k)
-        syncSource[k] = -1;
-    for (int pass = 0; pass < 4; ++pass)
-    {
-        bool added = false;
-        for (int l = 0; l < 4; ++l)
-        {
-            if (! needed[l] || visited[l])
-                continue;
-            visited[l] = true;
-            const int s = nearest (param (slot::sync + l, 0.0f)) - 1;
-            if (s >= 0 && s <= 3 && s != l && on[s])
-            {
-                syncSource[l] = s;
-                added = added || ! needed[s];
-                needed[s] = true;
-                anySync = true;
-            }
-        }
-        if (! added)
-            break;
-    }
-    for (int k = 0; k < 4; ++k)
-        ops[k].syncTrack = 0;
-    for (int k = 0; k < 4; ++k)
-        if (syncSource[k] >= 0)
-            ops[syncSource[k]].syncTrack = 1;
-
-    float opFreq[4] {}, level[4] {}, outLevel[4] {}, panL[4] {}, panR[4] {}, width[4] {};
-    for (int k = 0; k < 4; ++k)
-    {
-        auto& op = ops[k];
-        if (! needed[k])
-        {
-            op.oldMip = nullptr;
-            op.xfadePos = 1.0f;
-            continue;
-        }
-
-        op.setUnison (nearest (param (slot::uni + k, 1.0f)), std::clamp (param (slot::det + k, 0.0f), 0.0f, 1.0f));
-        float f = operatorFrequency (k, pitch);
-        if (! std::isfinite (f))
-            f = 0.0f;
-        opFreq[k] = f;
-
-        const float kt = std::exp2 (param (slot::keytrack + k, 0.0f) * (float) (note - 69) / 12.0f);
-        level[k] = std::clamp (param (slot::level + k, 0.0f), 0.0f, 1.0f) * kt;
-        const float p = std::clamp (param (slot::pan + k, 0.0f), -1.0f, 1.0f);
-        panL[k] = p > 0.0f ? 1.0f - p : 1.0f;
-        panR[k] = p < 0.0f ? 1.0f + p : 1.0f;
-        outLevel[k] = std::clamp (param (slot::out + k, 0.0f), 0.0f, 1.0f) * kt;
-        width[k] = std::clamp (param (slot::width + k, 1.0f), 0.0f, 1.0f);
-
-        // Fade out between 0.45 and 0.5 of the sample rate rather than alias.
-        const float g = std::clamp ((0.5f * sr - f) / (0.05f * sr), 0.0f, 1.0f);
-        if (g < 1.0f)
-        {
-            level[k] *= g;
-            outLevel[k] *= g;
-        }
-        everAudible[k] = everAudible[k] != 0 || outLevel[k] > 0.0f;
-    }
-
-    // Velocity ramp: at most 1 per velocityRampLength samples.
-    const float oldGain = velocityGain;
-    const float maxStep = (float) n / (float) std::max (1, velocityRampLength);
-    velocityGain += std::clamp (velocityTarget - velocityGain, -maxStep, maxStep);
-    const float gainInc = (velocityGain - oldGain) / (float) std::max (1, n);
-
-    float fm[4][4] {};
-    for (int m = 0; m < 4; ++m)
-        for (int c = 0; c < 4; ++c)
-            if (needed[m] && needed[c])
-                fm[m][c] = std::clamp (param (m == c ? slot::fb + m : slot::fmAmount (m, c), 0.0f), 0.0f, 1.0f);
-
-    for (int k = 0; k < 4; ++k)
-    {
-        if (! needed[k])
-            continue;
-        auto& op = ops[k];
-        if (opFreq[k] != op.freq)
-            op.unisonDirty = 1;
-        op.freq = opFreq[k];
-        if (op.mip == nullptr || op.freq < op.mipLow || op.freq >= op.mipHigh)
-            op.pickMip (op.freq);
-    }
-
-    const int numChannels = buffer.getNumChannels();
-    float* channels[8] {};
-    for (int c = 0; c < std::min (numChannels, 8); ++c)
-        channels[c] = buffer.getWritePointer (c, startSample);
-    const bool separateBuses = numChannels >= 8;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float g = oldGain + (float) (i + 1) * gainInc;
-
-        if (anySync)
-        {
-            float offsets[4];
-            for (int k = 0; k < 4; ++k)
-                offsets[k] = ops[k].syncOffset;
-            for (int l = 0; l < 4; ++l)
-                if (needed[l] && syncSource[l] >= 0 && offsets[syncSource[l]] >= 0.0f)
-                    ops[l].syncRestart (offsets[syncSource[l]]);
-        }
-
-        float previous[4];
-        for (int k = 0; k < 4; ++k)
-            previous[k] = ops[k].out;
-        for (int c = 0; c < 4; ++c)
-        {
-            if (! needed[c])
-            {
-                attackRamp[c] = 0;
-                continue;
-            }
-            float x = 0.0f;
-            for (int m = 0; m < 4; ++m)
-                if (fm[m][c] > 0.0f)
-                    x += fm[m][c] * 5.5f * previous[m] * level[m];
-            ops[c].nextSample (g * x);
-        }
-
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int k = 0; k < 4; ++k)
-        {
-            const float e = env[k].next();
-            if (! needed[k])
-                continue;
-
-            float a = 1.0f;
-            if (attackRamp[k] < attackRampLength)
-            {
-                a = (float) attackRamp[k] / (float) std::max (1, attackRampLength);
-                ++attackRamp[k];
-            }
-            float l = outLevel[k] * a * g * ops[k].outL;
-            float r = outLevel[k] * a * g * ops[k].outR;
-            if (width[k] < 1.0f)
-            {
-                const float mid = (l + r) * 0.5f;
-                const float side = (l - r) * 0.5f * width[k];
-                l = mid + side;
-                r = mid - side;
-            }
-            const float busL = panL[k] * l + (1.0f - panR[k]) * r;
-            const float busR = panR[k] * r + (1.0f - panL[k]) * l;
-
-            if (separateBuses)
-            {
-                channels[2 * k][i] += e * busL;
-                channels[2 * k + 1][i] += e * busR;
-            }
-            else
-            {
-                sumL += e * busL;
-                sumR += e * busR;
-            }
-        }
-        if (! separateBuses)
-        {
-            if (channels[0] != nullptr)
-                channels[0][i] += sumL;
-            if (channels[1] != nullptr)
-                channels[1][i] += sumR;
-        }
-    }
-
-    endOfNoteCheck();
-}
-
-void PALIXVoice::endOfNoteCheck() noexcept
-{
-    const bool anyEver = everAudible[0] || everAudible[1] || everAudible[2] || everAudible[3];
-    bool allIdle = true, anySounding = false;
-    for (int k = 0; k < 4; ++k)
-    {
-        const auto& e = env[k];
-        allIdle = allIdle && e.isIdle();
-        const bool running = e.stage == Envelope::stageAttack || e.stage == Envelope::stageDecay || e.stage == Envelope::stageRelease
-                             || (e.stage == Envelope::stageSustain && e.level >= 0.0005f);
-        if ((! anyEver || everAudible[k] != 0) && running)
-            anySounding = true;
-    }
-    if ((allIdle || ! anySounding) && getCurrentlyPlayingNote() >= 0)
-        clearCurrentNote();
 }
 
 } // namespace palix

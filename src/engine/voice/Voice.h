@@ -4,9 +4,12 @@
 #include "engine/voice/HarmonicTable.h"
 #include "engine/voice/Operator.h"
 #include "engine/voice/ParamTable.h"
+#include "engine/voice/VoiceActivity.h"
+#include "engine/voice/VoiceTail.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace palix
@@ -20,22 +23,35 @@ public:
     bool appliesToChannel (int) override { return true; }
 };
 
+// The processor's records a voice reads or writes besides the parameter values. Any
+// pointer may be null: the voice then skips what needs it.
+struct VoiceLinks
+{
+    VoiceActivity* activity = nullptr;
+    const SidechainCapture* sidechain = nullptr;
+    // Set by the processor when a modulation row uses ENV2-ENV4 or the editor shows one.
+    const std::atomic<bool>* modEnvelopesNeeded = nullptr;
+};
+
+// The number of modulation destinations a voice keeps values for.
+constexpr int numModDestinations = 753;
+
 // One of the synthesiser's voices: four operators A-D with their amplitude
 // envelopes (ENV1 A-D) and the three modulation envelopes ENV2-ENV4. The render
 // writes operator k into channels 2k and 2k + 1 of an eight-channel buffer, or sums
-// the four into channels 0 and 1 of a smaller one; it adds and never clears.
+// the four into channels 0 and 1 of a smaller one; it adds and never clears. A voice
+// stopped without tail-off hands its audible operators to a tail that fades out over
+// 5 ms while the voice plays on.
 //
-// Built so far: note pitch (A4 tuning, master octave and semitone, pitch wheel and
-// bend range), glide, velocity curve and ramp, the operators' frequency modes
-// (ratio, semitone, fixed), level, pan, width and output level, the FM matrix with
-// feedback, hard sync, the de-click ramp, the envelopes and the end-of-note test.
-// Not built yet: modulation sources and matrix, ring modulation, the sources other
-// than WAVE, voicing lanes and tone shelf, MPE, the activity table and the tail of
-// a hard-stopped note.
+// Not connected yet (the render reads what they leave, neutral for now): the
+// modulation matrix evaluation with the MOD generators and note sources (modValues
+// and keyTrack stay as set, zero), the MPE bend, pressure and slide smoothing
+// (mpeBend stays 0), the voicing lanes (neutral) and tone shelf (inactive), the
+// operator scope trace, and the sources other than WAVE and AUDIO IN.
 class PALIXVoice : public juce::SynthesiserVoice
 {
 public:
-    PALIXVoice (const ParamTable* params, HarmonicTableBlock* harmonicTables);
+    PALIXVoice (const ParamTable* params, HarmonicTableBlock* harmonicTables, const VoiceLinks* links = nullptr);
     ~PALIXVoice() override = default;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
@@ -52,30 +68,91 @@ public:
     float noteFrequency (int midiNote) const noexcept;
     // clamp(v)^(2^(1.5 * velCurve)) faded toward 1 as velSens falls to 0.
     float velocityCurve (float velocity) const noexcept;
+    // The per-note MIDI channel 2..16 of the note, or 0 (per-note channels off or none).
+    int mpeChannel() noexcept;
 
     void refreshOpEnvelopes() noexcept;
     void refreshModEnvelopes() noexcept;
     void reseedForNote() noexcept;
     // Mono legato: new note, pitch target and velocity target; envelopes and
-    // operator phases stay as they are.
+    // operator phases stay as they are, and the next block does not ramp the
+    // operators' pitch.
     void retriggerLegato (int midiNote, float velocity) noexcept;
     // A 5 ms straight fade of every envelope, for a sounding voice that is disabled.
     void forceRelease() noexcept;
+
+    // Voicing lanes back to neutral, with their clock and change tracking.
+    void resetLanes() noexcept;
+
+    // Copies the audible operators of the last block into the tail (hard stop).
+    void captureTail() noexcept;
+    // Renders up to n samples of the tail into the buses.
+    void renderTail (juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
 
     // Written by the processor every block.
     float glideTime = 0.0f;
     float glideCurve = 0.0f;
     uint8_t enabled = 1;
     int32_t voiceIndex = 0;
+    int32_t mpeNoteChannel = 0; // written at note on while per-note channels are on
 
-    Operator ops[4];
-    Envelope env[7]; // ENV1 A-D, ENV2, ENV3, ENV4
+    // Written by the modulation matrix each block: destination values, and key
+    // tracking in semitones (operator frequency A-D, crunch A-D, formant shift A-D).
+    float modValues[numModDestinations] {};
+    float keyTrack[12] {};
+
+    // The voice's voicing lane values of the block (neutral: no detune, scales 1).
+    struct Lanes
+    {
+        uint8_t on = 0;
+        float cents[4] {};
+        float fmScale = 1.0f, envScale = 1.0f, glideScale = 1.0f, cutoffLane = 0.0f;
+        uint8_t driftActive = 0;
+    };
+    Lanes lanes;
+    double laneClock = 0.0;
+    float prevCents[4] {};
+    float prevFmScale = 1.0f;
+    uint8_t fmScaleChanged = 0;
+    uint8_t centsChanged[4] {};
 
     int32_t noteCount = 0;
     double sampleRate = 44100.0;
+
+    Operator ops[4];
+    Envelope env[7]; // ENV1 A-D, ENV2, ENV3, ENV4
     int32_t attackRamp[4] {};
     int32_t attackRampLength = 32;
     int32_t velocityRampLength = 220;
+
+    // The last block's values, kept for the tail of a hard stop.
+    struct BlockSnapshot
+    {
+        uint8_t active[4] {};
+        float level[4] {}, outLevel[4] {}, panL[4] {}, panR[4] {};
+        float fm[16] {}; // modulator * 4 + carrier
+        uint8_t audioIn[4] {};
+        float inGain[4] {}, inFollow[4] {};
+        int32_t syncSource[4] { -1, -1, -1, -1 };
+        int32_t ringSource[4] { -1, -1, -1, -1 };
+        float ringMix[4] {};
+    };
+    BlockSnapshot snapshot;
+
+    // Per-block working state carried from one block to the next.
+    int32_t syncSource[4] { -1, -1, -1, -1 };
+    int32_t ringSource[4] { -1, -1, -1, -1 };
+    float ringMix[4] {}, ringMixStart[4] {}, ringMixPrev[4] {};
+    uint8_t ringPrimed[4] {};
+    uint8_t audioIn[4] {}, audioInPrimed[4] {};
+    float inGain[4] {}, inFollow[4] {}, inGainPrev[4] {}, inFollowPrev[4] {};
+    float prevLevel[4] {}, prevOut[4] {}, prevPanL[4] {}, prevPanR[4] {}, prevFreq[4] {};
+    float prevFm[4][4] {};
+    uint8_t wasActive[4] {}, ampModulated[4] {}, pitchModulated[4] {};
+    uint8_t holdPitch = 0;
+    uint8_t everAudible[4] {};
+
+    VoiceTail tail;
     int32_t tailLength = 220;
 
     int32_t note = 60;
@@ -86,6 +163,7 @@ public:
     float velocity = 0.0f;
     int32_t sourceNote = 60;
     uint8_t released = 0;
+    uint8_t publishPending = 0;
     float glidedNote = 60.0f;
     float glideStartNote = 60.0f;
     float velocityTarget = 1.0f;
@@ -94,17 +172,32 @@ public:
     uint64_t stamp = 0;
     int32_t noteStarts = 0;
     float pitchWheel = 0.0f;
-    uint8_t everAudible[4] {};
-    int32_t syncSource[4] { -1, -1, -1, -1 };
+
+    int32_t mpeCached = 0;
+    uint8_t mpeFrozen = 0;
+    uint8_t mpePrimed = 0;
+    float mpeBend = 0.0f, mpePressure = 0.0f, mpeSlide = 0.5f;
 
 private:
+    struct BlockFrame;
+
     float param (int index, float fallback) const noexcept { return readParam (params, index, fallback); }
-    float pitchFactor() const noexcept;
+    float pitchFactor() noexcept;
     float operatorFrequency (int k, float pitch) const noexcept;
+    void glideOneBlock (int n) noexcept;
+    void takeHarmonicTables() noexcept;
+    void setUpOperators (BlockFrame& f, int n) noexcept;
+    void publishNoteStart (int n) noexcept;
+    void renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
+    // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none
+    // has): attack, decay, release, or sustain at 0.0005 or above.
+    bool stillSounding() const noexcept;
     void endOfNoteCheck() noexcept;
+    void setActivityGate (int32_t gate) noexcept;
 
     const ParamTable* params = nullptr;
     HarmonicTableBlock* harmonicTables = nullptr;
+    const VoiceLinks* links = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PALIXVoice)
 };

@@ -22,6 +22,16 @@ float Operator::nextSample (float pm) noexcept
 {
     syncOffset = -1.0f;
 
+    if (isAudioIn != 0)
+    {
+        oldMip = nullptr;
+        xfadePos = 1.0f;
+        outL = inL;
+        outR = inR;
+        out = (inL + inR) * 0.5f;
+        return out;
+    }
+
     if (table == nullptr || mip == nullptr || ! (freq > 0.0f) || ! std::isfinite (freq))
     {
         xfadePos = 1.0f;
@@ -227,9 +237,19 @@ bool Operator::installTable (const HarmonicTable* newTable) noexcept
     return true;
 }
 
+void Operator::installTableNow (const HarmonicTable* newTable) noexcept
+{
+    oldMip = nullptr;
+    xfadePos = 1.0f;
+    if (newTable == table)
+        return;
+    table = newTable;
+    pickMip (freq);
+}
+
 void Operator::syncRestart (float masterOffset) noexcept
 {
-    if (mip == nullptr || ! (freq > 0.0f))
+    if (isAudioIn != 0 || mip == nullptr || ! (freq > 0.0f))
         return;
     const float t = freq / sampleRate * masterOffset;
     phase = wrapPhase (startPhaseUsed + t);

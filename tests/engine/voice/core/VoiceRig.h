@@ -1,6 +1,7 @@
 #pragma once
 
-// A voice in a framework synthesiser, with its own parameter values and tables.
+// Voices in a framework synthesiser (one unless asked, with note stealing as the
+// processor plays them), with their own parameter values, tables and shared records.
 
 #include "engine/voice/Voice.h"
 
@@ -16,12 +17,22 @@ namespace voicetest
 
 struct VoiceRig
 {
-    explicit VoiceRig (double sr = 44100.0) : sampleRate (sr)
+    explicit VoiceRig (double sr = 44100.0, int numVoices = 1) : sampleRate (sr)
     {
         table.fill (nullptr);
         tables = std::make_unique<palix::HarmonicTableBlock>();
-        voice = new palix::PALIXVoice (&table, tables.get());
-        synth.addVoice (voice);
+        activity = std::make_unique<palix::VoiceActivity>();
+        links.activity = activity.get();
+        links.sidechain = &sidechain;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto* added = new palix::PALIXVoice (&table, tables.get(), &links);
+            added->voiceIndex = v;
+            voices.push_back (added);
+            synth.addVoice (added);
+        }
+        voice = voices.front();
+        synth.setNoteStealingEnabled (true);
         synth.addSound (new palix::PALIXSound());
 
         // One sine operator A straight to its bus; B..D silent.
@@ -54,6 +65,16 @@ struct VoiceRig
     void noteOn (int note, int velocity) { synth.noteOn (1, note, (float) velocity / 127.0f); }
     void noteOff (int note) { synth.noteOff (1, note, 0.0f, true); }
 
+    // What the processor writes into every voice before each block.
+    void setGlide (float seconds, float curve)
+    {
+        for (auto* v : voices)
+        {
+            v->glideTime = seconds;
+            v->glideCurve = curve;
+        }
+    }
+
     // Renders `samples` in blocks; returns the eight bus channels.
     std::vector<std::vector<float>> render (int samples, int block = 256)
     {
@@ -76,8 +97,12 @@ struct VoiceRig
     std::array<std::atomic<float>, 363> values {};
     palix::ParamTable table {};
     std::unique_ptr<palix::HarmonicTableBlock> tables;
+    std::unique_ptr<palix::VoiceActivity> activity;
+    palix::SidechainCapture sidechain;
+    palix::VoiceLinks links;
     juce::Synthesiser synth;
-    palix::PALIXVoice* voice = nullptr;
+    std::vector<palix::PALIXVoice*> voices; // owned by synth
+    palix::PALIXVoice* voice = nullptr;     // the first
 };
 
 } // namespace voicetest

@@ -290,11 +290,13 @@ TEST (Voice, ReleaseFreesTheVoiceAndHardStopSilencesIt)
     EXPECT_GT (voicetest::peakAbs ({ out[0].begin(), out[0].begin() + 100 }), 0.5);
     EXPECT_EQ (voicetest::peakAbs (tail (out[0], 500)), 0.0);
 
+    // A hard stop frees the voice at once; only its 5 ms tail still sounds.
     rig.noteOn (69, 127);
     rig.render (960);
     rig.voice->stopNote (0.0f, false);
     EXPECT_FALSE (rig.voice->isVoiceActive());
-    EXPECT_EQ (voicetest::peakAbs (rig.render (256)[0]), 0.0);
+    const auto cut = rig.render (256)[0];
+    EXPECT_EQ (voicetest::peakAbs (tail (cut, (size_t) rig.voice->tailLength)), 0.0);
 }
 
 TEST (Voice, ForcedReleaseFadesIn5ms)
