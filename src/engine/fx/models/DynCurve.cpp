@@ -184,6 +184,95 @@ float DynCurve::eval (float inputDb) const
     return evalSegment (segment, level);
 }
 
+void DynCurve::buildGainTable (float widthDb, float* smoothedOut, float* table) const
+{
+    constexpr int size = gainTableSize;
+
+    auto c = *this;
+    c.sanitise();
+    const int n = c.count;
+
+    const auto nearest = [] (double v) { return (int) std::lround (v); }; // halves away from zero
+    const auto levelOf = [] (int j) { return (double) j / 10.0 - 96.0; };
+
+    // Width in 0.5 dB steps; wider than 48 dB would reach past the table's ends.
+    const double w = std::isfinite (widthDb) ? std::clamp (nearest (widthDb * 2.0) * 0.5, 0.0, 48.0) : 0.0;
+
+    const int K = c.x[0] + 960;      // index of the first point (-60 dB)
+    const int L = c.x[(size_t) n - 1] + 960; // index of the last point (0 dB)
+
+    const int half = nearest (5.0 * w);
+    const int e = half >= 1 ? std::max (half / 2, 1) : 0;
+    const int d = half >= 1 ? std::max (half - half / 2, 1) : 0;
+
+    const int lo = std::max (K - e - d, 0);
+    const int hi = std::min (L + e + d, size - 1);
+
+    const double x0 = c.x[0] * 0.1, x1 = c.x[1] * 0.1, y0 = c.y[0] * 0.1, y1 = c.y[1] * 0.1;
+    const double xl = c.x[(size_t) n - 1] * 0.1, xp = c.x[(size_t) n - 2] * 0.1;
+    const double yl = c.y[(size_t) n - 1] * 0.1, yp = c.y[(size_t) n - 2] * 0.1;
+    const double slopeStart = (y1 - y0 + 4.0 * c.bend[0] * 0.1) / std::max (x1 - x0, 0.01);
+    const double slopeEnd = (yl - yp - 4.0 * c.bend[(size_t) n - 2] * 0.1) / std::max (xl - xp, 0.01);
+
+    float raw[size] = {};
+    for (int j = lo; j <= hi; ++j)
+    {
+        const double v = levelOf (j);
+        if (v < x0)
+            raw[j] = (float) (y0 + (v - x0) * slopeStart);
+        else if (v > xl)
+            raw[j] = (float) (yl + (v - xl) * slopeEnd);
+        else
+            raw[j] = c.eval ((float) v);
+    }
+
+    if (half >= 1)
+    {
+        // Two box averages: 2e + 1 values, then 2d + 1 of those, only within the points.
+        // The second lands back in raw, whose values inside the points are used up by then.
+        float first[size] = {};
+        for (int j = K - d; j <= L + d; ++j)
+        {
+            double sum = 0.0;
+            for (int k = j - e; k <= j + e; ++k)
+                sum += raw[k];
+            first[j] = (float) (sum / (2 * e + 1));
+        }
+        for (int j = K; j <= L; ++j)
+        {
+            double sum = 0.0;
+            for (int k = j - d; k <= j + d; ++k)
+                sum += first[k];
+            raw[j] = (float) (sum / (2 * d + 1));
+        }
+    }
+
+    if (smoothedOut != nullptr)
+        std::copy (raw, raw + size, smoothedOut);
+
+    // Below -60 dB output the curve falls five times faster.
+    auto* soft = raw;
+    for (int j = K; j <= L; ++j)
+        if (soft[j] < -60.0f)
+            soft[j] = (soft[j] + 60.0f) * 5.0f - 60.0f;
+
+    const double under = std::max (2.0 * (soft[K + 5] - soft[K]), 1.0);
+    const double over = std::max (2.0 * (soft[L] - soft[L - 5]), 0.0);
+
+    for (int j = 0; j < size; ++j)
+    {
+        double out;
+        if (j < K)
+            out = soft[K] - (K - j) * 0.1 * under;
+        else if (j > L)
+            out = soft[L] + (j - L) * 0.1 * over;
+        else
+            out = soft[j];
+
+        table[j] = (float) std::clamp (out - levelOf (j), -120.0, 24.0);
+    }
+}
+
 //==============================================================================
 void DynCurveFeed::publish (const DynCurve& curve)
 {

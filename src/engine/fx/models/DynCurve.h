@@ -49,6 +49,15 @@ struct DynCurve
     // Output level in dB at an input level in dB (limited to -60..0).
     float eval (float inputDb) const;
 
+    // The gain table of the DYNAMICS unit: entry j is the gain in dB (-120..+24) for the
+    // input level j / 10 - 96 dB (-96..+24 dB in 0.1 dB steps). The curve is smoothed over
+    // widthDb (rounded to 0.5 dB, limited to 0..48 dB), outputs below -60 dB fall five
+    // times faster, and beyond its end points the curve goes on at its end slopes. When
+    // smoothedOut is given it receives the smoothed curve (output levels in dB, 0 outside
+    // the range the smoothing covers). Allocates nothing; any thread.
+    static constexpr int gainTableSize = 1201;
+    void buildGainTable (float widthDb, float* smoothedOut, float* table) const;
+
     bool operator== (const DynCurve&) const = default;
 };
 

@@ -199,3 +199,78 @@ TEST (DynCurve, EvaluationFollowsPointsAndBends)
 
     EXPECT_TRUE (std::isfinite (comp.eval (std::numeric_limits<float>::quiet_NaN())));
 }
+
+namespace
+{
+int indexOf (double inputDb) { return (int) std::lround ((inputDb + 96.0) * 10.0); }
+} // namespace
+
+TEST (DynCurve, GainTableFollowsTheCurve)
+{
+    const auto comp = DynCurve::fromPreset (0);
+    float table[DynCurve::gainTableSize];
+    float smoothed[DynCurve::gainTableSize];
+    comp.buildGainTable (0.0f, smoothed, table);
+
+    // Sharp corner: 0 dB of gain up to -24 dB, -17 dB at 0 dB input.
+    EXPECT_NEAR (table[indexOf (-24.0)], 0.0f, 1.0e-4);
+    EXPECT_NEAR (table[indexOf (-40.0)], 0.0f, 1.0e-4);
+    EXPECT_NEAR (table[indexOf (0.0)], -17.0f, 1.0e-4);
+    EXPECT_NEAR (table[indexOf (-12.0)], comp.eval (-12.0f) + 12.0f, 1.0e-4);
+
+    // Below the first point the gain goes on at a slope of at least 1 (COMP: unity).
+    EXPECT_NEAR (table[indexOf (-80.0)], 0.0f, 1.0e-4);
+    EXPECT_NEAR (table[0], 0.0f, 1.0e-4);
+    // Above the last point the curve goes on at its end slope (7/24 minus the bend term).
+    const double endSlope = (7.0 - 4.0 * 2.0) / 24.0;
+    EXPECT_NEAR (table[indexOf (12.0)], std::max (-17.0 + 12.0 * std::max (endSlope, 0.0), -72.0) - 12.0, 2.0e-2);
+
+    // The smoothed curve is 0 outside the points when nothing is smoothed.
+    EXPECT_EQ (smoothed[indexOf (-70.0)], 0.0f);
+    EXPECT_NEAR (smoothed[indexOf (-24.0)], -24.0f, 1.0e-4);
+}
+
+TEST (DynCurve, GainTableSoftFloorAndSmoothing)
+{
+    float table[DynCurve::gainTableSize];
+
+    // GATE: -72 dB output at -60 dB input lies 12 dB under -60, so it falls 5 times faster.
+    DynCurve::fromPreset (2).buildGainTable (0.0f, nullptr, table);
+    EXPECT_NEAR (table[indexOf (-60.0)], (-72.0 + 60.0) * 5.0 - 60.0 + 60.0, 1.0e-3);
+    EXPECT_NEAR (table[indexOf (0.0)], 0.0f, 1.0e-4);
+
+    // KNEE 12 dB: the corner is rounded (below the sharp value, the curve being concave),
+    // straight stretches far from a corner are untouched.
+    const auto comp = DynCurve::fromPreset (0);
+    float sharp[DynCurve::gainTableSize], soft[DynCurve::gainTableSize];
+    comp.buildGainTable (0.0f, nullptr, sharp);
+    comp.buildGainTable (12.0f, nullptr, soft);
+    EXPECT_LT (soft[indexOf (-24.0)], sharp[indexOf (-24.0)] - 0.1f);
+    EXPECT_NEAR (soft[indexOf (-45.0)], sharp[indexOf (-45.0)], 1.0e-3);
+
+    // Widths that make no sense still give a finite table within its limits.
+    for (const float width : { std::numeric_limits<float>::quiet_NaN(), -5.0f, 1.0e9f, std::numeric_limits<float>::infinity() })
+    {
+        float t[DynCurve::gainTableSize];
+        float s[DynCurve::gainTableSize];
+        DynCurve::fromPreset (5).buildGainTable (width, s, t);
+        for (int j = 0; j < DynCurve::gainTableSize; ++j)
+        {
+            ASSERT_TRUE (std::isfinite (t[j]) && t[j] >= -120.0f && t[j] <= 24.0f) << width << " " << j;
+            ASSERT_TRUE (std::isfinite (s[j])) << width << " " << j;
+        }
+    }
+
+    // A broken curve is repaired first rather than read out of range.
+    DynCurve broken;
+    broken.count = 50;
+    broken.x[0] = 2000;
+    broken.x[2] = -2000;
+    {
+        varn::test::AllocationScope scope;
+        broken.buildGainTable (6.0f, nullptr, table);
+        EXPECT_EQ (scope.count(), 0u);
+    }
+    for (int j = 0; j < DynCurve::gainTableSize; ++j)
+        ASSERT_TRUE (std::isfinite (table[j])) << j;
+}
