@@ -10,6 +10,8 @@
 
 namespace palix
 {
+struct ResonatorKeyModel;
+
 // One resonator note: offset in semitones (scale degrees with the SCALE source) above
 // the lowest note, -48..48 stored and 0..48 once cleaned up; fine tuning in cents
 // -50..50; gain in half-dB steps -48..12 (linear 10^(gain / 40)); side 0 both channels,
@@ -84,6 +86,11 @@ struct ResonatorModel
     // Reads the state text; a text that is not a "v7" text of at least 18 fields gives
     // the default model. The result is cleaned up.
     static ResonatorModel fromText (const juce::String& text);
+
+    // The model an older key model becomes (ResonatorLegacy.h): the lit pitch classes as
+    // notes over the lowest one (gains from their attenuations), or the NINTH degree shape
+    // in scale mode; the input filter off. The root note is placed by the upgrade.
+    static ResonatorModel fromKeyModel (const ResonatorKeyModel& keys);
 };
 
 //==============================================================================
