@@ -104,6 +104,57 @@ int32_t readInt (std::string_view field, int32_t lo, int32_t hi) noexcept
     return (int32_t) std::clamp (value, (int64_t) lo, (int64_t) hi);
 }
 
+namespace
+{
+// For a number too large or too small for a double: true when it is too large. The
+// decimal magnitude is the position of the first significant digit plus the exponent.
+bool overflows (std::string_view s) noexcept
+{
+    size_t i = (! s.empty() && s.front() == '-') ? 1 : 0;
+
+    while (i < s.size() && s[i] == '0')
+        ++i;
+    int64_t magnitude = -1;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    {
+        ++magnitude;
+        ++i;
+    }
+    if (i < s.size() && s[i] == '.')
+    {
+        ++i;
+        if (magnitude < 0)
+        {
+            while (i < s.size() && s[i] == '0')
+            {
+                --magnitude;
+                ++i;
+            }
+        }
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+    }
+
+    int64_t exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        ++i;
+        const bool negative = i < s.size() && s[i] == '-';
+        if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+            ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        {
+            exponent = std::min<int64_t> (exponent * 10 + (s[i] - '0'), (int64_t) 1 << 40);
+            ++i;
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+
+    return magnitude + exponent > 0;
+}
+} // namespace
+
 double readNumber (std::string_view field) noexcept
 {
     auto s = skipBlanks (field);
@@ -115,8 +166,13 @@ double readNumber (std::string_view field) noexcept
     const auto result = std::from_chars (s.data(), s.data() + s.size(), value);
 
     if (result.ec == std::errc::result_out_of_range)
-        return (! s.empty() && s.front() == '-') ? -std::numeric_limits<double>::infinity()
-                                                 : std::numeric_limits<double>::infinity();
+    {
+        const auto consumed = s.substr (0, (size_t) (result.ptr - s.data()));
+        const bool negative = ! s.empty() && s.front() == '-';
+        if (! overflows (consumed))
+            return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
 
     return result.ec == std::errc() ? value : 0.0;
 }

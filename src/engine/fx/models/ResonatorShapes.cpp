@@ -1,6 +1,7 @@
 #include "engine/fx/models/ResonatorShapes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace palix::resonator
 {
@@ -56,3 +57,29 @@ const char* shapeName (bool degreeMode, int n) noexcept
     return shapePreset (degreeMode, n).name;
 }
 } // namespace palix::resonator
+
+namespace palix
+{
+float scaleDegreeToSemitone (float degree, int mask) noexcept
+{
+    int steps[12] = {};
+    int count = 0;
+    for (int k = 0; k < 12; ++k)
+        if (((unsigned) mask >> k) & 1u)
+            steps[count++] = k;
+    if (count == 0)
+        count = 1; // a scale of one step, 0: every degree an octave
+
+    const double x = std::isfinite (degree) ? std::clamp ((double) degree, -200.0, 200.0) : 0.0;
+
+    const auto semitones = [&] (int k)
+    {
+        const int octave = (k >= 0) ? k / count : -((-k + count - 1) / count); // floor division
+        return steps[k - octave * count] + 12 * octave;
+    };
+
+    const int i = (int) std::floor (x);
+    const int low = semitones (i);
+    return (float) (low + (semitones (i + 1) - low) * (x - i));
+}
+} // namespace palix

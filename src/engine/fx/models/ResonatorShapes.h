@@ -26,3 +26,12 @@ const ShapePreset& shapePreset (bool degreeMode, int n) noexcept;
 // The shape's caption, or "CUSTOM" for an index outside the mode's range (-1 included).
 const char* shapeName (bool degreeMode, int n) noexcept;
 } // namespace palix::resonator
+
+namespace palix
+{
+// Semitones of a (fractional) scale degree: the scale's steps are the set bits of the
+// 12-bit mask (bit k = k semitones; no bit set = one step, 0), 12 semitones per octave of
+// steps, linear between neighbouring degrees. The degree is limited to -200..200 and a
+// value that is not finite counts as 0.
+float scaleDegreeToSemitone (float degree, int mask) noexcept;
+} // namespace palix

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace palix;
@@ -441,4 +442,21 @@ TEST (ResonatorModel, ShapeNames)
     EXPECT_STREQ (resonator::shapeName (true, 6), "OCTAVES");
     EXPECT_STREQ (resonator::shapeName (true, 7), "CUSTOM");
     EXPECT_STREQ (resonator::shapeName (true, -1), "CUSTOM");
+}
+
+TEST (ResonatorModel, ScaleDegrees)
+{
+    struct Case { float degree; int mask; float semitones; };
+    const Case cases[] = {
+        { 0.0f, 2741, 0.0f }, { 2.0f, 2741, 4.0f }, { 4.0f, 2741, 7.0f }, { 7.0f, 2741, 12.0f },
+        { -1.0f, 2741, -1.0f }, { 0.5f, 2741, 1.0f }, { -7.0f, 2741, -12.0f }, { -8.0f, 2741, -13.0f },
+        { 3.0f, 0, 36.0f }, { -1.5f, 0, -18.0f },
+        { 1.0f, 1 | (1 << 7), 7.0f }, { 2.25f, 1 | (1 << 7), 12.0f + 0.25f * 7.0f },
+        { 500.0f, 2741, 12.0f * 28.0f + 7.0f },        // limited to degree 200 = 28 octaves and 4 steps
+        { std::numeric_limits<float>::quiet_NaN(), 2741, 0.0f },
+        { std::numeric_limits<float>::infinity(), 2741, 0.0f },
+        { 1.0f, 2741 | 0xF000, 2.0f },                 // bits above 11 do not count
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (scaleDegreeToSemitone (c.degree, c.mask), c.semitones, 1.0e-4) << c.degree << " / " << c.mask;
 }
