@@ -92,10 +92,10 @@ GaterPattern GaterPattern::fromText (const juce::String& text)
     const auto levelText = fieldAt (all, '|', 2);
     if (! levelText.empty())
     {
-        FieldSplitter pieces (levelText, ' ');
-        std::string_view piece;
-        for (int i = 0; i < maxSteps && pieces.next (piece); ++i)
-            p.levels[(size_t) i] = (uint8_t) readInt (piece, 0, 100);
+        FieldSplitter tokens (levelText, ' ');
+        std::string_view token;
+        for (int i = 0; i < maxSteps && tokens.next (token); ++i)
+            p.levels[(size_t) i] = (uint8_t) readInt (token, 0, 100);
     }
     return p;
 }

@@ -119,7 +119,7 @@ TEST (GaterPattern, ReadingTexts)
     const Case cases[] = {
         { "16|0|100 0", 16, 0, padded ({ 100, 0 }, 100) },
         { "40|12|", 32, 11, padded ({}, 100) },
-        { "16|0|100  0", 16, 0, padded ({ 100, 0, 0 }, 100) }, // two blanks: an empty piece reads 0
+        { "16|0|100  0", 16, 0, padded ({ 100, 0, 0 }, 100) }, // two blanks: an empty level reads 0
         { "0|-5|300 -5 50", 1, -1, padded ({ 100, 0, 50 }, 100) },
         { "abc|x|y", 1, 0, padded ({ 0 }, 100) },
         { "12abc|3.9|7x 8", 12, 3, padded ({ 7, 8 }, 100) },
