@@ -8,6 +8,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
 build="${VARN_BUILD_DIR:-$here/build}"
 juce_version="8.0.6"
@@ -68,9 +69,16 @@ SRC
     (cd "$dl" && apt-get "${aptopts[@]}" source --download-only juce)
   fi
   dsc=$(ls "$dl"/juce_${juce_version}*.dsc | head -n1) || { echo "setup: juce $juce_version source not available" >&2; exit 1; }
-  (cd "$dl" && sha256sum juce_* > SHA256SUMS.local)
+  # The three downloaded files are kept with their checksums and reused; a file that
+  # changed since it was first fetched is not trusted.
+  if [ -f "$dl/SHA256SUMS.local" ]; then
+    (cd "$dl" && sha256sum --quiet -c SHA256SUMS.local) || { echo "setup: cached JUCE source files do not match their checksums; remove $dl" >&2; exit 1; }
+  else
+    (cd "$dl" && sha256sum juce_* > SHA256SUMS.local)
+  fi
   rm -rf "$juce_dir.tmp"
-  dpkg-source --no-check -x "$dsc" "$juce_dir.tmp" >/dev/null
+  (cd "$dl" && dpkg-source --no-check -x "$(basename "$dsc")" "$juce_dir.tmp" >/dev/null)
+  rm -f "$cache"/juce_*.orig.tar.* 2>/dev/null || true
   # dpkg-source applies debian/patches (quilt format 3.0) while unpacking.
   rm -rf "$juce_dir"; mv "$juce_dir.tmp" "$juce_dir"
   touch "$juce_dir/.varn-ready"

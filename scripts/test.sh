@@ -3,6 +3,7 @@
 # then CTest. Benchmarks are built but not run here (build/bench/varn_bench).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 build="${VARN_BUILD_DIR:-$here/build}"
 
 if [ ! -f "$build/build.ninja" ]; then

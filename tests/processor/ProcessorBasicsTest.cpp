@@ -23,3 +23,25 @@ TEST (Processor, BusesAreStereoOutAndDisabledSidechain)
     ASSERT_NE (p.getVST3ClientExtensions(), nullptr);
     EXPECT_FALSE (p.getVST3ClientExtensions()->getPluginHasMainInput());
 }
+
+#include "support/Harness.h"
+
+TEST (Processor, SilentBlocksAllocateNothingAndStayFinite)
+{
+    for (int block : { 1, 7, 512, 1500 })
+    {
+        varn::test::Harness h (48000.0, block);
+        auto out = h.render (4096, { { 10, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+        EXPECT_TRUE (varn::test::allFinite (out));
+        EXPECT_EQ (h.allocationsInLastRender(), 0u) << "block " << block;
+    }
+}
+
+#include "support/AllocCounter.h"
+
+TEST (Processor, AllocationCounterSeesHeapUse)
+{
+    varn::test::AllocationScope scope;
+    auto p = std::make_unique<std::vector<int>> (100);
+    EXPECT_GE (scope.count(), 2u);
+}

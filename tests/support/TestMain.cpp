@@ -1,7 +1,68 @@
 // Test entry point: every in-process test runs with JUCE's message manager set up,
-// since the processor owns timers and asynchronous updaters.
+// since the processor owns timers and asynchronous updaters. This file also holds the
+// replaced global allocation functions behind varn::test::AllocationScope.
+#include "support/AllocCounter.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool counting = false;
+thread_local std::size_t allocations = 0;
+
+void* allocate (std::size_t n)
+{
+    if (counting)
+        ++allocations;
+    if (void* p = std::malloc (n == 0 ? 1 : n))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t n, std::align_val_t al)
+{
+    if (counting)
+        ++allocations;
+    const auto a = static_cast<std::size_t> (al);
+    const auto size = ((n == 0 ? 1 : n) + a - 1) / a * a;
+    if (void* p = std::aligned_alloc (a, size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t n) { return allocate (n); }
+void* operator new[] (std::size_t n) { return allocate (n); }
+void* operator new (std::size_t n, const std::nothrow_t&) noexcept
+{
+    try { return allocate (n); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
+{
+    try { return allocate (n); } catch (...) { return nullptr; }
+}
+void* operator new (std::size_t n, std::align_val_t a) { return allocateAligned (n, a); }
+void* operator new[] (std::size_t n, std::align_val_t a) { return allocateAligned (n, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace varn::test
+{
+AllocationScope::AllocationScope() noexcept : start (allocations), wasCounting (counting) { counting = true; }
+AllocationScope::~AllocationScope() noexcept { counting = wasCounting; }
+std::size_t AllocationScope::count() const noexcept { return allocations - start; }
+std::size_t allocationsOnThisThread() noexcept { return allocations; }
+} // namespace varn::test
 
 int main (int argc, char** argv)
 {

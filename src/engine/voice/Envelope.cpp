@@ -1,0 +1,188 @@
+#include "engine/voice/Envelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace palix
+{
+
+float envelopeNorm (float curve) noexcept
+{
+    return std::abs (curve) < 0.0001f ? 0.0f : std::expm1 (5.0f * curve);
+}
+
+float envelopeCurve (float t, float curve, float norm) noexcept
+{
+    t = std::clamp (t, 0.0f, 1.0f);
+    if (std::abs (curve) < 0.0001f)
+        return t;
+    return std::expm1 (5.0f * curve * t) / norm;
+}
+
+void Envelope::setTimes (float attackSeconds, float decaySeconds, float sustainLevel, float releaseSeconds) noexcept
+{
+    attack = std::max (attackSeconds, 0.001f);
+    decay = std::max (decaySeconds, 0.001f);
+    sustain = std::clamp (sustainLevel, 0.0f, 1.0f);
+    release = std::max (releaseSeconds, 0.001f);
+}
+
+void Envelope::setCurves (float attackCurve, float decayCurve, float releaseCurve) noexcept
+{
+    acurve = std::clamp (attackCurve, -1.0f, 1.0f);
+    dcurve = std::clamp (decayCurve, -1.0f, 1.0f);
+    rcurve = std::clamp (releaseCurve, -1.0f, 1.0f);
+    anorm = envelopeNorm (acurve);
+    dnorm = envelopeNorm (dcurve);
+    rnorm = envelopeNorm (rcurve);
+}
+
+void Envelope::setSampleRate (float sr) noexcept
+{
+    sampleRate = sr;
+    stepValid = 0;
+}
+
+void Envelope::endSegment() noexcept
+{
+    switch (stage)
+    {
+        case stageAttack:
+            level = 1.0f;
+            pos = 0.0f;
+            start = 1.0f;
+            segmentTime = decay;
+            stage = stageDecay;
+            stepValid = 0;
+            break;
+        case stageDecay:
+            level = sustain;
+            stage = stageSustain;
+            break;
+        case stageRelease:
+            level = 0.0f;
+            stage = stageIdle;
+            linearRelease = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void Envelope::levelFromPosition() noexcept
+{
+    switch (stage)
+    {
+        case stageAttack:
+            level = start + (1.0f - start) * envelopeCurve (pos, acurve, anorm);
+            break;
+        case stageDecay:
+            level = 1.0f + (sustain - 1.0f) * envelopeCurve (pos, dcurve, dnorm);
+            break;
+        case stageRelease:
+        {
+            const float u = linearRelease != 0 ? pos : envelopeCurve (pos, rcurve, rnorm);
+            level = start * (1.0f - u);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+float Envelope::next() noexcept
+{
+    if (stage == stageIdle)
+        return level;
+    if (stage == stageSustain)
+    {
+        level = sustain;
+        return level;
+    }
+    if (stepValid == 0)
+    {
+        step = 1.0f / std::max (1.0f, sampleRate * segmentTime);
+        stepValid = 1;
+    }
+    pos += step;
+    if (pos >= 1.0f)
+        endSegment();
+    else
+        levelFromPosition();
+    return level;
+}
+
+void Envelope::advanceBlock (int n) noexcept
+{
+    while (n >= 1)
+    {
+        if (stage == stageIdle)
+            return;
+        if (stage == stageSustain)
+        {
+            level = sustain;
+            return;
+        }
+        step = 1.0f / std::max (1.0f, segmentTime * sampleRate);
+        const int left = std::max (1, (int) std::ceil ((1.0f - pos) / step - 0.0001f));
+        if (n < left)
+            break;
+        endSegment();
+        n -= left;
+    }
+    if (n >= 1 && stage != stageIdle && stage != stageSustain)
+    {
+        pos = std::min (1.0f, pos + (float) n * step);
+        levelFromPosition();
+    }
+}
+
+void Envelope::startAttack() noexcept
+{
+    start = level;
+    segmentTime = attack;
+    linearRelease = 0;
+    stage = stageAttack;
+    pos = 0.0f;
+    stepValid = 0;
+}
+
+void Envelope::startAttackFromZero() noexcept
+{
+    level = 0.0f;
+    startAttack();
+}
+
+void Envelope::noteOff() noexcept
+{
+    if (stage == stageIdle || stage == stageRelease)
+        return;
+    stage = stageRelease;
+    pos = 0.0f;
+    stepValid = 0;
+    start = level;
+    segmentTime = release;
+}
+
+void Envelope::forceRelease() noexcept
+{
+    if (stage == stageIdle || (stage == stageRelease && segmentTime <= 0.005f))
+        return;
+    stage = stageRelease;
+    start = level;
+    pos = 0.0f;
+    segmentTime = 0.005f;
+    stepValid = 0;
+    linearRelease = 1;
+}
+
+void Envelope::stop() noexcept
+{
+    stage = stageIdle;
+    level = 0.0f;
+    pos = 0.0f;
+    linearRelease = 0;
+    stepValid = 0;
+}
+
+} // namespace palix

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cmath>
+
+namespace palix
+{
+
+// The processor's table of pointers to the live plain values of its parameters
+// (choices as index, switches as 0/1, times in seconds), one per fixed slot.
+// A null slot means the parameter is absent and the reader uses its own default.
+// Operator parameters take four consecutive slots: base + operator index (A = 0).
+using ParamTable = std::array<std::atomic<float>*, 363>;
+
+// The slots the voice core reads.
+namespace slot
+{
+    constexpr int coarse = 0, fine = 4, level = 8, pan = 12, keytrack = 16, on = 20, out = 24,
+                  tune = 28, oct = 32, semi = 36, semifine = 40, width = 44, freq = 48,
+                  multi = 52, uni = 56, det = 60, phase = 64, phaserand = 68, src = 73,
+                  sync = 98, fb = 225;
+
+    // FM amount from operator s into operator d (the diagonal s == d is null).
+    constexpr int fmAmount (int s, int d) noexcept { return 229 + 4 * s + d; }
+
+    // ENV1 of each operator ("env." L ".amp." x), + operator index.
+    constexpr int ampAttack = 245, ampDecay = 249, ampSustain = 253, ampRelease = 257,
+                  ampACurve = 261, ampDCurve = 265, ampRCurve = 269;
+
+    // ENV2..ENV4 ("menv." j "." x), + (j - 2).
+    constexpr int modAttack = 273, modDecay = 277, modSustain = 281, modRelease = 285,
+                  modACurve = 289, modDCurve = 293, modRCurve = 297;
+
+    constexpr int wheelPitch = 322, bendRange = 323, bendSplit = 324, bendUp = 325,
+                  bendDown = 326, a4Hz = 327, masterOct = 328, masterSemi = 329,
+                  velSens = 330, velCurve = 331;
+
+    constexpr int count = 363;
+} // namespace slot
+
+// The value of a slot, or `fallback` when there is no table, the slot is null or the
+// value is not a finite number.
+inline float readParam (const ParamTable* table, int index, float fallback) noexcept
+{
+    if (table == nullptr || index < 0 || index >= slot::count)
+        return fallback;
+    const auto* p = (*table)[(size_t) index];
+    if (p == nullptr)
+        return fallback;
+    const float v = p->load (std::memory_order_relaxed);
+    return std::isfinite (v) ? v : fallback;
+}
+
+inline bool hasParam (const ParamTable* table, int index) noexcept
+{
+    return table != nullptr && index >= 0 && index < slot::count && (*table)[(size_t) index] != nullptr;
+}
+
+} // namespace palix

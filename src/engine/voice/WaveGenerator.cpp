@@ -1,0 +1,241 @@
+#include "engine/voice/Operator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace palix
+{
+
+namespace
+{
+    constexpr float invTwoPi = 0.15915494f;
+
+    // A non-finite phase offset would turn into a wild table index.
+    inline float phaseAt (float phase, float pmCycles) noexcept
+    {
+        const float p = wrapPhase (phase + pmCycles);
+        return (p >= 0.0f && p < 1.0f) ? p : 0.0f;
+    }
+} // namespace
+
+float Operator::nextSample (float pm) noexcept
+{
+    syncOffset = -1.0f;
+
+    if (table == nullptr || mip == nullptr || ! (freq > 0.0f) || ! std::isfinite (freq))
+    {
+        xfadePos = 1.0f;
+        oldMip = nullptr;
+        out = outL = outR = 0.0f;
+        return out;
+    }
+
+    const float pmCycles = std::isfinite (pm) ? pm * invTwoPi : 0.0f;
+
+    if (unisonCount < 2)
+    {
+        const float p = phaseAt (phase, pmCycles);
+        float v = readLevel (mip, p);
+        if (oldMip != nullptr)
+        {
+            const float w = readLevel (oldMip, p);
+            v = w + (v - w) * xfadePos;
+            xfadePos += xfadeInc;
+            if (xfadePos >= 1.0f)
+            {
+                xfadePos = 1.0f;
+                oldMip = nullptr;
+            }
+        }
+
+        const float inc = freq / sampleRate;
+        phase += inc;
+        if (phase >= 1.0f)
+        {
+            phase -= std::floor (phase);
+            syncOffset = phase / inc;
+        }
+        if (! std::isfinite (phase))
+            phase = 0.0f;
+
+        out = outL = outR = v;
+        return out;
+    }
+
+    if (unisonDirty != 0)
+    {
+        const float base = freq / sampleRate;
+        for (int k = 0; k < maxUnison; ++k)
+            unisonInc[k] = unisonRatio[k] * base;
+        unisonDirty = 0;
+    }
+
+    float s = 0.0f, l = 0.0f, r = 0.0f;
+    const float* fadeFrom = oldMip;
+    const float fade = xfadePos;
+    for (int k = 0; k < unisonCount; ++k)
+    {
+        const float p = phaseAt (unisonPhase[k], pmCycles);
+        float v = readLevel (mip, p);
+        if (fadeFrom != nullptr)
+        {
+            const float w = readLevel (fadeFrom, p);
+            v = w + (v - w) * fade;
+        }
+        float up = unisonPhase[k] + unisonInc[k];
+        if (up >= 1.0f)
+            up -= std::floor (up);
+        unisonPhase[k] = std::isfinite (up) ? up : 0.0f;
+        s += v;
+        l += v * unisonPanL[k];
+        r += v * unisonPanR[k];
+    }
+
+    if (oldMip != nullptr)
+    {
+        xfadePos += xfadeInc;
+        if (xfadePos >= 1.0f)
+        {
+            xfadePos = 1.0f;
+            oldMip = nullptr;
+        }
+    }
+
+    if (syncTrack != 0)
+    {
+        const float inc = freq / sampleRate;
+        syncPhase += inc;
+        if (syncPhase >= 1.0f)
+        {
+            syncPhase -= std::floor (syncPhase);
+            syncOffset = syncPhase / inc;
+        }
+        if (! std::isfinite (syncPhase))
+            syncPhase = 0.0f;
+    }
+
+    out = unisonGain * s;
+    outL = unisonGain * 1.4142135f * l;
+    outR = unisonGain * 1.4142135f * r;
+    return out;
+}
+
+void Operator::pickMip (float f) noexcept
+{
+    if (table == nullptr)
+    {
+        mip = nullptr;
+        return;
+    }
+
+    int i = 0;
+    if (f <= 40.0f)
+    {
+        mipLow = 0.0f;
+    }
+    else
+    {
+        float b = 40.0f;
+        while (f > b && i < 9)
+        {
+            b *= 2.0f;
+            ++i;
+        }
+        mipLow = i == 0 ? 0.0f : 40.0f * (float) (1 << (i - 1));
+    }
+    mipHigh = 40.0f * (float) (1 << i);
+    mipLevel = i;
+    mip = table->level (i);
+}
+
+void Operator::setUnison (int count, float detuneAmount) noexcept
+{
+    const int n = std::clamp (count, 1, maxUnison);
+    if (n == unisonCount && std::abs (detuneAmount - detune) <= 1.0e-6f)
+        return;
+
+    const bool countChanged = n != unisonCount;
+    detune = detuneAmount;
+    unisonCount = n;
+    unisonDirty = 1;
+
+    if (n == 1)
+    {
+        unisonRatio[0] = unisonPanL[0] = unisonPanR[0] = 1.0f;
+        unisonGain = 1.0f;
+    }
+    else
+    {
+        constexpr float pi = 3.14159265358979f;
+        for (int k = 0; k < n; ++k)
+        {
+            const float e = 6.0f * (float) k / (float) (n - 1);
+            const int j = std::min ((int) e, 5);
+            const float t = unisonDetuneTable[j] + (unisonDetuneTable[j + 1] - unisonDetuneTable[j]) * (e - (float) j);
+            unisonRatio[k] = t * detune + 1.0f;
+            const float theta = ((2.0f * (float) k / (float) (n - 1) - 1.0f) * 0.65f + 1.0f) * 0.25f * pi;
+            unisonPanL[k] = std::cos (theta);
+            unisonPanR[k] = std::sin (theta);
+        }
+        unisonGain = 1.0f / std::sqrt ((float) n);
+    }
+
+    if (countChanged)
+        randomiseUnisonPhases();
+}
+
+void Operator::randomiseUnisonPhases() noexcept
+{
+    for (int k = 0; k < maxUnison; ++k)
+    {
+        phaseSeed = xorshift32 (phaseSeed);
+        const float u = (float) (phaseSeed & 0xFFFFFFu) * (1.0f / 16777216.0f);
+        const float p = wrapPhase (startPhase + phaseRandom * u);
+        unisonPhase[k] = unisonStart[k] = p;
+    }
+}
+
+void Operator::resetForNote() noexcept
+{
+    syncOffset = -1.0f;
+    randomiseUnisonPhases();
+    startPhaseUsed = unisonStart[0];
+    phase = syncPhase = unisonCount > 1 ? startPhase : unisonStart[0];
+    out = outL = outR = 0.0f;
+    table = nullptr;
+    mip = nullptr;
+    oldMip = nullptr;
+    xfadePos = 1.0f;
+}
+
+bool Operator::installTable (const HarmonicTable* newTable) noexcept
+{
+    if (newTable == table)
+        return true;
+    if (oldMip != nullptr)
+        return false;
+
+    const float* previous = mip;
+    table = newTable;
+    pickMip (freq);
+    if (previous != nullptr && previous != mip)
+    {
+        oldMip = previous;
+        xfadePos = 0.0f;
+        xfadeInc = 1.0f / std::max (1.0f, 0.003f * sampleRate);
+    }
+    return true;
+}
+
+void Operator::syncRestart (float masterOffset) noexcept
+{
+    if (mip == nullptr || ! (freq > 0.0f))
+        return;
+    const float t = freq / sampleRate * masterOffset;
+    phase = wrapPhase (startPhaseUsed + t);
+    if (unisonCount > 1)
+        for (int k = 0; k < unisonCount; ++k)
+            unisonPhase[k] = wrapPhase (unisonStart[k] + t * unisonRatio[k]);
+}
+
+} // namespace palix
