@@ -147,6 +147,7 @@ TEST_F (VoiceAllocation, MonoLegatoReturnsToTheHeldNote)
     EXPECT_NEAR (frequencyOf (out, 14000), noteHz (64), 2.0);
     EXPECT_NEAR (frequencyOf (out, 26000), noteHz (60), 2.0);
     EXPECT_EQ (voice (0).noteStarts, 1) << "legato must not restart the note";
+    EXPECT_EQ (h.allocationsInLastRender(), 0u);
     for (int i = 1; i < 16; ++i)
         EXPECT_FALSE (voice (i).isVoiceActive());
     EXPECT_LT (varn::test::rms (out, 0, 90000, 6000), 1.0e-4f); // released after C
@@ -159,6 +160,7 @@ TEST_F (VoiceAllocation, MonoRetriggerRestartsEachNote)
     auto out = h.render (36000, { { 0, on (60) }, { 12000, on (64) }, { 24000, off (64) } });
     EXPECT_EQ (voice (0).noteStarts, 3); // C, E, and C again on E's release
     EXPECT_NEAR (frequencyOf (out, 26000, 8192), noteHz (60), 2.5);
+    EXPECT_EQ (h.allocationsInLastRender(), 0u);
 }
 
 TEST_F (VoiceAllocation, MonoPedalHoldsUntilLifted)
