@@ -336,8 +336,8 @@ public:
     void applyMasterGain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     void updateOutputMeters (const juce::AudioBuffer<float>& out, int numSamples) noexcept;
     static float meterValueFromLevel (float level) noexcept;
-    // The sub-block length the next host block of `numSamples` frames would use (the
-    // capacity, 32 while a macro glides).
+    // The sub-block length for the current host block: the capacity, at most 32 while a
+    // macro's smoothed value still differs from its parameter.
     int chooseSubBlockSize (const juce::MidiBuffer& hostMidi) const noexcept;
 
     // Playback preparation and reset (PlaybackSetup.cpp).
