@@ -19,3 +19,30 @@ static void BM_ProcessBlock (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * frames);
 }
 BENCHMARK (BM_ProcessBlock)->Arg (32)->Arg (512)->Arg (8192);
+
+// The callback's own overhead with no note sounding: sub-block bookkeeping, the MIDI
+// stages, voice settings, the idle voices, master gain, clipper and meters.
+// Arguments: frames per block, sample rate in Hz.
+static void BM_CallbackOverhead (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const int frames = (int) state.range (0);
+    const double rate = (double) state.range (1);
+    PALIXAudioProcessor p;
+    p.setRateAndBufferSizeDetails (rate, frames);
+    p.prepareToPlay (rate, frames);
+    juce::AudioBuffer<float> buffer (2, frames);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        p.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["ns_per_block"] = benchmark::Counter ((double) state.iterations(),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["block_load"] = benchmark::Counter ((double) state.iterations() * frames / rate,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_CallbackOverhead)
+    ->ArgsProduct ({ { 32, 64, 512, 2048, 8192 }, { 44100, 48000, 96000 } })
+    ->Unit (benchmark::kMicrosecond);

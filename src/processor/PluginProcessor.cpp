@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/StealableSynth.h"
 #include "diag/Reporter.h"
 #include "params/FxParamDisplay.h"
 #include "params/ParameterLayout.h"
@@ -102,7 +103,22 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     {
         fxSlotOrder[(size_t) i].store ((juce::uint8) i);
         fxSlotTypes[(size_t) i].store (0);
+        fxVisualsSlotModes[(size_t) i].store (0);
     }
+    for (auto& m : parkedModes)
+        m.store (-1);
+    for (auto& s : mpeSlideValues)
+        s.store (0.5f);
+
+    // Operator A's first table is a saw, B, C and D start as sines.
+    opTableBuffers = std::make_unique<palix::HarmonicTableBlock>();
+    opTableBuffers->tables[0] = palix::makeSawHarmonicTable();
+    for (int op = 1; op < 4; ++op)
+        opTableBuffers->tables[3 * op] = palix::makeSineHarmonicTable();
+    for (int op = 0; op < 4; ++op)
+        opTableBuffers->tables[3 * op].buildMips (44100.0f);
+
+    cacheParameterPointers();
 
     runConstructionStep ("diagnostics", [this]
     {
@@ -159,6 +175,23 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     {
         ezAlgorithm.exchange (varn::ez::bestAlgorithm (0, varn::ez::readFmState (parameters)));
     });
+
+    // The synthesiser: one sound and sixteen voices reading the parameter table.
+    synth = std::make_unique<StealableSynth>();
+    synth->addSound (new palix::PALIXSound());
+    for (int k = 0; k < StealableSynth::numVoices; ++k)
+    {
+        auto* voice = new palix::PALIXVoice (&paramTable, opTableBuffers.get());
+        voice->voiceIndex = k;
+        voice->setCurrentPlaybackSampleRate (synth->getSampleRate());
+        synth->addVoice (voice);
+        synth->registerVoice (voice, k);
+    }
+    monoNoteStack.reserve (128);
+    pedalHeldReleases.reserve (128);
+    monoScratch.reserve (128);
+    synth->setNoteStealingEnabled (true);
+    midiInput.engineReset = [this] (bool clearFx, bool hard) { resetEngine (clearFx, hard); };
 
     // The user IR and sample folders; a failure is left to the features that need them.
     runConstructionStep ("user folders", []
@@ -277,8 +310,6 @@ void PALIXAudioProcessor::refreshHostParameterNames()
     }
 }
 
-void PALIXAudioProcessor::prepareToPlay (double, int) {}
-
 float PALIXAudioProcessor::blockLoad (double elapsedSeconds, int numSamples, double sampleRate) noexcept
 {
     const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
@@ -296,27 +327,11 @@ void PALIXAudioProcessor::recordBlockLoad (double elapsedSeconds, int numSamples
         palix::lateBlockCount.fetch_add (1);
     const float smoothed = smoothedLoad.load();
     smoothedLoad.store (smoothed + (load - smoothed) * 0.1f);
-}
 
-void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    // Measured when the block ends, whichever way it ends.
-    struct LoadScope
-    {
-        PALIXAudioProcessor& p;
-        int numSamples;
-        juce::int64 start = juce::Time::getHighResolutionTicks();
-        ~LoadScope()
-        {
-            const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-            p.recordBlockLoad (elapsed, numSamples);
-        }
-    } loadScope { *this, buffer.getNumSamples() };
-
-    readHostTempo();
-    buffer.clear();
+    int active = 0;
+    for (int i = 0; i < StealableSynth::numVoices; ++i)
+        active += synth->voice (i)->isVoiceActive() ? 1 : 0;
+    activeVoiceCount.store (active);
 }
 
 void PALIXAudioProcessor::readHostTempo() noexcept
@@ -324,25 +339,12 @@ void PALIXAudioProcessor::readHostTempo() noexcept
     // The tempo-synced parameter texts show what the host's tempo makes of a division;
     // 0 when the host gives no tempo (or none that is a usable number).
     double bpm = 0.0;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
             if (const auto tempo = position->getBpm())
                 bpm = *tempo;
 
     hostTempo->store (std::isfinite (bpm) && bpm > 0.0 ? (float) juce::jmin (bpm, 1.0e6) : 0.0f);
-}
-
-bool PALIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
-        return false;
-    if (layouts.inputBuses.size() > 0)
-    {
-        const auto& in = layouts.getChannelSet (true, 0);
-        if (! in.isDisabled() && in != juce::AudioChannelSet::stereo())
-            return false;
-    }
-    return true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "engine/voice/HarmonicTable.h"
+#include "engine/voice/ParamTable.h"
+#include "processor/MidiInput.h"
+#include "processor/ModelStore.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -43,7 +48,9 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
+    double getTailLengthSeconds() const override;
+    // Any thread: asks the next audio block to hard-stop the voices and clear the FX.
+    void reset() override;
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
 
@@ -199,4 +206,279 @@ private:
     palix::FxSlotCaptionTable publishedCaptions, computedCaptions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PALIXAudioProcessor)
+
+    //==========================================================================
+    // Everything below is the sound engine's side of the processor.
+public:
+    class StealableSynth;
+
+    // The voice settings read from the parameters every sub-block.
+    struct VoiceSettings
+    {
+        bool mono = false;
+        bool retrigger = false;
+        int voiceCount = 16;
+        float glide = 0.0f;
+        float glideCurve = 0.0f;
+    };
+
+    // One sub-block's MONO bookkeeping.
+    struct MonoRecord
+    {
+        juce::SynthesiserVoice* voice = nullptr;
+        bool retrigger = false;
+        bool noteOn = false;
+        bool noteStarted = false;
+    };
+
+    struct HeldNote
+    {
+        int note = 0;
+        float velocity = 0.0f;
+        int channel = 0;
+    };
+
+    //==========================================================================
+    // Parameter pointers, filled once by the constructor (ParamPointers.cpp).
+    void cacheParameterPointers();
+
+    palix::ParamTable paramTable {};
+
+    std::atomic<float>* macroParams[8] {};
+    std::atomic<float>* fxOn[numFxSlots] {};
+    std::atomic<float>* fxType[numFxSlots] {};
+    std::atomic<float>* fxSync[numFxSlots] {};
+    std::atomic<float>* fxRackType[numFxSlots] {};
+    std::atomic<float>* fxRackP4[numFxSlots] {};
+    std::atomic<float>* fxRackMix[numFxSlots] {};
+    std::atomic<float>* fxRackParams[numFxSlots][10] {};
+    std::atomic<float>* fxStackBound[2] {};
+    std::atomic<float>* fxStackOn[3] {};
+    std::atomic<float>* fxRoute[9][6] {};
+    std::atomic<float>* learnWheelMod = nullptr;
+    std::atomic<float>* modMode[4] {};
+    std::atomic<float>* modRate[4] {};
+    std::atomic<float>* modRateB[4] {};
+    std::atomic<float>* modSync[4] {};
+    std::atomic<float>* modFeel[4] {};
+    std::atomic<float>* modRandom[4] {};
+    std::atomic<float>* modRndStep[4] {};
+    std::atomic<float>* modRndSmooth[4] {};
+    std::atomic<float>* masterVol = nullptr;
+    std::atomic<float>* voiceMode = nullptr;
+    std::atomic<float>* voiceCount = nullptr;
+    std::atomic<float>* voiceGlide = nullptr;
+    std::atomic<float>* voiceGlideCurve = nullptr;
+    std::atomic<float>* voiceRetrigger = nullptr;
+    std::atomic<float>* stealRule = nullptr;
+    std::atomic<float>* sustainMode = nullptr;
+    std::atomic<float>* chordOn = nullptr;
+    std::atomic<float>* chordIv[6] {};
+    std::atomic<float>* scaleOn = nullptr;
+    std::atomic<float>* scaleRoot = nullptr;
+    std::atomic<float>* scaleType = nullptr;
+    std::atomic<float>* scaleMode = nullptr;
+    std::atomic<float>* scaleNotes[12] {};
+    std::atomic<float>* arpOn = nullptr;
+    std::atomic<float>* arpMode = nullptr;
+    std::atomic<float>* arpRate = nullptr;
+    std::atomic<float>* arpOctaves = nullptr;
+    std::atomic<float>* arpGate = nullptr;
+    std::atomic<float>* arpSwing = nullptr;
+    std::atomic<float>* arpLatch = nullptr;
+    std::atomic<float>* arpRetrig = nullptr;
+    std::atomic<float>* arpSyncBar = nullptr;
+    std::atomic<float>* arpOrder = nullptr;
+
+    // Values the processor computes and the voices read through the table.
+    std::array<std::atomic<float>, 8> macroValues {};          // smoothed M1..M8, 0..1
+    std::atomic<float> bendPosition { 0.5f };                   // 0..1
+    std::atomic<float> modEnvDisplayFlag { 0.0f };              // 0 or 1
+    std::atomic<float> channelPressureValue { 0.0f };           // 0..1
+    std::array<std::atomic<float>, 128> polyPressureValues {};  // 0..1 per note
+    std::atomic<float> mpeActiveValue { 0.0f };                 // 0 or 1
+    std::array<std::atomic<float>, 16> mpeBendValues {};        // -1..1 per channel
+    std::array<std::atomic<float>, 16> mpePressureValues {};    // 0..1 per channel
+    std::array<std::atomic<float>, 16> mpeSlideValues {};       // 0..1 per channel, 0.5 at rest
+    std::atomic<float> hostPitchWheel { 0.0f };                 // -1..1
+    std::atomic<float> mpeRangeValue { 48.0f };                 // 1..96 semitones
+    std::array<std::atomic<float>, palix::voicingTableSize> voicingTable {};
+
+    //==========================================================================
+    // Model store and accessors (ModelStore.cpp). Locked ones hold modelLock for the copy only.
+    juce::SpinLock modelLock;
+
+    juce::String getOperatorWaveName (int op) const;
+    void setOperatorWaveName (int op, const juce::String& name);
+    juce::String getMacroName (int i) const;
+    juce::String getMacroDisplayName (int i) const;
+    void setMacroName (int i, const juce::String& text);
+
+    int getModParkedMode (int i) const noexcept;
+    void setModParkedMode (int i, int mode) noexcept;
+
+    palix::PaneLayout getPaneLayout() const noexcept { return paneLayout; }
+    void setPaneLayout (palix::PaneLayout& layout) noexcept;
+
+    int getTipDelay() const noexcept { return tipDelay.load(); }
+    void setTipDelay (int v) noexcept { tipDelay.store (juce::jlimit (0, 4, v)); }
+    int getSpecMode() const noexcept { return specMode.load(); }
+    void setSpecMode (int v) noexcept { specMode.store (juce::jlimit (0, 3, v)); }
+    int getSpecSpeed() const noexcept { return specSpeed.load(); }
+    void setSpecSpeed (int v) noexcept { specSpeed.store (juce::jlimit (0, 2, v)); }
+    int getSpecFft() const noexcept { return specFft.load(); }
+    void setSpecFft (int v) noexcept { specFft.store (juce::jlimit (0, 3, v)); }
+    int getMidiChannel() const noexcept { return midiChannel.load(); }
+    void setMidiChannel (int v) noexcept { midiChannel.store (juce::jlimit (0, 16, v)); }
+    bool getMpeOn() const noexcept { return mpeOn.load(); }
+    void setMpeOn (bool on) noexcept { mpeOn.store (on); }
+    int getMpeRange() const noexcept { return mpeRange.load(); }
+    void setMpeRange (int v) noexcept { mpeRange.store (juce::jlimit (1, 96, v)); }
+    int getRandomAmount() const noexcept { return randomAmount.load(); }
+    void setRandomAmount (int v) noexcept { randomAmount.store (juce::jlimit (0, 100, v)); }
+    int getRandomFxCount() const noexcept { return randomFxCount.load(); }
+    void setRandomFxCount (int v) noexcept { randomFxCount.store (juce::jlimit (0, 8, v)); }
+
+    int getFxVisualsMode() const noexcept { return fxVisualsMode.load(); }
+    void setFxVisualsMode (int m) noexcept;
+    int getFxVisualsSlotMode (int pos) const noexcept;
+    void setFxVisualsSlotMode (int pos, int v) noexcept;
+    void clearFxVisualsSlotModes() noexcept;
+    juce::uint64 getFxVisualsMask() const noexcept { return fxVisualsMask.load(); }
+
+    juce::String getPatchName() const;
+    void setPatchName (const juce::String& name) { setPatchNameAndFile (name, {}); }
+    void setPatchNameAndFile (const juce::String& name, const juce::String& path);
+    juce::File getPatchFile() const;
+
+    // Editor and MIDI settings. The audio thread reads midiChannel, mpeOn and mpeRange once
+    // per sub-block, so every setting is an atomic.
+    std::atomic<int> tipDelay { 2 }, specMode { 0 }, specSpeed { 0 }, specFft { 2 };
+    std::atomic<int> midiChannel { 0 };
+    std::atomic<bool> mpeOn { false };
+    std::atomic<int> mpeRange { 48 };
+    std::atomic<int> editorW { 1000 }, editorH { 730 }, settingsCollapsed { 24 };
+    std::atomic<bool> advancedFm { true };
+    std::atomic<int> randomAmount { 100 }, randomFxCount { 0 }, randomCategoryMask { 1920 };
+    std::atomic<bool> randomTuneTypes { false };
+    std::atomic<float> rememberedHarmonicMode { 1.0f };
+
+    juce::CriticalSection abLock;
+    palix::AbSlots abSlots;
+
+    //==========================================================================
+    // Audio callback (AudioCallback.cpp).
+    void renderSubBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, int numSamples);
+    int sidechainChannelCount (const juce::AudioBuffer<float>& buffer) const noexcept;
+    void captureSidechain (const juce::AudioBuffer<float>& buffer, int channels, int startSample, int numSamples) noexcept;
+    void clearSidechainCapture() noexcept;
+    void applyMasterGain (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    void updateOutputMeters (const juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    static float meterValueFromLevel (float level) noexcept;
+    // The sub-block length for the current host block: the capacity, at most 32 while a
+    // macro's smoothed value still differs from its parameter.
+    int chooseSubBlockSize (const juce::MidiBuffer& hostMidi) const noexcept;
+
+    // Playback preparation and reset (PlaybackSetup.cpp).
+    void resetEngine (bool clearFx, bool hard);
+    void resetNoteSources() noexcept;
+
+    // Voice allocation (VoiceAllocation.cpp).
+    VoiceSettings readVoiceSettings() noexcept;
+    void applyVoiceSettings (const VoiceSettings&) noexcept;
+    void routeMonoMidi (MonoRecord&, const juce::MidiBuffer& finalMidi);
+    bool handleMonoEvent (MonoRecord&, const juce::MidiMessage&);
+    void monoNoteOff (MonoRecord&, int note, int channel);
+    void startMonoNote (MonoRecord&, int channel, int note, float velocity);
+    void removeFromNoteStack (int note);
+    void clearMonoState() noexcept;
+    void renderSynth (bool mono, MonoRecord&, juce::MidiBuffer& finalMidi, int numSamples);
+    void renderSynthRange (juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi, int start, int count);
+
+    StealableSynth& getSynth() noexcept { return *synth; }
+    palix::MidiInput& getMidiInput() noexcept { return midiInput; }
+
+    // Audio-thread state the message thread reads.
+    struct OutputMeter
+    {
+        std::atomic<float> level { 0.0f }, peak { 0.0f };
+        std::atomic<juce::uint8> clip { 0 };
+        float hold = 0.0f; // audio thread only
+    };
+    std::array<OutputMeter, 2> outputMeters;
+    std::atomic<float> sidechainMeter { 0.0f }, sidechainPeak { 0.0f };
+    std::atomic<int> maxRecentBlock { 0 };
+    // The editor's shown modulation envelope (-1 = none).
+    std::atomic<int> editorModEnvShown { -1 };
+
+    // Where the current sub-block starts inside the host block (0 outside sub-blocks).
+    int getSubBlockOffset() const noexcept { return subBlockOffset; }
+    int getSubBlockCapacity() const noexcept { return subBlockCapacity; }
+
+    // The sidechain capture as the AUDIO IN source reads it (audio thread).
+    struct SidechainCapture
+    {
+        const float* channels[3] {};
+        int numFrames = 0;
+        int numChannels = 0;
+    };
+    const SidechainCapture& getSidechainCapture() const noexcept { return sidechainCapture; }
+    float sidechainAttackCoeff() const noexcept { return scAttack; }
+    float sidechainReleaseCoeff() const noexcept { return scRelease; }
+    int stereoScratchFrames() const noexcept { return stereoScratch.getNumSamples(); }
+    int sidechainCaptureFrames() const noexcept { return sidechainBuffer.getNumSamples(); }
+    int sidechainCaptureChannels() const noexcept { return sidechainBuffer.getNumChannels(); }
+
+    std::atomic<int> lastPlayedNote { -1 };
+
+private:
+    palix::MidiInputSettings midiSettings() const noexcept;
+    void publishMidiValues() noexcept;
+    void smoothMacros (int numSamples) noexcept;
+    float macroTarget (int i) const noexcept;
+    void mixOperatorBuses (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    float currentSampleRate() const noexcept;
+
+    palix::PaneLayout paneLayout;
+    std::array<std::atomic<int>, 4> parkedModes;
+    std::atomic<int> fxVisualsMode { 0 };
+    std::array<std::atomic<int>, numFxSlots> fxVisualsSlotModes;
+    std::atomic<juce::uint64> fxVisualsMask { 0 };
+    void recomputeFxVisualsMask() noexcept;
+    juce::String operatorWaveNames[4], macroNames[8];
+
+    std::unique_ptr<palix::HarmonicTableBlock> opTableBuffers;
+    juce::CriticalSection harmonicLock;
+    std::unique_ptr<StealableSynth> synth;
+    palix::MidiInput midiInput;
+
+    // Block statistics.
+    int subBlockCapacity = 0;
+    int preparedBlockSize = 1;
+    int windowLargest = 0;
+    juce::int64 windowFrames = 0;
+    int previousWindowLargest = 0;
+
+    // Macro smoothing.
+    std::array<float, 8> macroSmoothed {};
+    bool macrosJumpNext = true;
+
+    std::atomic<bool> resetRequested { false };
+    juce::MidiBuffer subBlockMidi;
+    int subBlockOffset = 0;
+
+    juce::AudioBuffer<float> opBusScratch, stereoScratch, sidechainBuffer;
+    SidechainCapture sidechainCapture;
+    float scAttack = 0.0f, scRelease = 0.0f, scEnvelope = 0.0f, scMeterState = 0.0f, scPeakState = 0.0f, scHold = 0.0f;
+
+    float lastMasterGain = 1.0f;
+    bool masterRampPrimed = false, masterModulatedLast = false;
+    bool offlineSeen = false;
+
+    // MONO state.
+    std::vector<HeldNote> monoNoteStack;
+    std::vector<int> pedalHeldReleases, monoScratch;
+    bool monoPedalDown = false;
+    int monoLastNote = -1;
+    juce::MidiBuffer monoPassThrough;
 };

@@ -1,0 +1,449 @@
+#include "processor/StealableSynth.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int macroSubBlock = 32;
+} // namespace
+
+float PALIXAudioProcessor::currentSampleRate() const noexcept
+{
+    const double sr = getSampleRate();
+    return sr > 0.0 ? (float) sr : 44100.0f;
+}
+
+float PALIXAudioProcessor::macroTarget (int i) const noexcept
+{
+    const auto* p = macroParams[i];
+    if (p == nullptr)
+        return 0.0f;
+    const float v = p->load (std::memory_order_relaxed);
+    // A NaN target counts as 0, like a missing or negative one.
+    return v > 0.0f ? juce::jmin (v, 1.0f) : 0.0f;
+}
+
+int PALIXAudioProcessor::chooseSubBlockSize (const juce::MidiBuffer& hostMidi) const noexcept
+{
+    int size = subBlockCapacity;
+    if (! macrosJumpNext)
+        for (int i = 0; i < 8; ++i)
+            if (! (macroTarget (i) == macroSmoothed[(size_t) i]))
+            {
+                size = juce::jmin (size, macroSubBlock);
+                break;
+            }
+
+    // The fastest modulating MOD generator (at least 32 sub-blocks per cycle) joins this
+    // choice with the generators and the modulation rows; it reads hostMidi for notes.
+    juce::ignoreUnused (hostMidi);
+    return size;
+}
+
+int PALIXAudioProcessor::sidechainChannelCount (const juce::AudioBuffer<float>& buffer) const noexcept
+{
+    if (getBusCount (true) < 1)
+        return 0;
+    const auto* bus = getBus (true, 0);
+    if (bus == nullptr || ! bus->isEnabled())
+        return 0;
+    if (getChannelIndexInProcessBlockBuffer (true, 0, 0) != 0)
+        return 0;
+    return juce::jlimit (0, 2, juce::jmin (buffer.getNumChannels(), bus->getNumberOfChannels()));
+}
+
+void PALIXAudioProcessor::clearSidechainCapture() noexcept
+{
+    sidechainCapture = {};
+}
+
+float PALIXAudioProcessor::meterValueFromLevel (float level) noexcept
+{
+    if (! (level > 1.0e-6f))
+        return 0.0f;
+    return juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (level) + 60.0f) / 60.0f);
+}
+
+namespace
+{
+    // Peak hold: a new peak holds for 1 s, then falls by the full scale in 3 s.
+    void followPeak (float v, float dt, float& peak, float& hold) noexcept
+    {
+        if (v > 0.0f && v >= peak)
+        {
+            peak = v;
+            hold = 1.0f;
+        }
+        else
+        {
+            peak = juce::jmax (0.0f, peak - juce::jmax (0.0f, dt - hold) / 3.0f);
+            hold = juce::jmax (0.0f, hold - dt);
+        }
+    }
+
+    float followLevel (float level, float v, float dt) noexcept
+    {
+        const float tau = v > level ? 0.005f : 0.3f;
+        level += (v - level) * (1.0f - std::exp (-dt / tau));
+        return level < 1.0e-4f ? 0.0f : level;
+    }
+
+    float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+} // namespace
+
+void PALIXAudioProcessor::captureSidechain (const juce::AudioBuffer<float>& buffer, int channels, int start,
+                                            int numSamples) noexcept
+{
+    const int frames = juce::jmin (sidechainBuffer.getNumSamples(), numSamples);
+    if (channels <= 0 || frames <= 0 || sidechainBuffer.getNumChannels() < 3)
+    {
+        clearSidechainCapture();
+        return;
+    }
+
+    const float* inL = buffer.getReadPointer (0, start);
+    const float* inR = channels > 1 ? buffer.getReadPointer (1, start) : inL;
+    float* outL = sidechainBuffer.getWritePointer (0);
+    float* outR = sidechainBuffer.getWritePointer (1);
+    float* outE = sidechainBuffer.getWritePointer (2);
+
+    float largest = 0.0f;
+    for (int i = 0; i < frames; ++i)
+    {
+        const float l = finiteOrZero (inL[i]);
+        const float r = finiteOrZero (inR[i]);
+        outL[i] = l;
+        outR[i] = r;
+        const float x = juce::jmax (std::abs (l), std::abs (r));
+        largest = juce::jmax (largest, x);
+        scEnvelope += (x - scEnvelope) * (x > scEnvelope ? scAttack : scRelease);
+        if (scEnvelope < 1.0e-6f)
+            scEnvelope = 0.0f;
+        outE[i] = scEnvelope;
+    }
+
+    sidechainCapture.channels[0] = outL;
+    sidechainCapture.channels[1] = outR;
+    sidechainCapture.channels[2] = outE;
+    sidechainCapture.numFrames = frames;
+    sidechainCapture.numChannels = channels;
+
+    const float v = meterValueFromLevel (largest);
+    const float dt = (float) frames / currentSampleRate();
+    scMeterState = followLevel (scMeterState, v, dt);
+    followPeak (v, dt, scPeakState, scHold);
+    sidechainMeter.store (scMeterState, std::memory_order_relaxed);
+    sidechainPeak.store (scPeakState, std::memory_order_relaxed);
+}
+
+void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m) noexcept
+{
+    const int channels = out.getNumChannels();
+    if (masterVol != nullptr)
+    {
+        // The global modulation of the master volume joins here once the modulation
+        // engine exists; without it the modulation is 0.
+        const float mod = 0.0f;
+        const float target = juce::jlimit (0.0f, 1.0f, finiteOrZero (masterVol->load (std::memory_order_relaxed)) + mod);
+        if (masterRampPrimed && m > 0 && (mod != 0.0f || masterModulatedLast))
+        {
+            const float step = (target - lastMasterGain) / (float) m;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* x = out.getWritePointer (ch);
+                for (int j = 0; j < m; ++j)
+                    x[j] *= lastMasterGain + (float) (j + 1) * step;
+            }
+        }
+        else if (m > 0)
+        {
+            out.applyGain (0, m, target);
+        }
+        lastMasterGain = target;
+        masterRampPrimed = true;
+        masterModulatedLast = mod != 0.0f;
+    }
+
+    constexpr float knee = 0.8f;
+    constexpr float h = 1.0f - knee;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = out.getWritePointer (ch);
+        float largest = 0.0f;
+        for (int j = 0; j < m; ++j)
+        {
+            const float a = std::abs (x[j]);
+            largest = juce::jmax (largest, a);
+            if (a > knee)
+                x[j] = std::copysign (knee + h * std::tanh ((a - knee) / h), x[j]);
+        }
+        if (ch < 2 && largest >= 1.0f)
+            outputMeters[(size_t) ch].clip.store (1);
+    }
+}
+
+void PALIXAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& out, int m) noexcept
+{
+    const float dt = (float) juce::jmax (0, m) / currentSampleRate();
+    for (int ch = 0; ch < juce::jmin (2, out.getNumChannels()); ++ch)
+    {
+        auto& meter = outputMeters[(size_t) ch];
+        const float peak = m > 0 ? out.getMagnitude (ch, 0, m) : 0.0f;
+        const float v = meterValueFromLevel (peak);
+        meter.level.store (followLevel (meter.level.load (std::memory_order_relaxed), v, dt), std::memory_order_relaxed);
+        float p = meter.peak.load (std::memory_order_relaxed);
+        followPeak (v, dt, p, meter.hold);
+        meter.peak.store (p, std::memory_order_relaxed);
+    }
+}
+
+void PALIXAudioProcessor::smoothMacros (int m) noexcept
+{
+    const float step = (float) juce::jmax (0, m) / (currentSampleRate() * 0.02f);
+    for (int i = 0; i < 8; ++i)
+    {
+        const float target = macroTarget (i);
+        float& s = macroSmoothed[(size_t) i];
+        if (macrosJumpNext || ! (std::abs (target - s) > step))
+            s = target;
+        else
+            s += target > s ? step : -step;
+        macroValues[(size_t) i].store (s, std::memory_order_relaxed);
+    }
+    macrosJumpNext = false;
+}
+
+void PALIXAudioProcessor::mixOperatorBuses (juce::AudioBuffer<float>& out, int m) noexcept
+{
+    // Until the FX rack and its routing graph exist, the four operator buses go straight
+    // to the output: even scratch channels to the left, odd to the right.
+    out.clear (0, m);
+    const int outChannels = out.getNumChannels();
+    for (int bus = 0; bus < 4; ++bus)
+        for (int side = 0; side < 2; ++side)
+        {
+            const int dst = outChannels > 1 ? side : 0;
+            const float gain = outChannels > 1 ? 1.0f : 0.5f;
+            if (dst < outChannels)
+                out.addFrom (dst, 0, opBusScratch, 2 * bus + side, 0, m, gain);
+        }
+}
+
+void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int n = buffer.getNumSamples();
+
+    // Measured when the block ends, whichever way it ends.
+    struct LoadScope
+    {
+        PALIXAudioProcessor& p;
+        int numSamples;
+        juce::int64 start = juce::Time::getHighResolutionTicks();
+        ~LoadScope()
+        {
+            const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+            p.recordBlockLoad (elapsed, numSamples);
+        }
+    } loadScope { *this, n };
+
+    juce::ScopedNoDenormals noDenormals;
+    readHostTempo();
+
+    const int sc = sidechainChannelCount (buffer);
+    if (sc == 0)
+    {
+        buffer.clear();
+        clearSidechainCapture();
+        scMeterState = scPeakState = scHold = 0.0f;
+        sidechainMeter.store (0.0f);
+        sidechainPeak.store (0.0f);
+    }
+
+    if (resetRequested.exchange (false))
+        resetEngine (true, true);
+
+    int renderChannels = buffer.getNumChannels();
+    if (sc > 0)
+    {
+        const int outBusChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+        renderChannels = juce::jmin (buffer.getNumChannels(), outBusChannels);
+        if (renderChannels == 0)
+        {
+            buffer.clear();
+            clearSidechainCapture();
+            return;
+        }
+    }
+
+    windowLargest = juce::jmax (windowLargest, n);
+    windowFrames += n;
+    if ((double) windowFrames >= (double) currentSampleRate())
+    {
+        previousWindowLargest = windowLargest;
+        windowLargest = 0;
+        windowFrames = 0;
+    }
+    const int recent = juce::jmax (preparedBlockSize, previousWindowLargest, windowLargest);
+    if (recent != maxRecentBlock.load (std::memory_order_relaxed))
+        maxRecentBlock.store (recent);
+
+    const int capacity = subBlockCapacity;
+    const int size = capacity > 0 ? chooseSubBlockSize (midi) : 0;
+
+    subBlockOffset = 0;
+    if (capacity > 0 && n > size)
+    {
+        for (int e = 0; e < n; e += size)
+        {
+            const int m = juce::jmin (n - e, size);
+            if (sc > 0)
+            {
+                captureSidechain (buffer, sc, e, m);
+                for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                    buffer.clear (ch, e, m);
+            }
+
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), renderChannels, e, m);
+
+            subBlockMidi.clear();
+            for (const auto event : midi)
+                if (event.samplePosition >= e && event.samplePosition < e + m)
+                    subBlockMidi.addEvent (event.data, event.numBytes, event.samplePosition - e);
+
+            subBlockOffset = e;
+            renderSubBlock (view, subBlockMidi, m);
+        }
+        subBlockOffset = 0;
+        return;
+    }
+
+    if (sc > 0)
+    {
+        captureSidechain (buffer, sc, 0, n);
+        buffer.clear();
+    }
+    if (renderChannels == buffer.getNumChannels())
+    {
+        renderSubBlock (buffer, midi, n);
+    }
+    else
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), renderChannels, 0, n);
+        renderSubBlock (view, midi, n);
+    }
+}
+
+void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, int m)
+{
+    // 1. The modulation-envelope display flag for the voices (the modulation rows join
+    //    this test once they exist).
+    modEnvDisplayFlag.store (editorModEnvShown.load (std::memory_order_relaxed) >= 0 ? 1.0f : 0.0f,
+                             std::memory_order_relaxed);
+
+    // 2. Operator sample crossfade adoption: not part of this build (no sample store).
+
+    // 3.-5. Channel filter, sustain mode, on-screen keyboard notes.
+    const auto settings = midiSettings();
+    auto* stage = &midiInput.filterMidiChannel (midi, settings);
+    stage = &midiInput.applySustainMode (*stage, settings);
+    stage = &midiInput.drainUiMidi (*stage);
+
+    // 6. Preview notes and MIDI CC learn join here with the audition player and the
+    //    learn table; MPE runs now.
+    stage = &midiInput.applyMpe (*stage, settings);
+
+    // 7. Pitch bend.
+    midiInput.trackPitchBend (*stage);
+
+    // 8. Voice settings; the steal rule goes to the synthesiser.
+    const auto voiceSettings = readVoiceSettings();
+
+    // 9. Held keys and the editor's held-note mask (ARP LEARN capture joins here).
+    midiInput.trackHeldKeys (*stage);
+
+    // 10.-11. Scale settings, transport and the note chain join here.
+    auto& finalMidi = *stage;
+
+    // 12.
+    if (onMidiProcessed)
+        onMidiProcessed (finalMidi);
+
+    // 13.
+    midiInput.trackPressure (finalMidi);
+    publishMidiValues();
+
+    // 14. Voice mode.
+    MonoRecord record;
+    record.voice = synth->voice (0);
+    record.retrigger = voiceSettings.retrigger;
+    if (voiceSettings.mono)
+    {
+        synth->rotatingStart = false;
+        routeMonoMidi (record, finalMidi);
+    }
+    else
+    {
+        const auto* on = paramTable[353];
+        const auto* analog = paramTable[354];
+        synth->rotatingStart = on != nullptr && analog != nullptr && on->load() > 0.5f && analog->load() > 0.0f;
+        clearMonoState();
+    }
+
+    // 15.
+    applyVoiceSettings (voiceSettings);
+
+    // 16. Note-triggered restart of the MOD generators joins here.
+
+    // 17. Macro smoothing (the other global sources and the bend smoothing join here).
+    smoothMacros (m);
+
+    // 18.
+    if (! isNonRealtime())
+        offlineSeen = false;
+
+    // 19.
+    renderSynth (voiceSettings.mono, record, finalMidi, m);
+
+    // 20. Voice display feed, scope and note sources join here.
+
+    // 21.
+    if (onBlockRendered)
+        onBlockRendered();
+
+    // 22.-23. Key gate and the FX rack join here; the operator buses go to the output.
+    mixOperatorBuses (out, m);
+
+    // 24. The audition player joins here.
+
+    // 25.
+    applyMasterGain (out, m);
+    updateOutputMeters (out, m);
+}
+
+palix::MidiInputSettings PALIXAudioProcessor::midiSettings() const noexcept
+{
+    palix::MidiInputSettings s;
+    s.midiChannel = midiChannel.load (std::memory_order_relaxed);
+    s.mpeOn = mpeOn.load (std::memory_order_relaxed);
+    s.mpeRange = mpeRange.load (std::memory_order_relaxed);
+    const float mode = sustainMode != nullptr ? sustainMode->load (std::memory_order_relaxed) : 0.0f;
+    s.sustainMode = std::isfinite (mode) ? juce::jlimit (0, 2, (int) std::lround (mode)) : 0;
+    return s;
+}
+
+void PALIXAudioProcessor::publishMidiValues() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto& in = midiInput;
+    mpeActiveValue.store (in.mpeActive, relaxed);
+    mpeRangeValue.store (in.mpeRangeValue, relaxed);
+    for (size_t c = 0; c < 16; ++c)
+    {
+        mpeBendValues[c].store (in.mpeBend[c], relaxed);
+        mpePressureValues[c].store (in.mpePressure[c], relaxed);
+        mpeSlideValues[c].store (in.mpeSlide[c], relaxed);
+    }
+    channelPressureValue.store (in.channelPressure, relaxed);
+    for (size_t k = 0; k < 128; ++k)
+        polyPressureValues[k].store (in.polyPressure[k], relaxed);
+}

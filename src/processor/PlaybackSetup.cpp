@@ -1,0 +1,130 @@
+#include "processor/StealableSynth.h"
+
+#include <cmath>
+
+namespace
+{
+    // Resizes only when the shape changes.
+    void ensureBuffer (juce::AudioBuffer<float>& b, int channels, int frames)
+    {
+        if (b.getNumChannels() != channels || b.getNumSamples() != frames)
+            b.setSize (channels, frames, false, true, false);
+        b.clear();
+    }
+
+    // The longest tail any unit can ring: the reverb rooms' decay to -60 dB at full size
+    // and decay, and the longest delay feedback, plus 4 s of margin.
+    double computeTailSeconds()
+    {
+        constexpr double roomScale[4] = { 1.45, 0.62, 1.0, 0.34 };
+        // The reverb's feedback at size 1 and decay 1 for the four room types.
+        constexpr double roomFeedback[4] = { 0.985, 0.98, 0.97, 0.988 };
+        double longest = 2.0 * std::log (0.001) / std::log (0.95) + 0.25;
+        for (int t = 0; t < 4; ++t)
+            longest = std::max (longest, roomScale[t] * 1640.0 / 44100.0 * std::log (0.001) / std::log (roomFeedback[t]));
+        return std::ceil (longest + 4.0);
+    }
+} // namespace
+
+double PALIXAudioProcessor::getTailLengthSeconds() const
+{
+    static const double tail = computeTailSeconds();
+    return tail;
+}
+
+void PALIXAudioProcessor::reset()
+{
+    resetRequested.store (true);
+}
+
+bool PALIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& s)
+    { return s == juce::AudioChannelSet::mono() || s == juce::AudioChannelSet::stereo(); };
+
+    if (layouts.outputBuses.isEmpty() || ! isMonoOrStereo (layouts.getMainOutputChannelSet()))
+        return false;
+    if (layouts.inputBuses.size() > 1)
+        return false;
+    if (layouts.inputBuses.size() == 1)
+    {
+        const auto& in = layouts.getChannelSet (true, 0);
+        if (! in.isDisabled() && ! isMonoOrStereo (in))
+            return false;
+    }
+    return true;
+}
+
+void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
+{
+    const float sr = sampleRate > 0.0 ? (float) sampleRate : 44100.0f;
+    {
+        const juce::ScopedLock lock (harmonicLock);
+        for (int op = 0; op < 4; ++op)
+        {
+            const int current = juce::jlimit (0, 2, (int) opTableBuffers->current[op].load());
+            opTableBuffers->tables[3 * op + current].buildMips (sr);
+        }
+        preparedBlockSize = juce::jmax (1, maximumBlock);
+        macrosJumpNext = true;
+        windowLargest = previousWindowLargest = 0;
+        windowFrames = 0;
+        maxRecentBlock.store (preparedBlockSize);
+    }
+
+    synth->setCurrentPlaybackSampleRate (sampleRate);
+
+    // The MOD generators, the FX rack and feed, the FX slot resources: prepared here once
+    // they are part of the build.
+
+    const int capacity = juce::jmax (16, 2 * maximumBlock);
+    if (capacity != subBlockCapacity || opBusScratch.getNumChannels() != 8)
+    {
+        ensureBuffer (opBusScratch, 8, capacity);
+        subBlockCapacity = capacity;
+    }
+
+    subBlockMidi.ensureSize (65536);
+    monoPassThrough.ensureSize (4096);
+    midiInput.prepare();
+
+    masterRampPrimed = false;
+
+    ensureBuffer (stereoScratch, 2, juce::jmax (16, maximumBlock));
+    ensureBuffer (sidechainBuffer, 3, capacity);
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    scAttack = (float) (1.0 - std::exp (-1.0 / (rate * 0.003)));
+    scRelease = (float) (1.0 - std::exp (-1.0 / (rate * 0.12)));
+    scEnvelope = 0.0f;
+    clearSidechainCapture();
+
+    resetNoteSources();
+    offlineSeen = false;
+}
+
+void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
+{
+    // Clearing the FX rack's units, readouts, node buffers and section filters joins here
+    // with the rack.
+    juce::ignoreUnused (clearFx);
+
+    synth->allNotesOff (0, ! hard);
+
+    // A hard reset also returns the voices' output smoothers and the MOD generators to
+    // rest once they exist.
+
+    clearMonoState();
+    midiInput.resetState();
+    // The chord tool, scale lock, key gate, held-key trackers and arpeggiator are cleared
+    // here once the note chain is part of the build.
+    resetNoteSources();
+    offlineSeen = false;
+}
+
+void PALIXAudioProcessor::resetNoteSources() noexcept
+{
+    midiInput.resetPressures();
+    midiInput.resetMpeValues();
+    publishMidiValues();
+    synth->nextStart = 0;
+}

@@ -1,0 +1,61 @@
+#include "processor/StealableSynth.h"
+
+PALIXAudioProcessor::StealableSynth::StealableSynth()
+{
+    candidates.ensureStorageAllocated (numVoices);
+}
+
+PALIXAudioProcessor::StealableSynth::~StealableSynth() = default;
+
+juce::SynthesiserVoice* PALIXAudioProcessor::StealableSynth::findFreeVoice (juce::SynthesiserSound* sound, int channel,
+                                                                           int note, bool stealIfNoneAvailable) const
+{
+    if (rotatingStart)
+    {
+        const int count = voices.size();
+        for (int i = 0; i < count; ++i)
+        {
+            const int index = (i + nextStart) % count;
+            auto* v = voices.getUnchecked (index);
+            if (! v->isVoiceActive() && v->canPlaySound (sound))
+            {
+                nextStart = (index + 1) % count;
+                return v;
+            }
+        }
+    }
+    return juce::Synthesiser::findFreeVoice (sound, channel, note, stealIfNoneAvailable);
+}
+
+juce::SynthesiserVoice* PALIXAudioProcessor::StealableSynth::findVoiceToSteal (juce::SynthesiserSound* sound, int channel,
+                                                                              int note) const
+{
+    if (stealRuleValue == oldest)
+        return juce::Synthesiser::findVoiceToSteal (sound, channel, note);
+
+    candidates.clearQuick();
+    for (auto* v : voices)
+        if (v->isVoiceActive() && v->canPlaySound (sound) && dynamic_cast<palix::PALIXVoice*> (v) != nullptr)
+            candidates.add (v);
+
+    if (candidates.isEmpty())
+        return juce::Synthesiser::findVoiceToSteal (sound, channel, note);
+
+    auto* best = static_cast<palix::PALIXVoice*> (candidates.getUnchecked (0));
+    for (int i = 1; i < candidates.size(); ++i)
+    {
+        auto* v = static_cast<palix::PALIXVoice*> (candidates.getUnchecked (i));
+        const bool better = stealRuleValue == newest ? v->stamp > best->stamp
+                          : stealRuleValue == lowest ? v->getCurrentlyPlayingNote() < best->getCurrentlyPlayingNote()
+                                                     : v->getCurrentlyPlayingNote() > best->getCurrentlyPlayingNote();
+        if (better)
+            best = v;
+    }
+    return best;
+}
+
+void PALIXAudioProcessor::StealableSynth::stopVoiceNow (juce::SynthesiserVoice* v, bool allowTailOff)
+{
+    v->setKeyDown (false);
+    stopVoice (v, 1.0f, allowTailOff);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/voice/Voice.h"
+#include "processor/PluginProcessor.h"
+
+// The processor's synthesiser: the framework's note handling with the processor's own
+// choice of free voice (an optional rotating start) and of the voice to steal.
+class PALIXAudioProcessor::StealableSynth : public juce::Synthesiser
+{
+public:
+    static constexpr int numVoices = 16;
+    enum StealRule { oldest = 0, newest = 1, lowest = 2, highest = 3 };
+
+    StealableSynth();
+    ~StealableSynth() override;
+
+    juce::SynthesiserVoice* findFreeVoice (juce::SynthesiserSound*, int midiChannel, int midiNoteNumber,
+                                           bool stealIfNoneAvailable) const override;
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound*, int midiChannel,
+                                              int midiNoteNumber) const override;
+
+    palix::PALIXVoice* voice (int i) const noexcept { return voices16[(size_t) i]; }
+    void registerVoice (palix::PALIXVoice* v, int index) noexcept { voices16[(size_t) index] = v; }
+
+    // Stops a voice as the framework's note-off would (with or without its release).
+    void stopVoiceNow (juce::SynthesiserVoice* v, bool allowTailOff);
+
+    int stealRuleValue = oldest;   // written every sub-block
+    bool rotatingStart = false;    // written every sub-block
+    mutable int nextStart = 0;     // 0..15
+
+private:
+    mutable juce::Array<juce::SynthesiserVoice*> candidates;
+    std::array<palix::PALIXVoice*, numVoices> voices16 {};
+};

@@ -1,0 +1,251 @@
+#include "processor/StealableSynth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    float valueOr (const std::atomic<float>* p, float fallback) noexcept
+    {
+        if (p == nullptr)
+            return fallback;
+        const float v = p->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : fallback;
+    }
+
+    bool isNoteOn (const juce::MidiMessage& m) noexcept { return m.isNoteOn(); }
+    bool isSplitEvent (const juce::MidiMessage& m) noexcept
+    {
+        return m.isNoteOn() || m.isNoteOff() || m.isSustainPedalOn() || m.isSustainPedalOff()
+            || m.isAllNotesOff() || m.isAllSoundOff();
+    }
+
+    // The largest envelope level of the operators the voice marks as sounding (all four
+    // when it marks none).
+    float soundingLevel (const palix::PALIXVoice& v) noexcept
+    {
+        const bool anyMarked = v.everAudible[0] || v.everAudible[1] || v.everAudible[2] || v.everAudible[3];
+        float level = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            if (! anyMarked || v.everAudible[k])
+                level = std::max (level, v.env[k].level);
+        return level;
+    }
+} // namespace
+
+PALIXAudioProcessor::VoiceSettings PALIXAudioProcessor::readVoiceSettings() noexcept
+{
+    VoiceSettings s;
+    s.mono = std::lround (valueOr (voiceMode, 1.0f)) == 0;
+    s.retrigger = valueOr (voiceRetrigger, 0.0f) > 0.5f;
+    s.voiceCount = voiceCount != nullptr ? juce::jlimit (1, 16, (int) std::lround (valueOr (voiceCount, 16.0f))) : 16;
+    s.glide = valueOr (voiceGlide, 0.0f);
+    s.glideCurve = valueOr (voiceGlideCurve, 0.0f);
+    synth->stealRuleValue = juce::jlimit (0, 3, (int) std::lround (valueOr (stealRule, 0.0f)));
+    return s;
+}
+
+void PALIXAudioProcessor::applyVoiceSettings (const VoiceSettings& s) noexcept
+{
+    for (int i = 0; i < StealableSynth::numVoices; ++i)
+    {
+        auto* v = synth->voice (i);
+        v->glideTime = std::max (0.0f, s.glide);
+        v->glideCurve = juce::jlimit (-1.0f, 1.0f, s.glideCurve);
+        const bool enabled = s.mono ? i == 0 : i < s.voiceCount;
+        v->enabled = enabled ? 1 : 0;
+        if (! enabled && v->isVoiceActive())
+            for (auto& e : v->env)
+                if (e.stage != palix::Envelope::stageIdle && e.stage != palix::Envelope::stageRelease)
+                    e.noteOff();
+    }
+}
+
+void PALIXAudioProcessor::clearMonoState() noexcept
+{
+    monoNoteStack.clear();
+    pedalHeldReleases.clear();
+    monoPedalDown = false;
+    monoLastNote = -1;
+}
+
+void PALIXAudioProcessor::removeFromNoteStack (int note)
+{
+    monoNoteStack.erase (std::remove_if (monoNoteStack.begin(), monoNoteStack.end(),
+                                         [note] (const HeldNote& h) { return h.note == note; }),
+                         monoNoteStack.end());
+}
+
+void PALIXAudioProcessor::routeMonoMidi (MonoRecord& record, const juce::MidiBuffer& finalMidi)
+{
+    monoPassThrough.clear();
+    for (const auto event : finalMidi)
+    {
+        const auto message = event.getMessage();
+        if (event.samplePosition <= 0)
+        {
+            if (! handleMonoEvent (record, message))
+                monoPassThrough.addEvent (message, event.samplePosition);
+            continue;
+        }
+        if (isNoteOn (message))
+            record.noteOn = true;
+        if (message.isNoteOnOrOff() || message.isSustainPedalOn() || message.isSustainPedalOff())
+            continue; // handled by the split render at its own frame
+        monoPassThrough.addEvent (message, event.samplePosition);
+    }
+}
+
+void PALIXAudioProcessor::startMonoNote (MonoRecord& record, int channel, int note, float velocity)
+{
+    if (record.voice != nullptr && record.voice->isVoiceActive())
+        synth->stopVoiceNow (record.voice, false);
+    synth->noteOn (juce::jlimit (1, 16, channel), note, velocity);
+    record.noteStarted = true;
+}
+
+bool PALIXAudioProcessor::handleMonoEvent (MonoRecord& record, const juce::MidiMessage& m)
+{
+    auto* voice = static_cast<palix::PALIXVoice*> (record.voice);
+    if (m.isNoteOn())
+    {
+        const int k = m.getNoteNumber();
+        const float v = (float) m.getVelocity() / 127.0f;
+        const int c = m.getChannel();
+        removeFromNoteStack (k);
+        monoNoteStack.push_back ({ k, v, c });
+        pedalHeldReleases.erase (std::remove (pedalHeldReleases.begin(), pedalHeldReleases.end(), k),
+                                 pedalHeldReleases.end());
+
+        const bool sounding = voice->isVoiceActive() && soundingLevel (*voice) > 0.02f;
+        if (monoLastNote < 0 || record.retrigger || ! sounding)
+        {
+            startMonoNote (record, c, k, v);
+        }
+        else
+        {
+            voice->retriggerLegato (k, v);
+            voice->refreshOpEnvelopes();
+            for (int op = 0; op < 4; ++op)
+                voice->env[op].startAttack();
+            voice->refreshModEnvelopes();
+            for (int j = 4; j < 7; ++j)
+                voice->env[j].startAttack();
+            voice->reseedForNote();
+        }
+        monoLastNote = k;
+        lastPlayedNote.store (k);
+        record.noteOn = true;
+        return true;
+    }
+    if (m.isNoteOff())
+    {
+        const int k = m.getNoteNumber();
+        if (monoPedalDown)
+        {
+            if (std::find (pedalHeldReleases.begin(), pedalHeldReleases.end(), k) == pedalHeldReleases.end())
+                pedalHeldReleases.push_back (k);
+        }
+        else
+        {
+            monoNoteOff (record, k, m.getChannel());
+        }
+        return true;
+    }
+    if (m.isSustainPedalOn())
+    {
+        monoPedalDown = true;
+        return true;
+    }
+    if (m.isSustainPedalOff())
+    {
+        monoPedalDown = false;
+        monoScratch.assign (pedalHeldReleases.begin(), pedalHeldReleases.end());
+        pedalHeldReleases.clear();
+        for (const int k : monoScratch)
+            monoNoteOff (record, k, m.getChannel());
+        return true;
+    }
+    if (m.isAllNotesOff() || m.isAllSoundOff())
+    {
+        monoNoteStack.clear();
+        pedalHeldReleases.clear();
+        monoLastNote = -1;
+    }
+    return false;
+}
+
+void PALIXAudioProcessor::monoNoteOff (MonoRecord& record, int k, int channel)
+{
+    auto* voice = static_cast<palix::PALIXVoice*> (record.voice);
+    removeFromNoteStack (k);
+    if (monoLastNote < 0)
+    {
+        if (voice->isVoiceActive() && voice->getCurrentlyPlayingNote() >= 0 && voice->note == k)
+            synth->stopVoiceNow (voice, true);
+        return;
+    }
+    if (k != monoLastNote)
+        return;
+    if (monoNoteStack.empty())
+    {
+        if (voice->isVoiceActive())
+            synth->stopVoiceNow (voice, true);
+        monoLastNote = -1;
+        return;
+    }
+
+    const auto next = monoNoteStack.back();
+    if (record.retrigger || ! voice->isVoiceActive())
+        startMonoNote (record, channel, next.note, next.velocity);
+    else
+        voice->retriggerLegato (next.note, next.velocity);
+    monoLastNote = next.note;
+    lastPlayedNote.store (next.note);
+}
+
+void PALIXAudioProcessor::renderSynthRange (juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi, int start, int count)
+{
+    // The framework's render applies each event at its frame, with sub-blocks of at least
+    // 32 frames after the first, under the synthesiser's lock.
+    synth->renderNextBlock (scratch, midi, start, count);
+}
+
+void PALIXAudioProcessor::renderSynth (bool mono, MonoRecord& record, juce::MidiBuffer& finalMidi, int m)
+{
+    if (opBusScratch.getNumChannels() < 8 || opBusScratch.getNumSamples() < m)
+        opBusScratch.setSize (8, juce::jmax (16, m), false, true, false); // only past the prepared size
+    opBusScratch.clear (0, juce::jmax (0, m));
+    if (m <= 0)
+        return;
+
+    if (! mono)
+    {
+        synth->renderNextBlock (opBusScratch, finalMidi, 0, m);
+        return;
+    }
+
+    int splits = 0, f = 0;
+    for (const auto event : finalMidi)
+    {
+        if (event.samplePosition <= 0)
+            continue;
+        const auto message = event.getMessage();
+        if (! isSplitEvent (message))
+            continue;
+        const int g = juce::jmin (event.samplePosition, m);
+        if (f < g && (splits < 16 || g - f >= 32))
+        {
+            renderSynthRange (opBusScratch, monoPassThrough, f, g - f);
+            ++splits;
+            f = g;
+        }
+        handleMonoEvent (record, message);
+    }
+    synth->renderNextBlock (opBusScratch, monoPassThrough, f, m - f);
+
+    finalMidi.clear();
+    for (const auto event : monoPassThrough)
+        if (event.samplePosition >= 0)
+            finalMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+}
