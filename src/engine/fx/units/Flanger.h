@@ -22,6 +22,7 @@ public:
     void processSample (float& left, float& right) noexcept;
 
     Lfo& getLfo() noexcept { return lfo; }
+    const Lfo& getLfo() const noexcept { return lfo; }
     float getMaxDelay() const noexcept { return maxDelay; }
 
 private:

@@ -34,6 +34,7 @@ public:
     void processSample (float& left, float& right) noexcept;
 
     Lfo& getLfo() noexcept { return lfo; }
+    const Lfo& getLfo() const noexcept { return lfo; }
     int getStageCount() const noexcept { return stages; }
     float getLeftCoefficient() const noexcept { return coefLeft; }
 
