@@ -27,8 +27,14 @@ public:
         d = d < hi ? d : hi;
         // position = write index - d, split exactly into an integer and a fraction
         const auto whole = (int32_t) d;
-        const int32_t i = writeIndex - whole - 1;
-        const float frac = 1.0f - (d - (float) whole);
+        const float below = d - (float) whole;
+        int32_t i = writeIndex - whole;
+        float frac = 0.0f;
+        if (below > 0.0f)
+        {
+            --i;
+            frac = 1.0f - below;
+        }
         const float a = samples[(size_t) (i & mask)];
         const float b = samples[(size_t) ((i + 1) & mask)];
         return a + (b - a) * frac;

@@ -68,8 +68,8 @@ TEST (DelayLine, ReadsWrittenSamplesWithFractionsAndLimits)
     for (int i = 1; i <= 10; ++i)
         line.write ((float) i); // last written: 10
 
-    EXPECT_FLOAT_EQ (line.read (1.0f), 10.0f);
-    EXPECT_FLOAT_EQ (line.read (3.0f), 8.0f);
+    EXPECT_EQ (line.read (1.0f), 10.0f); // whole delays read exactly
+    EXPECT_EQ (line.read (3.0f), 8.0f);
     EXPECT_FLOAT_EQ (line.read (2.5f), 8.5f);
     EXPECT_FLOAT_EQ (line.read (0.2f), 10.0f); // below 1 reads as 1
     EXPECT_FLOAT_EQ (line.read (std::numeric_limits<float>::quiet_NaN()), 10.0f);
