@@ -20,8 +20,8 @@ class Delay final : public HeapUnit
 public:
     static constexpr double maxSeconds = 2.5;
 
-    void prepare (double sampleRate) override { prepare (sampleRate, maxSeconds); }
-    void prepare (double sampleRate, double maxTimeSeconds);
+    void prepare (double sr) override { prepare (sr, maxSeconds); }
+    void prepare (double sr, double maxTimeSeconds);
 
     // TIME p0, FEEDBACK p1, HI-CUT p2, PING-PONG p3, PREDELAY p9.
     void update (float time, float feedback, float hiCut, float pingPong, float preDelay) noexcept;

@@ -251,11 +251,12 @@ void Reverb::shimmer (float wetL, float wetR) noexcept
     float t2 = t + window * 0.5f;
     if (t2 >= window)
         t2 -= window;
-    const float s1 = (float) std::sin (pi * (double) t / (double) window);
-    const float s2 = (float) std::sin (pi * (double) t2 / (double) window);
-    const float o = s1 * s1 * shimmerRead (t + 1.0f) + s2 * s2 * shimmerRead (t2 + 1.0f);
+    // the taps lie half a window apart, so sin^2 of the second is cos^2 of the first
+    const float s1 = std::sin ((float) pi * t / window);
+    const float w1 = s1 * s1;
+    const float o = w1 * shimmerRead (t + 1.0f) + (1.0f - w1) * shimmerRead (t2 + 1.0f);
 
-    const float vibrato = 0.0027f * (0.5f * (float) std::sin (twoPi * (double) lfoFast) + (float) std::sin (twoPi * (double) lfoSlow));
+    const float vibrato = 0.0027f * (0.5f * std::sin ((float) twoPi * lfoFast) + std::sin ((float) twoPi * lfoSlow));
     float next = t + 1.0f - pitchRatio * (1.0f + vibrato);
     while (next < 0.0f)
         next += window;
