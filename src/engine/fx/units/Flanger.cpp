@@ -1,0 +1,63 @@
+#include "engine/fx/units/Flanger.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace palix::fx
+{
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+}
+
+void Flanger::prepare (double sr)
+{
+    sampleRate = (float) sr;
+    const auto n = (int) std::ceil (sr * 0.03) + 16;
+    lineLeft.allocate (n);
+    lineRight.allocate (n);
+    lfo.phase = 0.0f;
+    lfo.correction = 0.0f;
+    lastLeft = lastRight = 0.0f;
+}
+
+void Flanger::update (float rate, float d, float fb, float delay, float m) noexcept
+{
+    const float r = clamp01 (rate);
+    lfo.rate = (4.98f * r * r * r + 0.02f) / sampleRate;
+    depth = clamp01 (d);
+    feedback = clamp01 (fb) * 0.9f;
+    maxDelay = (clamp01 (delay) * 0.0117f + 0.0003f) * sampleRate;
+    manual = clamp01 (m);
+}
+
+void Flanger::reset() noexcept
+{
+    lineLeft.clear();
+    lineRight.clear();
+    lastLeft = lastRight = 0.0f;
+    lfo.correction = 0.0f;
+}
+
+void Flanger::processSample (float& left, float& right) noexcept
+{
+    lfo.step();
+    const float sL = (float) std::sin (twoPi * (double) lfo.phase);
+    const float sR = (float) std::sin (twoPi * (double) lfoPhaseAhead (lfo.phase, 0.25f));
+
+    auto delayFor = [this] (float s)
+    {
+        const float u = std::clamp (manual + 0.5f * depth * s, 0.0f, 1.0f);
+        return (0.15f + 0.85f * u) * maxDelay + 1.0f;
+    };
+
+    const float tapL = lineLeft.read (delayFor (sL));
+    const float tapR = lineRight.read (delayFor (sR));
+    lineLeft.write (left - feedback * lastLeft);
+    lineRight.write (right - feedback * lastRight);
+    lastLeft = tapL;
+    lastRight = tapR;
+    left = (tapL + left) * 0.5f;
+    right = (tapR + right) * 0.5f;
+}
+} // namespace palix::fx
