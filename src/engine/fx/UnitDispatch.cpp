@@ -4,7 +4,6 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/Reverb.h"
-#include "params/SyncDivisions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,175 +13,6 @@
 
 namespace palix::fx
 {
-namespace
-{
-    // A division as (length index, feel) of the tempo-sync lengths.
-    struct Div
-    {
-        int length;
-        int feel;
-    };
-
-    constexpr int straight = 0, dotted = 1, triplet = 2;
-
-    // DELAY time, CHORUS, PHASER, FLANGER and GATER rates.
-    constexpr std::array<Div, 14> standardTable { {
-        { 4, straight },  // 2 BAR
-        { 5, straight },  // 1 BAR
-        { 6, dotted },    // 1/2.
-        { 6, straight },  // 1/2
-        { 7, dotted },    // 1/4.
-        { 7, straight },  // 1/4
-        { 8, dotted },    // 1/8.
-        { 7, triplet },   // 1/4T
-        { 8, straight },  // 1/8
-        { 8, triplet },   // 1/8T
-        { 9, dotted },    // 1/16.
-        { 9, straight },  // 1/16
-        { 9, triplet },   // 1/16T
-        { 10, straight }, // 1/32
-    } };
-
-    constexpr std::array<Div, 12> stutterTable { {
-        { 7, straight },  // 1/4
-        { 8, dotted },    // 1/8.
-        { 7, triplet },   // 1/4T
-        { 8, straight },  // 1/8
-        { 9, dotted },    // 1/16.
-        { 8, triplet },   // 1/8T
-        { 9, straight },  // 1/16
-        { 10, dotted },   // 1/32.
-        { 9, triplet },   // 1/16T
-        { 10, straight }, // 1/32
-        { 10, triplet },  // 1/32T
-        { 11, straight }, // 1/64
-    } };
-
-    // REVERB IR pre-delay; entry 0 is "OFF".
-    constexpr std::array<Div, 11> preDelayTable { {
-        { -1, straight }, // OFF
-        { 11, straight }, // 1/64
-        { 10, straight }, // 1/32
-        { 9, triplet },   // 1/16T
-        { 9, straight },  // 1/16
-        { 9, dotted },    // 1/16.
-        { 8, triplet },   // 1/8T
-        { 8, straight },  // 1/8
-        { 8, dotted },    // 1/8.
-        { 7, triplet },   // 1/4T
-        { 7, straight },  // 1/4
-    } };
-
-    Div divisionOf (int type, int division) noexcept
-    {
-        auto pick = [division] (const auto& table) { return table[(size_t) std::clamp (division, 0, (int) table.size() - 1)]; };
-        if (type == fxStutter)
-            return pick (stutterTable);
-        if (type == reverbIrType)
-            return pick (preDelayTable);
-        return pick (standardTable);
-    }
-
-    float clampP (float p, float hi) noexcept { return p > 0.0f ? std::min (p, hi) : 0.0f; }
-} // namespace
-
-int reverbAlgorithm (float p) noexcept { return (int) std::floor (5.0f * clampP (p, 0.999f)); }
-
-int effectiveType (int type, float p5) noexcept
-{
-    return type == fxReverb && reverbAlgorithm (p5) == 4 ? reverbIrType : type;
-}
-
-int syncDivisionCount (int type) noexcept
-{
-    if (type == fxStutter)
-        return (int) stutterTable.size();
-    if (type == reverbIrType)
-        return (int) preDelayTable.size();
-    return (int) standardTable.size();
-}
-
-int syncDivisionOf (float p, int type) noexcept
-{
-    return (int) std::floor ((float) syncDivisionCount (type) * clampP (p, 0.999f));
-}
-
-double syncDivisionBeatsOf (int type, int division) noexcept
-{
-    const auto d = divisionOf (type, division);
-    return d.length < 0 ? 0.0 : syncDivisionBeats (d.length, d.feel);
-}
-
-juce::String syncDivisionNameOf (int type, int division)
-{
-    const auto d = divisionOf (type, division);
-    if (d.length < 0)
-        return "OFF";
-    return syncDivisionName ((double) d.length / 13.0, d.feel);
-}
-
-SyncedValue syncedParamValue (int type, int division, float tempoBpm, bool stepMode) noexcept
-{
-    SyncedValue v;
-    double tempo = tempoBpm;
-
-    auto seconds = [&] { return 60.0 / tempo * syncDivisionBeatsOf (type, division); };
-
-    if (type == fxStutter)
-    {
-        if (! (tempo > 0.0))
-            tempo = 120.0;
-        const double t = seconds();
-        v.outOfRange = (t > 2.0002 || t < 0.0049995) ? 1 : 0;
-        const double phys = std::clamp (t, 0.005, 2.0);
-        v.physical = (float) phys;
-        v.normalised = (float) std::clamp (std::log (phys / 0.005) / std::log (400.0), 0.0, 1.0);
-        v.synced = 1;
-        return v;
-    }
-
-    const bool known = type == fxDelay || type == fxChorus || type == fxPhaser || type == fxFlanger
-                       || type == fxGater || type == reverbIrType;
-    if (! (tempo > 0.0) || ! known)
-        return v;
-
-    if (type == reverbIrType)
-    {
-        const double t = seconds();
-        v.outOfRange = (t > 0.50005 || t < 0.0) ? 1 : 0;
-        const double phys = std::clamp (t, 0.0, 0.5);
-        const double n = std::sqrt (std::min (2.0 * phys, 1.0));
-        v.physical = (float) phys;
-        v.normalised = std::isfinite (n) ? (float) n : 0.0f;
-    }
-    else if (type == fxDelay)
-    {
-        const double t = seconds();
-        v.outOfRange = (t > 2.0002 || t < 0.0009999) ? 1 : 0;
-        const double phys = std::clamp (t, 0.001, 2.0);
-        v.physical = (float) phys;
-        v.normalised = (float) std::cbrt ((phys - 0.001) / 1.999);
-    }
-    else
-    {
-        const double f = 1.0 / seconds();
-        double lo = 0.02, hi = 8.0, span = 7.98;
-        if (type == fxFlanger)
-            hi = 5.0, span = 4.98;
-        else if (type == fxGater)
-            lo = 0.1, hi = stepMode ? 64.0 : 20.0, span = stepMode ? 63.9 : 19.9;
-
-        v.outOfRange = (f > hi * 1.0001 || f < lo * 0.9999) ? 1 : 0;
-        const double phys = std::clamp (f, lo, hi);
-        v.physical = (float) phys;
-        v.normalised = type == fxGater ? (float) std::sqrt (std::clamp ((phys - lo) / span, 0.0, 1.0))
-                                       : (float) std::cbrt ((phys - lo) / span);
-        v.isRate = 1;
-    }
-    v.synced = 1;
-    return v;
-}
-
 juce::String formatSignificant9 (double x)
 {
     if (x == 0.0 || ! std::isfinite (x))
@@ -200,15 +30,15 @@ int32_t wantedKindOf (int32_t type, const std::array<float, 10>& values, bool ir
 {
     switch (type)
     {
-        case fxReverb:
+        case fxtype::reverb:
         {
             const int a = reverbAlgorithm (values[5]);
             if (a < 4)
                 return kindReverbHall + a;
             return irFileReady ? kindReverbIrFile : kindReverbIrEngine;
         }
-        case fxDegrade: return std::isfinite (values[9]) && values[9] >= 0.5f ? (int32_t) kindDegradeTape : (int32_t) fxDegrade;
-        case fxGater: return values[9] >= 0.5f ? (int32_t) kindGaterSteps : (int32_t) fxGater;
+        case fxtype::degrade: return decodeSwitch (values[9]) ? (int32_t) kindDegradeTape : (int32_t) fxtype::degrade;
+        case fxtype::gater: return values[9] >= 0.5f ? (int32_t) kindGaterSteps : (int32_t) fxtype::gater;
         default: return type;
     }
 }
@@ -225,12 +55,12 @@ void updateUnit (UnitSlot& slot) noexcept
     const auto& p = slot.values;
     switch (slot.type)
     {
-        case fxDelay:
+        case fxtype::delay:
             if (auto* d = slot.units.delay())
                 d->update (p[0], p[1], p[2], p[3], p[9]);
             break;
 
-        case fxReverb:
+        case fxtype::reverb:
         {
             const int a = reverbAlgorithm (p[5]);
             if (a < 4)
@@ -244,14 +74,14 @@ void updateUnit (UnitSlot& slot) noexcept
             break;
         }
 
-        case fxChorus:
+        case fxtype::chorus:
             if (auto* c = slot.units.chorus())
                 c->update (p[0], p[1], p[2], p[3], p[4]);
             break;
 
-        case fxPhaser: slot.phaser.update (p[0], p[1], p[2], p[3], p[4]); break;
+        case fxtype::phaser: slot.phaser.update (p[0], p[1], p[2], p[3], p[4]); break;
 
-        case fxFlanger:
+        case fxtype::flanger:
             if (auto* f = slot.units.flanger())
                 f->update (p[0], p[1], p[2], p[3], p[4]);
             break;
@@ -345,7 +175,7 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             return;
         }
 
-        case fxDelay:
+        case fxtype::delay:
         {
             auto& unit = *slot.units.delay();
             if (takeReset (slot, kind))
@@ -356,34 +186,34 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             return;
         }
 
-        case fxChorus:
+        case fxtype::chorus:
         {
             auto& unit = *slot.units.chorus();
             if (takeReset (slot, kind))
                 unit.reset();
-            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxChorus, rack.clock, position);
+            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxtype::chorus, rack.clock, position);
             blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
                    [&unit] (float& l, float& r) { unit.processSample (l, r); });
             return;
         }
 
-        case fxPhaser:
+        case fxtype::phaser:
         {
             auto& unit = slot.phaser;
             if (takeReset (slot, kind))
                 unit.reset();
-            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxPhaser, rack.clock, position);
+            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxtype::phaser, rack.clock, position);
             blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
                    [&unit] (float& l, float& r) { unit.processSample (l, r); });
             return;
         }
 
-        case fxFlanger:
+        case fxtype::flanger:
         {
             auto& unit = *slot.units.flanger();
             if (takeReset (slot, kind))
                 unit.reset();
-            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxFlanger, rack.clock, position);
+            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxtype::flanger, rack.clock, position);
             blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
                    [&unit] (float& l, float& r) { unit.processSample (l, r); });
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/fx/FxMappings.h"
 #include "engine/fx/UnitLifecycle.h"
 #include "engine/fx/units/Lfo.h"
 #include "engine/fx/units/Phaser.h"
@@ -11,23 +12,6 @@
 
 namespace palix::fx
 {
-// FX types the dispatch refers to by name.
-enum FxTypeId : int32_t
-{
-    fxNone = 0,
-    fxDelay = 1,
-    fxReverb = 2,
-    fxChorus = 3,
-    fxPhaser = 4,
-    fxFlanger = 5,
-    fxDegrade = 8,
-    fxGater = 16,
-    fxStutter = 23,
-};
-
-// Code of "REVERB in IR mode" wherever it must be told apart from the rooms.
-inline constexpr int32_t reverbIrType = 90;
-
 // Internal kinds a slot runs: 1..25 are the FX types themselves, the others modes.
 enum UnitKind : int32_t
 {
@@ -42,34 +26,6 @@ enum UnitKind : int32_t
     kindGaterSteps = 40,
 };
 
-// REVERB ALGO for a 0..1 value: 0..3 the rooms, 4 "IR".
-int reverbAlgorithm (float p) noexcept;
-
-// 90 for REVERB whose algorithm is "IR", else the type.
-int effectiveType (int type, float p5) noexcept;
-
-// Division index of a synced time or rate value for its type's table.
-int syncDivisionOf (float p, int type) noexcept;
-
-// Number of divisions, beats and name of a division in the table of a type
-// (STUTTER, 90 = REVERB IR pre-delay, every other type the standard table).
-// A negative division counts as 0, one past the end as the last.
-int syncDivisionCount (int type) noexcept;
-double syncDivisionBeatsOf (int type, int division) noexcept;
-juce::String syncDivisionNameOf (int type, int division);
-
-// A tempo-synced time or rate: all fields 0 when `synced` is 0.
-struct SyncedValue
-{
-    uint8_t synced = 0;
-    uint8_t outOfRange = 0; // the exact division lay outside the parameter's range
-    uint8_t isRate = 0;     // physical is Hz (else seconds)
-    float physical = 0.0f;
-    float normalised = 0.0f; // the 0..1 value that gives `physical` on the unit's curve
-};
-
-SyncedValue syncedParamValue (int type, int division, float tempoBpm, bool stepMode) noexcept;
-
 // Nine significant digits in fixed notation ("0.250000000"; 0 gives "0.00000000").
 juce::String formatSignificant9 (double x);
 
@@ -83,7 +39,7 @@ int32_t wantedKindOf (int32_t type, const std::array<float, 10>& values, bool ir
 // caches, layout flags) stay with the rack.
 struct UnitSlot
 {
-    int32_t type = fxNone;              // FX type the slot plays
+    int32_t type = fxtype::none;        // FX type the slot plays
     std::array<float, 10> values {};    // p0..p9 as the unit sees them
     float secondSmoothingTime = 0.0f;   // seconds, 0 = none (fast-modulated DELAY time)
 

@@ -1,5 +1,6 @@
 #include "engine/fx/UnitLifecycle.h"
 
+#include "engine/fx/FxMappings.h"
 #include "engine/fx/units/Chorus.h"
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
@@ -12,18 +13,10 @@ namespace palix::fx
 {
 uint32_t unitsForType (int32_t type) noexcept
 {
-    switch (type)
-    {
-        case 1: return unitDelay;
-        case 2: return unitReverb | unitIrEngine;
-        case 3: return unitChorus;
-        case 5: return unitFlanger;
-        case 10: return unitFilter;
-        case 20: return unitPitch;
-        case 23: return unitStutter;
-        case 25: return unitResonator;
-        default: return 0;
-    }
+    // Kinds 1..25 are the types themselves; REVERB's own kinds are its modes.
+    if (type == fxtype::reverb)
+        return unitReverb | unitIrEngine;
+    return type >= 1 && type <= fxtype::resonator ? unitsForKind (type) : 0u;
 }
 
 uint32_t unitsForKind (int32_t kind) noexcept

@@ -1,5 +1,7 @@
 #include "engine/fx/units/Chorus.h"
 
+#include "engine/fx/FxMappings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,12 +27,11 @@ void Chorus::prepare (double sr)
 
 void Chorus::update (float rate, float d, float fb, float w, float offset) noexcept
 {
-    const float r = clamp01 (rate);
-    lfo.rate = (7.98f * r * r * r + 0.02f) / sampleRate;
-    depth = clamp01 (d) * 0.006f * sampleRate;
+    lfo.rate = chorusRateHz (clamp01 (rate)) / sampleRate;
+    depth = chorusDepthSeconds (clamp01 (d)) * sampleRate;
     feedback = clamp01 (fb) * 0.7f;
     width = clamp01 (w);
-    targetCentre = (clamp01 (offset) * 0.023f + 0.002f) * sampleRate;
+    targetCentre = chorusOffsetSeconds (clamp01 (offset)) * sampleRate;
 }
 
 void Chorus::reset() noexcept

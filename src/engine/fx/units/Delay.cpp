@@ -1,5 +1,7 @@
 #include "engine/fx/units/Delay.h"
 
+#include "engine/fx/FxMappings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,12 +21,6 @@ float delayHiCutHz (float p, float sampleRate) noexcept
 {
     const double top = std::min (0.45 * (double) sampleRate, 18000.0);
     return (float) (800.0 * std::pow (top / 800.0, (double) clamp01 (p)));
-}
-
-float delayTimeSeconds (float p) noexcept
-{
-    const double c = clamp01 (p);
-    return (float) (0.001 + 1.999 * c * c * c);
 }
 
 void Delay::prepare (double sr, double maxTimeSeconds)
@@ -48,7 +44,7 @@ void Delay::prepare (double sr, double maxTimeSeconds)
 
 void Delay::update (float time, float fb, float hiCut, float pp, float preDelay) noexcept
 {
-    const double seconds = delayTimeSeconds (time);
+    const double seconds = delayTimeSeconds (clamp01 (time));
     delayTarget = (float) std::max (seconds * (double) sampleRate, 1.0);
     if (! timesSet)
     {
@@ -63,8 +59,7 @@ void Delay::update (float time, float fb, float hiCut, float pp, float preDelay)
 
     pingPong = clamp01 (pp);
 
-    const double pre = clamp01 (preDelay);
-    preDelayTarget = (int32_t) std::nearbyint (0.25 * pre * pre * (double) sampleRate);
+    preDelayTarget = (int32_t) std::nearbyint ((double) delayPredelaySeconds (clamp01 (preDelay)) * (double) sampleRate);
 }
 
 void Delay::setSmoothing (float t) noexcept

@@ -10,9 +10,6 @@ namespace palix::fx
 // HI-CUT frequency of the DELAY feedback path for a 0..1 value.
 float delayHiCutHz (float p, float sampleRate) noexcept;
 
-// DELAY TIME in seconds for a 0..1 value: 1 ms .. 2 s on a cubic curve.
-float delayTimeSeconds (float p) noexcept;
-
 // DELAY: a stereo feedback delay with a pre-delay, a one-pole high-cut in the
 // feedback path and a ping-pong cross-feed. Outputs the wet signal only.
 class Delay final : public HeapUnit

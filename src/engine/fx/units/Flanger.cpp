@@ -1,5 +1,7 @@
 #include "engine/fx/units/Flanger.h"
 
+#include "engine/fx/FxMappings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,11 +25,10 @@ void Flanger::prepare (double sr)
 
 void Flanger::update (float rate, float d, float fb, float delay, float m) noexcept
 {
-    const float r = clamp01 (rate);
-    lfo.rate = (4.98f * r * r * r + 0.02f) / sampleRate;
+    lfo.rate = flangerRateHz (clamp01 (rate)) / sampleRate;
     depth = clamp01 (d);
     feedback = clamp01 (fb) * 0.9f;
-    maxDelay = (clamp01 (delay) * 0.0117f + 0.0003f) * sampleRate;
+    maxDelay = flangerDelaySeconds (clamp01 (delay)) * sampleRate;
     manual = clamp01 (m);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/fx/units/Phaser.h"
 
+#include "engine/fx/FxMappings.h"
 #include "engine/fx/units/HeapUnit.h"
 
 #include <algorithm>
@@ -11,13 +12,6 @@ namespace
 {
     constexpr double pi = 3.141592653589793;
 }
-
-int phaserStageCount (float p) noexcept
-{
-    return 2 * std::clamp ((int) std::floor (clamp01 (p) * 4.0f), 0, 3) + 2;
-}
-
-float phaserCenterHz (float p) noexcept { return (float) (120.0 * std::pow (20.0, (double) clamp01 (p))); }
 
 float allpassChain (float x, float* states, float a, int n) noexcept
 {
@@ -39,8 +33,7 @@ void Phaser::prepare (double sr) noexcept
 
 void Phaser::update (float rate, float d, float fb, float st, float centre) noexcept
 {
-    const float r = clamp01 (rate);
-    lfo.rate = (7.98f * r * r * r + 0.02f) / sampleRate;
+    lfo.rate = phaserRateHz (clamp01 (rate)) / sampleRate;
     depth = clamp01 (d) * 2.5f;
     feedback = clamp01 (fb) * 0.85f;
     stages = phaserStageCount (st);

@@ -7,12 +7,6 @@
 
 namespace palix::fx
 {
-// STAGES for a 0..1 value: 2, 4, 6 or 8.
-int phaserStageCount (float p) noexcept;
-
-// CENTER frequency for a 0..1 value: 120 .. 2400 Hz.
-float phaserCenterHz (float p) noexcept;
-
 // A chain of n first-order allpasses (a + z^-1) / (1 + a z^-1) sharing one coefficient.
 float allpassChain (float x, float* states, float a, int n) noexcept;
 

@@ -1,6 +1,6 @@
 #include "engine/fx/units/Reverb.h"
 
-#include "engine/fx/units/ChoiceDecoders.h"
+#include "engine/fx/FxMappings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +199,8 @@ void Reverb::update (float size, float decay, float damp, float w, float preDela
     width = clamp01 (w);
 
     const auto preSize = (int32_t) preBufferLeft.size();
-    preDelayLength = std::clamp ((int32_t) ((double) clamp01 (preDelay) * 0.15 * (double) sampleRate), 0, std::max (preSize - 1, 0));
+    const double preSeconds = reverbPredelaySeconds (clamp01 (preDelay));
+    preDelayLength = std::clamp ((int32_t) (preSeconds * (double) sampleRate), 0, std::max (preSize - 1, 0));
 }
 
 void Reverb::setShimmer (float amount, float interval) noexcept

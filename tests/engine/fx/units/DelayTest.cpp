@@ -1,7 +1,5 @@
-// DELAY and the shared delay line: echo spacing, feedback, ping-pong, pre-delay
-// and the choice decoders.
+// DELAY and the shared delay line: echo spacing, feedback, ping-pong and pre-delay.
 
-#include "engine/fx/units/ChoiceDecoders.h"
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/DelayLine.h"
 
@@ -236,25 +234,4 @@ TEST (Delay, HiCutMapping)
     EXPECT_NEAR (delayHiCutHz (1.0f, 48000.0f), 18000.0f, 0.05f);
     EXPECT_NEAR (delayHiCutHz (1.0f, 22050.0f), 0.45f * 22050.0f, 0.05f);
     EXPECT_NEAR (delayHiCutHz (0.5f, 48000.0f), std::sqrt (800.0f * 18000.0f), 0.1f);
-}
-
-TEST (ChoiceDecoders, Edges)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ (palix::decodeFilterType (1.0f), 17);
-    EXPECT_EQ (palix::decodeFilterType (0.999f), 17);
-    EXPECT_EQ (palix::decodeFilterType (-0.5f), 0);
-    EXPECT_EQ (palix::decodeFilterType (nan), 0);
-    EXPECT_EQ (palix::decodeChoice3 (0.34f), 1);
-    EXPECT_EQ (palix::decodeChoice3 (1.0f), 2);
-    EXPECT_FALSE (palix::decodeSwitch (nan));
-    EXPECT_FALSE (palix::decodeSwitch (inf));
-    EXPECT_TRUE (palix::decodeSwitch (0.5f));
-    EXPECT_FALSE (palix::decodeSwitch (0.4999f));
-    EXPECT_EQ (palix::decodeChoice5 (nan), 2);
-    EXPECT_EQ (palix::decodeChoice5 (1.0f), 4);
-    EXPECT_EQ (palix::decodeChoice5 (0.0f), 0);
-    EXPECT_EQ (palix::decodeChoice5 (-3.0f), 0);
-    EXPECT_EQ (palix::decodeChoice5 (0.41f), 2);
 }

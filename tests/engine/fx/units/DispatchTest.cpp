@@ -6,8 +6,8 @@
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/Reverb.h"
 
-#include "AllocationCounter.h"
 #include "SlotDriver.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace palix::fx;
+namespace fxtype = palix::fxtype;
 using fxtest::TestSlot;
 using fxtest::values;
 
@@ -75,7 +76,7 @@ protected:
 TEST_F (DispatchFixture, MixZeroGivesTheInputExactly)
 {
     slot.mix = slot.previousMix = 0.0f;
-    play (fxDelay, values ({ { 0, 0.3f }, { 1, 0.7f }, { 2, 0.5f }, { 3, 1.0f }, { 9, 0.2f } }));
+    play (fxtype::delay, values ({ { 0, 0.3f }, { 1, 0.7f }, { 2, 0.5f }, { 3, 1.0f }, { 9, 0.2f } }));
     auto l = noise (4096, 1), r = noise (4096, 2);
     const auto inL = l, inR = r;
     block (l, &r);
@@ -97,7 +98,7 @@ TEST_F (DispatchFixture, MixLawBlendsWetAndDry)
     // DELAY with 1 ms time and no feedback: a step of the mix moves linearly over
     // the block, and at mix m the output is (1 - m) dry + m wet
     slot.mix = slot.previousMix = 0.25f;
-    play (fxDelay, values ({ { 0, 0.0f }, { 2, 1.0f } }));
+    play (fxtype::delay, values ({ { 0, 0.0f }, { 2, 1.0f } }));
 
     auto l = noise (2048, 3), r = noise (2048, 4);
     const auto dryL = l;
@@ -119,7 +120,7 @@ TEST_F (DispatchFixture, MixLawBlendsWetAndDry)
 
 TEST_F (DispatchFixture, MonoChainGivesTheUnitSilenceOnTheRight)
 {
-    play (fxDelay, values ({ { 0, 0.0f }, { 1, 0.0f }, { 2, 1.0f }, { 3, 1.0f } })); // full ping-pong
+    play (fxtype::delay, values ({ { 0, 0.0f }, { 1, 0.0f }, { 2, 1.0f }, { 3, 1.0f } })); // full ping-pong
     std::vector<float> l (600, 0.0f);
     l[0] = 1.0f;
     block (l, nullptr);
@@ -130,7 +131,7 @@ TEST_F (DispatchFixture, MonoChainGivesTheUnitSilenceOnTheRight)
 
 TEST_F (DispatchFixture, SwitchedOffSlotMovesToDryOverFiveMilliseconds)
 {
-    play (fxReverb, values ({ { 0, 0.6f }, { 1, 0.6f }, { 5, 0.5f } })); // ROOM
+    play (fxtype::reverb, values ({ { 0, 0.6f }, { 1, 0.6f }, { 5, 0.5f } })); // ROOM
     ASSERT_EQ (slot.unit.runningKind, kindReverbRoom);
     auto warm = noise (4800, 5), warmR = noise (4800, 6);
     block (warm, &warmR);
@@ -148,7 +149,7 @@ TEST_F (DispatchFixture, SwitchedOffSlotMovesToDryOverFiveMilliseconds)
 
 TEST_F (DispatchFixture, RampIsLinearOverFiveMilliseconds)
 {
-    play (fxPhaser, values ({ { 0, 0.2f } }));
+    play (fxtype::phaser, values ({ { 0, 0.2f } }));
     slot.on = false;
     std::vector<float> l (120, 0.1f), r (120, 0.1f);
     block (l, &r);
@@ -157,7 +158,7 @@ TEST_F (DispatchFixture, RampIsLinearOverFiveMilliseconds)
 
 TEST_F (DispatchFixture, MissingHeapUnitPassesDryThenStartsFromClearedLines)
 {
-    slot.handOver (fxDelay, values ({ { 0, 0.0f }, { 1, 0.9f }, { 2, 1.0f } }));
+    slot.handOver (fxtype::delay, values ({ { 0, 0.0f }, { 1, 0.9f }, { 2, 1.0f } }));
     slot.settle();
     EXPECT_EQ (slot.unit.runningKind, 0);
 
@@ -168,7 +169,7 @@ TEST_F (DispatchFixture, MissingHeapUnitPassesDryThenStartsFromClearedLines)
     EXPECT_EQ (slot.unit.runningKind, 0);
 
     // running the kind without its unit takes the missing-unit path itself
-    slot.unit.runningKind = fxDelay;
+    slot.unit.runningKind = fxtype::delay;
     slot.unit.ramp = 1.0f;
     float cursor = 0.5f;
     runUnit (rack, slot.unit, l.data(), r.data(), 512, cursor, 0.001f, 1.0f, 0);
@@ -176,15 +177,15 @@ TEST_F (DispatchFixture, MissingHeapUnitPassesDryThenStartsFromClearedLines)
     EXPECT_NEAR (cursor, 0.5f + 0.512f, 1e-5f);
     EXPECT_EQ (slot.unit.runningKind, 0);
     EXPECT_EQ (slot.unit.ramp, 0.0f);
-    EXPECT_NE (slot.unit.resetRequests & resetBitOfKind (fxDelay), 0u);
+    EXPECT_NE (slot.unit.resetRequests & resetBitOfKind (fxtype::delay), 0u);
 
     // the set-up pass makes the unit; the slot switches to it and starts clean
     fxtest::setUpUnits (slot, sr);
     ASSERT_NE (slot.unit.units.delay(), nullptr);
     std::vector<float> z (4096, 0.0f), zr (4096, 0.0f);
     block (z, &zr);
-    EXPECT_EQ (slot.unit.runningKind, fxDelay);
-    EXPECT_EQ (slot.unit.resetRequests & resetBitOfKind (fxDelay), 0u);
+    EXPECT_EQ (slot.unit.runningKind, fxtype::delay);
+    EXPECT_EQ (slot.unit.resetRequests & resetBitOfKind (fxtype::delay), 0u);
     EXPECT_TRUE (slot.unit.needsUpdate);
     for (float x : z)
         ASSERT_EQ (x, 0.0f);
@@ -192,20 +193,19 @@ TEST_F (DispatchFixture, MissingHeapUnitPassesDryThenStartsFromClearedLines)
 
 TEST_F (DispatchFixture, ChorusToFlangerPlaysDryInTheGapAndFlangerStartsClean)
 {
-    play (fxChorus, values ({ { 0, 0.5f }, { 1, 0.8f }, { 2, 0.6f }, { 3, 1.0f }, { 4, 0.5f } }));
-    ASSERT_EQ (slot.unit.runningKind, fxChorus);
+    play (fxtype::chorus, values ({ { 0, 0.5f }, { 1, 0.8f }, { 2, 0.6f }, { 3, 1.0f }, { 4, 0.5f } }));
+    ASSERT_EQ (slot.unit.runningKind, fxtype::chorus);
     const auto flangerValues = values ({ { 0, 0.4f }, { 1, 0.7f }, { 2, 0.8f }, { 3, 0.6f }, { 4, 0.3f } });
 
     std::vector<float> everything;
-    long audioAllocations = 0, audioFrees = 0;
+    std::size_t audioAllocations = 0, audioFrees = 0;
     auto audioBlock = [&] (std::vector<float>& l, std::vector<float>& r)
     {
         {
-            fxtest::AudioSideScope scope;
-            fxtest::countsOfThisThread() = {};
+            varn::test::AllocationScope scope;
             block (l, &r);
-            audioAllocations += fxtest::countsOfThisThread().allocations;
-            audioFrees += fxtest::countsOfThisThread().frees;
+            audioAllocations += scope.count();
+            audioFrees += scope.frees();
         }
         everything.insert (everything.end(), l.begin(), l.end());
     };
@@ -214,7 +214,7 @@ TEST_F (DispatchFixture, ChorusToFlangerPlaysDryInTheGapAndFlangerStartsClean)
     audioBlock (l, r);
 
     // the type changes; no FLANGER unit exists yet
-    slot.handOver (fxFlanger, flangerValues);
+    slot.handOver (fxtype::flanger, flangerValues);
     l = noise (1024, 13), r = noise (1024, 14);
     const auto dry = l;
     audioBlock (l, r);
@@ -225,7 +225,7 @@ TEST_F (DispatchFixture, ChorusToFlangerPlaysDryInTheGapAndFlangerStartsClean)
 
     // the next block's hand-over records the units in use (no CHORUS any more);
     // the set-up pass then makes the FLANGER and asks for the CHORUS to go
-    slot.handOver (fxFlanger, flangerValues);
+    slot.handOver (fxtype::flanger, flangerValues);
     fxtest::setUpUnits (slot, sr);
     auto* flanger = slot.unit.units.flanger();
     ASSERT_NE (flanger, nullptr);
@@ -239,7 +239,7 @@ TEST_F (DispatchFixture, ChorusToFlangerPlaysDryInTheGapAndFlangerStartsClean)
 
     std::vector<float> zl (2048, 0.0f), zr (2048, 0.0f);
     audioBlock (zl, zr);
-    EXPECT_EQ (slot.unit.runningKind, fxFlanger);
+    EXPECT_EQ (slot.unit.runningKind, fxtype::flanger);
     for (float x : zl)
         ASSERT_EQ (x, 0.0f) << "FLANGER starts from cleared lines";
     EXPECT_EQ (slot.unit.units.chorus(), nullptr); // parked by the audio side
@@ -247,37 +247,37 @@ TEST_F (DispatchFixture, ChorusToFlangerPlaysDryInTheGapAndFlangerStartsClean)
     l = noise (4096, 15), r = noise (4096, 16);
     audioBlock (l, r);
     EXPECT_TRUE (allFinite (everything));
-    EXPECT_EQ (audioAllocations, 0);
-    EXPECT_EQ (audioFrees, 0);
+    EXPECT_EQ (audioAllocations, 0u);
+    EXPECT_EQ (audioFrees, 0u);
 
     // the next pass frees the parked CHORUS on this (message) thread
-    const long freesBefore = fxtest::totalFrees();
+    varn::test::AllocationScope setUp;
     fxtest::setUpUnits (slot, sr);
-    EXPECT_GT (fxtest::totalFrees(), freesBefore);
+    EXPECT_GT (setUp.frees(), 0u);
 }
 
 TEST_F (DispatchFixture, SwitchingBackBeforeRetirementClearsTheOldTail)
 {
-    play (fxFlanger, values ({ { 0, 0.4f }, { 1, 0.7f }, { 2, 0.8f }, { 3, 1.0f } }));
+    play (fxtype::flanger, values ({ { 0, 0.4f }, { 1, 0.7f }, { 2, 0.8f }, { 3, 1.0f } }));
     auto l = noise (4096, 17), r = noise (4096, 18);
     block (l, &r);
 
-    slot.handOver (fxChorus, values ({ { 0, 0.5f } })); // no CHORUS unit yet: the slot goes dry
+    slot.handOver (fxtype::chorus, values ({ { 0, 0.5f } })); // no CHORUS unit yet: the slot goes dry
     std::vector<float> g (1024, 0.0f), gr (1024, 0.0f);
     block (g, &gr);
     ASSERT_EQ (slot.unit.runningKind, 0);
 
-    slot.handOver (fxFlanger, values ({ { 0, 0.4f }, { 1, 0.7f }, { 2, 0.8f }, { 3, 1.0f } }));
+    slot.handOver (fxtype::flanger, values ({ { 0, 0.4f }, { 1, 0.7f }, { 2, 0.8f }, { 3, 1.0f } }));
     std::vector<float> z (2048, 0.0f), zr (2048, 0.0f);
     block (z, &zr);
-    EXPECT_EQ (slot.unit.runningKind, fxFlanger);
+    EXPECT_EQ (slot.unit.runningKind, fxtype::flanger);
     for (float x : z)
         ASSERT_EQ (x, 0.0f);
 }
 
 TEST_F (DispatchFixture, ReverbUpdateReachesRoomAndShimmer)
 {
-    play (fxReverb, values ({ { 0, 1.0f }, { 1, 1.0f }, { 4, 1.0f }, { 5, 0.25f }, { 6, 1.0f }, { 9, 0.5f } }));
+    play (fxtype::reverb, values ({ { 0, 1.0f }, { 1, 1.0f }, { 4, 1.0f }, { 5, 0.25f }, { 6, 1.0f }, { 9, 0.5f } }));
     EXPECT_EQ (slot.unit.runningKind, kindReverbPlate);
     auto* reverb = slot.unit.units.reverb();
     ASSERT_NE (reverb, nullptr);
@@ -287,7 +287,7 @@ TEST_F (DispatchFixture, ReverbUpdateReachesRoomAndShimmer)
     EXPECT_FLOAT_EQ (reverb->getPitchRatio(), 4.0f);
 
     // ALGO "IR" asks for the IR engine, which is not there: the slot passes dry
-    slot.handOver (fxReverb, values ({ { 5, 0.9f } }));
+    slot.handOver (fxtype::reverb, values ({ { 5, 0.9f } }));
     EXPECT_EQ (slot.unit.wantedKind, kindReverbIrEngine);
     auto l = noise (1024, 19), r = noise (1024, 20);
     const auto dry = l;
@@ -314,7 +314,7 @@ TEST_F (DispatchFixture, NonFiniteValuesStayOutOfTheUnits)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (int type : { (int) fxDelay, (int) fxReverb, (int) fxChorus, (int) fxPhaser, (int) fxFlanger })
+    for (int type : { (int) fxtype::delay, (int) fxtype::reverb, (int) fxtype::chorus, (int) fxtype::phaser, (int) fxtype::flanger })
     {
         TestSlot s;
         s.unit.prepareInline (sr);
@@ -333,107 +333,28 @@ TEST_F (DispatchFixture, NonFiniteValuesStayOutOfTheUnits)
 }
 
 //==============================================================================
-TEST (SyncHelpers, AlgorithmAndEffectiveType)
-{
-    EXPECT_EQ (reverbAlgorithm (0.0f), 0);
-    EXPECT_EQ (reverbAlgorithm (0.79f), 3);
-    EXPECT_EQ (reverbAlgorithm (0.8f), 4);
-    EXPECT_EQ (reverbAlgorithm (1.0f), 4);
-    EXPECT_EQ (reverbAlgorithm (std::numeric_limits<float>::quiet_NaN()), 0);
-    EXPECT_EQ (effectiveType (fxReverb, 0.8f), reverbIrType);
-    EXPECT_EQ (effectiveType (fxReverb, 0.79f), fxReverb);
-    EXPECT_EQ (effectiveType (fxDelay, 0.9f), fxDelay);
-
-    EXPECT_EQ (syncDivisionOf (1.0f, fxStutter), 11);
-    EXPECT_EQ (syncDivisionOf (1.0f, fxDelay), 13);
-    EXPECT_EQ (syncDivisionOf (1.0f, reverbIrType), 10);
-    EXPECT_EQ (syncDivisionOf (-1.0f, fxDelay), 0);
-}
-
-TEST (SyncHelpers, DivisionTables)
-{
-    const char* standard[] = { "2 BAR", "1 BAR", "1/2.", "1/2", "1/4.", "1/4", "1/8.", "1/4T", "1/8", "1/8T", "1/16.", "1/16", "1/16T", "1/32" };
-    const double standardBeats[] = { 8, 4, 3, 2, 1.5, 1, 0.75, 2.0 / 3, 0.5, 1.0 / 3, 0.375, 0.25, 1.0 / 6, 0.125 };
-    for (int i = 0; i < 14; ++i)
-    {
-        EXPECT_EQ (syncDivisionNameOf (fxDelay, i), standard[i]) << i;
-        EXPECT_NEAR (syncDivisionBeatsOf (fxDelay, i), standardBeats[i], 1e-12) << i;
-    }
-    const char* stutter[] = { "1/4", "1/8.", "1/4T", "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/32T", "1/64" };
-    const double stutterBeats[] = { 1, 0.75, 2.0 / 3, 0.5, 0.375, 1.0 / 3, 0.25, 0.1875, 1.0 / 6, 0.125, 1.0 / 12, 0.0625 };
-    for (int i = 0; i < 12; ++i)
-    {
-        EXPECT_EQ (syncDivisionNameOf (fxStutter, i), stutter[i]) << i;
-        EXPECT_NEAR (syncDivisionBeatsOf (fxStutter, i), stutterBeats[i], 1e-12) << i;
-    }
-    const char* pre[] = { "OFF", "1/64", "1/32", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.", "1/4T", "1/4" };
-    const double preBeats[] = { 0, 0.0625, 0.125, 1.0 / 6, 0.25, 0.375, 1.0 / 3, 0.5, 0.75, 2.0 / 3, 1 };
-    for (int i = 0; i < 11; ++i)
-    {
-        EXPECT_EQ (syncDivisionNameOf (reverbIrType, i), pre[i]) << i;
-        EXPECT_NEAR (syncDivisionBeatsOf (reverbIrType, i), preBeats[i], 1e-12) << i;
-    }
-    EXPECT_EQ (syncDivisionNameOf (fxDelay, -3), "2 BAR");
-    EXPECT_EQ (syncDivisionNameOf (fxDelay, 99), "1/32");
-}
-
-TEST (SyncHelpers, SyncedValues)
-{
-    struct Case
-    {
-        const char* what;
-        int type, division;
-        float tempo;
-        bool step;
-        uint8_t synced, outOfRange, isRate;
-        float physical;
-    };
-    const Case cases[] = {
-        { "STUTTER at no tempo uses 120", fxStutter, 0, 0.0f, false, 1, 0, 0, 0.5f },
-        { "2 BAR at 60 BPM is clamped", fxDelay, 0, 60.0f, false, 1, 1, 0, 2.0f },
-        { "1/4 at 120", fxDelay, 5, 120.0f, false, 1, 0, 0, 0.5f },
-        { "FLANGER 1/32 at 120 is 16 Hz, held at 5", fxFlanger, 13, 120.0f, false, 1, 1, 1, 5.0f },
-        { "CHORUS 1 BAR at 120", fxChorus, 1, 120.0f, false, 1, 0, 1, 0.5f },
-        { "PHASER 1/4 at 120", fxPhaser, 5, 120.0f, false, 1, 0, 1, 2.0f },
-        { "GATER LFO 1/32 at 120", fxGater, 13, 120.0f, false, 1, 0, 1, 16.0f },
-        { "GATER steps 1/32 at 200", fxGater, 13, 200.0f, true, 1, 0, 1, 26.6666667f },
-        { "IR pre-delay OFF", reverbIrType, 0, 120.0f, false, 1, 0, 0, 0.0f },
-        { "IR pre-delay 1/4 at 120", reverbIrType, 10, 120.0f, false, 1, 0, 0, 0.5f },
-        { "no tempo", fxDelay, 5, 0.0f, false, 0, 0, 0, 0.0f },
-        { "REVERB rooms are not synced", fxReverb, 5, 120.0f, false, 0, 0, 0, 0.0f },
-    };
-    for (const auto& c : cases)
-    {
-        const auto v = syncedParamValue (c.type, c.division, c.tempo, c.step);
-        EXPECT_EQ (v.synced, c.synced) << c.what;
-        EXPECT_EQ (v.outOfRange, c.outOfRange) << c.what;
-        EXPECT_EQ (v.isRate, c.isRate) << c.what;
-        EXPECT_NEAR (v.physical, c.physical, 1e-5f) << c.what;
-    }
-    EXPECT_EQ (syncedParamValue (fxDelay, 0, 60.0f, false).normalised, 1.0f);
-    EXPECT_EQ (syncedParamValue (reverbIrType, 0, 120.0f, false).normalised, 0.0f);
-    EXPECT_EQ (syncedParamValue (fxReverb, 5, 120.0f, false).normalised, 0.0f);
-}
-
 TEST (SyncHelpers, NormalisedValuesGiveTheDivisionThroughTheUnitCurves)
 {
     // DELAY: the unit's own time law turns the synced value back into 1/8 at 100 BPM
-    const auto d = syncedParamValue (fxDelay, 8, 100.0f, false);
-    EXPECT_NEAR (delayTimeSeconds (d.normalised), 0.3f, 1e-6f);
+    Delay delay;
+    delay.prepare (sr, Delay::maxSeconds);
+    const auto d = syncedParamValue (fxtype::delay, 8, 100.0f, false);
+    delay.update (d.normalised, 0, 0, 0, 0);
+    EXPECT_NEAR (delay.getDelayTarget(), 0.3 * sr, 1e-3);
 
     // CHORUS, FLANGER, PHASER rates through their units
     RackContext rack;
     rack.setSampleRate (sr);
     TestSlot s;
     s.unit.prepareInline (sr);
-    const auto p = syncedParamValue (fxPhaser, 8, 100.0f, false); // 1/8 at 100: 10/3 Hz
-    s.handOver (fxPhaser, values ({ { 0, p.normalised } }));
+    const auto p = syncedParamValue (fxtype::phaser, 8, 100.0f, false); // 1/8 at 100: 10/3 Hz
+    s.handOver (fxtype::phaser, values ({ { 0, p.normalised } }));
     s.settle();
     EXPECT_NEAR (s.unit.phaser.getLfo().rate * sr, 10.0 / 3.0, 1e-4);
 
     Flanger f;
     f.prepare (sr);
-    const auto fv = syncedParamValue (fxFlanger, 3, 100.0f, false); // 1/2 at 100: 5/6 Hz
+    const auto fv = syncedParamValue (fxtype::flanger, 3, 100.0f, false); // 1/2 at 100: 5/6 Hz
     f.update (fv.normalised, 0, 0, 0, 0);
     EXPECT_NEAR (f.getLfo().rate * sr, 5.0 / 6.0, 1e-4);
 }
@@ -458,17 +379,17 @@ TEST (FormatSignificant9, Examples)
 TEST (WantedKind, ModesOfTheTypes)
 {
     std::array<float, 10> v {};
-    EXPECT_EQ (wantedKindOf (fxDelay, v, false), fxDelay);
+    EXPECT_EQ (wantedKindOf (fxtype::delay, v, false), fxtype::delay);
     v[5] = 0.0f;
-    EXPECT_EQ (wantedKindOf (fxReverb, v, false), kindReverbHall);
+    EXPECT_EQ (wantedKindOf (fxtype::reverb, v, false), kindReverbHall);
     v[5] = 0.7f;
-    EXPECT_EQ (wantedKindOf (fxReverb, v, false), kindReverbSpring);
+    EXPECT_EQ (wantedKindOf (fxtype::reverb, v, false), kindReverbSpring);
     v[5] = 1.0f;
-    EXPECT_EQ (wantedKindOf (fxReverb, v, false), kindReverbIrEngine);
-    EXPECT_EQ (wantedKindOf (fxReverb, v, true), kindReverbIrFile);
+    EXPECT_EQ (wantedKindOf (fxtype::reverb, v, false), kindReverbIrEngine);
+    EXPECT_EQ (wantedKindOf (fxtype::reverb, v, true), kindReverbIrFile);
     v[9] = 0.5f;
-    EXPECT_EQ (wantedKindOf (fxDegrade, v, false), kindDegradeTape);
-    EXPECT_EQ (wantedKindOf (fxGater, v, false), kindGaterSteps);
+    EXPECT_EQ (wantedKindOf (fxtype::degrade, v, false), kindDegradeTape);
+    EXPECT_EQ (wantedKindOf (fxtype::gater, v, false), kindGaterSteps);
     v[9] = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ (wantedKindOf (fxDegrade, v, false), fxDegrade);
+    EXPECT_EQ (wantedKindOf (fxtype::degrade, v, false), fxtype::degrade);
 }

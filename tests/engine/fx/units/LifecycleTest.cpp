@@ -5,8 +5,8 @@
 #include "engine/fx/UnitDispatch.h"
 #include "engine/fx/units/Delay.h"
 
-#include "AllocationCounter.h"
 #include "SlotDriver.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 using namespace palix::fx;
+namespace fxtype = palix::fxtype;
 using fxtest::TestSlot;
 using fxtest::values;
 
@@ -68,8 +69,8 @@ TEST (UnitLifecycle, NothingIsMadeBeforeThePreparedRackOrWhileBlocked)
     EXPECT_EQ (units.delay(), nullptr);
     EXPECT_NE (units.reverb(), nullptr);
     EXPECT_TRUE (units.hasUnitsFor (kindReverbHall));
-    EXPECT_FALSE (units.hasUnitsFor (fxDelay));
-    EXPECT_TRUE (units.hasUnitsFor (fxPhaser)); // inline: needs nothing
+    EXPECT_FALSE (units.hasUnitsFor (fxtype::delay));
+    EXPECT_TRUE (units.hasUnitsFor (fxtype::phaser)); // inline: needs nothing
 }
 
 TEST (UnitLifecycle, DelayToNoneIsParkedAfterTheFadeAndFreedNextPass)
@@ -77,9 +78,9 @@ TEST (UnitLifecycle, DelayToNoneIsParkedAfterTheFadeAndFreedNextPass)
     TestSlot s;
     RackContext rack;
     rack.setSampleRate (sr);
-    s.handOver (fxDelay, values ({ { 0, 0.2f }, { 1, 0.5f } }));
+    s.handOver (fxtype::delay, values ({ { 0, 0.2f }, { 1, 0.5f } }));
     fxtest::setUpUnits (s, sr);
-    s.handOver (fxDelay, values ({ { 0, 0.2f }, { 1, 0.5f } }));
+    s.handOver (fxtype::delay, values ({ { 0, 0.2f }, { 1, 0.5f } }));
     s.settle();
     auto* unit = s.unit.units.delay();
     ASSERT_NE (unit, nullptr);
@@ -88,7 +89,7 @@ TEST (UnitLifecycle, DelayToNoneIsParkedAfterTheFadeAndFreedNextPass)
 
     // type NONE while the slot still fades DELAY out: the unit is in use, so the
     // pass keeps it
-    s.unit.type = fxNone;
+    s.unit.type = fxtype::none;
     s.unit.wantedKind = kindNone;
     s.on = false;
     s.unit.units.unitsInUse.store (unitsForKind (s.unit.runningKind));
@@ -110,9 +111,9 @@ TEST (UnitLifecycle, DelayToNoneIsParkedAfterTheFadeAndFreedNextPass)
     EXPECT_EQ (s.unit.units.retireRequest.load(), 0u);
 
     // the pass after frees it and makes nothing new
-    const long before = fxtest::totalFrees();
+    varn::test::AllocationScope setUp;
     fxtest::setUpUnits (s, sr);
-    EXPECT_GT (fxtest::totalFrees(), before);
+    EXPECT_GT (setUp.frees(), 0u);
     EXPECT_EQ (s.unit.units.delay(), nullptr);
 }
 
@@ -125,7 +126,7 @@ TEST (UnitLifecycle, RetirementWaitsWhileTheKindIsWanted)
     units.ensureUnits (ctx);
     units.retireRequest.store (unitDelay | unitChorus);
     // the slot's wanted kind is still DELAY: only the CHORUS goes
-    EXPECT_EQ (units.retireUnwanted (unitsToKeep (fxNone, kindNone, fxDelay)), unitChorus);
+    EXPECT_EQ (units.retireUnwanted (unitsToKeep (fxtype::none, kindNone, fxtype::delay)), unitChorus);
     EXPECT_NE (units.delay(), nullptr);
     EXPECT_EQ (units.chorus(), nullptr);
     EXPECT_EQ (units.retireRequest.load(), unitDelay);
@@ -134,10 +135,10 @@ TEST (UnitLifecycle, RetirementWaitsWhileTheKindIsWanted)
 TEST (UnitLifecycle, RoomsToIrKeepsTheRoomsUnit)
 {
     TestSlot s;
-    s.handOver (fxReverb, values ({ { 5, 0.0f } }));
+    s.handOver (fxtype::reverb, values ({ { 5, 0.0f } }));
     fxtest::setUpUnits (s, sr);
     ASSERT_NE (s.unit.units.reverb(), nullptr);
-    s.handOver (fxReverb, values ({ { 5, 0.9f } }));
+    s.handOver (fxtype::reverb, values ({ { 5, 0.9f } }));
     fxtest::setUpUnits (s, sr);
     EXPECT_EQ (s.unit.units.retireRequest.load(), 0u);
     fxtest::retireAtBlockStart (s);
@@ -147,19 +148,19 @@ TEST (UnitLifecycle, RoomsToIrKeepsTheRoomsUnit)
 TEST (UnitLifecycle, TypeSwitchedBackBeforeRetirementKeepsItsUnit)
 {
     TestSlot s;
-    s.handOver (fxChorus, {});
+    s.handOver (fxtype::chorus, {});
     fxtest::setUpUnits (s, sr);
     auto* chorus = s.unit.units.chorus();
     ASSERT_NE (chorus, nullptr);
 
-    s.handOver (fxFlanger, {});
-    s.unit.units.unitsInUse.store (unitsForType (fxFlanger));
+    s.handOver (fxtype::flanger, {});
+    s.unit.units.unitsInUse.store (unitsForType (fxtype::flanger));
     fxtest::setUpUnits (s, sr);
     EXPECT_NE (s.unit.units.retireRequest.load() & unitChorus, 0u);
 
     // back to CHORUS before the audio side acted: still present and wanted
-    s.handOver (fxChorus, {});
-    s.unit.units.unitsInUse.store (unitsForType (fxChorus));
+    s.handOver (fxtype::chorus, {});
+    s.unit.units.unitsInUse.store (unitsForType (fxtype::chorus));
     fxtest::retireAtBlockStart (s); // keep = CHORUS: nothing retired
     EXPECT_EQ (s.unit.units.chorus(), chorus);
     fxtest::setUpUnits (s, sr);
@@ -191,11 +192,11 @@ TEST (UnitLifecycle, AudioSideNeverAllocatesOrFrees)
     rack.setSampleRate (sr);
     TestSlot s;
     s.unit.prepareInline (sr);
-    const int types[] = { fxDelay, fxReverb, fxChorus, fxPhaser, fxFlanger, fxNone, fxReverb, fxDelay };
+    const int types[] = { fxtype::delay, fxtype::reverb, fxtype::chorus, fxtype::phaser, fxtype::flanger, fxtype::none, fxtype::reverb, fxtype::delay };
     std::mt19937 gen (7);
     std::uniform_real_distribution<float> d (-0.5f, 0.5f);
     std::vector<float> l (512), r (512);
-    long allocations = 0, frees = 0;
+    std::size_t allocations = 0, frees = 0;
 
     for (int t : types)
     {
@@ -210,18 +211,17 @@ TEST (UnitLifecycle, AudioSideNeverAllocatesOrFrees)
                 x = d (gen);
             s.on = (b % 7) != 3;
             {
-                fxtest::AudioSideScope scope;
-                fxtest::countsOfThisThread() = {};
+                varn::test::AllocationScope scope;
                 s.handOver (t, v);
                 fxtest::retireAtBlockStart (s);
                 s.process (rack, l.data(), r.data(), 512);
-                allocations += fxtest::countsOfThisThread().allocations;
-                frees += fxtest::countsOfThisThread().frees;
+                allocations += scope.count();
+                frees += scope.frees();
             }
         }
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (frees, 0);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (frees, 0u);
 }
 
 TEST (UnitLifecycle, ThreadsChangingTypesWhileAudioRuns)
@@ -233,12 +233,12 @@ TEST (UnitLifecycle, ThreadsChangingTypesWhileAudioRuns)
     rack.setSampleRate (sr);
     TestSlot s;
     s.unit.prepareInline (sr);
-    std::atomic<int> wantedType { fxDelay };
+    std::atomic<int> wantedType { fxtype::delay };
     std::atomic<bool> stop { false };
 
     std::thread message ([&]
     {
-        const int cycle[] = { fxDelay, fxChorus, fxReverb, fxFlanger, fxNone, fxPhaser };
+        const int cycle[] = { fxtype::delay, fxtype::chorus, fxtype::reverb, fxtype::flanger, fxtype::none, fxtype::phaser };
         for (int i = 0; i < 400; ++i)
         {
             wantedType.store (cycle[i % 6]);

@@ -7,6 +7,7 @@
 #include "engine/fx/units/Phaser.h"
 
 #include "SlotDriver.h"
+#include "params/FxValueUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace palix::fx;
+namespace fxtype = palix::fxtype;
 
 namespace
 {
@@ -37,14 +39,17 @@ double sineGain (Unit& unit, double hz)
 }
 } // namespace
 
-TEST (Phaser, StageCountAndCentre)
+TEST (Phaser, StageCount)
 {
     struct Case { float p; int stages; };
+    Phaser phaser;
+    phaser.prepare (sr);
     for (auto c : { Case { 0.0f, 2 }, Case { 0.2499f, 2 }, Case { 0.25f, 4 }, Case { 0.4999f, 4 }, Case { 0.5f, 6 },
                     Case { 0.7499f, 6 }, Case { 0.75f, 8 }, Case { 1.0f, 8 }, Case { 7.0f, 8 }, Case { -1.0f, 2 } })
-        EXPECT_EQ (phaserStageCount (c.p), c.stages) << c.p;
-    EXPECT_FLOAT_EQ (phaserCenterHz (0.0f), 120.0f);
-    EXPECT_NEAR (phaserCenterHz (1.0f), 2400.0f, 0.01f);
+    {
+        phaser.update (0.3f, 0.5f, 0.5f, c.p, 0.5f);
+        EXPECT_EQ (phaser.getStageCount(), c.stages) << c.p;
+    }
 }
 
 TEST (Phaser, StaticChainNotchesAtTheCentre)
@@ -152,9 +157,9 @@ TEST (Phaser, TempoSyncedSweepFollowsTheSongPosition)
 {
     // PHASER synced to 1/4 at 120 BPM: 2 Hz, and two renders from the same song
     // position share their phase whatever ran before
-    const auto synced = syncedParamValue (fxPhaser, 5, 120.0f, false);
+    const auto synced = syncedParamValue (fxtype::phaser, 5, 120.0f, false);
     ASSERT_EQ (synced.synced, 1);
-    EXPECT_EQ (syncDivisionNameOf (fxPhaser, 5), "1/4");
+    EXPECT_EQ (varn::syncDivisionNamesForCode (fxtype::phaser)[5], "1/4");
     EXPECT_NEAR (synced.physical, 2.0f, 1e-6f);
 
     RackContext rack;
@@ -167,7 +172,7 @@ TEST (Phaser, TempoSyncedSweepFollowsTheSongPosition)
     {
         auto s = std::make_unique<fxtest::TestSlot>();
         s->unit.prepareInline (sr);
-        s->handOver (fxPhaser, fxtest::values ({ { 0, synced.normalised }, { 1, 0.8f }, { 2, 0.4f }, { 3, 0.8f }, { 4, 0.4f } }));
+        s->handOver (fxtype::phaser, fxtest::values ({ { 0, synced.normalised }, { 1, 0.8f }, { 2, 0.4f }, { 3, 0.8f }, { 4, 0.4f } }));
         s->settle();
         std::vector<float> l ((size_t) std::max (warmUp, 1), 0.3f), r = l;
         if (warmUp > 0)
