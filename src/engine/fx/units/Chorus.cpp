@@ -15,13 +15,9 @@ namespace
 void Chorus::prepare (double sr)
 {
     sampleRate = (float) sr;
-    const auto n = (int) std::ceil (sr * 0.06) + 16;
-    lineLeft.allocate (n);
-    lineRight.allocate (n);
-    lfo.phase = 0.0f;
-    lfo.correction = 0.0f;
+    lines.allocate (sr, 0.06);
+    lfo.restart();
     centreCoef = (float) (1.0 - std::exp (-1.0 / (sr * 0.03)));
-    lastLeft = lastRight = 0.0f;
     smoothedCentre = targetCentre;
 }
 
@@ -36,10 +32,8 @@ void Chorus::update (float rate, float d, float fb, float w, float offset) noexc
 
 void Chorus::reset() noexcept
 {
-    lineLeft.clear();
-    lineRight.clear();
+    lines.clear();
     smoothedCentre = targetCentre;
-    lastLeft = lastRight = 0.0f;
     lfo.correction = 0.0f;
 }
 
@@ -51,12 +45,12 @@ void Chorus::processSample (float& left, float& right) noexcept
     const float d = std::min (std::max (smoothedCentre - 2.0f, 0.0f), depth);
     const float sR = (float) std::sin (twoPi * (double) lfoPhaseAhead (lfo.phase, 0.25f * width));
 
-    const float tapL = lineLeft.read (smoothedCentre + d * sL);
-    const float tapR = lineRight.read (smoothedCentre + d * sR);
-    lineLeft.write (left + lastLeft * feedback);
-    lineRight.write (right + lastRight * feedback);
-    lastLeft = tapL;
-    lastRight = tapR;
+    const float tapL = lines.left.read (smoothedCentre + d * sL);
+    const float tapR = lines.right.read (smoothedCentre + d * sR);
+    lines.left.write (left + lines.lastLeft * feedback);
+    lines.right.write (right + lines.lastRight * feedback);
+    lines.lastLeft = tapL;
+    lines.lastRight = tapR;
     left = tapL;
     right = tapR;
 }

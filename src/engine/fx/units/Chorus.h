@@ -28,7 +28,7 @@ public:
     float getSmoothedCentre() const noexcept { return smoothedCentre; }
 
 private:
-    DelayLine lineLeft, lineRight;
+    SweptLines lines;
     float sampleRate = 44100.0f;
     Lfo lfo;
     float depth = 0.0f;          // samples
@@ -37,6 +37,5 @@ private:
     float centreCoef = 0.0f;
     float feedback = 0.0f;
     float width = 0.0f;
-    float lastLeft = 0.0f, lastRight = 0.0f;
 };
 } // namespace palix::fx

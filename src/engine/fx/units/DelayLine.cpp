@@ -1,6 +1,7 @@
 #include "engine/fx/units/DelayLine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace palix::fx
 {
@@ -17,5 +18,20 @@ void DelayLine::allocate (int n)
 void DelayLine::clear() noexcept
 {
     std::fill (samples.begin(), samples.end(), 0.0f);
+}
+
+void SweptLines::allocate (double sampleRate, double seconds)
+{
+    const auto n = (int) std::ceil (sampleRate * seconds) + 16;
+    left.allocate (n);
+    right.allocate (n);
+    lastLeft = lastRight = 0.0f;
+}
+
+void SweptLines::clear() noexcept
+{
+    left.clear();
+    right.clear();
+    lastLeft = lastRight = 0.0f;
 }
 } // namespace palix::fx

@@ -58,4 +58,19 @@ private:
     int32_t mask = 0;
     int32_t writeIndex = 0;
 };
+
+// The two swept lines of CHORUS and FLANGER with the taps they read last (the state
+// their feedback comes from).
+struct SweptLines
+{
+    DelayLine left, right;
+    float lastLeft = 0.0f, lastRight = 0.0f;
+
+    // Both lines hold `seconds` at the sample rate plus 16 samples, all cleared.
+    // Message thread only (allocates).
+    void allocate (double sampleRate, double seconds);
+
+    // Empties both lines and the last taps.
+    void clear() noexcept;
+};
 } // namespace palix::fx

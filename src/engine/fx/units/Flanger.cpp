@@ -15,12 +15,8 @@ namespace
 void Flanger::prepare (double sr)
 {
     sampleRate = (float) sr;
-    const auto n = (int) std::ceil (sr * 0.03) + 16;
-    lineLeft.allocate (n);
-    lineRight.allocate (n);
-    lfo.phase = 0.0f;
-    lfo.correction = 0.0f;
-    lastLeft = lastRight = 0.0f;
+    lines.allocate (sr, 0.03);
+    lfo.restart();
 }
 
 void Flanger::update (float rate, float d, float fb, float delay, float m) noexcept
@@ -34,9 +30,7 @@ void Flanger::update (float rate, float d, float fb, float delay, float m) noexc
 
 void Flanger::reset() noexcept
 {
-    lineLeft.clear();
-    lineRight.clear();
-    lastLeft = lastRight = 0.0f;
+    lines.clear();
     lfo.correction = 0.0f;
 }
 
@@ -52,12 +46,12 @@ void Flanger::processSample (float& left, float& right) noexcept
         return (0.15f + 0.85f * u) * maxDelay + 1.0f;
     };
 
-    const float tapL = lineLeft.read (delayFor (sL));
-    const float tapR = lineRight.read (delayFor (sR));
-    lineLeft.write (left - feedback * lastLeft);
-    lineRight.write (right - feedback * lastRight);
-    lastLeft = tapL;
-    lastRight = tapR;
+    const float tapL = lines.left.read (delayFor (sL));
+    const float tapR = lines.right.read (delayFor (sR));
+    lines.left.write (left - feedback * lines.lastLeft);
+    lines.right.write (right - feedback * lines.lastRight);
+    lines.lastLeft = tapL;
+    lines.lastRight = tapR;
     left = (tapL + left) * 0.5f;
     right = (tapR + right) * 0.5f;
 }

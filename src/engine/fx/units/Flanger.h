@@ -26,13 +26,12 @@ public:
     float getMaxDelay() const noexcept { return maxDelay; }
 
 private:
-    DelayLine lineLeft, lineRight;
+    SweptLines lines;
     float sampleRate = 44100.0f;
     Lfo lfo;
     float depth = 0.0f;
     float feedback = 0.0f;
     float maxDelay = 0.0f; // samples
     float manual = 0.0f;
-    float lastLeft = 0.0f, lastRight = 0.0f;
 };
 } // namespace palix::fx

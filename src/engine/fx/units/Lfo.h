@@ -12,6 +12,13 @@ struct Lfo
     float rate = 0.0f;       // cycles per sample
     float correction = 0.0f; // extra cycles per sample from the tempo lock
 
+    // Back to phase 0 without a correction (prepare, PHASER reset).
+    void restart() noexcept
+    {
+        phase = 0.0f;
+        correction = 0.0f;
+    }
+
     void step() noexcept
     {
         phase += rate + correction;

@@ -45,8 +45,7 @@ void Phaser::reset() noexcept
     statesLeft.fill (0.0f);
     statesRight.fill (0.0f);
     lastLeft = lastRight = 0.0f;
-    lfo.phase = 0.0f;
-    lfo.correction = 0.0f;
+    lfo.restart();
     countdown = 0;
     smoothedCentre = targetCentre;
 }

@@ -3,6 +3,8 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/DelayLine.h"
 
+#include "UnitRender.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,30 +12,11 @@
 #include <vector>
 
 using namespace palix::fx;
+using fxtest::renderImpulse;
 
 namespace
 {
 constexpr double sr = 48000.0;
-
-struct Render
-{
-    std::vector<float> left, right;
-};
-
-Render renderImpulse (Delay& d, int n, float inLeft = 1.0f, float inRight = 0.0f)
-{
-    Render r;
-    r.left.resize ((size_t) n);
-    r.right.resize ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        float l = i == 0 ? inLeft : 0.0f, rr = i == 0 ? inRight : 0.0f;
-        d.processSample (l, rr);
-        r.left[(size_t) i] = l;
-        r.right[(size_t) i] = rr;
-    }
-    return r;
-}
 
 // Peak |x| within [from, to) and where it lies.
 std::pair<float, int> peakIn (const std::vector<float>& x, int from, int to)
@@ -87,7 +70,7 @@ TEST (Delay, EchoesAreTimeApartAndEachAtMostHalfAsLoud)
     EXPECT_NEAR (seconds, 0.2509, 5e-5);
     const int spacing = (int) std::lround (seconds * sr);
 
-    const auto r = renderImpulse (d, spacing * 5 + 100);
+    const auto r = renderImpulse (d, spacing * 5 + 100, 1.0f, 0.0f);
     float previous = 0.0f;
     for (int echo = 1; echo <= 4; ++echo)
     {
@@ -112,7 +95,7 @@ TEST (Delay, FeedbackAboveLimitActsAsLimit)
     a.update (0.2f, 0.95f, 0.6f, 0.0f, 0.0f);
     b.update (0.2f, 3.0f, 0.6f, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ (b.getFeedback(), 0.95f);
-    const auto ra = renderImpulse (a, 20000), rb = renderImpulse (b, 20000);
+    const auto ra = renderImpulse (a, 20000, 1.0f, 0.0f), rb = renderImpulse (b, 20000, 1.0f, 0.0f);
     EXPECT_EQ (ra.left, rb.left);
 }
 
@@ -122,7 +105,7 @@ TEST (Delay, PingPongAlternatesChannels)
     d.prepare (sr, 2.5);
     d.update (0.3f, 0.8f, 1.0f, 1.0f, 0.0f);
     const int spacing = (int) std::lround ((0.001 + 1.999 * 0.027) * sr);
-    const auto r = renderImpulse (d, spacing * 5 + 50);
+    const auto r = renderImpulse (d, spacing * 5 + 50, 1.0f, 0.0f);
 
     for (int echo = 1; echo <= 4; ++echo)
     {
@@ -140,7 +123,7 @@ TEST (Delay, HalfPingPongSendsTheAverageBothWays)
     d.prepare (sr, 2.5);
     d.update (0.3f, 0.8f, 1.0f, 0.5f, 0.0f);
     const int spacing = (int) std::lround ((0.001 + 1.999 * 0.027) * sr);
-    const auto r = renderImpulse (d, spacing * 3);
+    const auto r = renderImpulse (d, spacing * 3, 1.0f, 0.0f);
     // the second repeat comes from both feedback paths alike
     const float l = peakIn (r.left, 2 * spacing - 20, 2 * spacing + 40).first;
     const float rr = peakIn (r.right, 2 * spacing - 20, 2 * spacing + 40).first;
@@ -191,7 +174,7 @@ TEST (Delay, PreDelayShiftsTheEchoAndFadesBetweenTaps)
     d.update (0.0f, 0.0f, 1.0f, 0.0f, 1.0f); // 1 ms time, 250 ms pre-delay
     EXPECT_EQ (d.getPreDelayTarget(), 12000);
     const int first = 12000 + 48;
-    auto r = renderImpulse (d, 14000);
+    auto r = renderImpulse (d, 14000, 1.0f, 0.0f);
     EXPECT_NEAR (peakIn (r.left, 0, 14000).second, first, 1);
     EXPECT_EQ (peakIn (r.left, 0, 11990).first, 0.0f);
 
@@ -222,7 +205,7 @@ TEST (Delay, ResetEmptiesTheLines)
     Delay d;
     d.prepare (sr, 2.5);
     d.update (0.3f, 0.9f, 1.0f, 0.0f, 0.0f);
-    renderImpulse (d, 3000);
+    renderImpulse (d, 3000, 1.0f, 0.0f);
     d.reset();
     const auto r = renderImpulse (d, 20000, 0.0f, 0.0f);
     EXPECT_EQ (peakIn (r.left, 0, 20000).first, 0.0f);

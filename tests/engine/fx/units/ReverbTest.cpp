@@ -3,35 +3,19 @@
 
 #include "engine/fx/units/Reverb.h"
 
+#include "UnitRender.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 using namespace palix::fx;
+using fxtest::renderImpulse;
+using fxtest::Stereo;
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-Stereo renderImpulse (Reverb& r, int n, float l0 = 1.0f, float r0 = 1.0f)
-{
-    Stereo out;
-    out.left.resize ((size_t) n);
-    out.right.resize ((size_t) n);
-    for (int i = 0; i < n; ++i)
-    {
-        float l = i == 0 ? l0 : 0.0f, rr = i == 0 ? r0 : 0.0f;
-        r.processSample (l, rr);
-        out.left[(size_t) i] = l;
-        out.right[(size_t) i] = rr;
-    }
-    return out;
-}
-
 // 60 dB decay time from Schroeder's backward integration of the energy,
 // a straight-line fit between -5 and -35 dB, extrapolated to -60 dB.
 double schroederT60 (const Stereo& s, double sampleRate)
@@ -152,7 +136,7 @@ TEST (Reverb, OutputDecaysALittleFasterThanTheLongestComb)
     Reverb r;
     r.prepare (sr);
     r.update (1.0f, 1.0f, 0.0f, 1.0f, 0.0f, roomHall);
-    const auto ir = renderImpulse (r, (int) (sr * 40.0));
+    const auto ir = renderImpulse (r, (int) (sr * 40.0), 1.0f, 1.0f);
     const double t60 = schroederT60 (ir, sr);
     EXPECT_NEAR (t60, 21.9, 0.3);
     EXPECT_LT (t60, reverbDecaySeconds (roomHall, 1.0f, 1.0f));
@@ -165,7 +149,7 @@ TEST (Reverb, WidthSetsTheStereoSpread)
         Reverb r;
         r.prepare (48000.0);
         r.update (0.5f, 0.5f, 0.3f, width, 0.0f, roomRoom);
-        const auto ir = renderImpulse (r, 20000);
+        const auto ir = renderImpulse (r, 20000, 1.0f, 1.0f);
         double diff = 0.0, energy = 0.0;
         for (size_t i = 0; i < ir.left.size(); ++i)
         {
@@ -186,7 +170,7 @@ TEST (Reverb, PreDelayHoldsTheInputBack)
     r.prepare (sr);
     r.update (0.5f, 0.5f, 0.0f, 1.0f, 1.0f, roomRoom);
     EXPECT_EQ (r.getPreDelay(), 7200); // 150 ms
-    const auto ir = renderImpulse (r, 9000);
+    const auto ir = renderImpulse (r, 9000, 1.0f, 1.0f);
     int first = -1;
     for (int i = 0; i < 9000 && first < 0; ++i)
         if (ir.left[(size_t) i] != 0.0f)
@@ -201,7 +185,7 @@ TEST (Reverb, ChangingTheRoomEmptiesTheTail)
     Reverb r;
     r.prepare (48000.0);
     r.update (1.0f, 1.0f, 0.0f, 1.0f, 0.0f, roomHall);
-    renderImpulse (r, 20000);
+    renderImpulse (r, 20000, 1.0f, 1.0f);
     r.update (1.0f, 1.0f, 0.0f, 1.0f, 0.0f, roomPlate);
     const auto tail = renderImpulse (r, 20000, 0.0f, 0.0f);
     for (size_t i = 0; i < tail.left.size(); ++i)
@@ -209,7 +193,7 @@ TEST (Reverb, ChangingTheRoomEmptiesTheTail)
 
     // a change within one room keeps the tail
     r.update (1.0f, 1.0f, 0.0f, 1.0f, 0.0f, roomPlate);
-    renderImpulse (r, 1000);
+    renderImpulse (r, 1000, 1.0f, 1.0f);
     r.update (0.5f, 0.9f, 0.2f, 1.0f, 0.0f, roomPlate);
     const auto kept = renderImpulse (r, 2000, 0.0f, 0.0f);
     float level = 0.0f;
@@ -283,7 +267,7 @@ TEST (Reverb, ShimmerSwitchedOffComesToRest)
     r.prepare (48000.0);
     r.update (0.8f, 0.8f, 0.0f, 1.0f, 0.0f, roomHall);
     r.setShimmer (1.0f, 0.5f);
-    renderImpulse (r, 24000);
+    renderImpulse (r, 24000, 1.0f, 1.0f);
     r.setShimmer (0.0f, 0.5f);
     renderImpulse (r, 48000, 0.0f, 0.0f);
     EXPECT_EQ (r.getShimmerAmount(), 0.0f);
