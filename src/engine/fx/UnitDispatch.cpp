@@ -160,6 +160,22 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         return;
     }
 
+    // Runs the piece through a unit inside the slot blend.
+    auto run = [&] (auto& unit)
+    {
+        blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+               [&unit] (float& l, float& r) { unit.processSample (l, r); });
+    };
+
+    // The LFO units: reset when asked, lock the phase to the song, then run.
+    auto runLocked = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, kind, rack.clock, position);
+        run (unit);
+    };
+
     switch (kind)
     {
         case kindReverbHall:
@@ -170,8 +186,7 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             auto& unit = *slot.units.reverb();
             if (takeReset (slot, kind))
                 unit.clear();
-            blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
-                   [&unit] (float& l, float& r) { unit.processSample (l, r); });
+            run (unit);
             return;
         }
 
@@ -181,43 +196,13 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             if (takeReset (slot, kind))
                 unit.reset();
             unit.setSmoothing (slot.secondSmoothingTime);
-            blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
-                   [&unit] (float& l, float& r) { unit.processSample (l, r); });
+            run (unit);
             return;
         }
 
-        case fxtype::chorus:
-        {
-            auto& unit = *slot.units.chorus();
-            if (takeReset (slot, kind))
-                unit.reset();
-            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxtype::chorus, rack.clock, position);
-            blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
-                   [&unit] (float& l, float& r) { unit.processSample (l, r); });
-            return;
-        }
-
-        case fxtype::phaser:
-        {
-            auto& unit = slot.phaser;
-            if (takeReset (slot, kind))
-                unit.reset();
-            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxtype::phaser, rack.clock, position);
-            blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
-                   [&unit] (float& l, float& r) { unit.processSample (l, r); });
-            return;
-        }
-
-        case fxtype::flanger:
-        {
-            auto& unit = *slot.units.flanger();
-            if (takeReset (slot, kind))
-                unit.reset();
-            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, fxtype::flanger, rack.clock, position);
-            blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
-                   [&unit] (float& l, float& r) { unit.processSample (l, r); });
-            return;
-        }
+        case fxtype::chorus: runLocked (*slot.units.chorus()); return;
+        case fxtype::phaser: runLocked (slot.phaser); return;
+        case fxtype::flanger: runLocked (*slot.units.flanger()); return;
 
         default:
             // no unit for this kind here: the audio passes, the ramp follows at once

@@ -7,11 +7,6 @@
 
 namespace palix::fx
 {
-namespace
-{
-    constexpr double twoPi = 6.283185307179586;
-}
-
 void Chorus::prepare (double sr)
 {
     sampleRate = (float) sr;
@@ -40,10 +35,10 @@ void Chorus::reset() noexcept
 void Chorus::processSample (float& left, float& right) noexcept
 {
     lfo.step();
-    const float sL = (float) std::sin (twoPi * (double) lfo.phase);
+    const float sL = lfoSine (lfo.phase);
     smoothedCentre += (targetCentre - smoothedCentre) * centreCoef;
     const float d = std::min (std::max (smoothedCentre - 2.0f, 0.0f), depth);
-    const float sR = (float) std::sin (twoPi * (double) lfoPhaseAhead (lfo.phase, 0.25f * width));
+    const float sR = lfoSine (lfoPhaseAhead (lfo.phase, 0.25f * width));
 
     const float tapL = lines.left.read (smoothedCentre + d * sL);
     const float tapR = lines.right.read (smoothedCentre + d * sR);

@@ -7,11 +7,6 @@
 
 namespace palix::fx
 {
-namespace
-{
-    constexpr double twoPi = 6.283185307179586;
-}
-
 void Flanger::prepare (double sr)
 {
     sampleRate = (float) sr;
@@ -37,8 +32,8 @@ void Flanger::reset() noexcept
 void Flanger::processSample (float& left, float& right) noexcept
 {
     lfo.step();
-    const float sL = (float) std::sin (twoPi * (double) lfo.phase);
-    const float sR = (float) std::sin (twoPi * (double) lfoPhaseAhead (lfo.phase, 0.25f));
+    const float sL = lfoSine (lfo.phase);
+    const float sR = lfoSine (lfoPhaseAhead (lfo.phase, 0.25f));
 
     auto delayFor = [this] (float s)
     {

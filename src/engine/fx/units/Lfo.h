@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace palix::fx
@@ -26,6 +27,12 @@ struct Lfo
             phase -= 1.0f;
     }
 };
+
+// sin (2 pi phase) of a phase in cycles: the sweep of CHORUS and FLANGER.
+inline float lfoSine (float phase) noexcept
+{
+    return (float) std::sin (6.283185307179586 * (double) phase);
+}
 
 // Phase one quarter of a cycle (or `offset` cycles) ahead, wrapped into 0..1.
 inline float lfoPhaseAhead (float phase, float offset) noexcept
