@@ -3,7 +3,7 @@
 // The FILTER unit (FX type 10): a multimode filter followed by a wet gain that keeps
 // the driven signal near the dry level.
 
-#include "engine/fx/FxHeapUnit.h"
+#include "engine/fx/units/HeapUnit.h"
 #include "engine/voice/MultimodeFilter.h"
 
 namespace palix::fx

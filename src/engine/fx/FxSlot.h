@@ -10,7 +10,7 @@
 // the units-in-use mask and the retire-request word, which the message thread's unit
 // set-up reads or writes; those are atomics.
 
-#include "engine/fx/FxHeapUnit.h"
+#include "engine/fx/units/HeapUnit.h"
 
 #include <array>
 #include <atomic>
