@@ -1,5 +1,6 @@
 #include "engine/fx/UnitDispatch.h"
 
+#include "engine/fx/FilterUnit.h"
 #include "engine/fx/units/Chorus.h"
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
@@ -84,6 +85,11 @@ void updateUnit (UnitSlot& slot) noexcept
         case fxtype::flanger:
             if (auto* f = slot.units.flanger())
                 f->update (p[0], p[1], p[2], p[3], p[4]);
+            break;
+
+        case fxtype::filter:
+            if (auto* f = slot.units.filter())
+                f->update (p.data());
             break;
 
         default: break;
@@ -195,7 +201,17 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             auto& unit = *slot.units.delay();
             if (takeReset (slot, kind))
                 unit.reset();
-            unit.setSmoothing (slot.secondSmoothingTime);
+            unit.setSmoothing (slot.smoothing[1]);
+            run (unit);
+            return;
+        }
+
+        case fxtype::filter:
+        {
+            auto& unit = *slot.units.filter();
+            if (takeReset (slot, kind))
+                unit.filter.reset();
+            unit.filter.setSmoothing (slot.smoothing[0]);
             run (unit);
             return;
         }

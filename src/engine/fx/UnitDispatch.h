@@ -41,7 +41,9 @@ struct UnitSlot
 {
     int32_t type = fxtype::none;        // FX type the slot plays
     std::array<float, 10> values {};    // p0..p9 as the unit sees them
-    float secondSmoothingTime = 0.0f;   // seconds, 0 = none (fast-modulated DELAY time)
+    // Smoothing times in seconds the processor sets for FILTER (first: the filter's
+    // coefficient glide) and DELAY (second: the delay time's glide, 0 = none).
+    std::array<float, 2> smoothing { 0.01f, 0.0f };
 
     int32_t runningKind = kindNone;
     int32_t wantedKind = kindNone;
@@ -57,7 +59,9 @@ struct UnitSlot
     void prepareInline (double sampleRate) noexcept;
 };
 
-// What the run dispatch needs of the rack.
+// What the run dispatch needs of the rack: its rate, the per-sample ramp step and
+// the transport of the current block. The rack owns one and fills it at prepare and
+// at the start of each block.
 struct RackContext
 {
     double sampleRate = 44100.0;

@@ -1,5 +1,6 @@
 #include "engine/fx/UnitLifecycle.h"
 
+#include "engine/fx/FilterUnit.h"
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/units/Chorus.h"
 #include "engine/fx/units/Delay.h"
@@ -84,6 +85,7 @@ namespace
             case unitReverb: unit.reset (new (std::nothrow) Reverb()); break;
             case unitChorus: unit.reset (new (std::nothrow) Chorus()); break;
             case unitFlanger: unit.reset (new (std::nothrow) Flanger()); break;
+            case unitFilter: unit.reset (new (std::nothrow) FilterUnit()); break;
             default: return nullptr;
         }
         if (unit == nullptr)
@@ -100,7 +102,7 @@ namespace
     }
 } // namespace
 
-uint32_t SlotUnits::buildableUnits() noexcept { return unitDelay | unitReverb | unitChorus | unitFlanger; }
+uint32_t SlotUnits::buildableUnits() noexcept { return unitDelay | unitReverb | unitChorus | unitFlanger | unitFilter; }
 
 int SlotUnits::indexOf (uint32_t bit) noexcept
 {
@@ -114,6 +116,7 @@ Delay* SlotUnits::delay() const noexcept { return static_cast<Delay*> (get (unit
 Reverb* SlotUnits::reverb() const noexcept { return static_cast<Reverb*> (get (unitReverb)); }
 Chorus* SlotUnits::chorus() const noexcept { return static_cast<Chorus*> (get (unitChorus)); }
 Flanger* SlotUnits::flanger() const noexcept { return static_cast<Flanger*> (get (unitFlanger)); }
+FilterUnit* SlotUnits::filter() const noexcept { return static_cast<FilterUnit*> (get (unitFilter)); }
 
 bool SlotUnits::hasUnitsFor (int32_t kind) const noexcept
 {

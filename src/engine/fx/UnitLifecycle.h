@@ -13,6 +13,7 @@ class Delay;
 class Reverb;
 class Chorus;
 class Flanger;
+class FilterUnit;
 
 // One bit per heap unit of a slot.
 enum HeapUnitBit : uint32_t
@@ -72,6 +73,7 @@ public:
     Reverb* reverb() const noexcept;
     Chorus* chorus() const noexcept;
     Flanger* flanger() const noexcept;
+    FilterUnit* filter() const noexcept;
 
     // True when every unit the kind needs exists (a kind that needs none: true).
     bool hasUnitsFor (int32_t kind) const noexcept;

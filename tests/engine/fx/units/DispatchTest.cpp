@@ -1,5 +1,5 @@
-// The unit dispatch: the mix law and its ramp, the missing-unit path, kind changes
-// without clicks or NaN, and the sync and number helpers.
+// The unit dispatch as the rack runs it: the mix law and its ramp, the missing-unit
+// path, kind changes without clicks or NaN, and the sync and number helpers.
 
 #include "engine/fx/UnitDispatch.h"
 #include "engine/fx/units/Delay.h"
@@ -46,36 +46,28 @@ bool allFinite (const std::vector<float>& v)
 class DispatchFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        rack.setSampleRate (sr);
-        slot.unit.prepareInline (sr);
-    }
-
     // Type, values, unit set-up pass, settle: a slot playing at once.
     void play (int type, const std::array<float, 10>& v)
     {
         slot.handOver (type, v);
-        fxtest::setUpUnits (slot, sr);
+        slot.setUpUnits();
         slot.handOver (type, v);
         slot.settle();
     }
 
-    // One block on the audio side: retire, then process in place.
+    // One block of the rack, in place.
     void block (std::vector<float>& l, std::vector<float>* r)
     {
-        fxtest::retireAtBlockStart (slot);
-        slot.process (rack, l.data(), r != nullptr ? r->data() : nullptr, (int) l.size());
+        slot.process (l.data(), r != nullptr ? r->data() : nullptr, (int) l.size());
     }
 
-    RackContext rack;
-    TestSlot slot;
+    TestSlot slot { sr };
 };
 } // namespace
 
 TEST_F (DispatchFixture, MixZeroGivesTheInputExactly)
 {
-    slot.mix = slot.previousMix = 0.0f;
+    slot.setMix (0.0f);
     play (fxtype::delay, values ({ { 0, 0.3f }, { 1, 0.7f }, { 2, 0.5f }, { 3, 1.0f }, { 9, 0.2f } }));
     auto l = noise (4096, 1), r = noise (4096, 2);
     const auto inL = l, inR = r;
@@ -84,7 +76,7 @@ TEST_F (DispatchFixture, MixZeroGivesTheInputExactly)
     EXPECT_EQ (r, inR);
 
     // the unit kept running meanwhile: at mix 1 its tail comes out of silence
-    slot.mix = slot.previousMix = 1.0f;
+    slot.setMix (1.0f);
     std::vector<float> sl (4096, 0.0f), sr2 (4096, 0.0f);
     block (sl, &sr2);
     float level = 0.0f;
@@ -97,7 +89,7 @@ TEST_F (DispatchFixture, MixLawBlendsWetAndDry)
 {
     // DELAY with 1 ms time and no feedback: a step of the mix moves linearly over
     // the block, and at mix m the output is (1 - m) dry + m wet
-    slot.mix = slot.previousMix = 0.25f;
+    slot.setMix (0.25f);
     play (fxtype::delay, values ({ { 0, 0.0f }, { 2, 1.0f } }));
 
     auto l = noise (2048, 3), r = noise (2048, 4);
@@ -150,8 +142,10 @@ TEST_F (DispatchFixture, SwitchedOffSlotMovesToDryOverFiveMilliseconds)
 TEST_F (DispatchFixture, RampIsLinearOverFiveMilliseconds)
 {
     play (fxtype::phaser, values ({ { 0, 0.2f } }));
-    slot.on = false;
     std::vector<float> l (120, 0.1f), r (120, 0.1f);
+    block (l, &r); // the first block after a prepare settles the slot at once
+    ASSERT_EQ (slot.unit.ramp, 1.0f);
+    slot.on = false;
     block (l, &r);
     EXPECT_NEAR (slot.unit.ramp, 0.5f, 1e-4f);
 }
@@ -172,7 +166,7 @@ TEST_F (DispatchFixture, MissingHeapUnitPassesDryThenStartsFromClearedLines)
     slot.unit.runningKind = fxtype::delay;
     slot.unit.ramp = 1.0f;
     float cursor = 0.5f;
-    runUnit (rack, slot.unit, l.data(), r.data(), 512, cursor, 0.001f, 1.0f, 0);
+    runUnit (slot.context(), slot.unit, l.data(), r.data(), 512, cursor, 0.001f, 1.0f, 0);
     EXPECT_EQ (l, inL);
     EXPECT_NEAR (cursor, 0.5f + 0.512f, 1e-5f);
     EXPECT_EQ (slot.unit.runningKind, 0);
@@ -180,7 +174,7 @@ TEST_F (DispatchFixture, MissingHeapUnitPassesDryThenStartsFromClearedLines)
     EXPECT_NE (slot.unit.resetRequests & resetBitOfKind (fxtype::delay), 0u);
 
     // the set-up pass makes the unit; the slot switches to it and starts clean
-    fxtest::setUpUnits (slot, sr);
+    slot.setUpUnits();
     ASSERT_NE (slot.unit.units.delay(), nullptr);
     std::vector<float> z (4096, 0.0f), zr (4096, 0.0f);
     block (z, &zr);
@@ -226,7 +220,7 @@ TEST_F (DispatchFixture, ChorusToFlangerPlaysDryInTheGapAndFlangerStartsClean)
     // the next block's hand-over records the units in use (no CHORUS any more);
     // the set-up pass then makes the FLANGER and asks for the CHORUS to go
     slot.handOver (fxtype::flanger, flangerValues);
-    fxtest::setUpUnits (slot, sr);
+    slot.setUpUnits();
     auto* flanger = slot.unit.units.flanger();
     ASSERT_NE (flanger, nullptr);
     EXPECT_NE (slot.unit.units.retireRequest.load() & unitChorus, 0u);
@@ -252,7 +246,7 @@ TEST_F (DispatchFixture, ChorusToFlangerPlaysDryInTheGapAndFlangerStartsClean)
 
     // the next pass frees the parked CHORUS on this (message) thread
     varn::test::AllocationScope setUp;
-    fxtest::setUpUnits (slot, sr);
+    slot.setUpUnits();
     EXPECT_GT (setUp.frees(), 0u);
 }
 
@@ -304,7 +298,7 @@ TEST_F (DispatchFixture, KindsWithoutAUnitPassAndFollowTheRamp)
     auto l = noise (256, 21);
     const auto in = l;
     float cursor = 0.0f;
-    runUnit (rack, slot.unit, l.data(), nullptr, 256, cursor, 0.002f, 1.0f, 0);
+    runUnit (slot.context(), slot.unit, l.data(), nullptr, 256, cursor, 0.002f, 1.0f, 0);
     EXPECT_EQ (l, in);
     EXPECT_EQ (slot.unit.ramp, 1.0f);
     EXPECT_NEAR (cursor, 0.512f, 1e-6f);
@@ -316,17 +310,16 @@ TEST_F (DispatchFixture, NonFiniteValuesStayOutOfTheUnits)
     const float inf = std::numeric_limits<float>::infinity();
     for (int type : { (int) fxtype::delay, (int) fxtype::reverb, (int) fxtype::chorus, (int) fxtype::phaser, (int) fxtype::flanger })
     {
-        TestSlot s;
-        s.unit.prepareInline (sr);
+        TestSlot s { sr };
         std::array<float, 10> v;
         v.fill (nan);
         v[1] = inf;
         s.handOver (type, v);
-        fxtest::setUpUnits (s, sr);
+        s.setUpUnits();
         s.handOver (type, v);
         s.settle();
         auto l = noise (4096, 22), r = noise (4096, 23);
-        s.process (rack, l.data(), r.data(), 4096);
+        s.process (l.data(), r.data(), 4096);
         EXPECT_TRUE (allFinite (l)) << type;
         EXPECT_TRUE (allFinite (r)) << type;
     }
@@ -343,10 +336,7 @@ TEST (SyncHelpers, NormalisedValuesGiveTheDivisionThroughTheUnitCurves)
     EXPECT_NEAR (delay.getDelayTarget(), 0.3 * sr, 1e-3);
 
     // CHORUS, FLANGER, PHASER rates through their units
-    RackContext rack;
-    rack.setSampleRate (sr);
-    TestSlot s;
-    s.unit.prepareInline (sr);
+    TestSlot s { sr };
     const auto p = syncedParamValue (fxtype::phaser, 8, 100.0f, false); // 1/8 at 100: 10/3 Hz
     s.handOver (fxtype::phaser, values ({ { 0, p.normalised } }));
     s.settle();

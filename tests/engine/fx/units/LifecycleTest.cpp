@@ -75,11 +75,9 @@ TEST (UnitLifecycle, NothingIsMadeBeforeThePreparedRackOrWhileBlocked)
 
 TEST (UnitLifecycle, DelayToNoneIsParkedAfterTheFadeAndFreedNextPass)
 {
-    TestSlot s;
-    RackContext rack;
-    rack.setSampleRate (sr);
+    TestSlot s { sr };
     s.handOver (fxtype::delay, values ({ { 0, 0.2f }, { 1, 0.5f } }));
-    fxtest::setUpUnits (s, sr);
+    s.setUpUnits();
     s.handOver (fxtype::delay, values ({ { 0, 0.2f }, { 1, 0.5f } }));
     s.settle();
     auto* unit = s.unit.units.delay();
@@ -89,30 +87,28 @@ TEST (UnitLifecycle, DelayToNoneIsParkedAfterTheFadeAndFreedNextPass)
 
     // type NONE while the slot still fades DELAY out: the unit is in use, so the
     // pass keeps it
-    s.unit.type = fxtype::none;
-    s.unit.wantedKind = kindNone;
-    s.on = false;
-    s.unit.units.unitsInUse.store (unitsForKind (s.unit.runningKind));
-    fxtest::setUpUnits (s, sr);
+    s.handOver (fxtype::none, {});
+    ASSERT_TRUE (s.unit.fadingOut);
+    s.setUpUnits();
     EXPECT_EQ (s.unit.units.retireRequest.load(), 0u);
 
     // the fade ends and the slot stops; the next hand-over records nothing in use
     std::vector<float> l (512, 0.1f), r (512, 0.1f);
-    s.process (rack, l.data(), r.data(), 512);
-    s.unit.runningKind = kindNone;
-    s.unit.units.unitsInUse.store (0);
-    fxtest::setUpUnits (s, sr);
+    s.process (l.data(), r.data(), 512);
+    EXPECT_EQ (s.unit.runningKind, kindNone);
+    s.handOver (fxtype::none, {});
+    s.setUpUnits();
     EXPECT_EQ (s.unit.units.retireRequest.load(), unitDelay);
     EXPECT_EQ (s.unit.units.delay(), unit) << "only the audio side lets go";
 
     // the audio side parks it and clears the request
-    fxtest::retireAtBlockStart (s);
+    s.retireAtBlockStart();
     EXPECT_EQ (s.unit.units.delay(), nullptr);
     EXPECT_EQ (s.unit.units.retireRequest.load(), 0u);
 
     // the pass after frees it and makes nothing new
     varn::test::AllocationScope setUp;
-    fxtest::setUpUnits (s, sr);
+    s.setUpUnits();
     EXPECT_GT (setUp.frees(), 0u);
     EXPECT_EQ (s.unit.units.delay(), nullptr);
 }
@@ -134,36 +130,35 @@ TEST (UnitLifecycle, RetirementWaitsWhileTheKindIsWanted)
 
 TEST (UnitLifecycle, RoomsToIrKeepsTheRoomsUnit)
 {
-    TestSlot s;
+    TestSlot s { sr };
     s.handOver (fxtype::reverb, values ({ { 5, 0.0f } }));
-    fxtest::setUpUnits (s, sr);
+    s.setUpUnits();
     ASSERT_NE (s.unit.units.reverb(), nullptr);
     s.handOver (fxtype::reverb, values ({ { 5, 0.9f } }));
-    fxtest::setUpUnits (s, sr);
+    s.setUpUnits();
     EXPECT_EQ (s.unit.units.retireRequest.load(), 0u);
-    fxtest::retireAtBlockStart (s);
+    s.retireAtBlockStart();
     EXPECT_NE (s.unit.units.reverb(), nullptr);
 }
 
 TEST (UnitLifecycle, TypeSwitchedBackBeforeRetirementKeepsItsUnit)
 {
-    TestSlot s;
+    TestSlot s { sr };
     s.handOver (fxtype::chorus, {});
-    fxtest::setUpUnits (s, sr);
+    s.setUpUnits();
     auto* chorus = s.unit.units.chorus();
     ASSERT_NE (chorus, nullptr);
 
+    // the slot never ran the CHORUS (kind 0), so only the FLANGER is in use
     s.handOver (fxtype::flanger, {});
-    s.unit.units.unitsInUse.store (unitsForType (fxtype::flanger));
-    fxtest::setUpUnits (s, sr);
+    s.setUpUnits();
     EXPECT_NE (s.unit.units.retireRequest.load() & unitChorus, 0u);
 
     // back to CHORUS before the audio side acted: still present and wanted
     s.handOver (fxtype::chorus, {});
-    s.unit.units.unitsInUse.store (unitsForType (fxtype::chorus));
-    fxtest::retireAtBlockStart (s); // keep = CHORUS: nothing retired
+    s.retireAtBlockStart(); // keep = CHORUS: nothing retired
     EXPECT_EQ (s.unit.units.chorus(), chorus);
-    fxtest::setUpUnits (s, sr);
+    s.setUpUnits();
     EXPECT_EQ (s.unit.units.chorus(), chorus);
     EXPECT_EQ (s.unit.units.retireRequest.load() & unitChorus, 0u) << "the request is dropped";
 }
@@ -188,10 +183,7 @@ TEST (UnitLifecycle, PrepareKeepsUnitsAndResizesThem)
 TEST (UnitLifecycle, AudioSideNeverAllocatesOrFrees)
 {
     // every unit type, kind changes, retirements and on/off, all counted on the audio side
-    RackContext rack;
-    rack.setSampleRate (sr);
-    TestSlot s;
-    s.unit.prepareInline (sr);
+    TestSlot s { sr };
     const int types[] = { fxtype::delay, fxtype::reverb, fxtype::chorus, fxtype::phaser, fxtype::flanger, fxtype::none, fxtype::reverb, fxtype::delay };
     std::mt19937 gen (7);
     std::uniform_real_distribution<float> d (-0.5f, 0.5f);
@@ -204,7 +196,7 @@ TEST (UnitLifecycle, AudioSideNeverAllocatesOrFrees)
         for (int b = 0; b < 30; ++b)
         {
             if (b % 10 == 0)
-                fxtest::setUpUnits (s, sr); // message thread, not counted
+                s.setUpUnits(); // message thread, not counted
             for (auto& x : l)
                 x = d (gen);
             for (auto& x : r)
@@ -213,8 +205,7 @@ TEST (UnitLifecycle, AudioSideNeverAllocatesOrFrees)
             {
                 varn::test::AllocationScope scope;
                 s.handOver (t, v);
-                fxtest::retireAtBlockStart (s);
-                s.process (rack, l.data(), r.data(), 512);
+                s.process (l.data(), r.data(), 512);
                 allocations += scope.count();
                 frees += scope.frees();
             }
@@ -229,10 +220,7 @@ TEST (UnitLifecycle, ThreadsChangingTypesWhileAudioRuns)
     // a message thread flips the slot's type and runs set-up passes while the audio
     // thread retires and runs units; every block must stay finite and nothing may
     // be freed that the audio side still uses (ASan/TSan builds catch the latter)
-    RackContext rack;
-    rack.setSampleRate (sr);
-    TestSlot s;
-    s.unit.prepareInline (sr);
+    TestSlot s { sr };
     std::atomic<int> wantedType { fxtype::delay };
     std::atomic<bool> stop { false };
 
@@ -242,13 +230,9 @@ TEST (UnitLifecycle, ThreadsChangingTypesWhileAudioRuns)
         for (int i = 0; i < 400; ++i)
         {
             wantedType.store (cycle[i % 6]);
-            palix::fx::UnitSetUpContext ctx;
-            ctx.wanted = unitsForType (wantedType.load()) | s.unit.units.unitsInUse.load();
-            ctx.rackPrepared = true;
-            ctx.sampleRate = sr;
-            ctx.blocked = s.unit.units.retireRequest.load();
-            s.unit.units.ensureUnits (ctx);
-            s.unit.units.retireRequest.store (ctx.request);
+            std::array<uint32_t, palix::FxRack::numSlots> wanted {};
+            wanted[0] = unitsForType (wantedType.load());
+            s.rack->prepareSlotUnits (wanted);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
         stop.store (true);
@@ -263,8 +247,7 @@ TEST (UnitLifecycle, ThreadsChangingTypesWhileAudioRuns)
             l[i] = r[i] = (float) ((blocks * 256 + (long) i) % 100) * 0.01f - 0.5f;
         const int type = wantedType.load();
         s.handOver (type, values ({ { 0, 0.3f }, { 1, 0.5f }, { 5, 0.2f } }));
-        fxtest::retireAtBlockStart (s);
-        s.process (rack, l.data(), r.data(), 256);
+        s.process (l.data(), r.data(), 256);
         for (float x : l)
             finite = finite && std::isfinite (x);
         ++blocks;

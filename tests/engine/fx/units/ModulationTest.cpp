@@ -155,52 +155,51 @@ TEST (Chorus, SwingNeverComesCloserThanTwoSamples)
 
 TEST (Phaser, TempoSyncedSweepFollowsTheSongPosition)
 {
-    // PHASER synced to 1/4 at 120 BPM: 2 Hz, and two renders from the same song
-    // position share their phase whatever ran before
+    // PHASER synced to 1/4 at 120 BPM through the rack's hand-over: 2 Hz, and two racks
+    // rendering from the same song position share their phase whatever ran before
     const auto synced = syncedParamValue (fxtype::phaser, 5, 120.0f, false);
     ASSERT_EQ (synced.synced, 1);
     EXPECT_EQ (varn::syncDivisionNamesForCode (fxtype::phaser)[5], "1/4");
     EXPECT_NEAR (synced.physical, 2.0f, 1e-6f);
 
-    RackContext rack;
-    rack.setSampleRate (sr);
-    rack.clock.beatsPerSample = 120.0 / (60.0 * sr);
     const int block = 512;
-    rack.clock.blockLength = block;
+    const double beatsPerSample = 120.0 / (60.0 * sr);
+    const float quarterPosition = 5.5f / 14.0f; // the stored value of the division "1/4"
 
     auto makeSlot = [&] (int warmUp)
     {
-        auto s = std::make_unique<fxtest::TestSlot>();
-        s->unit.prepareInline (sr);
-        s->handOver (fxtype::phaser, fxtest::values ({ { 0, synced.normalised }, { 1, 0.8f }, { 2, 0.4f }, { 3, 0.8f }, { 4, 0.4f } }));
+        auto s = std::make_unique<fxtest::TestSlot> (sr, 16384);
+        s->sync = true;
+        s->rack->setTransport (120.0f, 0.0, false); // stopped: synced rate, no lock
+        s->handOver (fxtype::phaser, fxtest::values ({ { 0, quarterPosition }, { 1, 0.8f }, { 2, 0.4f }, { 3, 0.8f }, { 4, 0.4f } }));
         s->settle();
         std::vector<float> l ((size_t) std::max (warmUp, 1), 0.3f), r = l;
         if (warmUp > 0)
-            s->process (rack, l.data(), r.data(), warmUp); // unsynced history
+            s->process (l.data(), r.data(), warmUp); // unsynced history
         return s;
     };
     auto a = makeSlot (0), b = makeSlot (12345);
     EXPECT_NEAR (a->unit.phaser.getLfo().rate * sr, 2.0, 1e-4);
+    EXPECT_EQ (a->unit.cachedValues[0], quarterPosition) << "the stored value keeps the division";
 
     const double start = 37.3; // beats
     std::vector<float> outA, outB;
     for (int k = 0; k < 200; ++k)
     {
-        rack.clock.songPosition = start + (double) (k * block) * rack.clock.beatsPerSample;
+        const double blockStart = start + (double) (k * block) * beatsPerSample;
         for (auto* s : { a.get(), b.get() })
         {
-            s->unit.lock.fresh = true;
-            s->unit.lock.cycleBeats = 1.0;
+            s->rack->setTransport (120.0f, blockStart, true);
             std::vector<float> l ((size_t) block), r ((size_t) block);
             for (int i = 0; i < block; ++i)
                 l[(size_t) i] = r[(size_t) i] = (float) std::sin (twoPi * 330.0 * (k * block + i) / sr);
-            s->process (rack, l.data(), r.data(), block);
+            s->process (l.data(), r.data(), block);
             (s == a.get() ? outA : outB).insert ((s == a.get() ? outA : outB).end(), l.begin(), l.end());
         }
         ASSERT_EQ (a->unit.phaser.getLfo().phase, b->unit.phaser.getLfo().phase) << "block " << k;
 
         // the phase at the block's last sample is the song position in cycles of one beat
-        const double pos = rack.clock.songPosition + (double) (block - 1) * rack.clock.beatsPerSample;
+        const double pos = blockStart + (double) (block - 1) * beatsPerSample;
         double err = a->unit.phaser.getLfo().phase - (pos - std::floor (pos));
         err -= std::round (err);
         EXPECT_LT (std::abs (err), 1e-3) << "block " << k;

@@ -1,120 +1,90 @@
 #pragma once
 
-// A small stand-in for the rack's per-slot runner: it switches a slot's kind the
-// way the rack does (ramp down, switch, reset, ramp up), so the dispatch and the
-// lifecycle can be exercised without the whole rack.
+// Drives one slot of a real FxRack the way the processor does. Slot 0 plays at
+// position 0 and is the only active slot, so with the rack's default stack bounds it
+// runs in "FX03"; the signal enters on bus A and the default routing grid carries it
+// through the section filters (off) and the three stacks to the output, so the
+// rack's output is exactly what the slot made of its input.
 
-#include "engine/fx/UnitDispatch.h"
+#include "engine/fx/FxRack.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include <array>
+#include <memory>
 
 namespace fxtest
 {
 struct TestSlot
 {
-    palix::fx::UnitSlot unit;
+    explicit TestSlot (double sampleRate = 48000.0, int maximumBlock = 8192)
+        : rack (std::make_unique<palix::FxRack>()), unit (rack->getSlot (0)),
+          buses (8, maximumBlock), stereo (2, maximumBlock), mono (1, maximumBlock)
+    {
+        rack->prepare (sampleRate, maximumBlock);
+        buses.clear();
+    }
+
+    std::unique_ptr<palix::FxRack> rack;
+    palix::FxSlot& unit; // the rack's slot 0
+
     bool on = true;
     float mix = 1.0f;
-    float previousMix = 1.0f;
+    bool sync = false;
 
-    // Hands over type and values (what the rack's parameter hand-over does).
+    // Sets the mix without a ramp from the previous one.
+    void setMix (float m)
+    {
+        mix = m;
+        unit.previousMix = m;
+    }
+
+    // The processor's hand-over of position 0 (audio thread).
     void handOver (int type, const std::array<float, 10>& values)
     {
-        unit.type = type;
-        unit.values = values;
-        unit.wantedKind = palix::fx::wantedKindOf (type, values, false);
-        unit.units.unitsInUse.store (palix::fx::unitsForKind (unit.runningKind) | palix::fx::unitsForType (type));
-        if (unit.runningKind == unit.wantedKind)
-            palix::fx::updateUnit (unit);
+        handedType = type;
+        handedValues = values;
+        rack->setSlotParams (0, type, on && type != palix::fxtype::none, mix, values.data(), sync, false);
+    }
+
+    // Brings the slot to its wanted kind at once, as the rack does after a prepare.
+    void settle() { unit.settle(); }
+
+    // One block: the last type and values are handed over again with the current on
+    // switch and mix (the processor hands over every block), then the rack runs.
+    // `right` may be null: the rack then renders a mono output and bus A's right
+    // channel is silent. n must not exceed the maximum block.
+    void process (float* left, float* right, int n)
+    {
+        handOver (handedType, handedValues);
+        buses.copyFrom (0, 0, left, n);
+        if (right != nullptr)
+            buses.copyFrom (1, 0, right, n);
         else
-            unit.needsUpdate = true;
+            buses.clear (1, 0, n);
+        auto& out = right != nullptr ? stereo : mono;
+        rack->process (buses, out, n);
+        juce::FloatVectorOperations::copy (left, out.getReadPointer (0), n);
+        if (right != nullptr)
+            juce::FloatVectorOperations::copy (right, out.getReadPointer (1), n);
     }
 
-    // Settles the slot at once (after prepare): running kind = wanted when the units exist.
-    void settle()
+    // The message thread's unit set-up pass for the slot's handed-over type.
+    void setUpUnits()
     {
-        if (unit.runningKind != unit.wantedKind)
-        {
-            if (! unit.units.hasUnitsFor (unit.wantedKind))
-            {
-                unit.resetRequests |= palix::fx::resetBitOfKind (unit.runningKind);
-                unit.runningKind = 0;
-                unit.ramp = 0.0f;
-                return;
-            }
-            unit.runningKind = unit.wantedKind;
-            palix::fx::updateUnit (unit);
-            unit.resetRequests |= palix::fx::resetBitOfKind (unit.runningKind);
-        }
-        unit.ramp = on ? 1.0f : 0.0f;
+        std::array<uint32_t, palix::FxRack::numSlots> wanted {};
+        wanted[0] = palix::fx::unitsForType (handedType);
+        rack->prepareSlotUnits (wanted);
     }
 
-    void process (const palix::fx::RackContext& rack, float* left, float* right, int n)
-    {
-        using namespace palix::fx;
-        float cursor = previousMix;
-        previousMix = mix;
-        const float step = (mix - cursor) / (float) std::max (n, 1);
-        auto& u = unit;
-        int p = 0;
-        while (p < n)
-        {
-            bool rampDown = false;
-            if (u.ramp > 0.0f)
-                rampDown = ! on || u.runningKind != u.wantedKind;
-            else
-            {
-                if (u.runningKind != u.wantedKind && ! u.units.hasUnitsFor (u.wantedKind))
-                {
-                    u.resetRequests |= resetBitOfKind (u.runningKind);
-                    u.runningKind = 0;
-                    return;
-                }
-                if (u.runningKind != u.wantedKind)
-                {
-                    u.runningKind = u.wantedKind;
-                    updateUnit (u);
-                    u.resetRequests |= resetBitOfKind (u.runningKind);
-                }
-                if (! on)
-                {
-                    u.resetRequests |= resetBitOfKind (u.runningKind);
-                    return;
-                }
-            }
-            int m = n - p;
-            float target = 1.0f;
-            if (rampDown)
-            {
-                if (u.ramp > 0.0f)
-                    m = std::min (m, std::max (1, (int) std::ceil (u.ramp / rack.rampStep)));
-                target = 0.0f;
-            }
-            runUnit (rack, u, left + p, right != nullptr ? right + p : nullptr, m, cursor, step, target, p);
-            p += m;
-        }
-    }
+    // The audio thread's retirement at the start of a block.
+    void retireAtBlockStart() { rack->retireUnwantedUnits(); }
+
+    const palix::fx::RackContext& context() const { return rack->getUnitContext(); }
+
+private:
+    int handedType = palix::fxtype::none;
+    std::array<float, 10> handedValues {};
+    juce::AudioBuffer<float> buses, stereo, mono;
 };
-
-// The message thread's unit set-up pass for one slot.
-inline void setUpUnits (TestSlot& s, double sampleRate, bool prepared = true)
-{
-    palix::fx::UnitSetUpContext ctx;
-    ctx.wanted = palix::fx::unitsForType (s.unit.type) | s.unit.units.unitsInUse.load();
-    ctx.rackPrepared = prepared;
-    ctx.sampleRate = sampleRate;
-    ctx.blocked = s.unit.units.retireRequest.load();
-    s.unit.units.ensureUnits (ctx);
-    s.unit.units.retireRequest.store (ctx.request);
-}
-
-// The audio thread's retirement at the start of a block.
-inline void retireAtBlockStart (TestSlot& s)
-{
-    s.unit.units.retireUnwanted (palix::fx::unitsToKeep (s.unit.type, s.unit.runningKind, s.unit.wantedKind));
-}
 
 inline std::array<float, 10> values (std::initializer_list<std::pair<int, float>> set)
 {
