@@ -184,7 +184,8 @@ TEST (UnitLifecycle, AudioSideNeverAllocatesOrFrees)
 {
     // every unit type, kind changes, retirements and on/off, all counted on the audio side
     TestSlot s { sr };
-    const int types[] = { fxtype::delay, fxtype::reverb, fxtype::chorus, fxtype::phaser, fxtype::flanger, fxtype::none, fxtype::reverb, fxtype::delay };
+    const int types[] = { fxtype::delay, fxtype::reverb, fxtype::chorus, fxtype::phaser, fxtype::flanger, fxtype::filter,
+                          fxtype::none, fxtype::reverb, fxtype::delay };
     std::mt19937 gen (7);
     std::uniform_real_distribution<float> d (-0.5f, 0.5f);
     std::vector<float> l (512), r (512);
