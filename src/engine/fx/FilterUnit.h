@@ -16,6 +16,12 @@ public:
 
     void prepare (double sampleRate) override { filter.prepare (sampleRate); }
 
+    // Clears the filter's state; its settings stay.
+    void reset() noexcept { filter.reset(); }
+
+    // Glide time of the filter's coefficients, in seconds.
+    void setSmoothing (float seconds) noexcept { filter.setSmoothing (seconds); }
+
     // Audio thread: the slot's values p0 (type), p1 (cut-off), p2 (resonance),
     // p3 (drive) and p4 (slope).
     void update (const float* values) noexcept;

@@ -173,6 +173,15 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
                [&unit] (float& l, float& r) { unit.processSample (l, r); });
     };
 
+    // The units with a glide time: reset when asked, set the glide, then run.
+    auto runSmoothed = [&] (auto& unit, float smoothingSeconds)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        unit.setSmoothing (smoothingSeconds);
+        run (unit);
+    };
+
     // The LFO units: reset when asked, lock the phase to the song, then run.
     auto runLocked = [&] (auto& unit)
     {
@@ -196,25 +205,8 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             return;
         }
 
-        case fxtype::delay:
-        {
-            auto& unit = *slot.units.delay();
-            if (takeReset (slot, kind))
-                unit.reset();
-            unit.setSmoothing (slot.smoothing[1]);
-            run (unit);
-            return;
-        }
-
-        case fxtype::filter:
-        {
-            auto& unit = *slot.units.filter();
-            if (takeReset (slot, kind))
-                unit.filter.reset();
-            unit.filter.setSmoothing (slot.smoothing[0]);
-            run (unit);
-            return;
-        }
+        case fxtype::delay: runSmoothed (*slot.units.delay(), slot.smoothing[1]); return;
+        case fxtype::filter: runSmoothed (*slot.units.filter(), slot.smoothing[0]); return;
 
         case fxtype::chorus: runLocked (*slot.units.chorus()); return;
         case fxtype::phaser: runLocked (slot.phaser); return;

@@ -35,8 +35,8 @@ int32_t wantedKindOf (int32_t type, const std::array<float, 10>& values, bool ir
 
 //==============================================================================
 // The part of a slot record that the unit dispatch and the unit lifecycle read and
-// write. The rack's slot holds one of these; its other fields (on switch, mix,
-// caches, layout flags) stay with the rack.
+// write. The rack's FxSlot is one of these, with the fields only the rack's
+// hand-over and chain runner use (on switch, mix, caches, layout flags) added.
 struct UnitSlot
 {
     int32_t type = fxtype::none;        // FX type the slot plays
@@ -83,7 +83,9 @@ void updateUnit (UnitSlot& slot) noexcept;
 // with the mix cursor, which starts at `mixCursor` and moves by `mixStep` per
 // sample. `right` may be null (mono). `position` is the piece's first sample
 // within the host block. A missing heap unit passes the audio and drops the slot
-// to kind 0. Audio thread; allocates nothing, takes no lock.
+// to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, CHORUS, PHASER,
+// FLANGER and FILTER; every other kind passes its audio and its ramp follows the
+// target at once. Audio thread; allocates nothing, takes no lock.
 void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
               float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
 } // namespace palix::fx

@@ -102,8 +102,6 @@ namespace
     }
 } // namespace
 
-uint32_t SlotUnits::buildableUnits() noexcept { return unitDelay | unitReverb | unitChorus | unitFlanger | unitFilter; }
-
 int SlotUnits::indexOf (uint32_t bit) noexcept
 {
     int i = 0;
@@ -159,11 +157,6 @@ uint32_t SlotUnits::retireUnwanted (uint32_t keep) noexcept
     if (retired != 0)
         retireRequest.fetch_and (~retired, std::memory_order_acq_rel);
     return retired;
-}
-
-void SlotUnits::publish (uint32_t bit, HeapUnit* unit) noexcept
-{
-    units[(size_t) indexOf (bit)].store (unit, std::memory_order_release);
 }
 
 void SlotUnits::ensureUnits (UnitSetUpContext& ctx)

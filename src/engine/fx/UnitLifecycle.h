@@ -98,17 +98,10 @@ public:
     // Frees every unit and every parked unit.
     void releaseUnits();
 
-    // Units the unit set-up can make (the others stay absent; their kinds pass dry).
-    static uint32_t buildableUnits() noexcept;
-
     // Written by the audio thread at each hand-over (types | running kind units).
     std::atomic<uint32_t> unitsInUse { 0 };
     // Written by the message thread after each pass, reduced by the audio thread.
     std::atomic<uint32_t> retireRequest { 0 };
-
-    // Message thread: stores a made unit; for tests and for units made elsewhere.
-    // Only valid while the pointer is empty.
-    void publish (uint32_t bit, HeapUnit* unit) noexcept;
 
 private:
     static int indexOf (uint32_t bit) noexcept;
