@@ -1,6 +1,5 @@
 // Cost of the FX rack's block at 48 kHz: the routing graph with the rack idle, with
 // every node active, and the section filters on their own.
-#include "engine/fx/FilterUnit.h"
 #include "engine/fx/FxRack.h"
 #include <benchmark/benchmark.h>
 #include <random>
@@ -57,13 +56,13 @@ void runRack (benchmark::State& state, bool allNodes)
     if (allNodes)
     {
         // A FILTER unit in each stack, both section filters on.
+        std::array<uint32_t, palix::FxRack::numSlots> wanted {};
         for (int k = 0; k < 3; ++k)
         {
-            auto* u = new palix::fx::FilterUnit();
-            u->prepare (kRate);
-            rack.getSlot (k).adoptUnit (palix::fx::heapFilter, u);
-            types[(size_t) k] = palix::fx::typeFilter;
+            wanted[(size_t) k] = palix::fx::unitFilter;
+            types[(size_t) k] = palix::fxtype::filter;
         }
+        rack.prepareSlotUnits (wanted);
         rack.updateSectionFilter (0, filterSettings (0, 2, 0.7f));
         rack.updateSectionFilter (1, filterSettings (1, 1, 0.2f));
     }

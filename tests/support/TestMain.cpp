@@ -13,6 +13,7 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t frees = 0;
 
 void* allocate (std::size_t n)
 {
@@ -33,6 +34,15 @@ void* allocateAligned (std::size_t n, std::align_val_t al)
         return p;
     throw std::bad_alloc();
 }
+
+void release (void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    if (counting)
+        ++frees;
+    std::free (p);
+}
 } // namespace
 
 void* operator new (std::size_t n) { return allocate (n); }
@@ -47,20 +57,26 @@ void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
 }
 void* operator new (std::size_t n, std::align_val_t a) { return allocateAligned (n, a); }
 void* operator new[] (std::size_t n, std::align_val_t a) { return allocateAligned (n, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { release (p); }
+void operator delete[] (void* p) noexcept { release (p); }
+void operator delete (void* p, std::size_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 
 namespace varn::test
 {
-AllocationScope::AllocationScope() noexcept : start (allocations), wasCounting (counting) { counting = true; }
+AllocationScope::AllocationScope() noexcept
+    : start (allocations), freesAtStart (::frees), wasCounting (counting)
+{
+    counting = true;
+}
+
 AllocationScope::~AllocationScope() noexcept { counting = wasCounting; }
 std::size_t AllocationScope::count() const noexcept { return allocations - start; }
+std::size_t AllocationScope::frees() const noexcept { return ::frees - freesAtStart; }
 std::size_t allocationsOnThisThread() noexcept { return allocations; }
 } // namespace varn::test
 

@@ -1,22 +1,15 @@
 #include "engine/fx/FilterUnit.h"
 
-#include <algorithm>
-#include <cmath>
+#include "engine/fx/FxMappings.h"
 
 namespace palix::fx
 {
 
-namespace
-{
-inline float unitValue (float x) noexcept { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
-} // namespace
-
 void FilterUnit::update (const float* p) noexcept
 {
-    const int type = std::min ((int) std::floor (18.0f * unitValue (p[0])), 17);
-    const int slope = std::min ((int) std::floor (3.0f * unitValue (p[4])), 2);
-    filter.update (true, type, slope, unitValue (p[1]), unitValue (p[2]), unitValue (p[3]), 1.0f, 0.0f, 0.0f, 0.0f);
-    wetGain = 1.0f / (1.5f * unitValue (p[3]) + 1.0f);
+    filter.update (true, decodeFilterType (p[0]), decodeChoice3 (p[4]), clamp01 (p[1]), clamp01 (p[2]), clamp01 (p[3]), 1.0f,
+                   0.0f, 0.0f, 0.0f);
+    wetGain = 1.0f / (1.5f * clamp01 (p[3]) + 1.0f);
 }
 
 } // namespace palix::fx

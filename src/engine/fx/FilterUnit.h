@@ -3,7 +3,7 @@
 // The FILTER unit (FX type 10): a multimode filter followed by a wet gain that keeps
 // the driven signal near the dry level.
 
-#include "engine/fx/FxHeapUnit.h"
+#include "engine/fx/units/HeapUnit.h"
 #include "engine/voice/MultimodeFilter.h"
 
 namespace palix::fx
@@ -15,6 +15,12 @@ public:
     FilterUnit() = default;
 
     void prepare (double sampleRate) override { filter.prepare (sampleRate); }
+
+    // Clears the filter's state; its settings stay.
+    void reset() noexcept { filter.reset(); }
+
+    // Glide time of the filter's coefficients, in seconds.
+    void setSmoothing (float seconds) noexcept { filter.setSmoothing (seconds); }
 
     // Audio thread: the slot's values p0 (type), p1 (cut-off), p2 (resonance),
     // p3 (drive) and p4 (slope).

@@ -32,7 +32,9 @@ int decodeChoice3 (float x)
 
 int decodeChoice5 (float x)
 {
-    return std::clamp ((int) std::floor (5.0f * std::min (limit01 (x, 0.5f), 0.999f)), 0, 4);
+    // An infinite value is no more a choice than NaN: both take the middle one.
+    const float c = std::isfinite (x) ? limit01 (x) : 0.5f;
+    return std::clamp ((int) std::floor (5.0f * std::min (c, 0.999f)), 0, 4);
 }
 
 bool decodeSwitch (float x)
@@ -99,80 +101,86 @@ SyncedValue syncedParamValue (int code, int division, float bpm, bool stepMode)
     SyncedValue r;
     const bool tempoKnown = bpm > 0.0f;
 
+    // The limited value and its normalised form are worked out in double precision and
+    // rounded once, so that the unit's curve gives back the division's length.
+    double physical = 0.0;
+    double normalised = 0.0;
+
+    // A time or rate limited to lo..hi; out of range beyond a 0.01 % margin.
+    auto limit = [&] (double v, double lo, double hi)
+    {
+        r.outOfRange = (v > hi * 1.0001 || v < lo * 0.9999) ? 1 : 0;
+        physical = std::clamp (v, lo, hi);
+    };
+
     if (code == fxtype::stutter)
     {
         const double tempo = tempoKnown ? (double) bpm : 120.0;
         const double t = 60.0 / tempo * syncDivisionBeatsOf (code, division);
-        const float physical = (float) std::clamp (t, 0.005, 2.0);
-        r.synced = 1;
         r.outOfRange = (t > 2.0002 || t < 0.0049995) ? 1 : 0;
-        r.physical = physical;
-        r.normalised = std::clamp (std::log (physical / 0.005f) / std::log (400.0f), 0.0f, 1.0f);
-        return r;
+        physical = std::clamp (t, 0.005, 2.0);
+        normalised = std::clamp (std::log (physical / 0.005) / std::log (400.0), 0.0, 1.0);
     }
-
-    const bool known = code == fxtype::delay || code == fxtype::chorus || code == fxtype::phaser
-                    || code == fxtype::flanger || code == fxtype::gater || code == fxtype::reverbIr;
-
-    if (! tempoKnown || ! known)
-        return r;
-
-    const double seconds = 60.0 / (double) bpm * syncDivisionBeatsOf (code, division);
-
-    // A time (t) or rate (f) limited to lo..hi; out of range beyond a 0.01 % margin.
-    auto limit = [&r] (double v, double lo, double hi)
+    else
     {
-        r.outOfRange = (v > hi * 1.0001 || v < lo * 0.9999) ? 1 : 0;
-        r.physical = (float) std::clamp (v, lo, hi);
-    };
+        const bool known = code == fxtype::delay || code == fxtype::chorus || code == fxtype::phaser
+                        || code == fxtype::flanger || code == fxtype::gater || code == fxtype::reverbIr;
 
-    switch (code)
-    {
-        case fxtype::reverbIr:
-            r.outOfRange = (seconds > 0.50005 || seconds < 0.0) ? 1 : 0;
-            r.physical = (float) std::clamp (seconds, 0.0, 0.5);
-            r.normalised = std::sqrt (std::min (2.0f * r.physical, 1.0f));
-            if (! std::isfinite (r.normalised))
-                r.normalised = 0.0f;
-            break;
+        if (! tempoKnown || ! known)
+            return r;
 
-        case fxtype::delay:
-            limit (seconds, 0.001, 2.0);
-            r.normalised = std::cbrt ((r.physical - 0.001f) / 1.999f);
-            break;
+        const double seconds = 60.0 / (double) bpm * syncDivisionBeatsOf (code, division);
 
-        case fxtype::chorus:
-        case fxtype::phaser:
-            limit (1.0 / seconds, 0.02, 8.0);
-            r.normalised = std::cbrt ((r.physical - 0.02f) / 7.98f);
-            r.isRate = 1;
-            break;
+        switch (code)
+        {
+            case fxtype::reverbIr:
+                r.outOfRange = (seconds > 0.50005 || seconds < 0.0) ? 1 : 0;
+                physical = std::clamp (seconds, 0.0, 0.5);
+                normalised = std::sqrt (std::min (2.0 * physical, 1.0));
+                if (! std::isfinite (normalised))
+                    normalised = 0.0;
+                break;
 
-        case fxtype::flanger:
-            limit (1.0 / seconds, 0.02, 5.0);
-            r.normalised = std::cbrt ((r.physical - 0.02f) / 4.98f);
-            r.isRate = 1;
-            break;
+            case fxtype::delay:
+                limit (seconds, 0.001, 2.0);
+                normalised = std::cbrt ((physical - 0.001) / 1.999);
+                break;
 
-        case fxtype::gater:
-            if (stepMode)
-            {
-                limit (1.0 / seconds, 0.1, 64.0);
-                r.normalised = std::sqrt (std::clamp ((r.physical - 0.1f) / 63.9f, 0.0f, 1.0f));
-            }
-            else
-            {
-                limit (1.0 / seconds, 0.1, 20.0);
-                r.normalised = std::sqrt (std::max ((r.physical - 0.1f) / 19.9f, 0.0f));
-            }
-            r.isRate = 1;
-            break;
+            case fxtype::chorus:
+            case fxtype::phaser:
+                limit (1.0 / seconds, 0.02, 8.0);
+                normalised = std::cbrt ((physical - 0.02) / 7.98);
+                r.isRate = 1;
+                break;
 
-        default:
-            break;
+            case fxtype::flanger:
+                limit (1.0 / seconds, 0.02, 5.0);
+                normalised = std::cbrt ((physical - 0.02) / 4.98);
+                r.isRate = 1;
+                break;
+
+            case fxtype::gater:
+                if (stepMode)
+                {
+                    limit (1.0 / seconds, 0.1, 64.0);
+                    normalised = std::sqrt (std::clamp ((physical - 0.1) / 63.9, 0.0, 1.0));
+                }
+                else
+                {
+                    limit (1.0 / seconds, 0.1, 20.0);
+                    normalised = std::sqrt (std::max ((physical - 0.1) / 19.9, 0.0));
+                }
+                r.isRate = 1;
+                break;
+
+            default:
+                break;
+        }
     }
 
     r.synced = 1;
+    r.physical = (float) physical;
+    r.normalised = (float) normalised;
     return r;
 }
 

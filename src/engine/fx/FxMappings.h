@@ -27,7 +27,7 @@ enum : int
 
 int decodeFilterType (float x);   // floor(18 * clamp(x, 0, 1)) limited to 0..17
 int decodeChoice3 (float x);      // floor(3 * clamp(x, 0, 1)) limited to 0..2
-int decodeChoice5 (float x);      // floor(5 * min(clamp(x, 0, 1), 0.999)); NaN counts as 0.5
+int decodeChoice5 (float x);      // floor(5 * min(clamp(x, 0, 1), 0.999)); NaN or +-inf counts as 0.5
 bool decodeSwitch (float x);      // finite and at least 0.5
 int decodeOnOff (float x);        // 1 when x >= 0 and min(x, 1) >= 0.5 (NaN is off)
 

@@ -1,5 +1,5 @@
 #include "engine/fx/FxRack.h"
-#include "engine/fx/FilterUnit.h"
+#include "engine/fx/FxMappings.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,8 +13,6 @@ inline bool sameBits (float a, float b) noexcept
 {
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
-
-inline float clamp01 (float x) noexcept { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 using FVO = juce::FloatVectorOperations;
 } // namespace
@@ -39,7 +37,7 @@ FxRack::FxRack()
 FxRack::~FxRack()
 {
     for (auto& s : slots)
-        s.releaseUnits();
+        s.units.releaseUnits();
 }
 
 void FxRack::prepare (double sr, int hostMaximumBlock)
@@ -50,11 +48,11 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
     prepared.store (true, std::memory_order_release);
 
     for (auto& s : slots)
-        s.prepareUnits (sr);
+        s.units.prepare (sr);
 
     maximumChunk = std::max (16, hostMaximumBlock);
     const double s = std::max (sr, 1.0);
-    rampStep = (float) (1.0 / (s * 0.005));
+    unitContext.setSampleRate (sr);
     layoutFadeLength = (int) std::ceil (s * 0.02);
     tailLength = (int) std::ceil (s * 6.0);
 
@@ -88,7 +86,7 @@ void FxRack::reset() noexcept
 {
     for (auto& s : slots)
     {
-        s.resetRequests |= FxSlot::allResetBits;
+        s.resetRequests |= fx::allResetBits;
         s.needsUpdate = true;
     }
     snapSlots = true;
@@ -108,7 +106,7 @@ void FxRack::setTransport (float tempoBpm, double songPositionQuarters, bool run
 {
     tempo = (std::isfinite (tempoBpm) && tempoBpm > 0.0f) ? tempoBpm : 0.0f;
     const bool positionValid = std::isfinite (songPositionQuarters);
-    songPosition = positionValid ? songPositionQuarters : 0.0;
+    unitContext.clock.songPosition = positionValid ? songPositionQuarters : 0.0;
     transportRunning = running && positionValid;
 }
 
@@ -148,7 +146,88 @@ void FxRack::setSlotSmoothing (int position, float first, float second) noexcept
 }
 
 //==============================================================================
-// Parameter hand-over
+// Heap units
+
+void FxRack::prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlot)
+{
+    const juce::ScopedLock sl (rackLock);
+    for (size_t i = 0; i < (size_t) numSlots; ++i)
+    {
+        auto& units = slots[i].units;
+        fx::UnitSetUpContext ctx;
+        ctx.wanted = wantedBySlot[i] | units.unitsInUse.load (std::memory_order_acquire);
+        ctx.rackPrepared = isPrepared();
+        ctx.sampleRate = getSampleRate();
+        ctx.blocked = units.retireRequest.load (std::memory_order_acquire);
+        units.ensureUnits (ctx);
+        units.retireRequest.store (ctx.request, std::memory_order_release);
+    }
+}
+
+void FxRack::retireUnwantedUnits() noexcept
+{
+    for (auto& s : slots)
+        s.units.retireUnwanted (fx::unitsToKeep (s.type, s.runningKind, s.wantedKind));
+}
+
+//==============================================================================
+// Parameter hand-over and tempo sync
+
+void FxRack::syncHandedOverValues (FxSlot& s) const noexcept
+{
+    // The unit sees the division's length; the stored parameter keeps the division.
+    auto& v = s.values;
+    switch (s.type)
+    {
+        case fxtype::delay:
+        case fxtype::chorus:
+        case fxtype::phaser:
+        case fxtype::flanger:
+        case fxtype::gater:
+        case fxtype::stutter:
+        {
+            const bool stepMode = s.type == fxtype::gater && v[9] >= 0.5f;
+            const auto synced = fx::syncedParamValue (s.type, fx::syncDivisionOf (v[0], s.type), tempo, stepMode);
+            if (synced.synced != 0) // 0 BPM: the unsynced value stays (STUTTER always syncs)
+                v[0] = synced.normalised;
+            break;
+        }
+        default:
+            if (tempo > 0.0f && fx::effectiveType (s.type, v[5]) == fxtype::reverbIr)
+            {
+                const auto synced = fx::syncedParamValue (fxtype::reverbIr, fx::syncDivisionOf (v[7], fxtype::reverbIr),
+                                                          tempo, false);
+                if (synced.synced != 0)
+                    v[7] = synced.normalised;
+            }
+            break;
+    }
+}
+
+void FxRack::prepareTempoLock (int blockLength) noexcept
+{
+    auto& clock = unitContext.clock;
+    clock.blockLength = blockLength;
+    clock.beatsPerSample = (transportRunning && tempo > 0.0f) ? (double) tempo / (getSampleRate() * 60.0) : 0.0;
+
+    for (auto& s : slots)
+    {
+        s.lock.fresh = true;
+        s.lock.cycleBeats = 0.0;
+        if (clock.beatsPerSample <= 0.0 || ! s.sync)
+            continue;
+        const bool lfoType = s.type == fxtype::chorus || s.type == fxtype::phaser || s.type == fxtype::flanger
+                             || s.type == fxtype::gater;
+        const bool stepMode = s.type == fxtype::gater && s.cachedValues[9] >= 0.5f;
+        if (! lfoType || stepMode) // GATER steps: locked once its step pattern exists
+            continue;
+        // the division the processor handed over, before the tempo replaced it
+        const int division = fx::syncDivisionOf (s.cachedValues[0], fxtype::delay);
+        const auto synced = fx::syncedParamValue (s.type, division, tempo, false);
+        if (synced.synced != 0 && synced.outOfRange == 0)
+            s.lock.cycleBeats = fx::syncDivisionBeatsOf (s.type, division);
+    }
+}
 
 void FxRack::setSlotParams (int position, int type, bool on, float mix, const float* values, bool sync,
                             bool cleared) noexcept
@@ -158,9 +237,9 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
 
     auto& s = slots[(size_t) (order[(size_t) position] % numSlots)];
     s.layoutSequence = committedLayoutSequence;
-    const bool wasActive = s.type != fx::typeNone || s.fadingOut;
-    type = juce::jlimit (0, fx::numFxTypes - 1, type);
-    mix = clamp01 (mix);
+    const bool wasActive = s.type != fxtype::none || s.fadingOut;
+    type = juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type);
+    mix = fx::clamp01 (mix);
 
     bool unchanged = ! s.needsUpdate && type == s.cachedType && sync == s.cachedSync && sameBits (tempo, s.cachedTempo);
     for (int i = 0; i < FxSlot::numValues && unchanged; ++i)
@@ -177,27 +256,15 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
         s.cachedTempo = tempo;
         for (int i = 0; i < FxSlot::numValues; ++i)
             s.cachedValues[(size_t) i] = s.values[(size_t) i] = values[i];
+        if (sync)
+            syncHandedOverValues (s);
     }
 
-    // The kind the type and its mode values ask for.
-    const auto& v = s.values;
-    switch (type)
-    {
-        case fx::typeReverb:
-        {
-            const int a = (int) std::floor (5.0f * juce::jlimit (0.0f, 0.999f, std::isfinite (v[5]) ? v[5] : 0.0f));
-            // Algorithm 4 ("IR") runs on the built-in character engine until impulse
-            // responses can be loaded into a slot.
-            s.wantedKind = a < 4 ? 32 + a : 36;
-            break;
-        }
-        case fx::typeDegrade: s.wantedKind = (std::isfinite (v[9]) && v[9] >= 0.5f) ? 38 : 8; break;
-        case fx::typeGater: s.wantedKind = v[9] >= 0.5f ? 40 : 16; break;
-        default: s.wantedKind = type; break;
-    }
-    s.unitsInUse.store (FxSlot::unitsOfKind (s.runningKind) | FxSlot::unitsOfType (type), std::memory_order_release);
+    // The kind the type and its mode values ask for (no impulse-response files yet).
+    s.wantedKind = fx::wantedKindOf (type, s.values, false);
+    s.units.unitsInUse.store (fx::unitsForKind (s.runningKind) | fx::unitsForType (type), std::memory_order_release);
 
-    if (type != fx::typeNone)
+    if (type != fxtype::none)
     {
         s.fadingOut = false;
         s.cleared = false;
@@ -205,7 +272,7 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
         {
             if (! unchanged)
             {
-                s.updateUnit();
+                fx::updateUnit (s);
                 s.needsUpdate = false;
             }
             return;
@@ -295,7 +362,7 @@ void FxRack::collectNextChains (uint32_t units, int bound0, int bound1, const in
     std::array<int, numSlots> list {};
     int n = 0;
     for (int i = 0; i < numSlots; ++i)
-        if (types[i] != fx::typeNone || ((clearedMask >> (unsigned) i) & 1u) != 0)
+        if (types[i] != fxtype::none || ((clearedMask >> (unsigned) i) & 1u) != 0)
             list[(size_t) n++] = newOrder[i] % numSlots;
     int e0, e1;
     stackSplit (n, bound0, bound1, e0, e1);
@@ -340,7 +407,7 @@ bool FxRack::applyLayout (int sequence, const uint8_t* newOrder, const int* type
     for (int i = 0; i < numSlots && ! activityChanged; ++i)
     {
         const bool now = slots[(size_t) (order[(size_t) i] % numSlots)].isActive();
-        const bool next = types[i] != fx::typeNone || ((clearedMask >> (unsigned) i) & 1u) != 0;
+        const bool next = types[i] != fxtype::none || ((clearedMask >> (unsigned) i) & 1u) != 0;
         activityChanged = now != next;
     }
 
@@ -353,9 +420,9 @@ bool FxRack::applyLayout (int sequence, const uint8_t* newOrder, const int* type
     for (int i = 0; i < numSlots; ++i)
     {
         const int u = order[(size_t) i] % numSlots;
-        if (slots[(size_t) u].type != fx::typeNone)
+        if (slots[(size_t) u].type != fxtype::none)
             playingNow |= 1u << (unsigned) u;
-        if (types[i] != fx::typeNone)
+        if (types[i] != fxtype::none)
             playingNext |= 1u << (unsigned) (newOrder[i] % numSlots);
     }
     const uint32_t both = playingNow & playingNext;
@@ -383,12 +450,12 @@ bool FxRack::applyLayout (int sequence, const uint8_t* newOrder, const int* type
 
     for (int i = 0; i < numSlots; ++i)
     {
-        if (types[i] != fx::typeNone)
+        if (types[i] != fxtype::none)
             continue;
         auto& s = slots[(size_t) (newOrder[i] % numSlots)];
-        if ((s.type != fx::typeNone || s.fadingOut) && s.runningKind != 0 && s.ramp > 0.0f)
+        if ((s.type != fxtype::none || s.fadingOut) && s.runningKind != 0 && s.ramp > 0.0f)
         {
-            s.type = fx::typeNone;
+            s.type = fxtype::none;
             s.on = false;
             s.wantedKind = 0;
             s.fadingOut = true;
@@ -427,6 +494,8 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
     if (n <= 0)
         return;
 
+    retireUnwantedUnits();
+
     if (snapSlots)
     {
         snapSlots = false;
@@ -439,7 +508,7 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
 
     reach = computeNodeReach (routingGrid);
     evaluation = computeEvaluationOrder (routingGrid);
-    beatsPerSample = (transportRunning && tempo > 0.0f) ? (double) tempo / (getSampleRate() * 60.0) : 0.0;
+    prepareTempoLock (n);
 
     if (readoutsOn)
         startReadouts();
@@ -454,7 +523,7 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
         processChunk (bus.data(), left + o, right != nullptr ? right + o : nullptr, std::min (n - o, maximumChunk));
     }
 
-    songPosition += (double) n * beatsPerSample;
+    unitContext.clock.songPosition += (double) n * unitContext.clock.beatsPerSample;
 
     if (readoutsOn)
         publishReadouts (n);
@@ -574,7 +643,7 @@ void FxRack::settleStackSlots (int first, int end, const std::array<int, numSlot
     for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
     {
         auto& s = slots[(size_t) list[(size_t) i]];
-        s.resetRequests |= FxSlot::allResetBits;
+        s.resetRequests |= fx::allResetBits;
         if (firstBlock)
             s.needsUpdate = true;
     }
@@ -631,7 +700,7 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
         for (int i = std::max (first, 0); i < end && i < numSlots; ++i)
         {
             auto& s = slots[(size_t) list[(size_t) i]];
-            s.resetRequests |= FxSlot::allResetBits;
+            s.resetRequests |= fx::allResetBits;
             s.needsUpdate = true;
             s.settle();
         }
@@ -654,7 +723,7 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
         const bool on = stackOn[kk];
         for (int i = 0; i < count; ++i)
         {
-            fade = on ? std::min (1.0f, fade + rampStep) : std::max (0.0f, fade - rampStep);
+            fade = on ? std::min (1.0f, fade + unitContext.rampStep) : std::max (0.0f, fade - unitContext.rampStep);
             nl[i] = dl[i] + (nl[i] - dl[i]) * fade;
             nr[i] = dr[i] + (nr[i] - dr[i]) * fade;
         }
@@ -801,7 +870,7 @@ void FxRack::publishReadouts (int n) noexcept
 
 void FxRack::processSlot (FxSlot& slot, float* left, float* right, int n) noexcept
 {
-    if (slot.type == fx::typeNone && ! slot.fadingOut)
+    if (slot.type == fxtype::none && ! slot.fadingOut)
         return;
 
     float cursor = slot.previousMix;
@@ -816,22 +885,22 @@ void FxRack::processSlot (FxSlot& slot, float* left, float* right, int n) noexce
             rampUp = slot.on;
         else
         {
-            if (slot.runningKind != slot.wantedKind && ! slot.hasUnitsFor (slot.wantedKind))
+            if (slot.runningKind != slot.wantedKind && ! slot.units.hasUnitsFor (slot.wantedKind))
             {
                 // The wanted kind's units are not there yet: run nothing, pass the rest.
-                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
+                slot.resetRequests |= fx::resetBitOfKind (slot.runningKind);
                 slot.runningKind = 0;
                 return;
             }
             if (slot.runningKind != slot.wantedKind)
             {
                 slot.runningKind = slot.wantedKind;
-                slot.updateUnit();
-                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
+                fx::updateUnit (slot);
+                slot.resetRequests |= fx::resetBitOfKind (slot.runningKind);
             }
             if (! slot.on)
             {
-                slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
+                slot.resetRequests |= fx::resetBitOfKind (slot.runningKind);
                 slot.fadingOut = false;
                 return;
             }
@@ -843,78 +912,12 @@ void FxRack::processSlot (FxSlot& slot, float* left, float* right, int n) noexce
         if (rampUp && slot.runningKind == slot.wantedKind && ! slot.layoutFade)
             target = 1.0f;
         else if (slot.ramp > 0.0f)
-            m = std::min (m, std::max (1, (int) std::ceil (slot.ramp / rampStep)));
+            m = std::min (m, std::max (1, (int) std::ceil (slot.ramp / unitContext.rampStep)));
 
-        runUnit (slot, left + p, right != nullptr ? right + p : nullptr, m, cursor, step, target);
+        fx::runUnit (unitContext, slot, left + p, right != nullptr ? right + p : nullptr, m, cursor, step, target,
+                     chunkOffset + p);
         p += m;
     }
-}
-
-void FxRack::passThrough (FxSlot& slot, int count, float& mixCursor, float mixStep, float rampTarget) noexcept
-{
-    mixCursor += (float) count * mixStep;
-    slot.ramp = rampTarget;
-}
-
-void FxRack::missingUnit (FxSlot& slot, int count, float& mixCursor, float mixStep) noexcept
-{
-    mixCursor += (float) count * mixStep;
-    slot.resetRequests |= FxSlot::resetBitOfKind (slot.runningKind);
-    slot.runningKind = 0;
-    slot.ramp = 0.0f;
-}
-
-void FxRack::runUnit (FxSlot& slot, float* left, float* right, int n, float& mixCursor, float mixStep,
-                      float rampTarget) noexcept
-{
-    const int kind = slot.runningKind;
-    if (kind == fx::typeFilter)
-    {
-        auto* unit = static_cast<fx::FilterUnit*> (slot.unit (fx::heapFilter));
-        if (unit == nullptr)
-        {
-            missingUnit (slot, n, mixCursor, mixStep);
-            return;
-        }
-        const uint32_t bit = FxSlot::resetBitOfKind (kind);
-        if ((slot.resetRequests & bit) != 0)
-        {
-            unit->filter.reset();
-            slot.resetRequests &= ~bit;
-            slot.needsUpdate = true;
-        }
-        unit->filter.setSmoothing (slot.smoothing[0]);
-
-        float r = slot.ramp;
-        float cursor = mixCursor;
-        for (int j = 0; j < n; ++j)
-        {
-            cursor += mixStep;
-            r = r < rampTarget ? std::min (rampTarget, r + rampStep) : std::max (rampTarget, r - rampStep);
-            const float dl = left[j];
-            const float dr = right != nullptr ? right[j] : 0.0f;
-            float wl = r * dl, wr = r * dr;
-            unit->processSample (wl, wr);
-            if (r < 1.0f)
-            {
-                wl += (1.0f - r) * dl;
-                wr += (1.0f - r) * dr;
-            }
-            left[j] = dl + r * cursor * (wl - dl);
-            if (right != nullptr)
-                right[j] = dr + r * cursor * (wr - dr);
-        }
-        slot.ramp = r;
-        mixCursor = cursor;
-        return;
-    }
-
-    // Kinds whose units are not wired into the dispatch yet pass their input through;
-    // a kind whose heap unit is absent takes the missing-unit path.
-    if (FxSlot::unitsOfKind (kind) != 0 && ! slot.hasUnitsFor (kind))
-        missingUnit (slot, n, mixCursor, mixStep);
-    else
-        passThrough (slot, n, mixCursor, mixStep, rampTarget);
 }
 
 } // namespace palix

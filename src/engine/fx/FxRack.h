@@ -5,6 +5,13 @@
 // the state the audio thread keeps between blocks (stack fades, idle stacks, the
 // pending layout change).
 //
+// Message thread (the processor's resource step): after every prepare, FX edit,
+// layout change or state load and from its timer, the processor calls
+// prepareSlotUnits with the heap units each slot needs (see there). The audio thread
+// never allocates or frees a unit: it parks the units nobody wants any more
+// (retireUnwantedUnits, at the start of each block) and the next set-up pass frees
+// them.
+//
 // Once a block the processor hands the rack its values on the audio thread:
 //   1. setTransport(tempo, song position, running)
 //   2. applyLayout(sequence, order, types, cleared mask, bound0, bound1); when it
@@ -19,10 +26,12 @@
 // reset, on the audio thread.
 //
 // Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
-// phases, band levels; the levels are built), the FX feed around each slot, the tempo sync of
-// handed-over values and the LFO phase lock, the trigger list and note context for the
-// triggered units, impulse responses, and every unit type but FILTER (the others pass
-// their input through).
+// phases, band levels; the levels are built), the FX feed around each slot, the trigger
+// list and note context for the triggered units, impulse responses (REVERB "IR" wants
+// the character engine, which is not built, so it passes dry), and the units of the
+// types other than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER and FILTER (those pass
+// their input through). The tempo phase lock of GATER in step mode waits for the step
+// pattern and is left unlocked.
 
 #include "engine/fx/FxLiveReadout.h"
 #include "engine/fx/FxSlot.h"
@@ -90,6 +99,17 @@ public:
     bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_acquire); }
 
+    // The unit set-up pass (message thread; takes the rack lock). wantedBySlot[s] are
+    // the heap units (fx::HeapUnitBit) slot s must have: for each position, the
+    // processor ORs fx::unitsForType of the stored type and of the type it plays
+    // (after its FX alias resolution) into the slot its own position-to-slot table
+    // names. For each slot this frees the units the audio thread parked, makes the
+    // wanted ones that are missing (only once the rack is prepared, prepared for its
+    // rate before they are published) and asks the audio thread to retire units that
+    // neither the slot's position nor the slot's running units need. A unit that
+    // exists is never replaced; a unit the audio thread may still use is never freed.
+    void prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlot);
+
     //==========================================================================
     // Audio thread.
 
@@ -140,6 +160,11 @@ public:
 
     void process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<float>& output, int numSamples) noexcept;
 
+    // Parks the units whose retirement the last set-up pass asked for, once neither a
+    // slot's type nor its running or wanted kind needs them. process() calls it at the
+    // start of every block; it allocates and frees nothing.
+    void retireUnwantedUnits() noexcept;
+
     //==========================================================================
     // Read access for the processor, the unit set-up and tests.
     // Indices are read modulo 30 (stacks: 0..2 clamped).
@@ -149,7 +174,8 @@ public:
     const FxLiveReadout& getReadout (int slot) const noexcept { return readouts[wrap (slot)]; }
     int getMaximumChunk() const noexcept { return maximumChunk; }
     int getTailLength() const noexcept { return tailLength; }
-    float getRampStep() const noexcept { return rampStep; }
+    float getRampStep() const noexcept { return unitContext.rampStep; }
+    const fx::RackContext& getUnitContext() const noexcept { return unitContext; }
     float getStackFade (int k) const noexcept { return stackFade[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
     bool isStackIdle (int k) const noexcept { return stackIdle[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
     bool isLayoutFadePending() const noexcept { return layoutFadePending; }
@@ -189,10 +215,8 @@ private:
     void processSlotWithReadout (int index, float* left, float* right, int count) noexcept;
     void startReadouts() noexcept;
     void publishReadouts (int blockLength) noexcept;
-    void runUnit (FxSlot& slot, float* left, float* right, int count, float& mixCursor, float mixStep,
-                  float rampTarget) noexcept;
-    void passThrough (FxSlot& slot, int count, float& mixCursor, float mixStep, float rampTarget) noexcept;
-    void missingUnit (FxSlot& slot, int count, float& mixCursor, float mixStep) noexcept;
+    void prepareTempoLock (int blockLength) noexcept;
+    void syncHandedOverValues (FxSlot& slot) const noexcept;
 
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<bool> prepared { false };
@@ -210,7 +234,6 @@ private:
     juce::AudioBuffer<float> scratch;
     std::array<int, numStacks> silentSamples {};
     std::array<SectionFilterCache, 2> filterCaches {};
-    float rampStep = 0.004535147f;
     int committedLayoutSequence = 0;
     std::array<uint8_t, numSlots> order {};
     bool layoutFadePending = false;
@@ -219,9 +242,8 @@ private:
     bool snapSlots = true;
 
     float tempo = 0.0f;
-    double songPosition = 0.0;
     bool transportRunning = false;
-    double beatsPerSample = 0.0;
+    fx::RackContext unitContext; // rate, ramp step and this block's transport for the units
     int chunkOffset = 0;
 
     std::array<FxLiveReadout, numSlots> readouts {};

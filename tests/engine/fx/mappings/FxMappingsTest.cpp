@@ -1,9 +1,11 @@
 #include "engine/fx/FxMappings.h"
+#include "params/FxValueUnits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace palix;
 
@@ -28,7 +30,10 @@ TEST (FxDecoders, ChoicesAndSwitches)
     EXPECT_EQ (decodeChoice5 (0.8f), 4);
     EXPECT_EQ (decodeChoice5 (0.79f), 3);
     EXPECT_EQ (decodeChoice5 (-1.0f), 0);
+    EXPECT_EQ (decodeChoice5 (0.41f), 2);
     EXPECT_EQ (decodeChoice5 (notANumber), 2);
+    EXPECT_EQ (decodeChoice5 (infinite), 2);  // not finite: the middle choice, not the last
+    EXPECT_EQ (decodeChoice5 (-infinite), 2);
 
     EXPECT_TRUE (decodeSwitch (0.5f));
     EXPECT_FALSE (decodeSwitch (0.49f));
@@ -44,6 +49,8 @@ TEST (FxDecoders, ChoicesAndSwitches)
 
 TEST (FxModes, ReverbAlgorithmAndEffectiveType)
 {
+    EXPECT_EQ (fx::reverbAlgorithm (0.0f), 0);
+    EXPECT_EQ (fx::reverbAlgorithm (notANumber), 0);
     EXPECT_EQ (fx::reverbAlgorithm (0.8f), 4);
     EXPECT_EQ (fx::reverbAlgorithm (1.0f), 4);
     EXPECT_EQ (fx::reverbAlgorithm (0.79f), 3);
@@ -124,6 +131,78 @@ TEST (FxSync, TimesAndRatesFollowTheTempo)
     EXPECT_FLOAT_EQ (fx::syncedParamValue (fxtype::delay, 99, 120.0f, false).physical, 0.0625f);
 }
 
+TEST (FxSync, DivisionTablesInTheirOrder)
+{
+    struct Table
+    {
+        int code;
+        std::vector<const char*> names;
+        std::vector<double> beats;
+    };
+    const Table tables[] = {
+        { fxtype::delay,
+          { "2 BAR", "1 BAR", "1/2.", "1/2", "1/4.", "1/4", "1/8.", "1/4T", "1/8", "1/8T", "1/16.", "1/16", "1/16T", "1/32" },
+          { 8, 4, 3, 2, 1.5, 1, 0.75, 2.0 / 3, 0.5, 1.0 / 3, 0.375, 0.25, 1.0 / 6, 0.125 } },
+        { fxtype::stutter,
+          { "1/4", "1/8.", "1/4T", "1/8", "1/16.", "1/8T", "1/16", "1/32.", "1/16T", "1/32", "1/32T", "1/64" },
+          { 1, 0.75, 2.0 / 3, 0.5, 0.375, 1.0 / 3, 0.25, 0.1875, 1.0 / 6, 0.125, 1.0 / 12, 0.0625 } },
+        { fxtype::reverbIr,
+          { "OFF", "1/64", "1/32", "1/16T", "1/16", "1/16.", "1/8T", "1/8", "1/8.", "1/4T", "1/4" },
+          { 0, 0.0625, 0.125, 1.0 / 6, 0.25, 0.375, 1.0 / 3, 0.5, 0.75, 2.0 / 3, 1 } },
+    };
+    for (const auto& t : tables)
+    {
+        const auto& names = varn::syncDivisionNamesForCode (t.code);
+        ASSERT_EQ (fx::syncDivisionCount (t.code), (int) t.beats.size()) << t.code;
+        ASSERT_EQ (names.size(), (int) t.names.size()) << t.code;
+        for (int i = 0; i < (int) t.beats.size(); ++i)
+        {
+            EXPECT_EQ (names[i], t.names[(size_t) i]) << t.code << " " << i;
+            EXPECT_NEAR (fx::syncDivisionBeatsOf (t.code, i), t.beats[(size_t) i], 1e-12) << t.code << " " << i;
+        }
+    }
+    EXPECT_EQ (fx::syncDivisionBeatsOf (fxtype::delay, -3), 8.0);
+    EXPECT_EQ (fx::syncDivisionBeatsOf (fxtype::delay, 99), 0.125);
+}
+
+TEST (FxSync, SyncedValuesOfEachCode)
+{
+    struct Case
+    {
+        const char* what;
+        int type, division;
+        float tempo;
+        bool step;
+        uint8_t synced, outOfRange, isRate;
+        float physical;
+    };
+    const Case cases[] = {
+        { "STUTTER at no tempo uses 120", fxtype::stutter, 0, 0.0f, false, 1, 0, 0, 0.5f },
+        { "2 BAR at 60 BPM is clamped", fxtype::delay, 0, 60.0f, false, 1, 1, 0, 2.0f },
+        { "1/4 at 120", fxtype::delay, 5, 120.0f, false, 1, 0, 0, 0.5f },
+        { "FLANGER 1/32 at 120 is 16 Hz, held at 5", fxtype::flanger, 13, 120.0f, false, 1, 1, 1, 5.0f },
+        { "CHORUS 1 BAR at 120", fxtype::chorus, 1, 120.0f, false, 1, 0, 1, 0.5f },
+        { "PHASER 1/4 at 120", fxtype::phaser, 5, 120.0f, false, 1, 0, 1, 2.0f },
+        { "GATER LFO 1/32 at 120", fxtype::gater, 13, 120.0f, false, 1, 0, 1, 16.0f },
+        { "GATER steps 1/32 at 200", fxtype::gater, 13, 200.0f, true, 1, 0, 1, 26.6666667f },
+        { "IR pre-delay OFF", fxtype::reverbIr, 0, 120.0f, false, 1, 0, 0, 0.0f },
+        { "IR pre-delay 1/4 at 120", fxtype::reverbIr, 10, 120.0f, false, 1, 0, 0, 0.5f },
+        { "no tempo", fxtype::delay, 5, 0.0f, false, 0, 0, 0, 0.0f },
+        { "REVERB rooms are not synced", fxtype::reverb, 5, 120.0f, false, 0, 0, 0, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto v = fx::syncedParamValue (c.type, c.division, c.tempo, c.step);
+        EXPECT_EQ (v.synced, c.synced) << c.what;
+        EXPECT_EQ (v.outOfRange, c.outOfRange) << c.what;
+        EXPECT_EQ (v.isRate, c.isRate) << c.what;
+        EXPECT_NEAR (v.physical, c.physical, 1e-5f) << c.what;
+    }
+    EXPECT_EQ (fx::syncedParamValue (fxtype::delay, 0, 60.0f, false).normalised, 1.0f);
+    EXPECT_EQ (fx::syncedParamValue (fxtype::reverbIr, 0, 120.0f, false).normalised, 0.0f);
+    EXPECT_EQ (fx::syncedParamValue (fxtype::reverb, 5, 120.0f, false).normalised, 0.0f);
+}
+
 TEST (FxMappings, CurvesAtTheirLandmarks)
 {
     struct Case { const char* name; float (*map) (float); float p; float expected; };
@@ -175,6 +254,7 @@ TEST (FxMappings, CurvesAtTheirLandmarks)
         { "gaterStepRateHz", fx::gaterStepRateHz, 1.0f, 64.0f },
         { "transientSpeed", fx::transientSpeed, 0.0f, 0.25f },
         { "transientSpeed", fx::transientSpeed, 1.0f, 4.0f },
+        { "phaserCenterHz", fx::phaserCenterHz, 0.0f, 120.0f },
         { "phaserCenterHz", fx::phaserCenterHz, 1.0f, 2400.0f },
         { "distortionPreFilterHz", fx::distortionPreFilterHz, 1.0f, 1000.0f },
         { "resonatorFreeHz", fx::resonatorFreeHz, 0.5f, 440.0f * std::pow (2.0f, (66.0f - 69.0f) / 12.0f) },

@@ -85,12 +85,12 @@ protected:
         rack->process (buses, out, n);
     }
 
-    // Installs a FILTER unit in a slot, as the unit set-up would.
+    // The message thread's unit set-up pass, with a FILTER unit wanted in the slot.
     void giveFilterUnit (int slot)
     {
-        auto* u = new fx::FilterUnit();
-        u->prepare (rack->getSampleRate());
-        ASSERT_TRUE (rack->getSlot (slot).adoptUnit (fx::heapFilter, u));
+        wantedUnits[(size_t) slot] |= fx::unitFilter;
+        rack->prepareSlotUnits (wantedUnits);
+        ASSERT_NE (rack->getSlot (slot).units.filter(), nullptr);
     }
 
     float maxAbs (int ch) const
@@ -100,6 +100,7 @@ protected:
     }
 
     std::unique_ptr<FxRack> rack;
+    std::array<uint32_t, FxRack::numSlots> wantedUnits {};
     Layout layout;
     std::array<SlotValues, 30> values {};
     RoutingGrid grid = RoutingGrid::defaults();
@@ -258,13 +259,14 @@ TEST_F (RackFixture, ChunkedBlockEqualsSplitBlocks)
 {
     auto other = std::make_unique<FxRack>();
     other->prepare (sr, 512);
+    std::array<uint32_t, FxRack::numSlots> wanted {};
+    wanted[0] = fx::unitFilter;
     for (auto* r : { rack.get(), other.get() })
     {
-        auto* u = new fx::FilterUnit();
-        u->prepare (sr);
-        ASSERT_TRUE (r->getSlot (0).adoptUnit (fx::heapFilter, u));
+        r->prepareSlotUnits (wanted);
+        ASSERT_NE (r->getSlot (0).units.filter(), nullptr);
     }
-    layout.types[0] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
     layout.bound0 = 1;
     layout.sequence = 2;
     values[0].p = { 0.1f, 0.4f, 0.6f, 0.3f, 0.5f, 0, 0, 0, 0, 0 };
@@ -327,7 +329,7 @@ TEST_F (RackFixture, ChunkedBlockEqualsSplitBlocks)
 TEST_F (RackFixture, StackSwitchedOffFadesInFiveMilliseconds)
 {
     giveFilterUnit (0);
-    layout.types[0] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
     layout.bound0 = 1;
     layout.sequence = 1;
     values[0].p = { 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 }; // lowpass at 80 Hz
@@ -337,7 +339,7 @@ TEST_F (RackFixture, StackSwitchedOffFadesInFiveMilliseconds)
 
     render (512);
     EXPECT_EQ (rack->getStackFade (0), 1.0f);
-    EXPECT_EQ (rack->getSlot (0).runningKind, fx::typeFilter);
+    EXPECT_EQ (rack->getSlot (0).runningKind, fxtype::filter);
 
     stackOn[0] = false;
     render (220);
@@ -373,7 +375,7 @@ TEST_F (RackFixture, StackFadesSnapAfterPrepareAndReset)
 TEST_F (RackFixture, StacksGoIdleAfterSixSecondsWithoutInput)
 {
     giveFilterUnit (0);
-    layout.types[0] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
     layout.bound0 = 1;
     layout.sequence = 1;
     values[0].p = { 4.5f / 18.0f, 0.3f, 1.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 }; // resonant peak: rings
@@ -418,7 +420,7 @@ TEST_F (RackFixture, StacksGoIdleAfterSixSecondsWithoutInput)
 // the unit's output, and a slot whose unit is not there yet passes its input on.
 TEST_F (RackFixture, SlotMixAndMissingUnit)
 {
-    layout.types[0] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
     layout.bound0 = 1;
     layout.sequence = 1;
     values[0].p = { 0.0f, 0.3f, 0.2f, 0.0f, 0.0f, 0, 0, 0, 0, 0 };
@@ -445,7 +447,7 @@ TEST_F (RackFixture, SlotMixAndMissingUnit)
     fx::FilterUnit ref;
     ref.prepare (sr);
     // The reference starts from the same state: rebuild it from the rack's own unit.
-    auto* unit = static_cast<fx::FilterUnit*> (rack->getSlot (0).unit (fx::heapFilter));
+    auto* unit = rack->getSlot (0).units.filter();
     ASSERT_NE (unit, nullptr);
     ref.filter = unit->filter;
     ref.wetGain = unit->wetGain;
@@ -464,7 +466,7 @@ TEST_F (RackFixture, SlotMixAndMissingUnit)
 TEST_F (RackFixture, SlotOffRampsOut)
 {
     giveFilterUnit (0);
-    layout.types[0] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
     layout.bound0 = 1;
     layout.sequence = 1;
     values[0].p = { 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 };
@@ -497,11 +499,11 @@ TEST_F (RackFixture, SlotOffRampsOut)
 }
 
 // A type change ramps the running unit out over 5 ms before the slot switches kind; the
-// new kind (PHASER, which has no unit wired in yet) then passes its input.
+// new kind (DISTORTION, whose unit is not built yet) then passes its input.
 TEST_F (RackFixture, KindChangeRampsOutBeforeSwitching)
 {
     giveFilterUnit (0);
-    layout.types[0] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
     layout.bound0 = 1;
     layout.sequence = 1;
     values[0].p = { 0.0f, 0.1f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 };
@@ -510,16 +512,16 @@ TEST_F (RackFixture, KindChangeRampsOutBeforeSwitching)
     grid.set (6, 5, true);
     render (512);
 
-    layout.types[0] = fx::typePhaser;
+    layout.types[0] = fxtype::distortion;
     render (512);
-    EXPECT_EQ (rack->getSlot (0).runningKind, fx::typePhaser);
-    EXPECT_EQ (rack->getSlot (0).wantedKind, fx::typePhaser);
+    EXPECT_EQ (rack->getSlot (0).runningKind, fxtype::distortion);
+    EXPECT_EQ (rack->getSlot (0).wantedKind, fxtype::distortion);
     // Still filtered at the start of the ramp, dry once it reached 0 (221 samples).
     EXPECT_NE (out.getSample (0, 1), buses.getSample (0, 1));
     for (int i = 221; i < 512; ++i)
         ASSERT_EQ (out.getSample (0, i), buses.getSample (0, i)) << i;
     // The new kind's state is asked to reset before its unit first runs.
-    EXPECT_NE (rack->getSlot (0).resetRequests & FxSlot::resetBitOfKind (fx::typePhaser), 0u);
+    EXPECT_NE (rack->getSlot (0).resetRequests & fx::resetBitOfKind (fxtype::distortion), 0u);
 }
 
 // Layout changes: a running slot that moves to another stack fades out first; the
@@ -528,7 +530,7 @@ TEST_F (RackFixture, KindChangeRampsOutBeforeSwitching)
 TEST_F (RackFixture, LayoutChangeFadesMovedSlotsBeforeCommitting)
 {
     giveFilterUnit (0);
-    layout.types[0] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
     layout.types[1] = 15; // UTILITY: runs as a pass-through for now
     layout.bound0 = 1;
     layout.bound1 = 2;
@@ -536,7 +538,7 @@ TEST_F (RackFixture, LayoutChangeFadesMovedSlotsBeforeCommitting)
     values[0].p = { 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0 };
     render (512);
     EXPECT_EQ (rack->getCommittedLayoutSequence(), 2);
-    auto* unit = rack->getSlot (0).unit (fx::heapFilter);
+    auto* unit = rack->getSlot (0).units.filter();
 
     // Swap the two positions: slot 0 (FILTER) moves from FX01 to FX02.
     layout.sequence = 4;
@@ -563,14 +565,14 @@ TEST_F (RackFixture, LayoutChangeFadesMovedSlotsBeforeCommitting)
     EXPECT_EQ (rack->getCommittedLayoutSequence(), 4);
     EXPECT_EQ (rack->slotAtPosition (1), 0);
     EXPECT_FALSE (rack->getSlot (0).layoutFade);
-    EXPECT_EQ (rack->getSlot (0).unit (fx::heapFilter), unit);
+    EXPECT_EQ (rack->getSlot (0).units.filter(), unit);
 
     // Smoothing times follow the position to the slot that plays there now.
     rack->setSlotSmoothing (1, 0.002f, 0.0f);
     EXPECT_FLOAT_EQ (rack->getSlot (0).smoothing[0], 0.002f);
     render (512);
     EXPECT_EQ (rack->getSlot (0).ramp, 1.0f);
-    EXPECT_FLOAT_EQ (static_cast<fx::FilterUnit*> (unit)->filter.getGlideTime(), 0.002f);
+    EXPECT_FLOAT_EQ (unit->filter.getGlideTime(), 0.002f);
 }
 
 // An order table that names a slot twice is refused; the layout in force stays.
@@ -594,7 +596,7 @@ TEST_F (RackFixture, OrderThatIsNoPermutationIsRefused)
 TEST_F (RackFixture, ClearedSlotFadesOutInPlace)
 {
     giveFilterUnit (3);
-    layout.types[3] = fx::typeFilter;
+    layout.types[3] = fxtype::filter;
     layout.bound0 = 30;
     layout.bound1 = 30;
     layout.sequence = 2;
@@ -665,10 +667,10 @@ TEST_F (RackFixture, AudioThreadCallsDoNotAllocate)
     for (int k = 0; k < 3; ++k)
     {
         giveFilterUnit (k);
-        layout.types[(size_t) k] = fx::typeFilter;
+        layout.types[(size_t) k] = fxtype::filter;
         values[(size_t) k].p = { 0.1f * (float) k, 0.5f, 0.4f, 0.2f, 0.9f, 0, 0, 0, 0, 0 };
     }
-    layout.types[3] = fx::typeReverb; // no unit: runs dry
+    layout.types[3] = fxtype::reverb; // no unit: runs dry
     layout.bound0 = 1;
     layout.bound1 = 2;
     layout.sequence = 2;
@@ -715,8 +717,8 @@ TEST_F (RackFixture, ReadoutsFollowSlotLevels)
 {
     giveFilterUnit (0);
     giveFilterUnit (1);
-    layout.types[0] = fx::typeFilter;
-    layout.types[1] = fx::typeFilter;
+    layout.types[0] = fxtype::filter;
+    layout.types[1] = fxtype::filter;
     layout.bound0 = 2;
     layout.bound1 = 2;
     layout.sequence = 1;

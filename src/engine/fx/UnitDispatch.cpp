@@ -1,0 +1,222 @@
+#include "engine/fx/UnitDispatch.h"
+
+#include "engine/fx/FilterUnit.h"
+#include "engine/fx/units/Chorus.h"
+#include "engine/fx/units/Delay.h"
+#include "engine/fx/units/Flanger.h"
+#include "engine/fx/units/Reverb.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace palix::fx
+{
+juce::String formatSignificant9 (double x)
+{
+    if (x == 0.0 || ! std::isfinite (x))
+        return x == 0.0 ? juce::String ("0.00000000") : juce::String (x);
+
+    const int d = 9 - ((int) std::floor (std::log10 (std::abs (x))) + 1);
+    const double scale = std::pow (10.0, (double) d);
+    const double rounded = std::round (x * scale) / scale; // halves away from zero
+    char text[400];
+    std::snprintf (text, sizeof (text), "%.*f", std::max (d, 0), rounded);
+    return juce::String (text);
+}
+
+int32_t wantedKindOf (int32_t type, const std::array<float, 10>& values, bool irFileReady) noexcept
+{
+    switch (type)
+    {
+        case fxtype::reverb:
+        {
+            const int a = reverbAlgorithm (values[5]);
+            if (a < 4)
+                return kindReverbHall + a;
+            return irFileReady ? kindReverbIrFile : kindReverbIrEngine;
+        }
+        case fxtype::degrade: return decodeSwitch (values[9]) ? (int32_t) kindDegradeTape : (int32_t) fxtype::degrade;
+        case fxtype::gater: return values[9] >= 0.5f ? (int32_t) kindGaterSteps : (int32_t) fxtype::gater;
+        default: return type;
+    }
+}
+
+//==============================================================================
+void UnitSlot::prepareInline (double sampleRate) noexcept
+{
+    needsUpdate = true;
+    phaser.prepare (sampleRate);
+}
+
+void updateUnit (UnitSlot& slot) noexcept
+{
+    const auto& p = slot.values;
+    switch (slot.type)
+    {
+        case fxtype::delay:
+            if (auto* d = slot.units.delay())
+                d->update (p[0], p[1], p[2], p[3], p[9]);
+            break;
+
+        case fxtype::reverb:
+        {
+            const int a = reverbAlgorithm (p[5]);
+            if (a < 4)
+            {
+                if (auto* r = slot.units.reverb())
+                {
+                    r->update (p[0], p[1], p[2], p[3], p[4], a);
+                    r->setShimmer (p[9], p[6]);
+                }
+            }
+            break;
+        }
+
+        case fxtype::chorus:
+            if (auto* c = slot.units.chorus())
+                c->update (p[0], p[1], p[2], p[3], p[4]);
+            break;
+
+        case fxtype::phaser: slot.phaser.update (p[0], p[1], p[2], p[3], p[4]); break;
+
+        case fxtype::flanger:
+            if (auto* f = slot.units.flanger())
+                f->update (p[0], p[1], p[2], p[3], p[4]);
+            break;
+
+        case fxtype::filter:
+            if (auto* f = slot.units.filter())
+                f->update (p.data());
+            break;
+
+        default: break;
+    }
+}
+
+namespace
+{
+    // The slot blend: per sample the mix cursor moves, the ramp r moves towards its
+    // target, the unit gets r * x, and the slot writes x + r * mix * (y' - x) with
+    // y' = y + (1 - r) * x while r < 1.
+    template <typename Unit>
+    void blend (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                float& cursor, float step, float target, Unit&& unit) noexcept
+    {
+        float r = slot.ramp;
+        float m = cursor;
+        const float rampStep = rack.rampStep;
+        for (int j = 0; j < n; ++j)
+        {
+            m += step;
+            if (r < target)
+                r = std::min (r + rampStep, target);
+            else if (r > target)
+                r = std::max (r - rampStep, target);
+
+            const float dryL = left[j];
+            const float dryR = right != nullptr ? right[j] : 0.0f;
+            float wetL = r * dryL, wetR = r * dryR;
+            unit (wetL, wetR);
+            if (r < 1.0f)
+            {
+                wetL += (1.0f - r) * dryL;
+                wetR += (1.0f - r) * dryR;
+            }
+            left[j] = dryL + r * m * (wetL - dryL);
+            if (right != nullptr)
+                right[j] = dryR + r * m * (wetR - dryR);
+        }
+        slot.ramp = r;
+        cursor = m;
+    }
+
+    // Clears the kind's state when its reset bit is set; true when it was.
+    bool takeReset (UnitSlot& slot, int32_t kind) noexcept
+    {
+        const auto bit = resetBitOfKind (kind);
+        if ((slot.resetRequests & bit) == 0)
+            return false;
+        slot.resetRequests &= ~bit;
+        slot.needsUpdate = true;
+        return true;
+    }
+
+    void passThrough (float& cursor, float step, int n) noexcept { cursor += (float) n * step; }
+} // namespace
+
+void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+              float& mixCursor, float mixStep, float rampTarget, int position) noexcept
+{
+    if (left == nullptr || n <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    const int32_t kind = slot.runningKind;
+
+    // missing heap unit: pass the audio, drop to kind 0 and reset before first use
+    if (! slot.units.hasUnitsFor (kind))
+    {
+        passThrough (mixCursor, mixStep, n);
+        slot.resetRequests |= resetBitOfKind (kind);
+        slot.runningKind = kindNone;
+        slot.ramp = 0.0f;
+        return;
+    }
+
+    // Runs the piece through a unit inside the slot blend.
+    auto run = [&] (auto& unit)
+    {
+        blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+               [&unit] (float& l, float& r) { unit.processSample (l, r); });
+    };
+
+    // The units with a glide time: reset when asked, set the glide, then run.
+    auto runSmoothed = [&] (auto& unit, float smoothingSeconds)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        unit.setSmoothing (smoothingSeconds);
+        run (unit);
+    };
+
+    // The LFO units: reset when asked, lock the phase to the song, then run.
+    auto runLocked = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, kind, rack.clock, position);
+        run (unit);
+    };
+
+    switch (kind)
+    {
+        case kindReverbHall:
+        case kindReverbPlate:
+        case kindReverbRoom:
+        case kindReverbSpring:
+        {
+            auto& unit = *slot.units.reverb();
+            if (takeReset (slot, kind))
+                unit.clear();
+            run (unit);
+            return;
+        }
+
+        case fxtype::delay: runSmoothed (*slot.units.delay(), slot.smoothing[1]); return;
+        case fxtype::filter: runSmoothed (*slot.units.filter(), slot.smoothing[0]); return;
+
+        case fxtype::chorus: runLocked (*slot.units.chorus()); return;
+        case fxtype::phaser: runLocked (slot.phaser); return;
+        case fxtype::flanger: runLocked (*slot.units.flanger()); return;
+
+        default:
+            // no unit for this kind here: the audio passes, the ramp follows at once
+            passThrough (mixCursor, mixStep, n);
+            slot.ramp = rampTarget;
+            return;
+    }
+}
+} // namespace palix::fx

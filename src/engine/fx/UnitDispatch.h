@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/fx/FxMappings.h"
+#include "engine/fx/UnitLifecycle.h"
+#include "engine/fx/units/Lfo.h"
+#include "engine/fx/units/Phaser.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+
+namespace palix::fx
+{
+// Internal kinds a slot runs: 1..25 are the FX types themselves, the others modes.
+enum UnitKind : int32_t
+{
+    kindNone = 0,
+    kindReverbHall = 32,
+    kindReverbPlate = 33,
+    kindReverbRoom = 34,
+    kindReverbSpring = 35,
+    kindReverbIrEngine = 36,
+    kindReverbIrFile = 37,
+    kindDegradeTape = 38,
+    kindGaterSteps = 40,
+};
+
+// Nine significant digits in fixed notation ("0.250000000"; 0 gives "0.00000000").
+juce::String formatSignificant9 (double x);
+
+// The kind a type and its values ask for (`irFileReady`: an impulse-response file
+// is loaded into the slot's convolution engine).
+int32_t wantedKindOf (int32_t type, const std::array<float, 10>& values, bool irFileReady) noexcept;
+
+//==============================================================================
+// The part of a slot record that the unit dispatch and the unit lifecycle read and
+// write. The rack's FxSlot is one of these, with the fields only the rack's
+// hand-over and chain runner use (on switch, mix, caches, layout flags) added.
+struct UnitSlot
+{
+    int32_t type = fxtype::none;        // FX type the slot plays
+    std::array<float, 10> values {};    // p0..p9 as the unit sees them
+    // Smoothing times in seconds the processor sets for FILTER (first: the filter's
+    // coefficient glide) and DELAY (second: the delay time's glide, 0 = none).
+    std::array<float, 2> smoothing { 0.01f, 0.0f };
+
+    int32_t runningKind = kindNone;
+    int32_t wantedKind = kindNone;
+    uint32_t resetRequests = 0;         // resetBitOfKind bits: state to clear before use
+    bool needsUpdate = true;            // the next hand-over re-applies the values
+    float ramp = 0.0f;                  // 0..1 on/off ramp of the unit
+
+    PhaseLock lock;                     // tempo phase lock of the LFO units
+    Phaser phaser;                      // inline PHASER state
+    SlotUnits units;                    // heap units
+
+    // Inline prepare for a sample rate (message thread).
+    void prepareInline (double sampleRate) noexcept;
+};
+
+// What the run dispatch needs of the rack: its rate, the per-sample ramp step and
+// the transport of the current block. The rack owns one and fills it at prepare and
+// at the start of each block.
+struct RackContext
+{
+    double sampleRate = 44100.0;
+    float rampStep = 1.0f / (0.005f * 44100.0f); // per sample: 5 ms from 0 to 1
+    TempoClock clock;
+
+    void setSampleRate (double sr) noexcept
+    {
+        sampleRate = sr;
+        rampStep = (float) (1.0 / (std::max (sr, 1.0) * 0.005));
+    }
+};
+
+// Hands the slot's values to the unit of its type. Audio thread.
+void updateUnit (UnitSlot& slot) noexcept;
+
+// Runs one piece of a chain through the slot's running kind, in place: honours the
+// kind's reset request, applies the on/off ramp towards `rampTarget` and blends
+// with the mix cursor, which starts at `mixCursor` and moves by `mixStep` per
+// sample. `right` may be null (mono). `position` is the piece's first sample
+// within the host block. A missing heap unit passes the audio and drops the slot
+// to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, CHORUS, PHASER,
+// FLANGER and FILTER; every other kind passes its audio and its ramp follows the
+// target at once. Audio thread; allocates nothing, takes no lock.
+void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+              float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
+} // namespace palix::fx

@@ -1,0 +1,337 @@
+#include "engine/fx/units/Reverb.h"
+
+#include "engine/fx/FxMappings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace palix::fx
+{
+namespace
+{
+    constexpr double pi = 3.141592653589793;
+    constexpr double twoPi = 2.0 * pi;
+
+    struct RoomType
+    {
+        double lengthFactor;
+        float feedbackOffset;
+        float dampingScale;
+        float allpassFeedback;
+    };
+
+    constexpr std::array<RoomType, 4> rooms { {
+        { 1.45, 0.015f, 0.75f, 0.5f },  // HALL
+        { 0.62, 0.01f, 0.4f, 0.62f },   // PLATE
+        { 1.0, 0.0f, 1.0f, 0.5f },      // ROOM
+        { 0.34, 0.02f, 0.7f, 0.7f },    // SPRING
+    } };
+
+    int roomIndex (int t) noexcept { return std::clamp (t, 0, 3); }
+
+    int32_t allocatedLength (int32_t length, double a, int32_t minimum) noexcept
+    {
+        return std::max (minimum, (int32_t) (a * (double) length * 1.5));
+    }
+
+    float wrapPhase (float p) noexcept { return p >= 1.0f ? p - 1.0f : p; }
+} // namespace
+
+float reverbFeedback (int t, float size, float decay) noexcept
+{
+    const auto& r = rooms[(size_t) roomIndex (t)];
+    const float fb = 0.62f + r.feedbackOffset + 0.13f * clamp01 (size) + 0.22f * clamp01 (decay);
+    return std::clamp (fb, 0.62f, 0.988f);
+}
+
+double reverbDecaySeconds (int t, float size, float decay) noexcept
+{
+    const double seconds = rooms[(size_t) roomIndex (t)].lengthFactor * 1640.0 / 44100.0;
+    return std::log (0.001) * seconds / std::log ((double) reverbFeedback (t, size, decay));
+}
+
+double reverbLengthFactor (int t) noexcept { return rooms[(size_t) roomIndex (t)].lengthFactor; }
+
+float softClip (float x) noexcept
+{
+    const float m = std::abs (x);
+    if (m <= 0.8f)
+        return x;
+    const float y = 0.8f + 0.2f * std::tanh ((m - 0.8f) / 0.2f);
+    return x < 0.0f ? -y : y;
+}
+
+int reverbShimmerSemitones (float p) noexcept
+{
+    static constexpr std::array<int, 5> intervals { -12, 7, 12, 19, 24 };
+    return intervals[(size_t) decodeChoice5 (p)];
+}
+
+//==============================================================================
+void Comb::allocate (int32_t n)
+{
+    buffer.assign ((size_t) n, 0.0f);
+    index = 0;
+    length = n;
+    state = 0.0f;
+}
+
+void Comb::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    state = 0.0f;
+}
+
+void ReverbAllpass::allocate (int32_t n)
+{
+    buffer.assign ((size_t) n, 0.0f);
+    index = 0;
+    length = n;
+    feedback = 0.5f;
+}
+
+void ReverbAllpass::clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+//==============================================================================
+void Reverb::prepare (double sr)
+{
+    sampleRate = (float) sr;
+    const double a = sr / 44100.0;
+
+    for (int i = 0; i < numCombs; ++i)
+    {
+        combs[(size_t) i].allocate (allocatedLength (combLengths[(size_t) i], a, 8));
+        combs[(size_t) (i + numCombs)].allocate (allocatedLength (combLengths[(size_t) i] + stereoSpread, a, 8));
+    }
+    for (int i = 0; i < numAllpasses; ++i)
+    {
+        allpasses[(size_t) i].allocate (allocatedLength (allpassLengthsLeft[(size_t) i], a, 4));
+        allpasses[(size_t) (i + numAllpasses)].allocate (allocatedLength (allpassLengthsRight[(size_t) i], a, 4));
+    }
+
+    setRoom (room, a);
+
+    const auto preSize = std::max<int32_t> (16, (int32_t) (0.2 * sr));
+    preBufferLeft.assign ((size_t) preSize, 0.0f);
+    preBufferRight.assign ((size_t) preSize, 0.0f);
+    prePosition = 0;
+    preDelayLength = std::min (preDelayLength, preSize - 1);
+
+    const auto w = std::max<int32_t> (256, (int32_t) (0.05 * sr));
+    window = (float) w;
+    shimmerSize = w + 4;
+    shimmerBuffer.assign ((size_t) shimmerSize, 0.0f);
+
+    lowPassCoef = (float) std::exp (-twoPi * 6500.0 / sr);
+    highPassCoef = (float) std::exp (-twoPi * 60.0 / sr);
+    amountCoef = (float) (1.0 - std::exp (-1.0 / (sr * 0.012)));
+    peakDecay = (float) std::exp (-1.0 / (sr * 0.25));
+    rmsCoef = (float) (1.0 - std::exp (-1.0 / (sr * 0.04)));
+    inverseRate = (float) (1.0 / sr);
+
+    clear();
+}
+
+void Reverb::setRoom (int t, double a) noexcept
+{
+    const double x = a * rooms[(size_t) roomIndex (t)].lengthFactor;
+    auto inUse = [x] (int32_t length, int32_t allocated, int32_t minimum)
+    { return std::min (allocated, std::max (minimum, (int32_t) ((double) length * x))); };
+
+    for (int i = 0; i < numCombs; ++i)
+    {
+        auto& l = combs[(size_t) i];
+        auto& r = combs[(size_t) (i + numCombs)];
+        l.length = inUse (combLengths[(size_t) i], (int32_t) l.buffer.size(), 8);
+        r.length = inUse (combLengths[(size_t) i] + stereoSpread, (int32_t) r.buffer.size(), 8);
+        l.index = std::min (l.index, l.length - 1);
+        r.index = std::min (r.index, r.length - 1);
+    }
+    for (int i = 0; i < numAllpasses; ++i)
+    {
+        auto& l = allpasses[(size_t) i];
+        auto& r = allpasses[(size_t) (i + numAllpasses)];
+        l.length = inUse (allpassLengthsLeft[(size_t) i], (int32_t) l.buffer.size(), 4);
+        r.length = inUse (allpassLengthsRight[(size_t) i], (int32_t) r.buffer.size(), 4);
+        l.index = std::min (l.index, l.length - 1);
+        r.index = std::min (r.index, r.length - 1);
+    }
+}
+
+void Reverb::clear() noexcept
+{
+    for (auto& c : combs)
+        c.clear();
+    for (auto& a : allpasses)
+        a.clear();
+    std::fill (preBufferLeft.begin(), preBufferLeft.end(), 0.0f);
+    std::fill (preBufferRight.begin(), preBufferRight.end(), 0.0f);
+    std::fill (shimmerBuffer.begin(), shimmerBuffer.end(), 0.0f);
+    shimmerWrite = 0;
+    tapPosition = 0.0f;
+    shimmerAmount = 0.0f;
+    rms = peak = lowPass = highPass = 0.0f;
+    shimmerFeedback = shimmerOut = 0.0f;
+}
+
+void Reverb::update (float size, float decay, float damp, float w, float preDelay, int t) noexcept
+{
+    t = roomIndex (t);
+    if (t != room)
+    {
+        room = t;
+        setRoom (t, (double) sampleRate / 44100.0);
+        clear();
+    }
+
+    const auto& r = rooms[(size_t) t];
+    combFeedback = reverbFeedback (t, size, decay);
+    const float damping = clamp01 (damp) * 0.4f * r.dampingScale;
+    for (auto& c : combs)
+    {
+        c.feedback = combFeedback;
+        c.damping = damping;
+        c.undamped = 1.0f - damping;
+    }
+    for (auto& a : allpasses)
+        a.feedback = r.allpassFeedback;
+
+    width = clamp01 (w);
+
+    const auto preSize = (int32_t) preBufferLeft.size();
+    const double preSeconds = reverbPredelaySeconds (clamp01 (preDelay));
+    preDelayLength = std::clamp ((int32_t) (preSeconds * (double) sampleRate), 0, std::max (preSize - 1, 0));
+}
+
+void Reverb::setShimmer (float amount, float interval) noexcept
+{
+    shimmerTarget = std::isfinite (amount) ? clamp01 (amount) : 0.0f;
+    pitchRatio = (float) std::pow (2.0, reverbShimmerSemitones (interval) / 12.0);
+    const double fb = combFeedback;
+    feedbackNormaliser = (float) (1.0 / std::sqrt (8.0 / std::max (1.0 - fb * fb, 0.001)));
+}
+
+float Reverb::shimmerRead (float behind) const noexcept
+{
+    float pos = (float) shimmerWrite - behind;
+    while (pos < 0.0f)
+        pos += (float) shimmerSize;
+    auto i = (int32_t) pos;
+    const float frac = pos - (float) i;
+    if (i >= shimmerSize)
+        i -= shimmerSize;
+    const int32_t j = i + 1 < shimmerSize ? i + 1 : 0;
+    const float a = shimmerBuffer[(size_t) i];
+    return a + (shimmerBuffer[(size_t) j] - a) * frac;
+}
+
+void Reverb::shimmer (float wetL, float wetR) noexcept
+{
+    shimmerAmount += (shimmerTarget - shimmerAmount) * amountCoef;
+    if (shimmerTarget <= 0.0f && shimmerAmount < 1.0e-5f)
+    {
+        if (! (shimmerAmount <= 0.0f && shimmerOut == 0.0f))
+        {
+            shimmerAmount = 0.0f;
+            std::fill (shimmerBuffer.begin(), shimmerBuffer.end(), 0.0f);
+            rms = peak = lowPass = highPass = 0.0f;
+            shimmerFeedback = shimmerOut = 0.0f;
+        }
+        return;
+    }
+
+    lfoSlow = wrapPhase (lfoSlow + 0.37f * inverseRate);
+    lfoFast = wrapPhase (lfoFast + 0.91f * inverseRate);
+
+    // pitch shift: two taps half a window apart, sin^2 crossfaded
+    shimmerBuffer[(size_t) shimmerWrite] = (wetL + wetR) * 0.5f;
+    if (++shimmerWrite >= shimmerSize)
+        shimmerWrite = 0;
+
+    const float t = tapPosition;
+    float t2 = t + window * 0.5f;
+    if (t2 >= window)
+        t2 -= window;
+    // the taps lie half a window apart, so sin^2 of the second is cos^2 of the first
+    const float s1 = std::sin ((float) pi * t / window);
+    const float w1 = s1 * s1;
+    const float o = w1 * shimmerRead (t + 1.0f) + (1.0f - w1) * shimmerRead (t2 + 1.0f);
+
+    const float vibrato = 0.0027f * (0.5f * std::sin ((float) twoPi * lfoFast) + std::sin ((float) twoPi * lfoSlow));
+    float next = t + 1.0f - pitchRatio * (1.0f + vibrato);
+    while (next < 0.0f)
+        next += window;
+    while (next >= window)
+        next -= window;
+    tapPosition = next;
+
+    // band limit and shape
+    lowPass = o + (lowPass - o) * lowPassCoef;
+    highPass = lowPass + (highPass - lowPass) * highPassCoef;
+    const float s = std::tanh ((lowPass - highPass) * 2.5f) * 0.4f;
+
+    // level guard
+    const float v = std::max (std::abs (wetL), std::abs (wetR));
+    peak = peak >= v ? peak * peakDecay : v;
+    rms += ((wetL * wetL + wetR * wetR) * 0.5f - rms) * rmsCoef;
+    const float d = std::max (3.0f * std::sqrt (rms), peak);
+    const float e = d > 0.2f ? 0.2f / d : 1.0f;
+
+    const float a2 = shimmerAmount * shimmerAmount;
+    const float e2 = e * e, e4 = e2 * e2;
+    shimmerFeedback = s * feedbackNormaliser * 0.7f * a2 * a2 * e4 * e4;
+    shimmerOut = std::sqrt (shimmerAmount) * shimmerAmount * 0.75f * s * (d > 0.6f ? 0.6f / d : 1.0f);
+}
+
+void Reverb::processSample (float& left, float& right) noexcept
+{
+    float xL = left, xR = right;
+
+    const auto preSize = (int32_t) preBufferLeft.size();
+    if (preDelayLength > 0 && preSize > 0)
+    {
+        preBufferLeft[(size_t) prePosition] = xL;
+        preBufferRight[(size_t) prePosition] = xR;
+        const auto readAt = (preSize + prePosition - preDelayLength) % preSize;
+        xL = preBufferLeft[(size_t) readAt];
+        xR = preBufferRight[(size_t) readAt];
+        if (++prePosition >= preSize)
+            prePosition = 0;
+    }
+
+    float u = (xL + xR) * 0.5f * 0.015f;
+    if (shimmerAmount > 0.0f)
+        u += shimmerFeedback;
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int i = 0; i < numCombs; ++i)
+    {
+        sumL += combs[(size_t) i].process (u);
+        sumR += combs[(size_t) (i + numCombs)].process (u);
+    }
+
+    float wetL = sumL, wetR = sumR;
+    for (int i = 0; i < numAllpasses; ++i)
+    {
+        wetL = allpasses[(size_t) i].process (wetL);
+        wetR = allpasses[(size_t) (i + numAllpasses)].process (wetR);
+    }
+
+    const bool shimmerRuns = shimmerAmount > 0.0f || shimmerTarget > 0.0f;
+    if (shimmerRuns)
+        shimmer (wetL, wetR);
+
+    const float w1 = 0.5f + 0.5f * width, w2 = 0.5f - 0.5f * width;
+    float outL = w2 * wetR + w1 * wetL;
+    float outR = w2 * wetL + w1 * wetR;
+
+    if (shimmerRuns)
+    {
+        outL = softClip (shimmerOut + outL);
+        outR = softClip (shimmerOut + outR);
+    }
+
+    left = outL;
+    right = outR;
+}
+} // namespace palix::fx
