@@ -1,4 +1,5 @@
 #include "processor/StealableSynth.h"
+#include "engine/fx/units/Reverb.h"
 
 #include <cmath>
 
@@ -17,11 +18,9 @@ namespace
     double computeTailSeconds()
     {
         constexpr double roomScale[4] = { 1.45, 0.62, 1.0, 0.34 };
-        // The reverb's feedback at size 1 and decay 1 for the four room types.
-        constexpr double roomFeedback[4] = { 0.985, 0.98, 0.97, 0.988 };
         double longest = 2.0 * std::log (0.001) / std::log (0.95) + 0.25;
         for (int t = 0; t < 4; ++t)
-            longest = std::max (longest, roomScale[t] * 1640.0 / 44100.0 * std::log (0.001) / std::log (roomFeedback[t]));
+            longest = std::max (longest, roomScale[t] * 1640.0 / 44100.0 * std::log (0.001) / std::log ((double) palix::fx::reverbFeedback (t, 1.0f, 1.0f)));
         return std::ceil (longest + 4.0);
     }
 } // namespace
