@@ -1,5 +1,6 @@
 #include "params/ValueFormats.h"
 
+#include "engine/voice/MultimodeFilter.h"
 #include "params/ChoiceNames.h"
 #include "params/SyncDivisions.h"
 
@@ -913,25 +914,11 @@ const juce::StringArray& filterSlopeNameList()
 
 const juce::StringArray& filterSlopeOptions (int filterType)
 {
-    static const juce::StringArray comb { "POS", "NEG", "NOTCH" };
-    static const juce::StringArray phaser { "4STG", "6STG", "8STG" };
-    static const juce::StringArray ring { "SUB", "x1", "x2" };
-    static const juce::StringArray scream { "I", "II", "III" };
-    static const juce::StringArray sampleHold { "GLIDE", "STEP", "CRUSH" };
-    static const juce::StringArray formant { "DARK", "CLASSIC", "BRIGHT" };
-
-    switch (filterType)
-    {
-        case 10: return comb;
-        case 11: return phaser;
-        case 12: return ring;
-        case 13:
-        case 14: return scream;
-        case 15: return sampleHold;
-        case 16:
-        case 17: return formant;
-        default: return filterSlopeNameList();
-    }
+    // The character filters (types 10..17) name their own three variants; every other
+    // type offers the generic slopes.
+    if (filterType >= 10 && filterType <= 17)
+        return filterSpecialChoices (filterType);
+    return filterSlopeNameList();
 }
 
 juce::String formatFilterSlope (int filterType, int index)
