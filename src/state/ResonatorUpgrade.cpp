@@ -11,7 +11,6 @@ namespace palix
 namespace
 {
 constexpr int resonatorFxType = 25;
-constexpr int currentVersion = 5;
 constexpr int numFxSlots = 30;
 constexpr int keySource = 25;
 
@@ -118,7 +117,7 @@ ResonatorMigrationMasks migrateResonators (juce::ValueTree& params, juce::ValueT
 {
     ResonatorMigrationMasks masks;
 
-    if (fxResV >= currentVersion)
+    if (fxResV >= stateFeatureCurrentValue (StateFeature::fxRes))
         return masks;
 
     for (int n = 0; n < numFxSlots; ++n)
@@ -154,7 +153,7 @@ void retargetResonatorModRow (StateModRow& row, const ResonatorMigrationMasks& m
 {
     int slot = 0, index = 0;
 
-    if (masks.upgraded == 0 || fxResV >= currentVersion || ! fxSlotParamOf (row.target, slot, index)
+    if (masks.upgraded == 0 || fxResV >= stateFeatureCurrentValue (StateFeature::fxRes) || ! fxSlotParamOf (row.target, slot, index)
         || (masks.upgraded & (1u << slot)) == 0 || index == 0)
         return;
 

@@ -3,7 +3,7 @@
 namespace palix
 {
 StateUpgrades::StateUpgrades (const juce::ValueTree& documentRoot)
-    : root (documentRoot)
+    : root (documentRoot), fxResV (stateFeatureCurrentValue (StateFeature::fxRes))
 {
     initEqBandsTable (eq);
 

@@ -20,9 +20,7 @@ struct StateUpgrades
     juce::ValueTree modAssignments;       // invalid for a bare document
     EqMigrationRecord eq;                 // what the EQ conversion produced (empty mask until it runs)
     ResonatorMigrationMasks resonators;
-    int fxResV = currentResonatorDataVersion;   // the version the resonator step was run for
-
-    static constexpr int currentResonatorDataVersion = 5;
+    int fxResV;                           // the version the resonator step ran for (current until then)
 };
 
 // Hooks that run both steps and both row rules on `upgrades`, which must outlive them.
