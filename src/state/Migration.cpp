@@ -78,7 +78,10 @@ StateVersions StateVersions::fromRoot (const juce::ValueTree& root)
         if (root.hasProperty (featureAttributes[i]))
             v.present |= 1u << i;
 
-    v.fxResV = (int) root.getProperty (stateFeatureAttribute (StateFeature::fxRes), 0);
+    // Read through a double so that an absurd number in a foreign document cannot
+    // overflow the integer conversion.
+    const auto stored = root.getProperty (stateFeatureAttribute (StateFeature::fxRes), 0).toString().getDoubleValue();
+    v.fxResV = std::isfinite (stored) ? (int) juce::jlimit (-1000000.0, 1000000.0, stored) : 0;
     return v;
 }
 

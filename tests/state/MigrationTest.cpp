@@ -392,3 +392,15 @@ TEST (Migration, FxSlotParameterIds)
     }
 }
 } // namespace
+
+TEST (StateVersionsRead, AbsurdResonatorVersionTextStaysInRange)
+{
+    for (const char* text : { "99999999999999999999999", "-1e300", "nan", "abc" })
+    {
+        juce::ValueTree root ("PALIXState");
+        root.setProperty (palix::stateFeatureAttribute (palix::StateFeature::fxRes), text, nullptr);
+        const auto v = palix::StateVersions::fromRoot (root);
+        EXPECT_GE (v.fxResV, -1000000) << text;
+        EXPECT_LE (v.fxResV, 1000000) << text;
+    }
+}
