@@ -40,7 +40,7 @@ static void BM_SixteenVoicesFourWaveOperators (benchmark::State& state)
     std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
     for (int v = 0; v < 16; ++v)
     {
-        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get());
+        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), nullptr);
         voice->voiceIndex = v;
         voice->setCurrentPlaybackSampleRate (sampleRate);
         voice->startNote (48 + v, 0.8f, &sound, 8192);
@@ -99,7 +99,7 @@ static void BM_SixteenVoicesFullFmMatrix (benchmark::State& state)
     std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
     for (int v = 0; v < 16; ++v)
     {
-        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get());
+        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), nullptr);
         voice->voiceIndex = v;
         voice->setCurrentPlaybackSampleRate (sampleRate);
         voice->startNote (48 + v, 0.8f, &sound, 8192);
