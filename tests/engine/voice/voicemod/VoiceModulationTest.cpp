@@ -482,6 +482,49 @@ TEST (VoiceModulation, ToneShelfTiltsTheSpectrum)
     EXPECT_NEAR (voicetest::decibels (brightRms / plainRms), 0.0, 1.5);
 }
 
+// A hard-stopped note's tail keeps the voice's tone shelf, state and all: its first
+// sample continues the shelved note without a step. (Further on the two part: the
+// fade runs before the shelf, whose memory spans a good part of the fade.)
+TEST (VoiceModulation, TailOfAStolenNoteKeepsItsToneShelf)
+{
+    const float on = 1.0f, analog = 1.0f, cutoff = 1.0f;
+    palix::VoicingParams vp;
+    vp.on = &on;
+    vp.analog = &analog;
+    vp.cutoff = &cutoff;
+    int darkest = 0;
+    for (int v = 1; v < 16; ++v)
+        if (palix::computeVoiceLanes (vp, v, 0.0).cutoffLane < palix::computeVoiceLanes (vp, darkest, 0.0).cutoffLane)
+            darkest = v;
+
+    auto setUp = [darkest] (ModRig& m)
+    {
+        m.rig.setTable (0, palix::makeSawHarmonicTable());
+        m.rig.voice->voiceIndex = darkest;
+        m.rig.set (slot::voicingOn, 1.0f);
+        m.rig.set (slot::voicingAnalog, 1.0f);
+        m.rig.set (slot::voicingCutoff, 1.0f);
+        m.rig.noteOn (45, 127);
+        m.rig.render (22050);
+    };
+    ModRig stolen, alone;
+    setUp (stolen);
+    setUp (alone);
+
+    stolen.rig.set (slot::ampAttack + 0, 10.0f); // the new note hardly sounds yet
+    stolen.rig.noteOn (57, 127);
+    ASSERT_EQ (stolen.rig.voice->getCurrentlyPlayingNote(), 57);
+    const int length = stolen.rig.voice->tailLength;
+    ASSERT_GT (stolen.rig.voice->tail.remaining, 0);
+    ASSERT_EQ (stolen.rig.voice->tail.tone.active, 1);
+
+    const auto x = stolen.rig.render (length);
+    const auto z = alone.rig.render (length);
+    const double loudest = voicetest::peakAbs (z[0]);
+    EXPECT_GT (loudest, 0.1);
+    EXPECT_NEAR (x[0][0], z[0][0], 0.001 * loudest);
+}
+
 //==============================================================================
 // The operator scope gets one cycle of each rendered operator's enveloped output.
 TEST (VoiceModulation, OperatorScopeTracesOneCycle)
