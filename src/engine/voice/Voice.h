@@ -30,6 +30,14 @@ public:
 
 // The processor's records a voice reads or writes besides the parameter values. Any
 // pointer may be null: the voice then skips what needs it (or uses the default named).
+// These are the record slots of the processor's table layout (activity 72, sidechain
+// 97, envelopes-needed 301, poly pressure 335, note counter 336, per-channel bend,
+// pressure and slide 338-340, response curves 352, voicing table 362), held as typed
+// pointers because the parameter table holds floats only.
+//
+// Per block, before the voices render, the processor takes the route bank's newest
+// rows (ModRouteBank::beginBlock), fills and advances the four MOD generator records
+// the bank points to, and takes the newest response curves (ModCurve::takeLatest).
 struct VoiceLinks
 {
     VoiceActivity* activity = nullptr;
@@ -230,7 +238,7 @@ private:
     float pitchFactor() noexcept;
     float operatorFrequency (int k, float pitch) const noexcept;
     void glideOneBlock (int n) noexcept;
-    // Steps 7-14 of the block: the sources of this block and the matrix evaluation.
+    // The block's modulation sources and their evaluation through the route bank.
     void evaluateModulation (int n) noexcept;
     void smoothMpe (int n) noexcept;
     VoicingParams voicingParams (float* values, float* table) const noexcept;

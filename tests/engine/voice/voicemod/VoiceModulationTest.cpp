@@ -483,7 +483,7 @@ TEST (VoiceModulation, ToneShelfTiltsTheSpectrum)
 }
 
 // A hard-stopped note's tail keeps the voice's tone shelf, state and all: its first
-// sample continues the shelved note without a step. (Further on the two part: the
+// sample continues the shelved note without a step. (Further on the two drift apart: the
 // fade runs before the shelf, whose memory spans a good part of the fade.)
 TEST (VoiceModulation, TailOfAStolenNoteKeepsItsToneShelf)
 {
