@@ -274,6 +274,101 @@ TEST (VoiceModulation, VelocityThroughItsCurveAndRange)
 }
 
 //==============================================================================
+// Each source group reaches the matrix with the value the voice gathers for it.
+TEST (VoiceModulation, SourceGroupsReachTheRows)
+{
+    struct Case
+    {
+        const char* name;
+        int source;
+        bool bipolar;
+        std::vector<std::pair<int, float>> params;
+        float expected;
+    };
+    const Case cases[] = {
+        { "wheel routed", modsrc::wheel, false, { { slot::modWheelRoute, 1.0f }, { slot::modWheel, 0.3f } }, 0.3f },
+        { "wheel not routed", modsrc::wheel, false, { { slot::modWheel, 0.3f } }, 0.0f },
+        { "macro 3", modsrc::macro1 + 2, false, { { slot::macros + 2, 0.8f } }, 0.8f },
+        { "macro 3 bipolar", modsrc::macro1 + 2, true, { { slot::macros + 2, 0.8f } }, 0.6f },
+        { "macro clamped", modsrc::macro1, false, { { slot::macros, 1.7f } }, 1.0f },
+        { "bend", modsrc::bend, false, { { slot::bendSource, 0.25f } }, 0.25f },
+        { "bend absent", modsrc::bend, false, {}, 0.5f },
+        { "ENV1 A sustained", modsrc::env1A, false, { { slot::ampDecay, 0.01f }, { slot::ampSustain, 0.7f } }, 0.7f },
+        { "note, range 2 octaves", modsrc::note, false, { { slot::noteRange, 2.0f } }, 0.75f },
+        { "note, centre 54", modsrc::note, false, { { slot::noteCentre, 54.0f }, { slot::noteRange, 1.0f } }, 1.0f },
+        { "voice lane off", modsrc::voiceA, false, {}, 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ModRig m;
+        for (const auto& [index, value] : c.params)
+            m.rig.set (index, value);
+        m.route ({ ModRig::row (c.source, "out.B", 1.0f, c.bipolar) });
+        m.rig.noteOn (66, 100);
+        m.rig.render (4410);
+        EXPECT_NEAR (m.rig.voice->modValues[46], c.expected, 1.0e-5f);
+    }
+}
+
+// ENV2 is read as the previous block left it, and moves only while the processor
+// says a modulation envelope is needed.
+TEST (VoiceModulation, ModulationEnvelopeAsSource)
+{
+    for (const bool needed : { true, false })
+    {
+        SCOPED_TRACE (needed);
+        ModRig m;
+        std::atomic<bool> flag { needed };
+        m.rig.links.modEnvelopesNeeded = &flag;
+        m.rig.set (slot::modAttack, 0.005f);
+        m.rig.set (slot::modDecay, 0.01f);
+        m.rig.set (slot::modSustain, 0.4f);
+        m.route ({ ModRig::row (modsrc::env2, "out.B", 1.0f) });
+        m.rig.noteOn (60, 100);
+        m.rig.render (256);
+        EXPECT_EQ (m.rig.voice->modValues[46], 0.0f); // the first block reads the start level
+        m.rig.render (4410);
+        EXPECT_NEAR (m.rig.voice->modValues[46], needed ? 0.4f : 0.0f, 1.0e-4f);
+    }
+}
+
+// A RANDOM line in LOOP runs per voice, seeded by the voice and its note count: the
+// same voice and note count give the same line, another voice another.
+TEST (VoiceModulation, RandomLoopLineIsPerVoiceAndNote)
+{
+    auto firstValues = [] (int voiceIndex, int notes)
+    {
+        ModRig m;
+        auto& g = m.generators[0];
+        g.random = true;
+        g.mode = palix::BreakpointLfo::loop;
+        g.freeRate = 3.0f;
+        m.rig.voice->voiceIndex = voiceIndex;
+        m.route ({ ModRig::row (modsrc::mod1, "out.B", 1.0f) });
+        std::vector<float> values;
+        for (int i = 0; i < notes; ++i)
+        {
+            m.rig.noteOn (60, 100);
+            m.rig.render (2205);
+            values.push_back (m.rig.voice->modValues[46]);
+            m.rig.noteOff (60);
+            m.rig.render (4410);
+        }
+        return values;
+    };
+    const auto a = firstValues (0, 2), again = firstValues (0, 2), other = firstValues (5, 2);
+    EXPECT_EQ (a, again);
+    EXPECT_NE (a[0], a[1]);
+    EXPECT_NE (a[0], other[0]);
+    for (float v : a)
+    {
+        EXPECT_GE (v, 0.0f);
+        EXPECT_LE (v, 1.0f);
+    }
+}
+
+//==============================================================================
 // RND: drawn at note start from the shared counter, kept over a legato retrigger
 // unless "src.rnd.when" asks for a new one.
 TEST (VoiceModulation, NoteRandomFromSharedCounter)
