@@ -40,7 +40,7 @@ static void BM_SixteenVoicesFourWaveOperators (benchmark::State& state)
     std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
     for (int v = 0; v < 16; ++v)
     {
-        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get());
+        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), nullptr);
         voice->voiceIndex = v;
         voice->setCurrentPlaybackSampleRate (sampleRate);
         voice->startNote (48 + v, 0.8f, &sound, 8192);
@@ -99,7 +99,7 @@ static void BM_SixteenVoicesFullFmMatrix (benchmark::State& state)
     std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
     for (int v = 0; v < 16; ++v)
     {
-        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get());
+        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), nullptr);
         voice->voiceIndex = v;
         voice->setCurrentPlaybackSampleRate (sampleRate);
         voice->startNote (48 + v, 0.8f, &sound, 8192);
@@ -130,3 +130,106 @@ static void BM_SixteenVoicesFullFmMatrix (benchmark::State& state)
 BENCHMARK (BM_SixteenVoicesFullFmMatrix)
     ->ArgNames ({ "ramped", "rate", "block" })
     ->ArgsProduct ({ { 0, 1 }, { 48000 }, { 32, 512 } });
+
+// 16 voices of four FM sine operators evaluating a route bank every block: `rows`
+// rows (all 32 sources, onto the operator destinations the render reads: level,
+// pan, out, fine, pitch, FM amounts, fixed frequency key tracking), the four MOD
+// generators advanced by the processor's side; with `voicing` set, voicing lanes
+// with drift and the tone shelf on. ns per output sample of the whole sub-block.
+static void BM_SixteenVoicesRouteBank (benchmark::State& state)
+{
+    const int rowCount = (int) state.range (0);
+    const int frames = (int) state.range (1);
+    const bool voicing = state.range (2) != 0;
+    const double sampleRate = 48000.0;
+
+    std::array<std::atomic<float>, 363> values {};
+    palix::ParamTable table {};
+    table.fill (nullptr);
+    auto set = [&] (int index, float v)
+    {
+        values[(size_t) index].store (v);
+        table[(size_t) index] = &values[(size_t) index];
+    };
+
+    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    for (int k = 0; k < 4; ++k)
+    {
+        tables->tables[3 * k] = palix::makeSineHarmonicTable();
+        tables->tables[3 * k].buildMips ((float) sampleRate);
+        set (palix::slot::out + k, 0.25f);
+        set (palix::slot::level + k, 0.8f);
+        set (palix::slot::coarse + k, (float) (k + 1));
+        for (int j = 0; j < 4; ++j)
+            if (j != k)
+                set (palix::slot::fmAmount (k, j), 0.15f);
+    }
+    set (palix::slot::voicingOn, voicing ? 1.0f : 0.0f);
+    set (palix::slot::voicingAnalog, 1.0f);
+    set (palix::slot::voicingDetune, 0.5f);
+    set (palix::slot::voicingCutoff, 0.5f);
+    set (palix::slot::voicingDrift, 0.5f);
+
+    std::array<palix::BreakpointLfo, 4> generators;
+    const palix::CurvePoint shape[] = { { 0.f, 0.f, 0.2f }, { 0.3f, 1.f, -0.1f }, { 0.7f, 0.2f, 0.f }, { 1.f, 0.f, 0.f } };
+    for (int g = 0; g < 4; ++g)
+    {
+        auto& gen = generators[(size_t) g];
+        gen.prepare (sampleRate);
+        gen.setPoints (shape, 4);
+        gen.number = g;
+        gen.freeRate = 0.5f + (float) g;
+        gen.random = g == 3;
+        gen.mode = g == 1 ? palix::BreakpointLfo::oneShot : palix::BreakpointLfo::loop;
+    }
+    palix::ModRouteBank bank (generators.data());
+    static constexpr int targets[] = { 17, 18, 13, 45, 46, 5, 6, 745, 746, 49, 52, 55, 33 };
+    std::vector<palix::ModRow> rows;
+    for (int i = 0; i < rowCount; ++i)
+    {
+        palix::ModRow r;
+        r.source = (uint32_t) (i % palix::modsrc::count);
+        r.destination = targets[(size_t) i % std::size (targets)];
+        r.depth = 0.002f * (float) (1 + i % 5);
+        r.bipolar = (uint8_t) (i & 1);
+        rows.push_back (r);
+    }
+    bank.publish (rows);
+
+    std::array<palix::ModCurve, 3> curves;
+    std::array<std::atomic<float>, 64> voicingTable {};
+    for (int i = 0; i < 64; ++i)
+        voicingTable[(size_t) i].store (palix::voicingRandom (i));
+    palix::VoiceLinks links;
+    links.curves = curves.data();
+    links.voicingTable = voicingTable.data();
+
+    palix::PALIXSound sound;
+    std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
+    for (int v = 0; v < 16; ++v)
+    {
+        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), &bank, &links);
+        voice->voiceIndex = v;
+        voice->setCurrentPlaybackSampleRate (sampleRate);
+        voice->startNote (48 + v, 0.8f, &sound, 8192);
+        voices.push_back (std::move (voice));
+    }
+
+    juce::AudioBuffer<float> buffer (8, frames);
+    for (auto _ : state)
+    {
+        bank.beginBlock();
+        for (auto& gen : generators)
+            gen.advanceBlock (frames, true);
+        buffer.clear();
+        for (auto& voice : voices)
+            voice->renderNextBlock (buffer, 0, frames);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) frames * 1.0e-9,
+                                                          benchmark::Counter::kIsIterationInvariantRate
+                                                              | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_SixteenVoicesRouteBank)
+    ->ArgNames ({ "rows", "block", "voicing" })
+    ->ArgsProduct ({ { 0, 256 }, { 32, 64, 512 }, { 0, 1 } });

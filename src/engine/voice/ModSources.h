@@ -6,6 +6,8 @@
 // per-note random value, the operator scope trace, and the processor-side
 // smoothers of the global sources (bend, aftertouch, the ENV2-ENV4 copies).
 
+#include "engine/voice/WaveGenerator.h"
+
 #include <array>
 #include <cstdint>
 
@@ -24,13 +26,8 @@ constexpr uint32_t lowbias32 (uint32_t u) noexcept
     return u;
 }
 
-constexpr uint32_t xorshift32 (uint32_t u) noexcept
-{
-    u ^= u << 13;
-    u ^= u >> 17;
-    u ^= u << 5;
-    return u;
-}
+// xorshift32, the running sequence step, is shared with the operators' generators
+// (WaveGenerator.h).
 
 // 24 high bits of a state as a value in 0..1.
 constexpr float unitFromHigh24 (uint32_t u) noexcept

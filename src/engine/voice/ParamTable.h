@@ -36,10 +36,31 @@ namespace slot
                   bendDown = 326, a4Hz = 327, masterOct = 328, masterSemi = 329,
                   velSens = 330, velCurve = 331;
 
+    // Values the processor keeps and smooths itself (audio thread), not parameters:
+    // the eight macro values M1-M8 (0..1, + macro index) and the BEND source value
+    // (0..1, 0.5 = centre).
+    constexpr int macros = 216, bendSource = 224;
+
+    // "wheel.mod" and "global.modWheelRoute".
+    constexpr int modWheel = 332, modWheelRoute = 333;
+    // The processor's channel pressure (0..1), not a parameter.
+    constexpr int channelPressure = 334;
+
     // Switch: per-note MIDI channels (MPE) on.
     constexpr int perNoteChannels = 337;
     // The master channel's bend (-1..1) and the per-note bend range in semitones.
     constexpr int masterBend = 341, perNoteBendRange = 342;
+
+    // The note sources: "src.vel.min", "src.vel.max", "src.note.centre", "src.note.range",
+    // "src.note.glide", "src.at.smooth", "src.rnd.dist", "src.rnd.when", "src.rnd.smooth".
+    constexpr int velMin = 343, velMax = 344, noteCentre = 345, noteRange = 346, noteGlide = 347,
+                  atSmooth = 348, rndDist = 349, rndWhen = 350, rndSmooth = 351;
+
+    // "voicing.on", "voicing.analog", "voicing.detune", "voicing.cutoff", "voicing.env",
+    // "voicing.fm", "voicing.glide", "voicing.drift", "voicing.seed".
+    constexpr int voicingOn = 353, voicingAnalog = 354, voicingDetune = 355, voicingCutoff = 356,
+                  voicingEnv = 357, voicingFm = 358, voicingGlide = 359, voicingDrift = 360,
+                  voicingSeed = 361;
 
     constexpr int count = 363;
 } // namespace slot

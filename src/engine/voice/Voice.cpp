@@ -34,9 +34,10 @@ namespace
     }
 } // namespace
 
-PALIXVoice::PALIXVoice (const ParamTable* p, HarmonicTableBlock* tables, const VoiceLinks* l)
-    : params (p), harmonicTables (tables), links (l)
+PALIXVoice::PALIXVoice (const ParamTable* p, HarmonicTableBlock* tables, ModRouteBank* bank, const VoiceLinks* l)
+    : params (p), harmonicTables (tables), routeBank (bank), links (l)
 {
+    tone.reset();
     for (auto& e : env)
     {
         e = Envelope {};
@@ -95,12 +96,92 @@ void PALIXVoice::refreshModEnvelopes() noexcept
 void PALIXVoice::reseedForNote() noexcept
 {
     noteCount += 1;
+    for (int g = 0; g < 4; ++g)
+        modState[g].reseedForNote (voiceIndex, noteCount, g);
+}
+
+float PALIXVoice::currentPressure() const noexcept
+{
+    float p = param (slot::channelPressure, 0.0f);
+    if (links != nullptr && links->polyPressure != nullptr && note >= 0 && note < 128)
+    {
+        const float poly = links->polyPressure[note].load (std::memory_order_relaxed);
+        if (std::isfinite (poly))
+            p = std::max (p, poly);
+    }
+    return p;
+}
+
+float PALIXVoice::drawNoteRandom (int midiNote) noexcept
+{
+    const int32_t counter = links != nullptr && links->noteCounter != nullptr
+                                ? links->noteCounter->fetch_add (1, std::memory_order_relaxed)
+                                : 0;
+    const float d = param (slot::rndDist, 0.0f);
+    const int law = std::clamp ((int) std::lround (std::clamp (d, -10.0f, 10.0f)), 0, 2);
+    return noteSourceRandom (law, midiNote, (uint32_t) counter);
+}
+
+void PALIXVoice::computeNoteSources (float out[4]) const noexcept
+{
+    const ModCurve* curves = links != nullptr ? links->curves : nullptr;
+    auto shaped = [curves] (int curve, float x) { return curves != nullptr ? curves[curve].lookup (x) : x; };
+
+    const float velMin = param (slot::velMin, 0.0f);
+    const float velMax = param (slot::velMax, 1.0f);
+    out[0] = velMin + (velMax - velMin) * shaped (0, velocity);
+
+    const float centre = param (slot::noteCentre, 60.0f);
+    const float range = param (slot::noteRange, 10.0f);
+    KeyRange keys;
+    keys.centre = hasParam (params, slot::noteCentre) ? &centre : nullptr;
+    keys.range = hasParam (params, slot::noteRange) ? &range : nullptr;
+    const float key = param (slot::noteGlide, 0.0f) > 0.5f ? keys.valueOfPitch (glidedNote) : keys.valueOfNote (sourceNote);
+    out[1] = shaped (1, key);
+
+    out[2] = shaped (2, param (slot::atSmooth, 0.0f) > 0.0f ? pressureSmoothed : currentPressure());
+    out[3] = param (slot::rndSmooth, 0.0f) > 0.0f ? rndSmoothed : rnd;
+}
+
+VoicingParams PALIXVoice::voicingParams (float* values, float* table) const noexcept
+{
+    // values: the nine voicing parameters in slot order; table: 64 floats.
+    VoicingParams v;
+    const float** fields[9] = { &v.on, &v.analog, &v.detune, &v.cutoff, &v.env, &v.fm, &v.glide, &v.drift, &v.seed };
+    for (int i = 0; i < 9; ++i)
+    {
+        if (! hasParam (params, slot::voicingOn + i))
+            continue;
+        values[i] = param (slot::voicingOn + i, 0.0f);
+        *fields[i] = values + i;
+    }
+    if (links != nullptr && links->voicingTable != nullptr)
+    {
+        for (int i = 0; i < VoicingTable::kEntries; ++i)
+            table[i] = links->voicingTable[i].load (std::memory_order_relaxed);
+        v.table = table;
+    }
+    return v;
+}
+
+void PALIXVoice::updateLanes() noexcept
+{
+    for (int k = 0; k < 4; ++k)
+        prevCents[k] = lanes.cents[(size_t) k];
+    prevFmScale = lanes.fmScale;
+
+    float values[9] {}, table[VoicingTable::kEntries] {};
+    lanes = computeVoiceLanes (voicingParams (values, table), voiceIndex, laneClock / std::max (sampleRate, 1.0));
+
+    fmScaleChanged = lanes.fmScale != prevFmScale ? 1 : 0;
+    for (int k = 0; k < 4; ++k)
+        centsChanged[k] = lanes.cents[(size_t) k] != prevCents[k] ? 1 : 0;
 }
 
 void PALIXVoice::resetLanes() noexcept
 {
     laneClock = 0.0;
-    lanes = Lanes {};
+    lanes = VoiceLanes {};
     for (int k = 0; k < 4; ++k)
     {
         prevCents[k] = 0.0f;
@@ -108,12 +189,15 @@ void PALIXVoice::resetLanes() noexcept
     }
     prevFmScale = 1.0f;
     fmScaleChanged = 0;
+    tone.reset();
 }
 
 void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
 {
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
     sampleRate = newRate;
+    if (newRate > 0.0)
+        tone.setSampleRate (newRate);
 
     resetLanes();
     noteCount = 0;
@@ -150,6 +234,9 @@ void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
 
 void PALIXVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSound*, int wheel)
 {
+    updateLanes();
+    tone.reset();
+
     note = midiNoteNumber;
     targetFreq = noteFrequency (midiNoteNumber);
 
@@ -167,6 +254,8 @@ void PALIXVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSoun
     pitchWheel = (float) (wheel - 8192) / 8192.0f;
     velocity = std::clamp (vel, 0.0f, 1.0f);
     sourceNote = midiNoteNumber;
+    rnd = rndSmoothed = drawNoteRandom (midiNoteNumber);
+    pressurePrimed = 0;
 
     for (int k = 0; k < 4; ++k)
     {
@@ -200,6 +289,7 @@ void PALIXVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSoun
 
     for (int k = 0; k < 4; ++k)
         ops[k].seedSources (seeds[k]);
+    scopePhase = 0.0;
 
     reseedForNote();
     refreshOpEnvelopes();
@@ -224,6 +314,8 @@ void PALIXVoice::retriggerLegato (int midiNote, float vel) noexcept
     velocityTarget = velocityCurve (vel);
     velocity = std::clamp (vel, 0.0f, 1.0f);
     sourceNote = midiNote;
+    if (std::lround (std::clamp (param (slot::rndWhen, 0.0f), -10.0f, 10.0f)) > 0)
+        rnd = drawNoteRandom (midiNote);
     glideStartFreq = freq;
     glideStartNote = glidedNote;
     glideElapsed = 0.0f;
@@ -246,7 +338,8 @@ int PALIXVoice::mpeChannel() noexcept
     for (int ch = 2; c < 1 && ch <= 16; ++ch)
         if (isPlayingChannel (ch))
             c = ch;
-    mpeCached = c < 2 ? 0 : c;
+    // Channel 1 is the master channel; a channel number beyond 16 names no channel.
+    mpeCached = c < 2 || c > 16 ? 0 : c;
     return mpeCached;
 }
 

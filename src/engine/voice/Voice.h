@@ -2,10 +2,15 @@
 
 #include "engine/voice/Envelope.h"
 #include "engine/voice/HarmonicTable.h"
+#include "engine/voice/ModCurve.h"
+#include "engine/voice/ModGenerator.h"
+#include "engine/voice/ModMatrix.h"
+#include "engine/voice/ModSources.h"
 #include "engine/voice/Operator.h"
 #include "engine/voice/ParamTable.h"
 #include "engine/voice/VoiceActivity.h"
 #include "engine/voice/VoiceTail.h"
+#include "engine/voice/Voicing.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,13 +29,38 @@ public:
 };
 
 // The processor's records a voice reads or writes besides the parameter values. Any
-// pointer may be null: the voice then skips what needs it.
+// pointer may be null: the voice then skips what needs it (or uses the default named).
+// These are the record slots of the processor's table layout (activity 72, sidechain
+// 97, envelopes-needed 301, poly pressure 335, note counter 336, per-channel bend,
+// pressure and slide 338-340, response curves 352, voicing table 362), held as typed
+// pointers because the parameter table holds floats only.
+//
+// Per block, before the voices render, the processor takes the route bank's newest
+// rows (ModRouteBank::beginBlock), fills and advances the four MOD generator records
+// the bank points to, and takes the newest response curves (ModCurve::takeLatest).
 struct VoiceLinks
 {
     VoiceActivity* activity = nullptr;
     const SidechainCapture* sidechain = nullptr;
     // Set by the processor when a modulation row uses ENV2-ENV4 or the editor shows one.
     const std::atomic<bool>* modEnvelopesNeeded = nullptr;
+
+    // Poly pressure 0..1 of the 128 notes.
+    const std::atomic<float>* polyPressure = nullptr;
+    // The note counter shared by all voices; every note random value drawn takes it
+    // and increments it.
+    std::atomic<int32_t>* noteCounter = nullptr;
+    // Per MIDI channel 1..16 (entry channel - 1), while per-note channels are on:
+    // the latest bend (-1..1), pressure (0..1) and slide (0..1). The voice reads the
+    // pressure and slide tables only together with the bend table.
+    const std::atomic<float>* channelBend = nullptr;
+    const std::atomic<float>* channelPressure = nullptr;
+    const std::atomic<float>* channelSlide = nullptr;
+    // The three response curves VEL, NOTE, AT (ModCurve[3]); the processor takes their
+    // newest points (takeLatest) once per block before the voices render.
+    const ModCurve* curves = nullptr;
+    // The voicing table: 64 values -1..1, entry voice * 4 + lane.
+    const std::atomic<float>* voicingTable = nullptr;
 };
 
 // The number of modulation destinations a voice keeps values for.
@@ -43,15 +73,23 @@ constexpr int numModDestinations = 753;
 // stopped without tail-off hands its audible operators to a tail that fades out over
 // 5 ms while the voice plays on.
 //
-// Not connected yet (the render reads what they leave, neutral for now): the
-// modulation matrix evaluation with the MOD generators and note sources (modValues
-// and keyTrack stay as set, zero), the MPE bend, pressure and slide smoothing
-// (mpeBend stays 0), the voicing lanes (neutral) and tone shelf (inactive), the
-// operator scope trace, and the sources other than WAVE and AUDIO IN.
+//
+// Every block the voice gathers its modulation sources (its own MOD generator
+// states, the note sources VEL, NOTE, AT and RND, the smoothed per-note MPE values,
+// the envelopes, macros, bend, key and voicing lanes) and evaluates the route
+// bank's rows into modValues and keyTrack. Without a route bank the evaluation is
+// skipped and modValues and keyTrack keep what was written into them. The voicing
+// lanes detune the operators and scale FM, envelope and glide times, and drive a
+// tone shelf on the voice's output.
+//
+// Only the WAVE and AUDIO IN sources are built; operators set to another source
+// play their WAVE table, and the modulation destinations of the other sources are
+// not read.
 class PALIXVoice : public juce::SynthesiserVoice
 {
 public:
-    PALIXVoice (const ParamTable* params, HarmonicTableBlock* harmonicTables, const VoiceLinks* links = nullptr);
+    PALIXVoice (const ParamTable* params, HarmonicTableBlock* harmonicTables, ModRouteBank* routeBank,
+                const VoiceLinks* links = nullptr);
     ~PALIXVoice() override = default;
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
@@ -70,6 +108,13 @@ public:
     float velocityCurve (float velocity) const noexcept;
     // The per-note MIDI channel 2..16 of the note, or 0 (per-note channels off or none).
     int mpeChannel() noexcept;
+    // The larger of the channel pressure and the poly pressure of the voice's note.
+    float currentPressure() const noexcept;
+    // The RND value of a note from the shared note counter (incremented here) and
+    // "src.rnd.dist".
+    float drawNoteRandom (int midiNote) noexcept;
+    // This block's VEL, NOTE, AT and RND source values.
+    void computeNoteSources (float out[4]) const noexcept;
 
     void refreshOpEnvelopes() noexcept;
     void refreshModEnvelopes() noexcept;
@@ -81,7 +126,10 @@ public:
     // A 5 ms straight fade of every envelope, for a sounding voice that is disabled.
     void forceRelease() noexcept;
 
-    // Voicing lanes back to neutral, with their clock and change tracking.
+    // This block's voicing lanes from the voicing parameters and the lane clock,
+    // with the change flags against the previous lanes.
+    void updateLanes() noexcept;
+    // Voicing lanes back to neutral, with their clock, change tracking and tone shelf.
     void resetLanes() noexcept;
 
     // Copies the audible operators of the last block into the tail (hard stop).
@@ -95,21 +143,22 @@ public:
     uint8_t enabled = 1;
     int32_t voiceIndex = 0;
     int32_t mpeNoteChannel = 0; // written at note on while per-note channels are on
+    // The operator scope the voice writes into (the processor sets it on the one voice
+    // the editor follows, null on the others).
+    OpScopeTrace* scopeTrace = nullptr;
+
+    // The voice's own state of MOD 1-4 (the modes that follow notes).
+    VoiceGenState modState[4];
 
     // Written by the modulation matrix each block: destination values, and key
     // tracking in semitones (operator frequency A-D, crunch A-D, formant shift A-D).
     float modValues[numModDestinations] {};
-    float keyTrack[12] {};
+    KeyTrackAmounts keyTrack;
 
-    // The voice's voicing lane values of the block (neutral: no detune, scales 1).
-    struct Lanes
-    {
-        uint8_t on = 0;
-        float cents[4] {};
-        float fmScale = 1.0f, envScale = 1.0f, glideScale = 1.0f, cutoffLane = 0.0f;
-        uint8_t driftActive = 0;
-    };
-    Lanes lanes;
+    // The voice's voicing lane values of the block (neutral: no detune, scales 1),
+    // and the tone shelf they drive.
+    VoiceLanes lanes;
+    ToneShelf tone;
     double laneClock = 0.0;
     float prevCents[4] {};
     float prevFmScale = 1.0f;
@@ -162,6 +211,9 @@ public:
     float glideElapsed = 0.0f;
     float velocity = 0.0f;
     int32_t sourceNote = 60;
+    float rnd = 0.5f, rndSmoothed = 0.5f;
+    float pressureSmoothed = 0.0f;
+    uint8_t pressurePrimed = 0;
     uint8_t released = 0;
     uint8_t publishPending = 0;
     float glidedNote = 60.0f;
@@ -177,6 +229,7 @@ public:
     uint8_t mpeFrozen = 0;
     uint8_t mpePrimed = 0;
     float mpeBend = 0.0f, mpePressure = 0.0f, mpeSlide = 0.5f;
+    double scopePhase = 0.0;
 
 private:
     struct BlockFrame;
@@ -185,6 +238,10 @@ private:
     float pitchFactor() noexcept;
     float operatorFrequency (int k, float pitch) const noexcept;
     void glideOneBlock (int n) noexcept;
+    // The block's modulation sources and their evaluation through the route bank.
+    void evaluateModulation (int n) noexcept;
+    void smoothMpe (int n) noexcept;
+    VoicingParams voicingParams (float* values, float* table) const noexcept;
     void takeHarmonicTables() noexcept;
     void setUpOperators (BlockFrame& f, int n) noexcept;
     void publishNoteStart (int n) noexcept;
@@ -197,6 +254,7 @@ private:
 
     const ParamTable* params = nullptr;
     HarmonicTableBlock* harmonicTables = nullptr;
+    ModRouteBank* routeBank = nullptr;
     const VoiceLinks* links = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PALIXVoice)

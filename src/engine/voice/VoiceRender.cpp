@@ -62,6 +62,31 @@ namespace
             if (ch[1] != nullptr)
                 ch[1][i] += right[0] + right[1] + right[2] + right[3];
         }
+
+        // The same through a tone shelf: one shelf state per written signal (eight
+        // buses, or the summed pair), sharing one makeup gain.
+        void addThrough (ToneShelf& shelf, int i, const float* left, const float* right) const noexcept
+        {
+            if (separate)
+            {
+                float frame[8];
+                for (int k = 0; k < 4; ++k)
+                {
+                    frame[2 * k] = left[k];
+                    frame[2 * k + 1] = right[k];
+                }
+                shelf.processFrame (frame, 8, i);
+                for (int c = 0; c < 8; ++c)
+                    ch[c][i] += frame[c];
+                return;
+            }
+            float frame[2] = { left[0] + left[1] + left[2] + left[3], right[0] + right[1] + right[2] + right[3] };
+            shelf.processFrame (frame, 2, i);
+            if (ch[0] != nullptr)
+                ch[0][i] += frame[0];
+            if (ch[1] != nullptr)
+                ch[1][i] += frame[1];
+        }
     };
 
     // Width (mid/side) and balance pan of one operator's stereo sample.
@@ -177,8 +202,7 @@ float PALIXVoice::operatorFrequency (int k, float pitch) const noexcept
         static constexpr float multipliers[6] = { 0.0f, 0.001f, 0.01f, 0.1f, 1.0f, 10.0f };
         const int m = std::clamp (nearest (param (slot::multi + k, 0.0f)), 0, 5);
         f = std::clamp (param (slot::freq + k, 0.0f) + 1990.0f * mod[dest::hz + k], 10.0f, 2000.0f) * multipliers[m];
-        if (keyTrack[k] != 0.0f && f > 0.0f)
-            f = std::clamp (f * std::exp2 (std::clamp (keyTrack[k], -240.0f, 240.0f) / 12.0f), 0.000001f, 24000.0f);
+        f = keyTrackedFixedFrequency (f, keyTrack.amounts[(size_t) k]);
     }
     else
     {
@@ -192,8 +216,8 @@ float PALIXVoice::operatorFrequency (int k, float pitch) const noexcept
     const float x = std::clamp (48.0f * (mod[dest::pitchAll] + mod[dest::pitchOp + k]), -96.0f, 96.0f);
     if (x != 0.0f)
         f *= std::exp2 (x / 12.0f);
-    if (lanes.cents[k] != 0.0f)
-        f *= std::exp2 (lanes.cents[k] / 1200.0f);
+    if (lanes.cents[(size_t) k] != 0.0f)
+        f *= std::exp2 (lanes.cents[(size_t) k] / 1200.0f);
     return std::isfinite (f) ? f : 0.0f;
 }
 
@@ -230,6 +254,101 @@ void PALIXVoice::takeHarmonicTables() noexcept
         return;
     for (int k = 0; k < 4; ++k)
         ops[k].installTable (harmonicTables->currentTable (k));
+}
+
+void PALIXVoice::smoothMpe (int n) noexcept
+{
+    const int c = mpeChannel();
+    if (c < 2 || links == nullptr || links->channelBend == nullptr)
+    {
+        mpeBend = 0.0f;
+        mpePressure = 0.0f;
+        mpeSlide = 0.5f;
+        mpePrimed = 0;
+        return;
+    }
+    if (mpeFrozen != 0)
+        return;
+
+    const auto read = [c] (const std::atomic<float>* table, float fallback, float lo, float hi)
+    {
+        if (table == nullptr)
+            return fallback;
+        const float v = table[c - 1].load (std::memory_order_relaxed);
+        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
+    };
+    const float bend = read (links->channelBend, 0.0f, -1.0f, 1.0f);
+    const float pressure = read (links->channelPressure, 0.0f, 0.0f, 1.0f);
+    const float slide = read (links->channelSlide, 0.5f, 0.0f, 1.0f);
+    if (mpePrimed == 0)
+    {
+        mpeBend = bend;
+        mpePressure = pressure;
+        mpeSlide = slide;
+        mpePrimed = 1;
+        return;
+    }
+    const float bendCoeff = onePoleCoeff (0.005f, n, sampleRate);
+    const float coeff = onePoleCoeff (0.01f, n, sampleRate);
+    mpeBend += (bend - mpeBend) * bendCoeff;
+    mpePressure += (pressure - mpePressure) * coeff;
+    mpeSlide += (slide - mpeSlide) * coeff;
+}
+
+void PALIXVoice::evaluateModulation (int n) noexcept
+{
+    // The voice's own MOD generator states follow their notes whether or not a row
+    // reads them.
+    BreakpointLfo* generators = routeBank != nullptr ? routeBank->generators : nullptr;
+    float modOut[4] {};
+    if (generators != nullptr)
+        for (int g = 0; g < 4; ++g)
+            modOut[g] = generators[g].voiceValue (modState[g], n);
+
+    float p = currentPressure();
+    const float atSmooth = param (slot::atSmooth, 0.0f);
+    if (atSmooth > 0.0f && pressurePrimed != 0)
+        p = pressureSmoothed + (p - pressureSmoothed) * onePoleCoeff (atSmooth, n, sampleRate);
+    pressureSmoothed = p;
+    pressurePrimed = 1;
+
+    const float rndSmooth = param (slot::rndSmooth, 0.0f);
+    if (rndSmooth > 0.0f)
+        rndSmoothed += (rnd - rndSmoothed) * onePoleCoeff (rndSmooth, n, sampleRate);
+    else
+        rndSmoothed = rnd;
+
+    smoothMpe (n);
+
+    if (routeBank == nullptr)
+        return;
+
+    const float wheel = param (slot::modWheelRoute, 0.0f) > 0.5f ? std::clamp (param (slot::modWheel, 0.0f), 0.0f, 1.0f) : 0.0f;
+    const float env1[4] = { env[0].level, env[1].level, env[2].level, env[3].level };
+    const float menv[3] = { env[4].level, env[5].level, env[6].level };
+    float noteSources[4];
+    computeNoteSources (noteSources);
+    float macros[8];
+    for (int i = 0; i < 8; ++i)
+        macros[i] = std::clamp (param (slot::macros + i, 0.0f), 0.0f, 1.0f);
+    const float bend = param (slot::bendSource, 0.5f);
+    const float key = glidedNote - 60.0f;
+    const float pressSlide[2] = { mpePressure, mpeSlide };
+    float voicing[9] {}, table[VoicingTable::kEntries] {}, laneSources[4];
+    VoicingTable::laneValues (voicingParams (voicing, table), voiceIndex, laneSources);
+
+    VoiceModSources sources;
+    sources.mod = generators != nullptr ? modOut : nullptr;
+    sources.wheel = &wheel;
+    sources.env1 = env1;
+    sources.note = noteSources;
+    sources.menv = menv;
+    sources.macros = macros;
+    sources.bend = &bend;
+    sources.key = &key;
+    sources.pressSlide = pressSlide;
+    sources.lanes = laneSources;
+    routeBank->evaluateVoice (sources, modValues, &keyTrack);
 }
 
 void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
@@ -429,7 +548,7 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
         const bool pitchNow = mod[dest::tuneA4] != 0.0f || mod[dest::pitchWide] != 0.0f || mod[dest::pitchSemis] != 0.0f
                               || mod[dest::fine + k] != 0.0f || mod[dest::coarse + k] != 0.0f || mod[dest::oct + k] != 0.0f
                               || mod[dest::semi + k] != 0.0f || mod[dest::semifine + k] != 0.0f || mod[dest::hz + k] != 0.0f
-                              || mod[dest::pitchOp + k] != 0.0f || mod[dest::pitchAll] != 0.0f || keyTrack[k] != 0.0f
+                              || mod[dest::pitchOp + k] != 0.0f || mod[dest::pitchAll] != 0.0f || keyTrack.amounts[(size_t) k] != 0.0f
                               || centsChanged[k] != 0;
         if (wasActive[k] != 0)
         {
@@ -541,8 +660,11 @@ void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     if (getCurrentlyPlayingNote() < 0 && ! stillSounding())
         return;
 
+    updateLanes();
+    tone.prepareBlock (lanes.cutoffLane, n, freq);
     glideOneBlock (n);
     takeHarmonicTables();
+    evaluateModulation (n);
 
     if (links != nullptr && links->modEnvelopesNeeded != nullptr && links->modEnvelopesNeeded->load (std::memory_order_relaxed))
     {
@@ -596,6 +718,11 @@ void PALIXVoice::renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& b
     }
     const bool anySync = f.anySync, anyRing = f.anyRing, anyAudioIn = f.anyAudioIn;
     const float oldGain = f.oldVelocityGain, gainInc = f.velocityInc;
+    const bool shelved = tone.active != 0;
+    OpScopeTrace* const scope = scopeTrace;
+    double scopeStep = scope != nullptr && sampleRate > 0.0 ? (double) freq * (double) f.pitch / sampleRate : 0.0;
+    if (! std::isfinite (scopeStep))
+        scopeStep = 0.0;
 
     // The running values: fixed for the block unless ramped. coef[m][c] is the FM
     // depth of modulator m into carrier c in radians per unit of m's raw output
@@ -724,12 +851,13 @@ void PALIXVoice::renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& b
             }
         }
 
-        float left[4] = {}, right[4] = {};
+        float left[4] = {}, right[4] = {}, scoped[4] = {};
         for (int k = 0; k < 4; ++k)
         {
             const float e = env[k].next();
             if (! needed[k])
                 continue;
+            scoped[k] = e * ops[k].out;
             float a = 1.0f;
             if (attackRamp[k] < attackRampLength)
             {
@@ -743,7 +871,19 @@ void PALIXVoice::renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& b
             left[k] = e * l;
             right[k] = e * rr;
         }
-        bus.add (i, left, right);
+
+        if (scope != nullptr)
+        {
+            OpScopeTrace::record (*scope, scopePhase, scoped);
+            scopePhase += scopeStep;
+            if (scopePhase >= 1.0)
+                scopePhase -= std::floor (scopePhase);
+        }
+
+        if (shelved)
+            bus.addThrough (tone, i, left, right);
+        else
+            bus.add (i, left, right);
     }
 }
 
@@ -821,6 +961,12 @@ void PALIXVoice::captureTail() noexcept
     for (int i = 0; i < 16; ++i)
         tail.fm[i] = snapshot.fm[i];
     tail.velocityGain = velocityGain;
+    // The shelf plays on at the values it reached, its power estimates still moving.
+    tail.tone = tone;
+    tail.tone.gainStart = tail.tone.gain;
+    tail.tone.coefStart = tail.tone.coef;
+    tail.tone.gainStep = tail.tone.coefStep = 0.0f;
+    tail.tone.sumIn = tail.tone.sumOut = 0.0f;
     tail.total = tail.remaining = tailLength;
 }
 
@@ -889,7 +1035,10 @@ void PALIXVoice::renderTail (juce::AudioBuffer<float>& buffer, int startSample, 
             left[k] = l;
             right[k] = r;
         }
-        bus.add (i, left, right);
+        if (tail.tone.active != 0)
+            bus.addThrough (tail.tone, i, left, right);
+        else
+            bus.add (i, left, right);
     }
 }
 

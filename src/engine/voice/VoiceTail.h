@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/Operator.h"
+#include "engine/voice/Voicing.h"
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@ namespace palix
 // The fading copy of a hard-stopped note: the operators that were rendered in the
 // voice's last block, with that block's levels, pans, FM amounts and routing frozen,
 // faded out linearly over `total` samples while the voice may already play its
-// next note.
+// next note. The voice's tone shelf goes along with its ramps frozen.
 struct VoiceTail
 {
     Operator ops[4];
@@ -24,6 +25,7 @@ struct VoiceTail
     int32_t ringSource[4] { -1, -1, -1, -1 };
     float ringMix[4] {};
     float velocityGain = 1.0f;
+    ToneShelf tone;
     int32_t total = 1;
     int32_t remaining = 0;
 

@@ -202,12 +202,4 @@ void ToneShelf::prepareBlock (float a, int n, float f0) noexcept
     coefStep = (newCoef - coefStart) / steps;
 }
 
-void ToneShelf::endFrame() noexcept
-{
-    powerIn += powerCoef * (sumIn - powerIn);
-    powerOut += powerCoef * (sumOut - powerOut);
-    sumIn = sumOut = 0.0f;
-    makeup = std::sqrt (std::clamp ((powerIn + 1e-20f) / (powerOut + 1e-20f), 0.01584894f, 63.0957f));
-}
-
 } // namespace palix

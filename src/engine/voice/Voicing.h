@@ -8,7 +8,9 @@
 // amounts, envelope times and glide time, and the offset of a per-voice tone
 // shelf. Audio thread only.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -94,23 +96,34 @@ struct ToneShelf
         const float c = coefStart + (float) (i + 1) * coefStep;
         const float g = gainStart + (float) (i + 1) * gainStep;
         const float m = makeup;
+        // Locals, so that the writes through `frame` do not force the state and the
+        // sums to be reloaded per channel.
+        float in = sumIn, out = sumOut;
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float x = frame[ch];
-            float& z = state[(size_t) ch];
+            const float z = state[(size_t) ch];
             const float v = c * (x - z);
             const float lp = v + z;
-            z = lp + v;
+            state[(size_t) ch] = lp + v;
             const float y = lp + g * (x - lp);
             frame[ch] = y * m;
-            sumIn += x * x;
-            sumOut += y * y;
+            in += x * x;
+            out += y * y;
         }
+        sumIn = in;
+        sumOut = out;
         endFrame();
     }
 
 private:
-    void endFrame() noexcept;
+    inline void endFrame() noexcept
+    {
+        powerIn += powerCoef * (sumIn - powerIn);
+        powerOut += powerCoef * (sumOut - powerOut);
+        sumIn = sumOut = 0.0f;
+        makeup = std::sqrt (std::clamp ((powerIn + 1e-20f) / (powerOut + 1e-20f), 0.01584894f, 63.0957f));
+    }
 };
 
 } // namespace palix

@@ -2,6 +2,9 @@
 
 // Voices in a framework synthesiser (one unless asked, with note stealing as the
 // processor plays them), with their own parameter values, tables and shared records.
+// With a route bank the voices evaluate its rows every block (the rig takes the
+// bank's newest rows before each block, as the processor does); without one their
+// modulation values stay as a test writes them.
 
 #include "engine/voice/Voice.h"
 
@@ -9,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,7 +21,8 @@ namespace voicetest
 
 struct VoiceRig
 {
-    explicit VoiceRig (double sr = 44100.0, int numVoices = 1) : sampleRate (sr)
+    explicit VoiceRig (double sr = 44100.0, int numVoices = 1, palix::ModRouteBank* routeBank = nullptr)
+        : sampleRate (sr), bank (routeBank)
     {
         table.fill (nullptr);
         tables = std::make_unique<palix::HarmonicTableBlock>();
@@ -26,7 +31,7 @@ struct VoiceRig
         links.sidechain = &sidechain;
         for (int v = 0; v < numVoices; ++v)
         {
-            auto* added = new palix::PALIXVoice (&table, tables.get(), &links);
+            auto* added = new palix::PALIXVoice (&table, tables.get(), bank, &links);
             added->voiceIndex = v;
             voices.push_back (added);
             synth.addVoice (added);
@@ -84,6 +89,10 @@ struct VoiceRig
         for (int done = 0; done < samples;)
         {
             const int n = std::min (block, samples - done);
+            if (bank != nullptr)
+                bank->beginBlock();
+            if (beforeBlock)
+                beforeBlock (n);
             buf.clear();
             synth.renderNextBlock (buf, none, 0, n);
             for (int c = 0; c < 8; ++c)
@@ -94,6 +103,9 @@ struct VoiceRig
     }
 
     double sampleRate;
+    palix::ModRouteBank* bank = nullptr;
+    // The processor's other duties before each block (block length given).
+    std::function<void (int)> beforeBlock;
     std::array<std::atomic<float>, 363> values {};
     palix::ParamTable table {};
     std::unique_ptr<palix::HarmonicTableBlock> tables;
