@@ -181,7 +181,8 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     synth->addSound (new palix::PALIXSound());
     for (int k = 0; k < StealableSynth::numVoices; ++k)
     {
-        auto* voice = new palix::PALIXVoice (&paramTable, opTableBuffers.get());
+        // No modulation rows reach the voices until the processor owns its route bank.
+        auto* voice = new palix::PALIXVoice (&paramTable, opTableBuffers.get(), nullptr);
         voice->voiceIndex = k;
         voice->setCurrentPlaybackSampleRate (synth->getSampleRate());
         synth->addVoice (voice);

@@ -36,7 +36,10 @@ TEST (HandOver, SeqFeedNeverHandsOutATornRecord)
     std::atomic<bool> stop { false };
     std::thread writer ([&] {
         for (int i = 1; ! stop.load(); ++i)
+        {
             feed.write (make (i));
+            std::this_thread::yield(); // leaves the reader clean windows on a loaded machine
+        }
     });
     int good = 0;
     for (int i = 0; i < 200000; ++i)

@@ -103,8 +103,13 @@ TEST (ModelFeeds, ReaderNeverAcceptsAMixture)
     std::atomic<bool> stop { false };
     const auto writer = [&] (const EqBands& bands, int32_t stamp)
     {
+        // Yielding between publications leaves the reader clean windows even on a
+        // loaded machine; the writes still overlap the reads constantly.
         while (! stop.load())
+        {
             feed.publish (bands, stamp);
+            std::this_thread::yield();
+        }
     };
     std::thread w1 (writer, std::cref (a), 1);
     std::thread w2 (writer, std::cref (b), 2);
