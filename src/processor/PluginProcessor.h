@@ -398,7 +398,6 @@ public:
     void renderSynth (bool mono, MonoRecord&, juce::MidiBuffer& finalMidi, int numSamples);
     void renderSynthRange (juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi, int start, int count);
 
-
     //==========================================================================
     // Note chain driving (NoteChainDriving.cpp): ARP, CHORD and SCALE in the order
     // "arp.order" selects, the held-key trackers and the key gate. Audio thread, apart
@@ -427,8 +426,8 @@ public:
     {
         std::array<palix::GateEvent, palix::KeyGate::maxEvents> events {};
         int count = 0;
-        bool heldBefore = false;      // keys were held before this sub-block
-        palix::HeldNoteList played;   // keys as played, before the chain
+        bool heldBefore = false;        // keys were held before this sub-block
+        palix::HeldNoteList played;     // keys as played, before the chain
         palix::HeldNoteList afterChain; // notes after the chain
         int scaleRoot = 0;
         int scaleMask = 0xFFF;
@@ -439,7 +438,7 @@ public:
     // The custom arpeggiator pattern as the message thread publishes it for the USER mode.
     palix::handover::SeqFeed<palix::arp::Pattern> arpPatternAudio;
 
-    palix::NoteChain noteChain;                   // holds arpRunner, the chord tool and the scale remap
+    palix::NoteChain noteChain; // holds the arpeggiator, the chord tool and the scale remap
     palix::arp::Engine& arpRunner = noteChain.arp;
     palix::HeldKeys heldKeysPlayed, heldKeysFinal;
     palix::KeyGate keyGate;
@@ -447,10 +446,10 @@ public:
 private:
     FxNoteInput fxNoteInput;
     int chainOrderApplied = -1;
-    bool keyGateResetPending = true;
+    bool keyGateResetPending = false; // set by the engine reset, taken by the next key gate run
+    // End of the note chain block.
 
 public:
-
     StealableSynth& getSynth() noexcept { return *synth; }
     palix::MidiInput& getMidiInput() noexcept { return midiInput; }
 
