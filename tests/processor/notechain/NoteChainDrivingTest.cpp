@@ -237,6 +237,13 @@ TEST_F (NoteChainDriving, ChordAddsItsIntervals)
     set ("voice.mode", 0.0f);
     h.render (2400, { { 0, on (62) } });
     EXPECT_EQ (keysDown(), std::vector<int> { 62 });
+
+    // With per-note channels (MPE) every key is its own note: no chords.
+    set ("voice.mode", 1.0f);
+    p().setMpeOn (true);
+    h.render (2400);
+    h.render (2400, { { 0, juce::MidiMessage::noteOn (2, 65, (juce::uint8) 100) } });
+    EXPECT_EQ (keysDown(), std::vector<int> { 65 });
 }
 
 TEST_F (NoteChainDriving, EachOrderShapesTheNotes)
