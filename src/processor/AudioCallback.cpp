@@ -360,9 +360,10 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
 
     // 9. Held keys and the editor's held-note mask (ARP LEARN capture joins here).
     midiInput.trackHeldKeys (*stage);
+    heldKeysPlayed.process (*stage);
 
-    // 10.-11. Scale settings, transport and the note chain join here.
-    auto& finalMidi = *stage;
+    // 10.-11. Scale settings, transport and the note chain in the selected order.
+    auto& finalMidi = runNoteChain (*stage, m, voiceSettings.mono);
 
     // 12.
     if (onMidiProcessed)
@@ -410,7 +411,10 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     if (onBlockRendered)
         onBlockRendered();
 
-    // 22.-23. Key gate and the FX rack join here; the operator buses go to the output.
+    // 22. Key gate and held keys of the final notes for the FX rack's note input.
+    feedFxNoteInput (finalMidi);
+
+    // 23. The FX rack joins here; the operator buses go to the output.
     mixOperatorBuses (out, m);
 
     // 24. The audition player joins here.

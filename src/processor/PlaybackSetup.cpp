@@ -86,6 +86,7 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     subBlockMidi.ensureSize (65536);
     monoPassThrough.ensureSize (4096);
     midiInput.prepare();
+    noteChain.prepare (sampleRate);
 
     masterRampPrimed = false;
 
@@ -114,8 +115,7 @@ void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
 
     clearMonoState();
     midiInput.resetState();
-    // The chord tool, scale lock, key gate, held-key trackers and arpeggiator are cleared
-    // here once the note chain is part of the build.
+    resetNoteChain();
     resetNoteSources();
     offlineSeen = false;
 }

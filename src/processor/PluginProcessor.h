@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/voice/HarmonicTable.h"
+#include "engine/voice/HeldKeys.h"
+#include "engine/voice/KeyGate.h"
+#include "engine/voice/NoteChain.h"
 #include "engine/voice/ParamTable.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
@@ -395,6 +398,58 @@ public:
     void renderSynth (bool mono, MonoRecord&, juce::MidiBuffer& finalMidi, int numSamples);
     void renderSynthRange (juce::AudioBuffer<float>& scratch, juce::MidiBuffer& midi, int start, int count);
 
+    //==========================================================================
+    // Note chain driving (NoteChainDriving.cpp): ARP, CHORD and SCALE in the order
+    // "arp.order" selects, the held-key trackers and the key gate. Audio thread, apart
+    // from arpPatternAudio, which the message thread writes.
+
+    // The scale lock of this sub-block from "scale.on", "scale.mode", "scale.root",
+    // "scale.type" and "scale.n0".."scale.n11" (SHADE only marks keys: the lock is off).
+    palix::ScaleLock readScaleSettings() const noexcept;
+    // The scale's root (0..11) and 12-bit mask, whether or not the lock is on.
+    void getScaleMask (int& root, int& mask) const noexcept;
+    // The host transport at the first frame of the current sub-block.
+    palix::arp::Position readTransport() const noexcept;
+    // The arpeggiator's and the chord tool's settings of this sub-block.
+    palix::arp::Settings readArpSettings() const noexcept;
+    palix::ChordSettings readChordSettings() const noexcept;
+
+    // Runs the chain over the sub-block's conditioned MIDI and returns the MIDI the voices
+    // play. A new "arp.order" first releases every voice with its tail and clears the chain.
+    juce::MidiBuffer& runNoteChain (juce::MidiBuffer& midi, int numSamples, bool mono) noexcept;
+    // Clears what the engine reset clears of the chain, the trackers and the key gate.
+    void resetNoteChain() noexcept;
+
+    // The key gate's events and held-key summaries for the FX rack's MIDI-triggered and
+    // note-following units, rebuilt every sub-block from the final MIDI.
+    struct FxNoteInput
+    {
+        std::array<palix::GateEvent, palix::KeyGate::maxEvents> events {};
+        int count = 0;
+        bool heldBefore = false;        // keys were held before this sub-block
+        palix::HeldNoteList played;     // keys as played, before the chain
+        palix::HeldNoteList afterChain; // notes after the chain
+        int scaleRoot = 0;
+        int scaleMask = 0xFFF;
+    };
+    void feedFxNoteInput (const juce::MidiBuffer& finalMidi) noexcept;
+    const FxNoteInput& getFxNoteInput() const noexcept { return fxNoteInput; }
+
+    // The custom arpeggiator pattern as the message thread publishes it for the USER mode.
+    palix::handover::SeqFeed<palix::arp::Pattern> arpPatternAudio;
+
+    palix::NoteChain noteChain; // holds the arpeggiator, the chord tool and the scale remap
+    palix::arp::Engine& arpRunner = noteChain.arp;
+    palix::HeldKeys heldKeysPlayed, heldKeysFinal;
+    palix::KeyGate keyGate;
+
+private:
+    FxNoteInput fxNoteInput;
+    int chainOrderApplied = -1;
+    bool keyGateResetPending = false; // set by the engine reset, taken by the next key gate run
+    // End of the note chain block.
+
+public:
     StealableSynth& getSynth() noexcept { return *synth; }
     palix::MidiInput& getMidiInput() noexcept { return midiInput; }
 
