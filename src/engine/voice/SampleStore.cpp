@@ -194,9 +194,12 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
 
         const int64_t fileBytes = file.getSize();
         const int64_t limit = framesInSeconds (reader->sampleRate, kMaxSeconds);
-        int64_t length = std::min<int64_t> (limit, reader->lengthInSamples);
-        const bool truncated = reader->lengthInSamples > limit;
-        length = std::min (length, framesTheBytesCanHold (*reader, fileBytes, container == Container::riffOrForm));
+        // A header may claim more frames than the file holds; only what it can
+        // really hold counts, both for the buffer and for the one-minute cut.
+        const int64_t available = std::min<int64_t> (
+            reader->lengthInSamples, framesTheBytesCanHold (*reader, fileBytes, container == Container::riffOrForm));
+        const int64_t length = std::min (limit, available);
+        const bool truncated = (double) available > std::floor (reader->sampleRate * kMaxSeconds);
         if (length <= 0)
         {
             fail (error, "The file holds no audio.");
@@ -325,21 +328,26 @@ bool SampleStore::setSlot (int op, SamplePtr sample)
     if (slot == sample)
         return true;
 
-    if (slot != nullptr)
+    try
     {
-        try
-        {
-            retired.push_back ({ slot, stamp.load() });
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Without a retired entry the old sample could be freed while the audio
-            // thread still plays it: keep everything as it was.
-            return false;
-        }
+        retired.reserve (retired.size() + 1);
     }
-    slot = sample;
-    wanted[(size_t) op].store (slot.get());
+    catch (const std::bad_alloc&)
+    {
+        // Without a retired entry the old sample could be freed while the audio
+        // thread still plays it: keep everything as it was.
+        return false;
+    }
+
+    // The audio side is told first and the stamp read afterwards: a block that
+    // still took the old pointer has then either not finished (its stamp is not
+    // yet past the entry's) or has already published the pointer as in use.
+    // Reading the stamp first would let a block that starts in between take the
+    // old sample while the entry looks old enough to free.
+    wanted[(size_t) op].store (sample.get());
+    if (slot != nullptr)
+        retired.push_back ({ std::move (slot), stamp.load() });
+    slot = std::move (sample);
     purgeRetired();
     return true;
 }
