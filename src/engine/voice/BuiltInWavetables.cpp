@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <new>
 
 namespace palix::wt
 {
@@ -243,7 +244,16 @@ void addCurveHarmonics (SpectrumFrame& frame, const std::vector<std::pair<double
 
     using C = std::complex<double>;
     const C i1 (0.0, 1.0);
-    std::vector<C> step (count), e (count);
+    std::vector<C> step, e;
+    try
+    {
+        step.resize (count);
+        e.resize (count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // the frame stays as it was
+    }
     for (size_t p = 0; p < count; ++p)
     {
         step[p] = std::polar (1.0, -2.0 * piD * points[p].first);
@@ -286,9 +296,8 @@ void addCurveHarmonics (SpectrumFrame& frame, const std::vector<std::pair<double
     }
 }
 
-std::vector<SpectrumFrame> makeBuiltInBank (int bank)
+static std::vector<SpectrumFrame> makeBank (int bank)
 {
-    bank = std::clamp (bank, 0, kNumBanks - 1);
     std::vector<SpectrumFrame> frames ((size_t) kBankFrames);
     for (int j = 0; j < kBankFrames; ++j)
     {
@@ -310,6 +319,18 @@ std::vector<SpectrumFrame> makeBuiltInBank (int bank)
         }
     }
     return frames;
+}
+
+std::vector<SpectrumFrame> makeBuiltInBank (int bank)
+{
+    try
+    {
+        return makeBank (std::clamp (bank, 0, kNumBanks - 1));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 }
 
 } // namespace palix::wt

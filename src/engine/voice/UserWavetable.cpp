@@ -131,7 +131,7 @@ std::shared_ptr<WtUser> makeWtUser (const wtio::Wavetable& loaded)
         table->frameCount = count;
         table->id = nextWtUserId();
 
-        const bool silent = std::all_of (table->frames.begin(), table->frames.end(), [] (float v) { return v == 0.0f; });
+        const bool silent = std::all_of (table->frames.begin(), table->frames.end(), [] (float v) { return juce::exactlyEqual (v, 0.0f); });
         if (silent)
             return {};
         return table;
@@ -142,13 +142,11 @@ std::shared_ptr<WtUser> makeWtUser (const wtio::Wavetable& loaded)
     }
 }
 
-juce::String encodeWtUser (const WtUser& table)
+static juce::String encodeFrames (const std::vector<float>& frames)
 {
-    if (! table.isValid())
-        return {};
     std::vector<uint8_t> bytes;
-    bytes.reserve (table.frames.size() * 2);
-    for (float s : table.frames)
+    bytes.reserve (frames.size() * 2);
+    for (float s : frames)
     {
         const double scaled = std::isfinite (s) ? std::round ((double) s * 32767.0) : 0.0;
         const auto v = (int16_t) std::clamp (scaled, -32767.0, 32767.0);
@@ -156,6 +154,20 @@ juce::String encodeWtUser (const WtUser& table)
         bytes.push_back ((uint8_t) ((uint16_t) v >> 8));
     }
     return encodeBase64 (bytes);
+}
+
+juce::String encodeWtUser (const WtUser& table)
+{
+    if (! table.isValid())
+        return {};
+    try
+    {
+        return encodeFrames (table.frames);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 }
 
 std::shared_ptr<WtUser> decodeWtUser (const juce::String& text, int frameCount, const juce::String& name)

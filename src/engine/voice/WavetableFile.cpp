@@ -177,7 +177,7 @@ void appendU32 (std::vector<uint8_t>& bytes, uint32_t value)
 }
 
 //==============================================================================
-Wavetable parseWav (const void* data, size_t size, const juce::String& name)
+static Wavetable parseImage (const void* data, size_t size, const juce::String& name)
 {
     Wavetable w;
     w.name = name;
@@ -370,7 +370,7 @@ Wavetable parseWav (const void* data, size_t size, const juce::String& name)
     return w;
 }
 
-Wavetable loadWavetableFile (const juce::File& file)
+static Wavetable loadFile (const juce::File& file)
 {
     Wavetable w;
     w.name = fileNameStem (file.getFullPathName());
@@ -402,7 +402,41 @@ Wavetable loadWavetableFile (const juce::File& file)
         failedLoad (out, std::move (w), "Couldn't read the file.");
         return out;
     }
-    return parseWav (bytes.getData(), bytes.getSize(), w.name);
+    return parseImage (bytes.getData(), bytes.getSize(), w.name);
+}
+
+// Allocation failures (a large file on a machine short of memory) are reported in
+// the result like any other failure.
+static Wavetable outOfMemory (const juce::String& name)
+{
+    Wavetable w;
+    w.name = name;
+    w.error = "Couldn't read the file.";
+    return w;
+}
+
+Wavetable parseWav (const void* data, size_t size, const juce::String& name)
+{
+    try
+    {
+        return parseImage (data, size, name);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return outOfMemory (name);
+    }
+}
+
+Wavetable loadWavetableFile (const juce::File& file)
+{
+    try
+    {
+        return loadFile (file);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return outOfMemory (fileNameStem (file.getFullPathName()));
+    }
 }
 
 bool Wavetable::harmonicsOfFrame (int frameIndex, float* amplitudes, float* phases) const
@@ -421,7 +455,7 @@ bool Wavetable::harmonicsOfFrame (int frameIndex, float* amplitudes, float* phas
 }
 
 //==============================================================================
-void spectrumOf (const float* samples, int n, int K, std::vector<double>& re, std::vector<double>& im)
+static void spectrumImpl (const float* samples, int n, int K, std::vector<double>& re, std::vector<double>& im)
 {
     if (K < 0)
     {
@@ -473,7 +507,20 @@ void spectrumOf (const float* samples, int n, int K, std::vector<double>& re, st
     }
 }
 
-bool frameHarmonics (const float* samples, int n, float* amplitudes, float* phases)
+void spectrumOf (const float* samples, int n, int K, std::vector<double>& re, std::vector<double>& im)
+{
+    try
+    {
+        spectrumImpl (samples, n, K, re, im);
+    }
+    catch (const std::bad_alloc&)
+    {
+        re.clear();
+        im.clear();
+    }
+}
+
+static bool analyseFrame (const float* samples, int n, float* amplitudes, float* phases)
 {
     if (amplitudes == nullptr || phases == nullptr)
         return false;
@@ -484,7 +531,7 @@ bool frameHarmonics (const float* samples, int n, float* amplitudes, float* phas
 
     const int K = partialsThatFit (n);
     std::vector<double> re, im;
-    spectrumOf (samples, n, K, re, im);
+    spectrumImpl (samples, n, K, re, im);
 
     std::vector<double> mag ((size_t) K + 1, 0.0);
     double peak = 0.0;
@@ -512,6 +559,23 @@ bool frameHarmonics (const float* samples, int n, float* amplitudes, float* phas
     return true;
 }
 
+bool frameHarmonics (const float* samples, int n, float* amplitudes, float* phases)
+{
+    try
+    {
+        return analyseFrame (samples, n, amplitudes, phases);
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (amplitudes != nullptr && phases != nullptr)
+        {
+            std::fill (amplitudes, amplitudes + kMaxPartials, 0.0f);
+            std::fill (phases, phases + kMaxPartials, 0.0f);
+        }
+        return false;
+    }
+}
+
 bool partialToBin (const float* amplitudes, const float* phases, double twoPi, int k, double& re, double& im)
 {
     re = 0.0;
@@ -519,7 +583,7 @@ bool partialToBin (const float* amplitudes, const float* phases, double twoPi, i
     if (amplitudes == nullptr || k < 1 || k > kMaxPartials)
         return false;
     const double a = amplitudes[k - 1];
-    if (! std::isfinite (a) || a == 0.0)
+    if (! std::isfinite (a) || juce::exactlyEqual (a, 0.0))
         return false;
     double phase = phases != nullptr ? (double) phases[k - 1] : 0.0;
     if (! std::isfinite (phase))
@@ -530,7 +594,7 @@ bool partialToBin (const float* amplitudes, const float* phases, double twoPi, i
     return true;
 }
 
-std::vector<float> harmonicsToFrame (const float* amplitudes, const float* phases, int n)
+static std::vector<float> synthesiseFrame (const float* amplitudes, const float* phases, int n)
 {
     std::vector<float> out ((size_t) std::max (0, n), 0.0f);
     if (n < kMinFrameSamples || n > kMaxFrameSamples || amplitudes == nullptr)
@@ -588,7 +652,19 @@ std::vector<float> harmonicsToFrame (const float* amplitudes, const float* phase
     return out;
 }
 
-juce::MemoryBlock writeWavetableWav (const std::vector<float>& samples)
+std::vector<float> harmonicsToFrame (const float* amplitudes, const float* phases, int n)
+{
+    try
+    {
+        return synthesiseFrame (amplitudes, phases, n);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+static juce::MemoryBlock wavImage (const std::vector<float>& samples)
 {
     const size_t count = samples.size();
     if (count == 0 || count % kExportFrameSize != 0 || count > (size_t) kMaxFrames * kExportFrameSize)
@@ -633,6 +709,18 @@ juce::MemoryBlock writeWavetableWav (const std::vector<float>& samples)
         appendU32 (b, u);
     }
     return juce::MemoryBlock (b.data(), b.size());
+}
+
+juce::MemoryBlock writeWavetableWav (const std::vector<float>& samples)
+{
+    try
+    {
+        return wavImage (samples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 }
 
 } // namespace varn::wtio

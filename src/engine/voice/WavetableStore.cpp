@@ -60,17 +60,26 @@ TableStore::TableStore() = default;
 
 double TableStore::nowMillis() noexcept { return juce::Time::getMillisecondCounterHiRes(); }
 
-void TableStore::install (int op, std::shared_ptr<const Data> table) { install (op, std::move (table), nowMillis()); }
+bool TableStore::install (int op, std::shared_ptr<const Data> table) { return install (op, std::move (table), nowMillis()); }
 
-void TableStore::install (int op, std::shared_ptr<const Data> table, double nowMs)
+bool TableStore::install (int op, std::shared_ptr<const Data> table, double nowMs)
 {
     if (op < 0 || op >= kNumOperators)
-        return;
+        return true;
     const juce::ScopedLock sl (lock);
     if (tables[(size_t) op].owner() == table)
-        return;
-    tables[(size_t) op].publish (std::move (table), nowMs);
+        return true;
+    try
+    {
+        // Adds the retired entry before anything is replaced, so a failure changes nothing.
+        tables[(size_t) op].publish (std::move (table), nowMs);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     purgeRetired (nowMs);
+    return true;
 }
 
 std::shared_ptr<const Data> TableStore::slot (int op) const

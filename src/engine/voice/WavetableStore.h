@@ -61,8 +61,9 @@ public:
 
     // Message thread: makes `table` (or none) operator `op`'s table; the table it
     // replaces is retired and the retired list is purged. Other indices are ignored.
-    void install (int op, std::shared_ptr<const Data> table);
-    void install (int op, std::shared_ptr<const Data> table, double nowMs);
+    // False, with nothing changed, when memory for the retired list runs out.
+    bool install (int op, std::shared_ptr<const Data> table);
+    bool install (int op, std::shared_ptr<const Data> table, double nowMs);
 
     // Message thread: the owning reference of an operator's table.
     std::shared_ptr<const Data> slot (int op) const;

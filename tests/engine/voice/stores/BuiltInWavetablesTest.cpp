@@ -98,6 +98,22 @@ TEST (BuiltInBanks, ShapesOfSawSweepPwmResoAndSync)
     }
 }
 
+TEST (BuiltInBanks, GritStartsAsAFinelySteppedInvertedSine)
+{
+    // At position 0 the fold leaves -sin(2 pi x) held over 512 steps, unquantised:
+    // partial 1 at sinc(pi / 512) with half a cycle of phase, nothing else below 256.
+    const auto grit = makeBuiltInBank (9);
+    EXPECT_NEAR (grit[0].amps[0], std::sin (pi / 512) / (pi / 512), 1.0e-5);
+    EXPECT_LT (phaseDistance (grit[0].phases[0], 0.5f), 1.0e-5f);
+    for (int k = 2; k <= 256; ++k)
+        EXPECT_LT (grit[0].amps[k - 1], 1.0e-4f) << k;
+    // Later frames are quantised and folded harder: more partials appear.
+    int present = 0;
+    for (int k = 2; k <= 256; ++k)
+        present += grit[63].amps[k - 1] > 1.0e-3f ? 1 : 0;
+    EXPECT_GT (present, 10);
+}
+
 TEST (BuiltInBanks, CurveHarmonicsOfASquareCycle)
 {
     // +1 over the first half, -1 over the second: odd partials 4 / (pi k), phase 0.
