@@ -402,7 +402,9 @@ void SampleStore::beginAudioBlock (int numSamples) noexcept
             }
         }
 
-        const SampleData* next = wanted[i].load (std::memory_order_acquire);
+        // Sequentially consistent, like the message thread's store and its stamp
+        // read, so a block that starts after a replacement was stamped sees it.
+        const SampleData* next = wanted[i].load();
         if (! fading[i] && next != current[i])
         {
             outgoing[i] = current[i];

@@ -167,8 +167,14 @@ TEST (SampleFiles, MalformedOrMissingFilesAreRefusedWithAReason)
     storetest::fmtChunk (noChannels, 1, 0, 44100, 16);
     noChannels.id ("data").u32 (8).zeros (8).fixRiffLength();
 
+    // AIFF is big-endian: an INST chunk claiming almost 4 GB in a tiny file.
+    std::vector<uint8_t> hugeInst = { 'F', 'O', 'R', 'M', 0, 0, 0, 60, 'A', 'I', 'F', 'F',
+                                      'I', 'N', 'S', 'T', 0xFF, 0xFF, 0xFF, 0x00 };
+    hugeInst.resize (68, 0);
+
     const Case cases[] = {
         { "missing", tmp.file ("nothing-here.wav") },
+        { "aiff metadata chunk past the end", tmp.writeBytes ("inst.aiff", hugeInst) },
         { "folder", tmp.dir() },
         { "empty path", juce::File() },
         { "text", tmp.writeBytes ("words.wav", { 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd' }) },
@@ -182,6 +188,9 @@ TEST (SampleFiles, MalformedOrMissingFilesAreRefusedWithAReason)
         juce::String error;
         EXPECT_EQ (loadSampleFile (c.file, &error), nullptr) << c.label;
         EXPECT_TRUE (error.isNotEmpty()) << c.label;
+        // Chunks that would size a metadata buffer beyond the file never reach a reader.
+        if (juce::String (c.label).contains ("past the end"))
+            EXPECT_TRUE (error.contains ("damaged")) << c.label << ": " << error;
     }
 }
 
