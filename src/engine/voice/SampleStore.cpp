@@ -20,11 +20,10 @@ namespace
     constexpr int64_t kMaxFramesPerCompressedByte = 8192;
     constexpr int64_t kMaxBufferLength = std::numeric_limits<int>::max() - 2 * SampleData::guard;
 
-    juce::String fail (juce::String* error, const juce::String& message)
+    void fail (juce::String* error, const juce::String& message)
     {
         if (error != nullptr)
             *error = message;
-        return message;
     }
 
     uint32_t readU32 (const uint8_t* p, bool bigEndian) noexcept

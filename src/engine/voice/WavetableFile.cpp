@@ -388,16 +388,7 @@ static Wavetable loadFile (const juce::File& file)
     }
 
     juce::MemoryBlock bytes;
-    bool readOk = false;
-    try
-    {
-        readOk = file.loadFileAsData (bytes);
-    }
-    catch (const std::bad_alloc&)
-    {
-        readOk = false;
-    }
-    if (! readOk)
+    if (! file.loadFileAsData (bytes))
     {
         failedLoad (out, std::move (w), "Couldn't read the file.");
         return out;
