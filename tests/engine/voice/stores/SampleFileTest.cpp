@@ -310,3 +310,43 @@ TEST (SampleState, NothingToEncodeGivesAnEmptyText)
     SampleData empty;
     EXPECT_TRUE (encodeSampleForState (empty).isEmpty());
 }
+
+TEST (SampleState, DamagedStreamsDecodeToNothingOrToABoundedSample)
+{
+    const auto good = encodeSampleForState (*makeRamp (2, 3000, 32000.0));
+    const int dot = good.indexOfChar ('.');
+    const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+    uint32_t x = 0x9E3779B9u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    int decoded = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        auto text = good;
+        const int edits = 1 + (int) (next() % 4);
+        for (int e = 0; e < edits; ++e)
+        {
+            // Mostly the stream header, where the lengths and the rate are.
+            const int span = next() % 3 == 0 ? text.length() - dot - 1 : 60;
+            const int at = dot + 1 + (int) (next() % (uint32_t) span);
+            text = text.replaceSection (at, 1, juce::String::charToString (alphabet[(int) (next() % 64)]));
+        }
+        const auto s = decodeSampleFromState (text, 32000.0, "d", 0);
+        if (s == nullptr)
+            continue;
+        ++decoded;
+        ASSERT_GE (s->channels, 1);
+        ASSERT_LE (s->channels, 2);
+        ASSERT_EQ (s->audio.getNumSamples(), (int) s->length + 8);
+        // Never more than one minute (plus one frame) at the stream's own rate.
+        ASSERT_LE ((double) s->length, 1048575.0 * 60.0 + 1.0); // FLAC rates fit 20 bits
+        for (int c = 0; c < s->channels; ++c)
+            for (int i = 0; i < s->audio.getNumSamples(); i += 101)
+                ASSERT_TRUE (std::isfinite (s->audio.getSample (c, i)));
+    }
+    EXPECT_GT (decoded, 0); // some damage only touches samples and still decodes
+}

@@ -375,3 +375,53 @@ TEST (FrameHarmonics, SynthesisAndAnalysisAreInverse)
         EXPECT_TRUE (std::all_of (silent.begin(), silent.end(), [] (float v) { return v == 0.0f; }));
     }
 }
+
+TEST (WavetableWav, DamagedImagesNeverReadPastTheirBytes)
+{
+    // Random byte damage and truncation of a valid image: every result is either a
+    // clean failure or a table whose fields agree with its samples.
+    std::vector<float> src (2 * 2048);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = std::sin ((float) i * 0.003f);
+    const auto block = writeWavetableWav (src);
+    const auto* first = static_cast<const uint8_t*> (block.getData());
+    const std::vector<uint8_t> good (first, first + block.getSize());
+
+    uint32_t x = 0x1234567u;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    };
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto bytes = good;
+        // Damage is concentrated on the headers, where the lengths live.
+        const int edits = 1 + (int) (next() % 6);
+        for (int e = 0; e < edits; ++e)
+            bytes[(size_t) (next() % 96)] = (uint8_t) next();
+        if (next() % 4 == 0)
+            bytes.resize ((size_t) (next() % bytes.size()));
+
+        // A copy of exactly the image size, so reading one byte past it is caught
+        // by memory checkers.
+        std::unique_ptr<uint8_t[]> exact (new uint8_t[std::max<size_t> (1, bytes.size())]);
+        std::copy (bytes.begin(), bytes.end(), exact.get());
+        const auto w = parseWav (exact.get(), bytes.size(), "d");
+        if (w.error.isNotEmpty())
+        {
+            ASSERT_TRUE (w.samples.empty());
+            ASSERT_EQ (w.frameCount, 0);
+            continue;
+        }
+        ASSERT_GE (w.frameCount, 1);
+        ASSERT_LE (w.frameCount, 256);
+        ASSERT_GE (w.frameSize, 8);
+        ASSERT_LE (w.frameSize, 8192);
+        ASSERT_EQ (w.samples.size(), (size_t) w.frameCount * (size_t) w.frameSize);
+        ASSERT_LE (w.samples.size() * w.channels * (w.bitsPerSample / 8), bytes.size());
+        for (float v : w.samples)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
