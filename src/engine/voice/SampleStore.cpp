@@ -1,0 +1,424 @@
+#include "engine/voice/SampleStore.h"
+
+#include "engine/voice/WavetableFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace palix::smp
+{
+
+namespace
+{
+    std::atomic<uint64_t> sampleIds { 0 };
+
+    // Compressed streams can describe long runs of silence in very few bytes; no
+    // format registered here packs more than this many frames into one byte.
+    constexpr int64_t kMaxFramesPerCompressedByte = 8192;
+    constexpr int64_t kMaxBufferLength = std::numeric_limits<int>::max() - 2 * SampleData::guard;
+
+    void fail (juce::String* error, const juce::String& message)
+    {
+        if (error != nullptr)
+            *error = message;
+    }
+
+    uint32_t readU32 (const uint8_t* p, bool bigEndian) noexcept
+    {
+        return bigEndian ? ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | p[3]
+                         : (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
+    }
+
+    enum class Container
+    {
+        other,
+        riffOrForm,
+        damaged
+    };
+
+    // WAV and AIFF readers size some metadata buffers by the lengths their chunks
+    // declare. Walks the top-level chunks and reports a file whose chunk (other than
+    // the audio data, which may legitimately be cut short) claims more bytes than the
+    // file holds.
+    Container checkChunkTable (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return Container::other;
+        const int64_t size = in.getTotalLength();
+        uint8_t head[12] {};
+        if (size < 12 || in.read (head, 12) != 12)
+            return Container::other;
+
+        const auto is = [] (const uint8_t* p, const char* id) { return std::memcmp (p, id, 4) == 0; };
+        const bool riff = (is (head, "RIFF") || is (head, "RF64") || is (head, "BW64")) && is (head + 8, "WAVE");
+        const bool form = is (head, "FORM") && (is (head + 8, "AIFF") || is (head + 8, "AIFC"));
+        if (! riff && ! form)
+            return Container::other;
+
+        int64_t pos = 12;
+        for (int chunk = 0; chunk < 4096 && size - pos >= 8; ++chunk)
+        {
+            uint8_t header[8];
+            if (! in.setPosition (pos) || in.read (header, 8) != 8)
+                break;
+            const int64_t length = readU32 (header + 4, form);
+            const bool audioData = is (header, "data") || is (header, "SSND");
+            if (length > size - pos - 8)
+                return audioData ? Container::riffOrForm : Container::damaged;
+            pos += 8 + length + (length & 1);
+        }
+        return Container::riffOrForm;
+    }
+
+    // Sizes, clears and fills a sample from an opened reader; `length` frames of the
+    // first one or two channels.
+    std::shared_ptr<SampleData> readFrames (juce::AudioFormatReader& reader, int64_t length, juce::String* error)
+    {
+        auto s = std::make_shared<SampleData>();
+        s->channels = (int32_t) std::min<unsigned int> (reader.numChannels, 2);
+        s->length = (uint32_t) length;
+        s->sampleRate = reader.sampleRate;
+        s->audio.setSize (s->channels, (int) length + 2 * SampleData::guard);
+        s->audio.clear();
+        if (! reader.read (&s->audio, SampleData::guard, (int) length, 0, true, s->channels > 1))
+        {
+            fail (error, "Couldn't read the audio data.");
+            return {};
+        }
+        for (int c = 0; c < s->channels; ++c)
+        {
+            auto* d = s->audio.getWritePointer (c);
+            for (int i = 0; i < s->audio.getNumSamples(); ++i)
+                if (! std::isfinite (d[i]))
+                    d[i] = 0.0f;
+        }
+        s->id = sampleIds.fetch_add (1, std::memory_order_relaxed) + 1;
+        return s;
+    }
+
+    bool readerHoldsAudio (const juce::AudioFormatReader& reader, juce::String* error)
+    {
+        if (reader.numChannels < 1 || reader.lengthInSamples <= 0)
+        {
+            fail (error, "The file holds no audio.");
+            return false;
+        }
+        if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0.0)
+        {
+            fail (error, "The file's sample rate is not valid.");
+            return false;
+        }
+        return true;
+    }
+
+    // The most frames the source can really hold: whole frames of its bytes for
+    // uncompressed audio, a generous ratio for compressed streams.
+    int64_t framesTheBytesCanHold (const juce::AudioFormatReader& reader, int64_t bytes, bool uncompressed)
+    {
+        if (uncompressed)
+        {
+            const int64_t bytesPerFrame = (int64_t) reader.numChannels * std::max<int64_t> (1, (reader.bitsPerSample + 7) / 8);
+            return bytes / bytesPerFrame;
+        }
+        if (bytes > std::numeric_limits<int64_t>::max() / kMaxFramesPerCompressedByte)
+            return std::numeric_limits<int64_t>::max();
+        return bytes * kMaxFramesPerCompressedByte;
+    }
+
+    int64_t framesInSeconds (double rate, double seconds) noexcept
+    {
+        const double frames = std::floor (rate * seconds);
+        return frames >= (double) kMaxBufferLength ? kMaxBufferLength : (int64_t) frames;
+    }
+
+    // The framework's own base64 flavour: "<byte count>.<6-bit characters>". Checks
+    // that the count is exactly what the characters hold, so decoding neither sizes
+    // a buffer by an unchecked count nor writes past it.
+    bool isWellFormedBlockText (const juce::String& text)
+    {
+        static const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
+        const int dot = text.indexOfChar ('.');
+        if (dot <= 0 || dot > 12 || ! text.substring (0, dot).containsOnly ("0123456789"))
+            return false;
+        const int64_t count = text.substring (0, dot).getLargeIntValue();
+        const int64_t chars = text.length() - dot - 1;
+        if (count <= 0 || count > std::numeric_limits<int>::max() || (count * 8 + 5) / 6 != chars)
+            return false;
+        for (auto p = text.getCharPointer() + dot + 1; ! p.isEmpty(); ++p)
+            if (! alphabet.containsChar (*p))
+                return false;
+        return true;
+    }
+} // namespace
+
+bool isSampleFileExtension (const juce::String& path)
+{
+    for (const char* ext : { ".wav", ".aif", ".aiff", ".flac" })
+        if (path.endsWithIgnoreCase (ext))
+            return true;
+    return false;
+}
+
+SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    {
+        fail (error, "File not found.");
+        return {};
+    }
+
+    try
+    {
+        const auto container = checkChunkTable (file);
+        if (container == Container::damaged)
+        {
+            fail (error, "The file is damaged: a chunk runs past the end of the file.");
+            return {};
+        }
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr)
+        {
+            fail (error, "Couldn't open the file as audio (WAV, AIFF or FLAC).");
+            return {};
+        }
+        if (! readerHoldsAudio (*reader, error))
+            return {};
+
+        const int64_t fileBytes = file.getSize();
+        const int64_t limit = framesInSeconds (reader->sampleRate, kMaxSeconds);
+        // A header may claim more frames than the file holds; only what it can
+        // really hold counts, both for the buffer and for the one-minute cut.
+        const int64_t available = std::min<int64_t> (
+            reader->lengthInSamples, framesTheBytesCanHold (*reader, fileBytes, container == Container::riffOrForm));
+        const int64_t length = std::min (limit, available);
+        const bool truncated = (double) available > std::floor (reader->sampleRate * kMaxSeconds);
+        if (length <= 0)
+        {
+            fail (error, "The file holds no audio.");
+            return {};
+        }
+
+        auto s = readFrames (*reader, length, error);
+        if (s == nullptr)
+            return {};
+        s->truncated = truncated;
+        s->name = varn::wtio::fileNameStem (file.getFullPathName());
+        s->fileSize = (uint64_t) std::max<int64_t> (0, fileBytes);
+        const auto modified = file.getLastModificationTime().toMilliseconds();
+        s->modificationTime = modified > 0 ? (uint64_t) modified : 0;
+        return s;
+    }
+    catch (const std::bad_alloc&)
+    {
+        fail (error, "Not enough memory to load the sample.");
+        return {};
+    }
+}
+
+juce::String encodeSampleForState (const SampleData& sample)
+{
+    if (sample.length == 0 || sample.channels <= 0 || sample.audio.getNumChannels() < sample.channels
+        || sample.audio.getNumSamples() < (int) sample.length + 2 * SampleData::guard)
+        return {};
+
+    try
+    {
+        juce::MemoryBlock bytes;
+        {
+            auto* stream = new juce::MemoryOutputStream (bytes, false);
+            juce::FlacAudioFormat flac;
+            const double rate = std::max (1.0, std::round (sample.sampleRate));
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                flac.createWriterFor (stream, rate, (unsigned int) sample.channels, 24, {}, 5));
+            if (writer == nullptr)
+            {
+                delete stream;
+                return {};
+            }
+
+            const float* channels[2] = { sample.channelData (0), sample.channels > 1 ? sample.channelData (1) : nullptr };
+            if (! writer->writeFromFloatArrays (channels, sample.channels, (int) sample.length))
+                return {};
+        }
+        if (bytes.isEmpty())
+            return {};
+        return bytes.toBase64Encoding();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, const juce::String& name,
+                                 uint64_t fileSize, juce::String* error)
+{
+    if (text.isEmpty())
+    {
+        fail (error, "No embedded sample.");
+        return {};
+    }
+    if (! isWellFormedBlockText (text))
+    {
+        fail (error, "The embedded sample text is damaged.");
+        return {};
+    }
+
+    try
+    {
+        juce::MemoryBlock bytes;
+        if (! bytes.fromBase64Encoding (text) || bytes.isEmpty())
+        {
+            fail (error, "The embedded sample text is damaged.");
+            return {};
+        }
+
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            flac.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+        if (reader == nullptr)
+        {
+            fail (error, "The embedded sample is not a FLAC stream.");
+            return {};
+        }
+        if (! readerHoldsAudio (*reader, error))
+            return {};
+
+        const int64_t limit = std::min<int64_t> (framesInSeconds (std::max (reader->sampleRate, 1.0), kMaxSeconds) + 1,
+                                                 kMaxBufferLength);
+        int64_t length = std::min<int64_t> (limit, reader->lengthInSamples);
+        length = std::min (length, framesTheBytesCanHold (*reader, (int64_t) bytes.getSize(), false));
+
+        auto s = readFrames (*reader, length, error);
+        if (s == nullptr)
+            return {};
+        if (std::isfinite (sampleRate) && sampleRate > 0.0)
+            s->sampleRate = sampleRate;
+        s->truncated = false;
+        s->name = name;
+        s->fileSize = fileSize;
+        s->modificationTime = 0;
+        return s;
+    }
+    catch (const std::bad_alloc&)
+    {
+        fail (error, "Not enough memory to restore the sample.");
+        return {};
+    }
+}
+
+//==============================================================================
+SampleStore::SampleStore() = default;
+
+bool SampleStore::setSlot (int op, SamplePtr sample)
+{
+    if (op < 0 || op >= kNumOperators)
+        return true;
+
+    const juce::ScopedLock sl (lock);
+    auto& slot = slots[(size_t) op];
+    if (slot == sample)
+        return true;
+
+    try
+    {
+        retired.reserve (retired.size() + 1);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without a retired entry the old sample could be freed while the audio
+        // thread still plays it: keep everything as it was.
+        return false;
+    }
+
+    // The audio side is told first and the stamp read afterwards: a block that
+    // still took the old pointer has then either not finished (its stamp is not
+    // yet past the entry's) or has already published the pointer as in use.
+    // Reading the stamp first would let a block that starts in between take the
+    // old sample while the entry looks old enough to free.
+    wanted[(size_t) op].store (sample.get());
+    if (slot != nullptr)
+        retired.push_back ({ std::move (slot), stamp.load() });
+    slot = std::move (sample);
+    purgeRetired();
+    return true;
+}
+
+SamplePtr SampleStore::getSlot (int op) const
+{
+    if (op < 0 || op >= kNumOperators)
+        return {};
+    const juce::ScopedLock sl (lock);
+    return slots[(size_t) op];
+}
+
+void SampleStore::purgeRetired()
+{
+    const juce::ScopedLock sl (lock);
+    const uint64_t s = stamp.load();
+    const auto inUse = [this] (const SampleData* p) {
+        for (int i = 0; i < kNumOperators; ++i)
+            if (inUseCurrent[(size_t) i].load() == p || inUseOutgoing[(size_t) i].load() == p)
+                return true;
+        return false;
+    };
+    retired.erase (std::remove_if (retired.begin(), retired.end(),
+                                   [&] (const Retired& r) { return r.stamp >= s ? false : ! inUse (r.sample.get()); }),
+                   retired.end());
+}
+
+void SampleStore::playbackPrepared()
+{
+    const juce::ScopedLock sl (lock);
+    stamp.fetch_add (1);
+    purgeRetired();
+}
+
+size_t SampleStore::retiredCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return retired.size();
+}
+
+void SampleStore::beginAudioBlock (int numSamples) noexcept
+{
+    for (size_t i = 0; i < (size_t) kNumOperators; ++i)
+    {
+        if (fading[i])
+        {
+            fadePosition[i] += lastBlockLength;
+            if (fadePosition[i] >= fadeLength)
+            {
+                fading[i] = false;
+                outgoing[i] = nullptr;
+            }
+        }
+
+        // Sequentially consistent, like the message thread's store and its stamp
+        // read, so a block that starts after a replacement was stamped sees it.
+        const SampleData* next = wanted[i].load();
+        if (! fading[i] && next != current[i])
+        {
+            outgoing[i] = current[i];
+            current[i] = next;
+            fading[i] = true;
+            fadePosition[i] = 0;
+        }
+
+        // The outgoing pointer first: the sample moving from current to outgoing
+        // stays visible in one of the two while the message thread looks.
+        inUseOutgoing[i].store (outgoing[i]);
+        inUseCurrent[i].store (current[i]);
+    }
+    lastBlockLength = std::max (0, numSamples);
+    stamp.fetch_add (1);
+}
+
+} // namespace palix::smp

@@ -1,0 +1,123 @@
+#pragma once
+
+// Operator samples: the decoded record, loading it from a WAV, AIFF or FLAC file,
+// embedding it in the plug-in state as FLAC text, and the processor's store that
+// hands each operator's sample to the audio thread.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace palix::smp
+{
+
+// A decoded sample at its source rate; immutable once made.
+struct SampleData
+{
+    // Silent samples before and after the audio, so interpolating readers may look
+    // four samples past either end.
+    static constexpr int guard = 4;
+
+    juce::AudioBuffer<float> audio; // channels x (length + 8)
+    uint32_t length = 0;            // per channel, without the guards
+    int32_t channels = 0;           // 1 or 2
+    double sampleRate = 0.0;
+    bool truncated = false;         // the file ran past one minute and was cut
+    uint64_t id = 0;                // unique per decoded sample
+    juce::String name;
+    uint64_t fileSize = 0;
+    uint64_t modificationTime = 0;  // ms since 1970, 0 when unknown or restored
+
+    // Sample 0 of channel c (the guards lie before and after).
+    const float* channelData (int c) const noexcept { return audio.getReadPointer (c) + guard; }
+};
+
+using SamplePtr = std::shared_ptr<const SampleData>;
+
+constexpr double kMaxSeconds = 60.0;
+
+bool isSampleFileExtension (const juce::String& path);
+
+// Decodes the first one or two channels of an audio file, at most one minute of
+// it. Empty on any failure; `error`, when given, then receives the reason.
+SamplePtr loadSampleFile (const juce::File& file, juce::String* error = nullptr);
+
+// The sample as a 24-bit FLAC stream in the framework's base64 text; empty on
+// failure. The exact rate is stored beside it, since FLAC keeps whole hertz.
+juce::String encodeSampleForState (const SampleData& sample);
+
+// Restores a sample embedded by encodeSampleForState (rate <= 0 takes the stream's
+// rate). Empty on failure; `error`, when given, receives the reason.
+SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, const juce::String& name,
+                                 uint64_t fileSize, juce::String* error = nullptr);
+
+//==============================================================================
+// The four operators' samples. The message thread (or a thread restoring the
+// state) installs samples under `lock`; the audio thread never locks: once per
+// block it takes the wanted samples with single pointer loads, crossfades 220
+// samples from the previous one, publishes what it uses and advances the stamp.
+// A replaced sample is freed only when no published pointer names it and the stamp
+// has moved past its replacement.
+class SampleStore
+{
+public:
+    static constexpr int kNumOperators = 4;
+
+    SampleStore();
+
+    juce::CriticalSection lock; // never taken by the audio thread
+
+    // Message thread: installs an operator's sample; the replaced one is retired
+    // and the retired list purged. Other indices only drop the argument. False
+    // (nothing changed) when memory for the retired list runs out.
+    bool setSlot (int op, SamplePtr sample);
+
+    // Message thread: a copy of the operator's owning reference (empty for none or
+    // another index).
+    SamplePtr getSlot (int op) const;
+
+    // Message thread: frees retired samples no published pointer names and whose
+    // stamp is older than the current one.
+    void purgeRetired();
+
+    // Playback is being prepared (no audio block runs): advances the stamp by one
+    // and purges.
+    void playbackPrepared();
+
+    size_t retiredCount() const;
+    uint64_t currentStamp() const noexcept { return stamp.load(); }
+
+    //==============================================================================
+    // Audio thread, once per block before the voices render: ends finished fades,
+    // takes a newly wanted sample (starting a fade from the old one), publishes the
+    // pointers in use and advances the stamp. Allocates and locks nothing.
+    void beginAudioBlock (int numSamples) noexcept;
+
+    // Audio-thread state, read by sample playback on the audio thread only.
+    std::array<const SampleData*, kNumOperators> current {};
+    std::array<const SampleData*, kNumOperators> outgoing {};
+    std::array<bool, kNumOperators> fading {};
+    std::array<int32_t, kNumOperators> fadePosition {};
+    const int32_t fadeLength = 220;
+    int32_t lastBlockLength = 0;
+
+private:
+    struct Retired
+    {
+        SamplePtr sample;
+        uint64_t stamp;
+    };
+
+    std::array<SamplePtr, kNumOperators> slots;
+    std::vector<Retired> retired;
+    std::array<std::atomic<const SampleData*>, kNumOperators> wanted {};
+    std::array<std::atomic<const SampleData*>, kNumOperators> inUseCurrent {};
+    std::array<std::atomic<const SampleData*>, kNumOperators> inUseOutgoing {};
+    std::atomic<uint64_t> stamp { 1 };
+};
+
+} // namespace palix::smp
