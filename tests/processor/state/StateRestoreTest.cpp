@@ -299,3 +299,44 @@ TEST (StateRestore, HostTooltipsOffMeansTheLongestDelay)
     restore (p, chunk);
     EXPECT_EQ (p.getTipDelay(), 4);
 }
+
+TEST (StateRestore, HostRestoreTakesTheDocumentsDirtyFlag)
+{
+    PALIXAudioProcessor source;
+    source.setParameterPlain ("out.B", 0.7f);
+    source.patchDirty.store (false);
+    const auto clean = save (source);
+
+    PALIXAudioProcessor p;
+    p.patchDirty.store (true);
+    restore (p, clean);
+    EXPECT_FLOAT_EQ (plain (p, "out.B"), 0.7f);
+    EXPECT_FALSE (p.patchDirty.load());
+
+    // Edits after the restore mark the patch again.
+    p.setParameterPlain ("out.B", 0.1f);
+    EXPECT_TRUE (p.patchDirty.load());
+}
+
+TEST (StateRestore, NonFiniteAndHugeValuesNeverReachTheParameters)
+{
+    juce::XmlElement root ("PALIXState");
+    auto* params = root.createNewChildElement ("PALIX");
+    for (const auto& [id, text] : { std::pair { "out.B", "nan" }, { "out.C", "inf" }, { "global.a4Hz", "1e40" },
+                                    { "no.such.id", "-inf" } })
+    {
+        auto* e = params->createNewChildElement ("PARAM");
+        e->setAttribute ("id", id);
+        e->setAttribute ("value", text);
+    }
+
+    PALIXAudioProcessor p;
+    restore (p, chunkOf (root));
+    EXPECT_FLOAT_EQ (plain (p, "out.B"), 0.0f);   // the default
+    EXPECT_FLOAT_EQ (plain (p, "out.C"), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, "global.a4Hz"), 460.0f);
+
+    auto doc = parse (save (p));
+    for (auto* c : doc->getChildByName ("PALIX")->getChildIterator())
+        EXPECT_TRUE (std::isfinite (c->getDoubleAttribute ("value"))) << c->getStringAttribute ("id");
+}
