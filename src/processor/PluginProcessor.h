@@ -7,6 +7,11 @@
 #include "engine/voice/ParamTable.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
+#include "engine/fx/models/DynCurve.h"
+#include "engine/fx/models/EqBands.h"
+#include "engine/fx/models/GaterPattern.h"
+#include "engine/fx/models/ResonatorModel.h"
+#include "state/StateSchema.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,8 +71,9 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    // The host's save and restore of the whole state document (StateWriter.cpp, StateReader.cpp).
+    void getStateInformation (juce::MemoryBlock&) override;
+    void setStateInformation (const void*, int) override;
 
     bool isBusesLayoutSupported (const BusesLayout&) const override;
 
@@ -209,6 +215,100 @@ private:
     palix::FxSlotCaptionTable publishedCaptions, computedCaptions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PALIXAudioProcessor)
+
+
+    //==========================================================================
+    // State document: writing (StateWriter.cpp), restoring (StateReader.cpp), plain parameter
+    // setting and Reset to Init (ResetToInit.cpp).
+public:
+    // A host document (withSession) carries the per-instance settings and the MIDI map beside
+    // the sound; a patch document carries the sound only. Any thread; no failure path.
+    void writeState (juce::MemoryBlock& dest, bool withSession);
+
+    // Reads a host document (isPatch false) or a patch document. A rejected document changes
+    // nothing of the sound; its reason is kept for getLastStateRejection.
+    void restoreState (const void* data, int sizeInBytes, bool isPatch);
+    static bool isOwnStateChunk (const void* data, int sizeInBytes);
+    void reportStateRejected (int sizeInBytes, bool isPatch, const juce::String& reason);
+    // "state rejected: " and the reason of the last rejected document, empty when none was.
+    juce::String getLastStateRejection() const;
+
+    // Sets one parameter from a plain value (snapped to its range) with host notification and
+    // makes the parameter tree hold the new value at once. Ids that name no parameter are ignored.
+    void setParameterPlain (const juce::String& id, float plainValue);
+    // A patch keeps the "global.", "rand." and "wheel." parameters and sets every other one to
+    // the tree's value or its default; the host's tree replaces the whole parameter state.
+    void applyParameterTree (const juce::ValueTree& tree, bool isPatch);
+
+    // Puts the live sound into the init state; no undo step, no name change. Message thread.
+    void resetToInit();
+    // The default points of modulation curve idx (0..3 a rise and fall, 4..6 a straight rise).
+    static std::vector<palix::StateCurvePoint> defaultModCurvePoints (int idx);
+
+    // The sound's model data as the document carries it, one record per section.
+    struct StateSoundModel
+    {
+        struct Spectrum
+        {
+            int numPartials = 1;
+            std::array<float, palix::stateMaxPartials> amps {}, phases {};
+            juce::String waveName;
+        };
+        struct IrRef
+        {
+            juce::String path, rel;
+        };
+        struct UserWavetable
+        {
+            juce::String name;
+            int numFrames = 0;
+            std::vector<float> samples;   // numFrames x 512
+        };
+
+        std::array<Spectrum, 4> spectra;
+        std::array<std::vector<palix::StateCurvePoint>, palix::stateModCurveCount> curves;
+        std::array<int, 4> parkedModes { -1, -1, -1, -1 };
+        std::vector<palix::StateModRow> rows;
+        juce::StringArray macroNames;             // eight entries, empty = no name
+        juce::String arpSteps, arpName;           // the pattern's text form; empty = no steps
+        std::array<float, palix::voicingTableSize> voicing {};
+        std::array<IrRef, numFxSlots> irs;
+        std::array<int, numFxSlots> fxTypes {};   // each slot's type, rounded
+        std::array<palix::GaterPattern, numFxSlots> gaters;
+        std::array<palix::ResonatorModel, numFxSlots> resonators;
+        std::array<palix::DynCurve, numFxSlots> dynCurves;
+        std::array<palix::EqBands, numFxSlots> eqBands;   // the live set for EQ slots
+        std::array<palix::StateSampleEntry, 4> samples;  // an empty path = no sample
+        std::array<UserWavetable, 4> wavetables;
+    };
+
+    // The document as a tree: the sound from `model`, and with `session` (a host document) the
+    // per-instance attributes, the FX visuals overrides and the MIDI map.
+    struct StateSession
+    {
+        palix::SessionAttributes attributes;
+        std::array<int, numFxSlots> fxVisualsOverrides {};
+        std::array<palix::StateMidiMapEntry, 128> midiMap;
+    };
+    static juce::ValueTree buildStateTree (const StateSoundModel& model, const StateSession* session,
+                                           const juce::String& routeNodes, const juce::ValueTree& parameterTree);
+
+    // What this processor holds of the model data and the session, copied for a save.
+    void gatherStateSoundModel (StateSoundModel& out) const;
+    void gatherStateSession (StateSession& out);
+
+    // The EZ algorithm the user picked (0 = none); ezAlgorithm is the one the routing shows.
+    std::atomic<int> ezPickedAlgorithm { 0 };
+
+private:
+    void restoreBareDocument (juce::ValueTree& root, bool isPatch);
+    void restoreSessionSettings (const juce::ValueTree& root);
+    void restoreAbSlots (const juce::ValueTree& root);
+    void restoreSoundSections (const juce::ValueTree& root, bool isPatch);
+    void restoreSessionTail (const juce::ValueTree& root);
+    void restoreEzAlgorithm (int picked);
+
+    juce::String lastStateRejection;   // guarded by modelLock
 
     //==========================================================================
     // Everything below is the sound engine's side of the processor.

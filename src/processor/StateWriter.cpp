@@ -1,0 +1,389 @@
+#include "processor/PluginProcessor.h"
+#include "state/PatchPaths.h"
+#include "state/StateChunk.h"
+
+#include <cmath>
+
+// Writing the state document. Each section is built by its own function from plain copies of
+// the model data, so the document never holds a lock for longer than one getter's copy.
+namespace
+{
+using Model = PALIXAudioProcessor::StateSoundModel;
+
+constexpr int resonatorType = 25, dynamicsType = 24, eqType = 11;
+
+// The randomiser categories 6..15 that are on by default: MOD MATRIX, MACROS, FX CHAIN and
+// ROUTING (categories 7 to 10).
+constexpr int defaultRandomiseMask = (1 << 7) | (1 << 8) | (1 << 9) | (1 << 10);
+
+void appendWhenValid (juce::ValueTree& parent, const juce::ValueTree& child)
+{
+    if (child.isValid())
+        parent.appendChild (child, nullptr);
+}
+
+void appendWhenNotEmpty (juce::ValueTree& parent, const juce::ValueTree& section)
+{
+    if (section.getNumChildren() > 0)
+        parent.appendChild (section, nullptr);
+}
+
+juce::ValueTree harmonicsSection (const Model& m)
+{
+    juce::ValueTree t ("Harmonics");
+
+    for (int op = 0; op < 4; ++op)
+    {
+        const auto& s = m.spectra[(size_t) op];
+        t.appendChild (palix::makeHarmonicsOp (op, s.numPartials, s.amps.data(), s.phases.data(), s.waveName), nullptr);
+    }
+
+    return t;
+}
+
+juce::ValueTree modCurvesSection (const Model& m)
+{
+    juce::ValueTree t ("ModCurves");
+
+    for (int idx = 0; idx < palix::stateModCurveCount; ++idx)
+        t.appendChild (palix::makeModCurveSource (idx, m.curves[(size_t) idx],
+                                                  idx < 4 ? m.parkedModes[(size_t) idx] : -1),
+                       nullptr);
+
+    return t;
+}
+
+juce::ValueTree modAssignmentsSection (const Model& m)
+{
+    juce::ValueTree t ("ModAssignments");
+
+    for (const auto& row : m.rows)
+        t.appendChild (palix::makeModAssignment (row), nullptr);
+
+    return t;
+}
+
+juce::ValueTree arpPatternSection (const Model& m)
+{
+    if (m.arpSteps.trim().isEmpty())
+        return {};
+
+    juce::ValueTree t ("ArpPattern");
+    t.setProperty ("steps", m.arpSteps, nullptr);
+    t.setProperty ("name", m.arpName, nullptr);
+    return t;
+}
+
+juce::ValueTree voicingSection (const Model& m)
+{
+    float defaults[palix::voicingTableSize];
+    palix::makeDefaultVoicingTable (defaults);
+
+    if (palix::voicingTablesEqual (defaults, m.voicing.data()))
+        return {};
+
+    juce::ValueTree t ("Voicing");
+    t.setProperty ("grid", palix::formatVoicingGrid (m.voicing.data()), nullptr);
+    return t;
+}
+
+juce::ValueTree irSection (const Model& m)
+{
+    juce::ValueTree t ("FxIrs");
+
+    for (int slot = 0; slot < PALIXAudioProcessor::numFxSlots; ++slot)
+        appendWhenValid (t, palix::makeIrEntry (slot, m.irs[(size_t) slot].path, m.irs[(size_t) slot].rel));
+
+    return t;
+}
+
+juce::ValueTree gaterSection (const Model& m)
+{
+    const auto reference = palix::GaterPattern::fromPreset (0);
+    juce::ValueTree t ("FxGaters");
+
+    for (int slot = 0; slot < PALIXAudioProcessor::numFxSlots; ++slot)
+    {
+        const auto& pattern = m.gaters[(size_t) slot];
+
+        if (pattern == reference)
+            continue;
+
+        juce::ValueTree g ("G");
+        g.setProperty ("slot", slot, nullptr);
+        g.setProperty ("pat", pattern.toText(), nullptr);
+        t.appendChild (g, nullptr);
+    }
+
+    return t;
+}
+
+juce::ValueTree resonatorSection (const Model& m)
+{
+    const palix::ResonatorModel reference;
+    juce::ValueTree t ("FxResonators");
+
+    for (int slot = 0; slot < PALIXAudioProcessor::numFxSlots; ++slot)
+    {
+        const auto& model = m.resonators[(size_t) slot];
+
+        if (m.fxTypes[(size_t) slot] != resonatorType || model.equals (reference))
+            continue;
+
+        juce::ValueTree r ("R");
+        r.setProperty ("slot", slot, nullptr);
+        r.setProperty ("setup", model.toText(), nullptr);
+        t.appendChild (r, nullptr);
+    }
+
+    return t;
+}
+
+juce::ValueTree dynCurveSection (const Model& m)
+{
+    const auto reference = palix::DynCurve::fromPreset (0);
+    juce::ValueTree t ("FxDynCurves");
+
+    for (int slot = 0; slot < PALIXAudioProcessor::numFxSlots; ++slot)
+    {
+        const auto& curve = m.dynCurves[(size_t) slot];
+
+        if (m.fxTypes[(size_t) slot] != dynamicsType || curve == reference)
+            continue;
+
+        juce::ValueTree d ("D");
+        d.setProperty ("slot", slot, nullptr);
+        d.setProperty ("curve", curve.toText(), nullptr);
+        t.appendChild (d, nullptr);
+    }
+
+    return t;
+}
+
+juce::ValueTree eqBandsSection (const Model& m)
+{
+    const auto reference = palix::EqBands::defaults();
+    juce::ValueTree t ("FxEqBands");
+
+    for (int slot = 0; slot < PALIXAudioProcessor::numFxSlots; ++slot)
+    {
+        const auto& bands = m.eqBands[(size_t) slot];
+
+        if (palix::EqBands::equals (bands, reference))
+            continue;
+
+        juce::ValueTree e ("E");
+        e.setProperty ("slot", slot, nullptr);
+        e.setProperty ("bands", bands.toText(), nullptr);
+        t.appendChild (e, nullptr);
+    }
+
+    return t;
+}
+
+juce::ValueTree samplesSection (const Model& m)
+{
+    juce::ValueTree t ("OpSamples");
+
+    for (int op = 0; op < 4; ++op)
+    {
+        auto entry = m.samples[(size_t) op];
+        entry.op = op;
+        appendWhenValid (t, palix::makeSampleEntry (entry));
+    }
+
+    return t;
+}
+
+juce::ValueTree wavetablesSection (const Model& m)
+{
+    juce::ValueTree t ("OpWavetables");
+
+    for (int op = 0; op < 4; ++op)
+    {
+        const auto& w = m.wavetables[(size_t) op];
+
+        // Only a table whose data holds exactly its frames is written.
+        if (w.numFrames <= 0 || w.samples.size() != (size_t) w.numFrames * (size_t) palix::stateWavetableFrameSize)
+            continue;
+
+        appendWhenValid (t, palix::makeWavetableEntry (op, w.name, w.samples.data(), w.numFrames));
+    }
+
+    return t;
+}
+} // namespace
+
+//==============================================================================
+juce::ValueTree PALIXAudioProcessor::buildStateTree (const StateSoundModel& model, const StateSession* session,
+                                                     const juce::String& routeNodes, const juce::ValueTree& parameterTree)
+{
+    juce::ValueTree root ("PALIXState");
+    palix::setStateVersionAttributes (root);
+
+    if (session != nullptr)
+    {
+        palix::setSessionAttributes (root, session->attributes);
+        appendWhenValid (root, palix::makeFxVisuals (session->fxVisualsOverrides));
+    }
+
+    if (routeNodes.isNotEmpty())
+        root.setProperty ("routeNodes", routeNodes, nullptr);
+
+    root.appendChild (parameterTree, nullptr);
+    root.appendChild (harmonicsSection (model), nullptr);
+    root.appendChild (modCurvesSection (model), nullptr);
+    root.appendChild (modAssignmentsSection (model), nullptr);
+    appendWhenValid (root, palix::makeMacroNames (model.macroNames));
+    appendWhenValid (root, arpPatternSection (model));
+    appendWhenValid (root, voicingSection (model));
+    root.appendChild (irSection (model), nullptr);
+    appendWhenNotEmpty (root, gaterSection (model));
+    appendWhenNotEmpty (root, resonatorSection (model));
+    appendWhenNotEmpty (root, dynCurveSection (model));
+    appendWhenNotEmpty (root, eqBandsSection (model));
+    root.appendChild (samplesSection (model), nullptr);
+    root.appendChild (wavetablesSection (model), nullptr);
+
+    if (session != nullptr)
+        root.appendChild (palix::makeMidiMap (session->midiMap), nullptr);
+
+    return root;
+}
+
+void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
+{
+    // The spectra as the operators play them: the current table of each operator.
+    for (int op = 0; op < 4; ++op)
+    {
+        const auto* table = opTableBuffers->currentTable (op);
+        auto& s = out.spectra[(size_t) op];
+        s.numPartials = juce::jlimit (1, palix::stateMaxPartials, (int) table->numPartials);
+        std::copy (std::begin (table->amps), std::end (table->amps), s.amps.begin());
+        std::copy (std::begin (table->phases), std::end (table->phases), s.phases.begin());
+        s.waveName = getOperatorWaveName (op);
+    }
+
+    for (int i = 0; i < palix::stateModCurveCount; ++i)
+        out.curves[(size_t) i] = defaultModCurvePoints (i);
+
+    for (int i = 0; i < 4; ++i)
+        out.parkedModes[(size_t) i] = getModParkedMode (i);
+
+    out.macroNames.clear();
+    for (int i = 0; i < 8; ++i)
+        out.macroNames.add (getMacroName (i));
+
+    for (int i = 0; i < palix::voicingTableSize; ++i)
+        out.voicing[(size_t) i] = voicingTable[(size_t) i].load();
+
+    for (int slot = 0; slot < numFxSlots; ++slot)
+    {
+        out.fxTypes[(size_t) slot] = fxSlotTypes[(size_t) slot].load();
+        out.gaters[(size_t) slot] = palix::GaterPattern::fromPreset (0);
+        out.resonators[(size_t) slot] = {};
+        out.dynCurves[(size_t) slot] = palix::DynCurve::fromPreset (0);
+        out.eqBands[(size_t) slot] = palix::EqBands::defaults();
+    }
+
+    // Not held by the processor yet, so written as the init sound has them: the curve points
+    // (defaults above), the modulation rows, the arpeggiator pattern, the IR paths, the FX
+    // slots' gater, resonator, dynamics and EQ models (defaults above), the operator samples
+    // and the user wavetables. Their getters fill these fields once they exist.
+    out.rows.clear();
+    out.arpSteps = {};
+    out.arpName = {};
+    for (auto& ir : out.irs)
+        ir = {};
+    for (auto& sample : out.samples)
+        sample = {};
+    for (auto& table : out.wavetables)
+        table = {};
+}
+
+void PALIXAudioProcessor::gatherStateSession (StateSession& out)
+{
+    auto& a = out.attributes;
+    a.editorW = editorW.load();
+    a.editorH = editorH.load();
+    a.specMode = getSpecMode();
+    a.settingsCollapsed = settingsCollapsed.load();
+    a.specFft = getSpecFft();
+    a.specSpeed = getSpecSpeed();
+
+    palix::PaneLayout cleared;
+    palix::clearPaneLayout (cleared);
+    auto pane = getPaneLayout();
+    palix::normalisePaneLayout (pane);
+    if (palix::paneLayoutsDiffer (pane, cleared))
+    {
+        a.paneL = pane.paneL;
+        a.paneR = pane.paneR;
+        a.paneFull = pane.paneFull;
+        a.paneMatFull = pane.paneMatFull;
+    }
+
+    a.midiCh = getMidiChannel();
+    a.mpeOn = getMpeOn();
+    a.mpeRange = getMpeRange();
+    a.tipDelay = getTipDelay();
+    a.fxVisuals = getFxVisualsMode();
+
+    for (int slot = 0; slot < numFxSlots; ++slot)
+        out.fxVisualsOverrides[(size_t) slot] = getFxVisualsSlotMode (slot);
+
+    a.randMask = randomCategoryMask.load();
+    a.defaultRandMask = defaultRandomiseMask;
+    a.randAmount = getRandomAmount();
+    a.randFxCount = getRandomFxCount();
+    a.randTuneTypes = randomTuneTypes.load();
+
+    {
+        const juce::ScopedLock lock (abLock);
+        a.abActive = juce::jlimit (0, 1, abSlots.active);
+        const auto& other = abSlots.entries[1 - a.abActive];
+        a.abOtherFilled = other.filled;
+
+        if (other.filled)
+        {
+            a.abBlob = other.snapshot.state;
+            a.abName = other.snapshot.name;
+            a.abFile = other.snapshot.file;
+            a.abDirty = other.snapshot.dirty;
+        }
+    }
+
+    a.ezView = ! advancedFm.load();
+    a.ezAlg = ezPickedAlgorithm.load();
+    a.patchName = getPatchName();
+    a.patchRel = palix::patchRelativePath (getPatchFile());
+    a.dirty = patchDirty.load();
+
+    // The MIDI-learn table is not held by the processor yet: the map is written empty.
+    for (auto& entry : out.midiMap)
+        entry = {};
+}
+
+void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
+{
+    auto model = std::make_unique<StateSoundModel>();
+    gatherStateSoundModel (*model);
+
+    std::unique_ptr<StateSession> session;
+    if (withSession)
+    {
+        session = std::make_unique<StateSession>();
+        gatherStateSession (*session);
+    }
+
+    // The routing layout is not held by the processor yet: always the automatic layout.
+    const juce::String routeNodes;
+
+    const auto tree = buildStateTree (*model, session.get(), routeNodes, parameters.copyState());
+    palix::writeStateChunk (tree, dest);
+}
+
+void PALIXAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
+{
+    writeState (dest, true);
+}
