@@ -364,3 +364,25 @@ TEST (FxLiveBlock, NotPublishedFromAnInconsistentSnapshot)
     h.render (512);
     EXPECT_GT (p.fxLiveBlock.sequence(), seq);
 }
+
+TEST (FxRackDriving, HostResetClearsTheFxTails)
+{
+    // A short note into a DELAY with feedback, then a host reset while its echoes ring:
+    // after the reset the echoes are gone; without it they go on.
+    for (const bool reset : { false, true })
+    {
+        Harness h (48000.0, 512);
+        auto& p = h.processor();
+        setSlot (h, 0, fxtype::delay, { { 0, 0.2f }, { 1, 0.8f } }); // 17 ms, strong feedback
+        ASSERT_TRUE (h.setNormalised ("env.A.amp.release", 0.0f));
+        p.ensureFxUnits();
+        h.render (4800, { { 0, noteOn (60) }, { 480, juce::MidiMessage::noteOff (1, 60) } });
+        if (reset)
+            p.reset();
+        const auto after = h.render (4800);
+        if (reset)
+            EXPECT_LT (after.getMagnitude (0, 1024, 3776), 1.0e-6f);
+        else
+            EXPECT_GT (after.getRMSLevel (0, 1024, 3776), 1.0e-3f);
+    }
+}
