@@ -6,7 +6,6 @@
 
 namespace
 {
-    using palix::FxSlotSnapshot;
     namespace fxtype = palix::fxtype;
 
     constexpr int numSlots = PALIXAudioProcessor::numFxSlots;
