@@ -213,22 +213,6 @@ void PALIXAudioProcessor::smoothMacros (int m) noexcept
     macrosJumpNext = false;
 }
 
-void PALIXAudioProcessor::mixOperatorBuses (juce::AudioBuffer<float>& out, int m) noexcept
-{
-    // Until the FX rack and its routing graph exist, the four operator buses go straight
-    // to the output: even scratch channels to the left, odd to the right.
-    out.clear (0, m);
-    const int outChannels = out.getNumChannels();
-    for (int bus = 0; bus < 4; ++bus)
-        for (int side = 0; side < 2; ++side)
-        {
-            const int dst = outChannels > 1 ? side : 0;
-            const float gain = outChannels > 1 ? 1.0f : 0.5f;
-            if (dst < outChannels)
-                out.addFrom (dst, 0, opBusScratch, 2 * bus + side, 0, m, gain);
-        }
-}
-
 void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
@@ -411,11 +395,12 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     if (onBlockRendered)
         onBlockRendered();
 
-    // 22. Key gate and held keys of the final notes for the FX rack's note input.
+    // 22. Key gate and held keys of the final notes: the rack's note input.
     feedFxNoteInput (finalMidi);
 
-    // 23. The FX rack joins here; the operator buses go to the output.
-    mixOperatorBuses (out, m);
+    // 23. The operator buses through the routing graph, the section filters and the FX
+    //     stacks into the output.
+    driveFxRack (out, m, readFxTransport (subBlockOffset));
 
     // 24. The audition player joins here.
 

@@ -73,8 +73,9 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     synth->setCurrentPlaybackSampleRate (sampleRate);
 
-    // The MOD generators, the FX rack and feed, the FX slot resources: prepared here once
-    // they are part of the build.
+    // The MOD generators and the FX feed are prepared here once they are part of the build.
+    fxRack.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, juce::jmax (1, maximumBlock));
+    ensureFxUnits();
 
     const int capacity = juce::jmax (16, 2 * maximumBlock);
     if (capacity != subBlockCapacity || opBusScratch.getNumChannels() != 8)
@@ -104,9 +105,9 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
 void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
 {
-    // Clearing the FX rack's units, readouts, node buffers and section filters joins here
-    // with the rack.
-    juce::ignoreUnused (clearFx);
+    // With clearFx: every slot's unit states, the readouts, the node buffers and both
+    // section filters; always: the rack's key gate and held keys.
+    resetFxRack (clearFx);
 
     synth->allNotesOff (0, ! hard);
 

@@ -119,6 +119,7 @@ PALIXAudioProcessor::PALIXAudioProcessor()
         opTableBuffers->tables[3 * op].buildMips (44100.0f);
 
     cacheParameterPointers();
+    initFxRack();
 
     runConstructionStep ("diagnostics", [this]
     {
@@ -260,6 +261,7 @@ void PALIXAudioProcessor::timerCallback()
         --hostNameCooldown;
 
     refreshHostParameterNames();
+    ensureFxUnits();
 
     // The remaining housekeeping of a tick (default patch, retired stores, resources,
     // MIDI learn, harmonic tables) is not part of this build yet.

@@ -5,6 +5,9 @@
 #include "engine/voice/KeyGate.h"
 #include "engine/voice/NoteChain.h"
 #include "engine/voice/ParamTable.h"
+#include "engine/fx/FxRack.h"
+#include "engine/handover/HandOver.h"
+#include "processor/FxRackDriving.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
 #include "engine/fx/models/DynCurve.h"
@@ -586,12 +589,58 @@ public:
 
     std::atomic<int> lastPlayedNote { -1 };
 
+    //==========================================================================
+    // FX rack driving (FxRackDriving.cpp): the rack, its note input and feeds, and the
+    // live block it publishes for the FX page. Audio thread unless noted.
+
+    // The sub-block's transport as the rack takes it.
+    struct FxTransport
+    {
+        float tempo = 0.0f;
+        double position = 0.0;
+        bool playing = false;
+    };
+
+    // Constructed by the processor's constructor as if prepared for 44100 Hz and blocks
+    // of 512 samples.
+    palix::FxRack fxRack;
+
+    // The global modulation of the FX slots and section filters (all zero until the
+    // modulation step points it at its buffers).
+    palix::FxModulationInput fxModInput;
+
+
+    std::array<palix::FxSlotSnapshot, numFxSlots> fxSnapshot;
+    std::array<int, 2> fxFilterUpdates {}; // section filter recomputations, per filter
+
+    // Written by the FX page (message thread): the slots are on screen.
+    std::atomic<bool> fxVisualsOn { false };
+    std::atomic<juce::uint32> fxFeedBlocks { 0 };
+    // The FX live block (any thread reads it under its sequence counter).
+    palix::handover::SeqFeed<palix::FxLiveBlock> fxLiveBlock;
+
+    void initFxRack();
+    // Message thread: makes the heap units each slot's type needs (prepare and timer).
+    void ensureFxUnits();
+    void resetFxRack (bool clearFx) noexcept;
+    FxTransport readFxTransport (int numSamplesBefore) const noexcept;
+    void buildFxSlotSnapshot() noexcept;
+    void driveFxRack (juce::AudioBuffer<float>& out, int numSamples, const FxTransport& transport) noexcept;
+    void renderFxMono (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    void publishFxLiveBlock (bool visuals, bool consistent, const juce::uint8* order) noexcept;
+    static void clearFxSlotSnapshot (palix::FxSlotSnapshot* records, int count) noexcept;
+
+private:
+    // The raw copy of the frames last published, for change detection.
+    std::array<varn::fxfeed::SlotFeedFrame, numFxSlots> fxPublishedFrames {};
+    bool fxPublishedVisuals = false;
+    palix::FxLiveBlock fxLiveScratch;
+
 private:
     palix::MidiInputSettings midiSettings() const noexcept;
     void publishMidiValues() noexcept;
     void smoothMacros (int numSamples) noexcept;
     float macroTarget (int i) const noexcept;
-    void mixOperatorBuses (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     float currentSampleRate() const noexcept;
 
     palix::PaneLayout paneLayout;

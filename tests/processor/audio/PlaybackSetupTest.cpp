@@ -68,7 +68,9 @@ TEST (PlaybackSetup, HostResetHardStopsAtTheNextBlock)
     auto out = h.render (512);
     for (int i = 0; i < 16; ++i)
         EXPECT_FALSE (p.getSynth().voice (i)->isVoiceActive()) << i;
-    // Only the voices' 5 ms de-click fade (240 frames at 48 kHz) is left of them.
+    // Only the voices' 5 ms de-click fade (240 frames at 48 kHz) is left of them, as it
+    // rings out of the section filter; no release tail follows.
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (out.getMagnitude (ch, 240, 512 - 240), 0.0f);
+        EXPECT_LT (out.getMagnitude (ch, 240, 512 - 240), 1.0e-3f);
+    EXPECT_LT (varn::test::peak (h.render (512)), 1.0e-20f); // the filter has rung out
 }

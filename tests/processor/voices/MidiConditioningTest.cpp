@@ -34,8 +34,10 @@ TEST (MidiConditioning, SelectedChannelFiltersAndChangingItHardStops)
     p.setMidiChannel (0);
     out = h.render (512);
     EXPECT_EQ (activeVoices (p), 0);
-    for (int ch = 0; ch < 2; ++ch) // no release tail: only the 5 ms de-click fade (240 frames)
-        EXPECT_EQ (out.getMagnitude (ch, 240, 512 - 240), 0.0f) << "a channel change stops the voices without tails";
+    // No release tail: only the 5 ms de-click fade (240 frames) ringing out of the filter.
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT (out.getMagnitude (ch, 240, 512 - 240), 1.0e-3f) << "a channel change stops the voices without tails";
+    EXPECT_LT (varn::test::peak (h.render (512)), 1.0e-20f); // the filter has rung out
 }
 
 TEST (MidiConditioning, MpeCopiesTheMasterPedalAndKeepsBendPerChannel)

@@ -1,0 +1,412 @@
+#include "processor/PluginProcessor.h"
+#include "engine/fx/FxMappings.h"
+#include "engine/fx/UnitLifecycle.h"
+
+#include <cmath>
+
+namespace
+{
+    namespace fxtype = palix::fxtype;
+
+    constexpr int numSlots = PALIXAudioProcessor::numFxSlots;
+
+    // A parameter's value, or the fallback when it is missing or not a number.
+    float valueOr (const std::atomic<float>* p, float fallback) noexcept
+    {
+        if (p == nullptr)
+            return fallback;
+        const float v = p->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : fallback;
+    }
+
+    float clamp01 (float x) noexcept
+    {
+        return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; // NaN gives 0
+    }
+
+    int roundedOr (const std::atomic<float>* p, int fallback, int lo, int hi) noexcept
+    {
+        return juce::jlimit (lo, hi, (int) std::lround (juce::jlimit (-1.0e6f, 1.0e6f, valueOr (p, (float) fallback))));
+    }
+
+    // The FX types that play on another unit: CONVOLUTION on REVERB, RINGMOD on none,
+    // LIMITER on COMPRESSION, SATURATOR on DISTORTION and PITCH with p4 above 0.5 on
+    // FREQSHIFT. Rewrites the values the mapping fixes when `v` is given.
+    int resolveAlias (int type, float* v) noexcept
+    {
+        switch (type)
+        {
+            case fxtype::convolution:
+                if (v != nullptr)
+                    v[5] = 0.9f;
+                return fxtype::reverb;
+            case fxtype::ringmod:
+                return fxtype::none;
+            case fxtype::limiter:
+                if (v != nullptr)
+                {
+                    const float oldP1 = v[1];
+                    v[0] = v[0] * 0.5f + 0.5f;
+                    v[1] = 1.0f;
+                    v[2] = 0.0f;
+                    v[3] = oldP1;
+                    v[4] = 0.0f;
+                    v[5] = 0.5f;
+                }
+                return fxtype::compression;
+            case fxtype::saturator:
+                if (v != nullptr)
+                {
+                    v[1] = v[2];
+                    v[2] = 11.0f / 14.0f;
+                    v[4] = 0.0f;
+                    v[5] = 1.0f;
+                    v[9] = 0.0f;
+                }
+                return fxtype::distortion;
+            default:
+                return type;
+        }
+    }
+
+    // The coefficient smoothing a generator of cycle v asks for: fast modulation needs
+    // short smoothing so the filter follows it.
+    float smoothingForCycle (float v, float slow) noexcept
+    {
+        return (v > 0.0f && v < 0.2f) ? juce::jlimit (0.0003f, 0.01f, v / 16.0f) : slow;
+    }
+
+    // Modulation destinations.
+    constexpr int filterCutoffDest = 61, filterResDest = 63, filterDriveDest = 65, filterMixDest = 67;
+    constexpr int filterPanModDest = 666;
+    constexpr int slotMixDest (int s) noexcept { return 69 + 11 * s; }
+    constexpr int slotParamDest (int s, int k) noexcept { return 70 + 11 * s + k; }
+
+    bool sameFrame (const varn::fxfeed::SlotFeedFrame& a, const varn::fxfeed::SlotFeedFrame& b) noexcept
+    {
+        float fa[palix::fxFeedFrameFloats], fb[palix::fxFeedFrameFloats];
+        palix::packFeedFrame (a, fa);
+        palix::packFeedFrame (b, fb);
+        for (int i = 0; i < palix::fxFeedFrameFloats; ++i)
+            if (! (fa[i] == fb[i])) // a NaN always counts as changed
+                return false;
+        return a.flag == b.flag && a.meterKind == b.meterKind && a.unitIndex == b.unitIndex;
+    }
+} // namespace
+
+//==============================================================================
+// Slot feed frames
+
+void palix::packFeedFrame (const varn::fxfeed::SlotFeedFrame& f, float* out) noexcept
+{
+    const float words[fxFeedFrameFloats] = {
+        f.input, f.output, f.value1, f.value2, f.value3, f.value4, f.flag ? 1.0f : 0.0f, (float) f.meterKind,
+        f.outputLeft, f.outputRight, f.fastInput, f.fastOutput, f.levelA, f.transientMeter, f.band1, f.band2,
+        f.band3, f.lfoPhase, f.degradeLevel, f.degradePhase, f.transientDisplay, (float) f.unitIndex,
+        f.meanInput, f.meanOutput,
+    };
+    std::copy (std::begin (words), std::end (words), out);
+}
+
+varn::fxfeed::SlotFeedFrame palix::unpackFeedFrame (const float* in) noexcept
+{
+    const auto toInt = [] (float x) { return std::isfinite (x) ? (int32_t) juce::jlimit (-2.0e9f, 2.0e9f, x) : 0; };
+    varn::fxfeed::SlotFeedFrame f;
+    f.input = in[0];
+    f.output = in[1];
+    f.value1 = in[2];
+    f.value2 = in[3];
+    f.value3 = in[4];
+    f.value4 = in[5];
+    f.flag = in[6] > 0.5f;
+    f.meterKind = toInt (in[7]);
+    f.outputLeft = in[8];
+    f.outputRight = in[9];
+    f.fastInput = in[10];
+    f.fastOutput = in[11];
+    f.levelA = in[12];
+    f.transientMeter = in[13];
+    f.band1 = in[14];
+    f.band2 = in[15];
+    f.band3 = in[16];
+    f.lfoPhase = in[17];
+    f.degradeLevel = in[18];
+    f.degradePhase = in[19];
+    f.transientDisplay = in[20];
+    f.unitIndex = juce::jlimit (0, 29, toInt (in[21]));
+    f.meanInput = in[22];
+    f.meanOutput = in[23];
+    return f;
+}
+
+//==============================================================================
+// Set-up and reset
+
+void PALIXAudioProcessor::initFxRack()
+{
+    fxRack.prepare (44100.0, 512);
+}
+
+void PALIXAudioProcessor::ensureFxUnits()
+{
+    // For each position: the units of its stored type and of the type it plays on, in
+    // the rack slot that plays the position.
+    std::array<uint32_t, numSlots> wanted {};
+    for (int p = 0; p < numSlots; ++p)
+    {
+        if (fxRackType[p] == nullptr)
+            continue;
+        const int t = roundedOr (fxRackType[p], 0, 0, fxtype::resonator);
+        int e = resolveAlias (t, nullptr);
+        if (t == fxtype::pitch && valueOr (fxRackP4[p], 0.0f) > 0.5f)
+            e = fxtype::freqshift;
+        const int slot = fxSlotOrder[(size_t) p].load() % numSlots;
+        wanted[(size_t) slot] |= palix::fx::unitsForType (e) | palix::fx::unitsForType (t);
+    }
+    fxRack.prepareSlotUnits (wanted);
+}
+
+void PALIXAudioProcessor::resetFxRack (bool clearFx) noexcept
+{
+    if (clearFx)
+        fxRack.reset();
+}
+
+//==============================================================================
+// Per sub-block
+
+PALIXAudioProcessor::FxTransport PALIXAudioProcessor::readFxTransport (int numSamplesBefore) const noexcept
+{
+    FxTransport t;
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return t;
+    const auto position = head->getPosition();
+    if (! position.hasValue())
+        return t;
+
+    const double bpm = position->getBpm().orFallback (0.0);
+    t.tempo = std::isfinite (bpm) && bpm > 0.0 ? (float) juce::jmin (bpm, 1.0e6) : 0.0f;
+    const auto ppq = position->getPpqPosition();
+    const bool finite = ppq.hasValue() && std::isfinite (*ppq);
+    t.position = finite ? *ppq + (double) numSamplesBefore * t.tempo / (60.0 * currentSampleRate()) : 0.0;
+    t.playing = position->getIsPlaying() && finite;
+    return t;
+}
+
+void PALIXAudioProcessor::clearFxSlotSnapshot (palix::FxSlotSnapshot* records, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        records[i] = {};
+}
+
+void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
+{
+    clearFxSlotSnapshot (fxSnapshot.data(), numSlots);
+    const auto& mod = fxModInput;
+
+    for (int s = 0; s < numSlots; ++s)
+    {
+        auto& r = fxSnapshot[(size_t) s];
+        int type = roundedOr (fxRackType[s], 0, 0, fxtype::resonator);
+        r.mix = clamp01 (valueOr (fxRackMix[s], 1.0f) + mod.linearAt (slotMixDest (s)));
+
+        std::array<float, 10> base {};
+        for (int k = 0; k < 10; ++k)
+        {
+            base[(size_t) k] = valueOr (fxRackParams[s][k], 0.0f);
+            r.values[(size_t) k] = clamp01 (base[(size_t) k] + mod.linearAt (slotParamDest (s, k)));
+        }
+
+        // A TUNED resonator plays whole notes: its NOTE is snapped before it is modulated.
+        if (type == fxtype::resonator && r.values[9] < 0.5f)
+        {
+            const float note = juce::jlimit (0.0f, 84.0f, clamp01 (base[7]) * 85.0f - 0.5f);
+            const int n = juce::jlimit (12, 96, (int) std::lround (note + 12.0f));
+            base[7] = ((float) (n - 12) + 0.5f) / 85.0f;
+            r.values[7] = clamp01 (base[7] + mod.linearAt (slotParamDest (s, 7)));
+        }
+
+        type = resolveAlias (type, r.values.data());
+        if (type == fxtype::pitch && r.values[4] > 0.5f)
+            type = fxtype::freqshift;
+
+        // Semitone modulation of the slot parameters waits for the per-parameter
+        // modulation scaling; until then only linear modulation reaches the slots.
+
+        r.type = juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type);
+        r.on = r.type != fxtype::none && valueOr (fxOn[s], 1.0f) > 0.5f;
+        r.sync = valueOr (fxSync[s], 0.0f) > 0.5f;
+    }
+}
+
+void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, const FxTransport& transport) noexcept
+{
+    fxRack.setTransport (juce::jmax (0.0f, transport.tempo), transport.position, transport.playing);
+
+    // The global modulation step takes the edit sequence over at its end; until it is
+    // part of the build it is taken over here, just before it is read.
+    fxEditSeqSeen = fxEditSeq.load();
+
+    const int q = fxEditSeq.load();
+    buildFxSlotSnapshot();
+
+    const int b0 = roundedOr (fxStackBound[0], 0, 0, numSlots);
+    const int b1 = roundedOr (fxStackBound[1], 0, 0, numSlots);
+    const auto cleared = (uint32_t) clearedFxSlotMask.load();
+    std::array<juce::uint8, numSlots> order {};
+    for (int i = 0; i < numSlots; ++i)
+        order[(size_t) i] = fxSlotOrder[(size_t) i].load();
+
+    const bool consistent = (q & 1) == 0 && fxEditSeq.load() == q;
+    bool handedOver = false;
+    if (consistent && fxEditSeqSeen == q)
+    {
+        // The live modulation block for the FX page's rings is published here once the
+        // live FX values exist (they would all be zero without the modulation step).
+        std::array<int, numSlots> types {};
+        for (int s = 0; s < numSlots; ++s)
+            types[(size_t) s] = fxSnapshot[(size_t) s].type;
+
+        if (fxRack.applyLayout (q, order.data(), types.data(), cleared, b0, b1))
+        {
+            handedOver = true;
+            for (int s = 0; s < numSlots; ++s)
+            {
+                const auto& r = fxSnapshot[(size_t) s];
+                fxRack.setSlotParams (s, r.type, r.on, r.mix, r.values.data(), r.sync, ((cleared >> s) & 1u) != 0);
+            }
+        }
+    }
+
+    // Coefficient smoothing follows the fastest generator modulating the cut-off.
+    for (int f = 0; f < 2; ++f)
+        fxRack.setSectionFilterSmoothing (f, smoothingForCycle (fxModInput.cycleAt (filterCutoffDest + f), 0.01f));
+    if (handedOver)
+        for (int s = 0; s < numSlots; ++s)
+        {
+            float k = 0.01f, l = 0.0f;
+            if (fxSnapshot[(size_t) s].type == fxtype::filter)
+                k = smoothingForCycle (fxModInput.cycleAt (slotParamDest (s, 1)), 0.01f);
+            else if (fxSnapshot[(size_t) s].type == fxtype::delay)
+            {
+                const float v = fxModInput.cycleAt (slotParamDest (s, 0));
+                l = (v > 0.0f && v < 0.2f) ? juce::jmax (0.005f, v / 16.0f) : 0.0f;
+            }
+            fxRack.setSlotSmoothing (s, k, l);
+        }
+
+    // Section filters: the values of "filter.<f>." with their modulation and key tracking.
+    const auto filterValue = [this] (int k, int f, float fallback)
+    { return valueOr (paramTable[(size_t) (302 + 2 * k + f)], fallback); };
+    const int note = lastPlayedNote.load (std::memory_order_relaxed);
+    for (int f = 0; f < 2; ++f)
+    {
+        palix::SectionFilterSettings s;
+        s.on = filterValue (0, f, 0.0f) > 0.5f;
+        s.type = juce::jlimit (0, 17, (int) std::lround (juce::jlimit (-100.0f, 100.0f, filterValue (1, f, 0.0f))));
+        s.slope = juce::jlimit (0, 2, (int) std::lround (juce::jlimit (-100.0f, 100.0f, filterValue (2, f, 1.0f))));
+        // Before any note was played the key tracking has no note to follow.
+        const float keyTrack = note >= 0 ? (float) (note - 60) * filterValue (7, f, 0.0f) / 120.0f : 0.0f;
+        float c = filterValue (3, f, 1.0f) + fxModInput.linearAt (filterCutoffDest + f) + keyTrack;
+        if (const float u = fxModInput.semitonesAt (filterCutoffDest + f); u != 0.0f && std::isfinite (u))
+            c += juce::jlimit (-240.0f, 240.0f, u) / (12.0f * std::log2 (1000.0f));
+        s.cutoff = clamp01 (c);
+        s.resonance = clamp01 (filterValue (4, f, 0.0f) + fxModInput.linearAt (filterResDest + f));
+        s.drive = clamp01 (filterValue (5, f, 0.0f) + fxModInput.linearAt (filterDriveDest + f));
+        s.mix = clamp01 (filterValue (6, f, 1.0f) + fxModInput.linearAt (filterMixDest + f));
+        s.special = filterValue (8, f, 0.0f);
+        s.pan = juce::jlimit (-1.0f, 1.0f, filterValue (9, f, 0.0f));
+        const float panMod = 2.0f * fxModInput.linearAt (filterPanModDest + f);
+        s.panModulation = std::isfinite (panMod) ? panMod : 0.0f;
+        if (fxRack.updateSectionFilter (f, s))
+            ++fxFilterUpdates[(size_t) f];
+    }
+
+    palix::RoutingGrid grid;
+    for (int src = 0; src < palix::routing::numSources; ++src)
+        for (int dst = 0; dst < palix::routing::numDestinations; ++dst)
+            grid.set (src, dst, valueOr (fxRoute[src][dst], palix::routing::defaultCell (src, dst) ? 1.0f : 0.0f) > 0.5f);
+    fxRack.setRoutingGrid (grid);
+
+    std::array<bool, palix::FxRack::numStacks> stacks {};
+    for (int k = 0; k < palix::FxRack::numStacks; ++k)
+        stacks[(size_t) k] = valueOr (fxStackOn[k], 1.0f) > 0.5f;
+    fxRack.setStackSwitches (stacks);
+
+    // Readouts while the FX page shows the slots; the positions whose visuals are off
+    // run without them (by rack slot, through the table the rack plays).
+    const bool visuals = fxVisualsOn.load (std::memory_order_relaxed);
+    uint64_t quiet = 0;
+    if (visuals)
+    {
+        const auto offByPosition = getFxVisualsMask();
+        for (int i = 0; i < numSlots; ++i)
+            if (((offByPosition >> i) & 1u) != 0)
+                quiet |= uint64_t { 1 } << fxRack.slotAtPosition (i);
+    }
+    fxRack.setReadouts (visuals, quiet);
+    fxFeedBlocks.fetch_add (1, std::memory_order_relaxed);
+
+    if (out.getNumChannels() == 1 && stereoScratch.getNumSamples() > 0)
+        renderFxMono (out, m);
+    else
+        fxRack.process (opBusScratch, out, m);
+
+    publishFxLiveBlock (visuals, consistent, order.data());
+}
+
+void PALIXAudioProcessor::renderFxMono (juce::AudioBuffer<float>& out, int m) noexcept
+{
+    const int length = stereoScratch.getNumSamples();
+    float* mono = out.getWritePointer (0);
+    for (int o = 0; o < m; o += length)
+    {
+        const int count = juce::jmin (length, m - o);
+        stereoScratch.clear();
+        const juce::AudioBuffer<float> buses (opBusScratch.getArrayOfWritePointers(), opBusScratch.getNumChannels(), o,
+                                              count);
+        fxRack.process (buses, stereoScratch, count);
+        const float* l = stereoScratch.getReadPointer (0);
+        const float* r = stereoScratch.getReadPointer (1);
+        for (int j = 0; j < count; ++j)
+            mono[o + j] = (l[j] + r[j]) * 0.5f;
+    }
+}
+
+void PALIXAudioProcessor::publishFxLiveBlock (bool visuals, bool consistent, const juce::uint8* order) noexcept
+{
+    if (visuals && ! consistent)
+        return;
+
+    std::array<varn::fxfeed::SlotFeedFrame, numFxSlots> frames {};
+    if (visuals)
+    {
+        for (int i = 0; i < numSlots; ++i)
+        {
+            const int u = order[i] % numSlots;
+            frames[(size_t) i] = fxRack.getReadout (u).published;
+            frames[(size_t) i].unitIndex = u;
+        }
+    }
+    else if (! fxPublishedVisuals)
+    {
+        return;
+    }
+
+    if (visuals == fxPublishedVisuals)
+    {
+        bool same = true;
+        for (int i = 0; i < numSlots && same; ++i)
+            same = sameFrame (frames[(size_t) i], fxPublishedFrames[(size_t) i]);
+        if (same)
+            return;
+    }
+
+    fxPublishedFrames = frames;
+    fxPublishedVisuals = visuals;
+    for (int i = 0; i < numSlots; ++i)
+        palix::packFeedFrame (frames[(size_t) i], fxLiveScratch.frames[(size_t) i].data());
+    fxLiveScratch.visuals = visuals ? 1 : 0;
+    fxLiveBlock.write (fxLiveScratch);
+}
