@@ -512,6 +512,9 @@ public:
     // Writes host and MIDI values that arrived off the message thread into the parameter
     // tree without recording them, so that no flush puts them into the history.
     void absorbForeignParameterValues();
+    // Removes the current step when it holds nothing but a host value the tree's own flush
+    // recorded before it could be absorbed.
+    void dropForeignOnlyStep();
 
     // FX rack layout (FxLayout.cpp). moveFxSlot makes no transaction boundary: the caller
     // names the step around it. A bound of -1 is left as it is.
@@ -541,6 +544,8 @@ public:
     bool writingForeignValue = false;
     // Some parameter holds a host or MIDI value the tree has not taken yet (any thread).
     std::atomic<bool> foreignValuesPending { false };
+    // The history position of a step opened only by such a host value, -1 for none.
+    int foreignOnlyStep = -1;
 
 private:
     // Registers the watchers below after everything else exists and removes them first.

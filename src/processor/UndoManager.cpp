@@ -1,6 +1,8 @@
 #include "processor/UndoManager.h"
 #include "params/ParameterHelp.h"
 
+#include <utility>
+
 namespace
 {
     const juce::Identifier valueProperty ("value");
@@ -16,6 +18,31 @@ namespace
     {
         return um.getNumActionsInCurrentTransaction() == 0;
     }
+
+    // Takes the place of a host value that the tree's own flush is recording: performed just
+    // before the recorded change is added, it absorbs that change (the next action offered
+    // to it) and stays behind as an action that does nothing. Sinks merge with each other.
+    class ForeignValueSink : public juce::UndoableAction
+    {
+    public:
+        explicit ForeignValueSink (bool armedToAbsorb) : armed (armedToAbsorb) {}
+
+        bool perform() override { return true; }
+        bool undo() override { return true; }
+
+        juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
+        {
+            if (auto* sink = dynamic_cast<ForeignValueSink*> (next))
+                return new ForeignValueSink (sink->armed);
+            if (! armed)
+                return nullptr;
+            armed = false;
+            return new ForeignValueSink (false);
+        }
+
+    private:
+        bool armed;
+    };
 } // namespace
 
 //==============================================================================
@@ -69,6 +96,7 @@ void commitParameterStep (juce::AudioProcessorValueTreeState& tree)
     if (processor != nullptr)
     {
         processor->nameParameterUndoStep();
+        processor->dropForeignOnlyStep();
         processor->namedEditOpen = false;
     }
     if (tree.undoManager != nullptr)
@@ -105,6 +133,7 @@ OwnEdit::~OwnEdit()
 void PALIXAudioProcessor::FxAwareUndoManager::beginNamedTransaction (const juce::String& name)
 {
     processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
     ++processor.undoEpoch;
     processor.namedEditOpen = true;
     beginNewTransaction (name);
@@ -113,6 +142,7 @@ void PALIXAudioProcessor::FxAwareUndoManager::beginNamedTransaction (const juce:
 void PALIXAudioProcessor::FxAwareUndoManager::beginUnnamedTransaction()
 {
     processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
     ++processor.undoEpoch;
     processor.namedEditOpen = false;
     beginNewTransaction();
@@ -133,6 +163,9 @@ bool PALIXAudioProcessor::FxAwareUndoManager::undoInFxScope()
 
     processor.absorbForeignParameterValues();
     processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
+    if (! canUndo())
+        return false;
     ++processor.undoEpoch;
     palix::FxEditScope scope (processor);
     return undo();
@@ -145,6 +178,9 @@ bool PALIXAudioProcessor::FxAwareUndoManager::redoInFxScope()
 
     processor.absorbForeignParameterValues();
     processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
+    if (! canRedo())
+        return false;
     ++processor.undoEpoch;
     palix::FxEditScope scope (processor);
     return redo();
@@ -242,15 +278,31 @@ void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTr
         return;
 
     const auto id = node.getProperty (idProperty).toString();
-    // A host value that the tree's own flush reached before the processor absorbed it is
-    // not an edit: it never names or joins a parameter step.
-    if (processor.undoWiring.origins != nullptr && onMessageThread() && processor.undoWiring.origins->takePending (id))
+    if (processor.undoWiring.origins != nullptr && onMessageThread() && ! processor.undoManager.isPerformingUndoRedo()
+        && processor.undoWiring.origins->takePending (id))
     {
+        // A host value that the tree's own flush reached before the processor absorbed it:
+        // the change being recorded is absorbed by a sink that does nothing, so it neither
+        // joins a step nor is reverted by an undo.
         processor.absorbForeignParameterValues();
+        const bool opensStep = transactionPending (processor.undoManager);
+        processor.undoManager.perform (new ForeignValueSink (true));
+        if (opensStep)
+            processor.foreignOnlyStep = processor.undoManager.getUndoDescriptions().size();
         return;
     }
     processor.absorbForeignParameterValues();
     processor.recordParameterEdit (id);
+}
+
+void PALIXAudioProcessor::dropForeignOnlyStep()
+{
+    const int step = std::exchange (foreignOnlyStep, -1);
+    // Only the sink is in it: the step changes nothing, and leaving it would also have
+    // cleared the redo history. Undoing it (a no-op) removes it and restores that history.
+    if (step >= 0 && step == undoManager.getUndoDescriptions().size()
+        && undoManager.getNumActionsInCurrentTransaction() == 1)
+        undoManager.undoCurrentTransactionOnly();
 }
 
 //==============================================================================

@@ -212,3 +212,58 @@ TEST (ParameterTitle, TitlesFollowTheHelpTable)
     EXPECT_EQ (varn::parameterTitle ("fx.g03", nullptr), "FX.G03");
 }
 } // namespace
+
+namespace
+{
+// Values set from another thread, as host automation or a MIDI mapping does on the audio
+// thread, and then flushed by the tree itself before the processor could take them.
+class TreeFlushFirst : public UndoFixture
+{
+protected:
+    void setFromAudioThread (const char* id, float normalised)
+    {
+        std::thread audio ([this, id, normalised] { param (id).setValueNotifyingHost (normalised); });
+        audio.join();
+    }
+};
+
+TEST_F (TreeFlushFirst, HostValueFlushedIntoAnOpenStepIsNotRevertedByItsUndo)
+{
+    drag ("voice.glide", { 0.7f });
+    proc->parameters.copyState();
+    setFromAudioThread ("master.vol", 0.25f);
+    proc->parameters.copyState();
+    drag ("voice.glideCurve", { 0.5f });
+    commit();
+
+    EXPECT_EQ (steps(), "GLIDE +1");
+    ASSERT_TRUE (proc->undoManager.undoInFxScope());
+    EXPECT_FLOAT_EQ (plain ("voice.glide"), 0.0f);
+    EXPECT_FLOAT_EQ (param ("master.vol").getValue(), 0.25f);
+}
+
+TEST_F (TreeFlushFirst, HostValueFlushedBetweenStepsLeavesNoStepAndKeepsRedo)
+{
+    drag ("voice.glide", { 0.7f });
+    commit();
+    ASSERT_TRUE (proc->undoManager.undoInFxScope());
+    ASSERT_TRUE (proc->undoManager.canRedo());
+
+    setFromAudioThread ("master.vol", 0.25f);
+    proc->parameters.copyState();
+    commit();
+    EXPECT_EQ (steps(), "");
+    EXPECT_TRUE (proc->undoManager.canRedo());
+    EXPECT_FLOAT_EQ (param ("master.vol").getValue(), 0.25f);
+
+    // A parameter edit that follows in the same transaction makes the step its own.
+    setFromAudioThread ("master.vol", 0.5f);
+    proc->parameters.copyState();
+    drag ("voice.glideCurve", { 0.5f });
+    commit();
+    EXPECT_EQ (steps(), "GLIDE CURVE");
+    ASSERT_TRUE (proc->undoManager.undoInFxScope());
+    EXPECT_FLOAT_EQ (param ("master.vol").getValue(), 0.5f);
+    EXPECT_NEAR (plain ("voice.glideCurve"), 0.0f, 1.0e-6f);
+}
+} // namespace
