@@ -347,7 +347,9 @@ struct PALIXAudioProcessor::EditOriginWatch::Origin : public juce::AudioProcesso
 
     void writeToTree (float value)
     {
-        auto node = processor.parameters.state.getChildWithProperty (idProperty, id);
+        // The node is looked up again only when the tree's state was replaced.
+        if (node.getParent() != processor.parameters.state || node.getProperty (idProperty).toString() != id)
+            node = processor.parameters.state.getChildWithProperty (idProperty, id);
         if (! node.isValid())
             return;
         const juce::ScopedValueSetter<bool> writing (processor.writingForeignValue, true);
@@ -358,6 +360,7 @@ struct PALIXAudioProcessor::EditOriginWatch::Origin : public juce::AudioProcesso
     juce::RangedAudioParameter& parameter;
     const juce::String id;
     std::atomic<float>* current;
+    juce::ValueTree node; // message thread
     std::atomic<int> gestures { 0 };
     std::atomic<bool> pending { false };
 };
