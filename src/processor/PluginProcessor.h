@@ -548,7 +548,8 @@ public:
     int foreignOnlyStep = -1;
 
 private:
-    // Registers the watchers below after everything else exists and removes them first.
+    // Registers the watchers below once the parameter tree exists; being the last member,
+    // it removes them before anything else is destroyed.
     struct UndoWiring
     {
         explicit UndoWiring (PALIXAudioProcessor&);
