@@ -546,6 +546,7 @@ public:
     std::atomic<bool> foreignValuesPending { false };
     // The history position of a step opened only by such a host value, -1 for none.
     int foreignOnlyStep = -1;
+    bool foreignStepStashedRedo = false;
 
 private:
     // Registers the watchers below once the parameter tree exists; being the last member,

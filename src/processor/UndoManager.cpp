@@ -102,6 +102,7 @@ void commitParameterStep (juce::AudioProcessorValueTreeState& tree)
     if (tree.undoManager != nullptr)
         tree.undoManager->beginNewTransaction();
 }
+
 bool setParameterPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plainValue)
 {
     auto* parameter = tree.getParameter (id);
@@ -286,9 +287,13 @@ void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTr
         // joins a step nor is reverted by an undo.
         processor.absorbForeignParameterValues();
         const bool opensStep = transactionPending (processor.undoManager);
+        const bool hadRedo = processor.undoManager.canRedo();
         processor.undoManager.perform (new ForeignValueSink (true));
         if (opensStep)
+        {
             processor.foreignOnlyStep = processor.undoManager.getUndoDescriptions().size();
+            processor.foreignStepStashedRedo = hadRedo;
+        }
         return;
     }
     processor.absorbForeignParameterValues();
@@ -298,11 +303,17 @@ void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTr
 void PALIXAudioProcessor::dropForeignOnlyStep()
 {
     const int step = std::exchange (foreignOnlyStep, -1);
-    // Only the sink is in it: the step changes nothing, and leaving it would also have
-    // cleared the redo history. Undoing it (a no-op) removes it and restores that history.
-    if (step >= 0 && step == undoManager.getUndoDescriptions().size()
-        && undoManager.getNumActionsInCurrentTransaction() == 1)
+    if (step < 0 || step != undoManager.getUndoDescriptions().size() || undoManager.getNumActionsInCurrentTransaction() != 1)
+        return;
+
+    // Only the sink is in it, so undoing it changes nothing. When opening it put the redo
+    // history aside, that history is brought back with it; otherwise the framework's put-aside
+    // list may still hold older steps, and the no-op step is only undone (it stays as a redo
+    // step until the next edit replaces it).
+    if (foreignStepStashedRedo)
         undoManager.undoCurrentTransactionOnly();
+    else
+        undoManager.undo();
 }
 
 //==============================================================================

@@ -256,12 +256,23 @@ TEST_F (TreeFlushFirst, HostValueFlushedBetweenStepsLeavesNoStepAndKeepsRedo)
     EXPECT_TRUE (proc->undoManager.canRedo());
     EXPECT_FLOAT_EQ (param ("master.vol").getValue(), 0.25f);
 
+    // With no redo history, the no-op step moves out of the undo history.
+    proc->undoManager.clearUndoHistory();
+    setFromAudioThread ("master.vol", 0.75f);
+    proc->parameters.copyState();
+    commit();
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    drag ("voice.glide", { 0.3f });
+    commit();
+    EXPECT_EQ (steps(), "GLIDE");
+    EXPECT_FALSE (proc->undoManager.canRedo());
+
     // A parameter edit that follows in the same transaction makes the step its own.
     setFromAudioThread ("master.vol", 0.5f);
     proc->parameters.copyState();
     drag ("voice.glideCurve", { 0.5f });
     commit();
-    EXPECT_EQ (steps(), "GLIDE CURVE");
+    EXPECT_EQ (steps(), "GLIDE CURVE | GLIDE");
     ASSERT_TRUE (proc->undoManager.undoInFxScope());
     EXPECT_FLOAT_EQ (param ("master.vol").getValue(), 0.5f);
     EXPECT_NEAR (plain ("voice.glideCurve"), 0.0f, 1.0e-6f);
