@@ -1,5 +1,6 @@
 #include "UndoTestSupport.h"
 #include "params/ParameterHelp.h"
+#include "support/AllocCounter.h"
 
 #include <thread>
 
@@ -276,5 +277,34 @@ TEST_F (TreeFlushFirst, HostValueFlushedBetweenStepsLeavesNoStepAndKeepsRedo)
     ASSERT_TRUE (proc->undoManager.undoInFxScope());
     EXPECT_FLOAT_EQ (param ("master.vol").getValue(), 0.5f);
     EXPECT_NEAR (plain ("voice.glideCurve"), 0.0f, 1.0e-6f);
+}
+} // namespace
+
+namespace
+{
+TEST (EditOrigins, AudioThreadAutomationNeitherAllocatesNorRecords)
+{
+    PALIXAudioProcessor proc;
+    auto* glide = proc.parameters.getParameter ("voice.glide");
+    auto* slotType = proc.parameters.getParameter ("fx.4.type");
+    std::size_t allocations = 1;
+    std::thread audio ([&]
+    {
+        // The first changes may set up per-thread state.
+        glide->setValueNotifyingHost (0.5f);
+        slotType->setValueNotifyingHost (2.0f / 25.0f);
+        const varn::test::AllocationScope scope;
+        for (int i = 0; i < 16; ++i)
+        {
+            glide->setValueNotifyingHost ((float) i / 16.0f);
+            slotType->setValueNotifyingHost ((float) (i % 3) / 25.0f);
+        }
+        allocations = scope.count();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+
+    palix::commitParameterStep (proc.parameters);
+    EXPECT_FALSE (proc.undoManager.canUndo());
 }
 } // namespace
