@@ -249,12 +249,6 @@ void PALIXAudioProcessor::parameterChanged (const juce::String& parameterId, flo
     }
 }
 
-void PALIXAudioProcessor::handleAsyncUpdate()
-{
-    // Compacting the rack around the emptied slots belongs to the FX layout code, which
-    // is not part of this build; the slots stay marked in clearedFxSlotMask until then.
-}
-
 void PALIXAudioProcessor::timerCallback()
 {
     if (hostNameCooldown > 0)

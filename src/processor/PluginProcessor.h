@@ -84,7 +84,7 @@ public:
 
     // Slot-type listener: registered for the 30 "fx.N.type" parameters; any thread.
     void parameterChanged (const juce::String& parameterId, float newValue) override;
-    // Applies slot-type changes (compaction of emptied slots).
+    // Applies slot-type changes: compacts emptied slots behind the last used one (FxLayout.cpp).
     void handleAsyncUpdate() override;
     // The 33 ms housekeeping tick.
     void timerCallback() override;
@@ -116,10 +116,22 @@ public:
     };
 
     // The undo manager with the framework's default limits and a way back to the processor.
+    // Its transaction operations are defined in UndoManager.cpp.
     class FxAwareUndoManager : public juce::UndoManager
     {
     public:
         explicit FxAwareUndoManager (PALIXAudioProcessor& p) : juce::UndoManager (30000, 30), processor (p) {}
+
+        // Names a running parameter step, then opens a transaction carrying `name`.
+        void beginNamedTransaction (const juce::String& name);
+        // The same with no name: later parameter edits start a step of their own.
+        void beginUnnamedTransaction();
+        // perform(); the name fills the transaction's name only when that is still empty.
+        bool performWithName (juce::UndoableAction* action, const juce::String& name);
+        // One undo or redo step inside an FX edit scope (message thread).
+        bool undoInFxScope();
+        bool redoInFxScope();
+
         PALIXAudioProcessor& processor;
     };
 
@@ -685,4 +697,71 @@ private:
     bool monoPedalDown = false;
     int monoLastNote = -1;
     juce::MidiBuffer monoPassThrough;
+
+    //==========================================================================
+    // Undo history, undoable actions, FX layout changes and model edits with undo
+    // (UndoManager.cpp, UndoableActions.cpp, FxLayout.cpp). Message thread unless noted.
+public:
+    class UndoStepNamer;
+    class EditOriginWatch;
+    class FxLayoutAction;
+
+    // Undoes (n < 0) or redoes (n > 0) up to |n| steps; the number of steps made.
+    int stepUndoHistory (int n);
+    // Adds one flushed parameter value to the running parameter step.
+    void recordParameterEdit (const juce::String& parameterId);
+    // Names the current transaction after its first parameter when it is a parameter step.
+    void nameParameterUndoStep();
+    bool isParameterStepCurrent();
+    // Writes host and MIDI values that arrived off the message thread into the parameter
+    // tree without recording them, so that no flush puts them into the history.
+    void absorbForeignParameterValues();
+    // Removes the current step when it holds nothing but a host value the tree's own flush
+    // recorded before it could be absorbed.
+    void dropForeignOnlyStep();
+
+    // FX rack layout (FxLayout.cpp). moveFxSlot makes no transaction boundary: the caller
+    // names the step around it. A bound of -1 is left as it is.
+    void moveFxSlot (int from, int to, int bound0, int bound1);
+    void moveFxSlotWithUndo (int from, int to);
+    void moveFxSlotData (int from, int to);
+    void updateFxVisualsMask() noexcept { recomputeFxVisualsMask(); }
+
+    // Model edits, each one named step (nothing happens when nothing would change).
+    void renameMacroWithUndo (int macro, const juce::String& name);
+    bool reseedVoicingWithUndo();
+    bool setModParkedModeWithUndo (int modulator, bool random);
+
+    // The running parameter step.
+    juce::StringArray paramStepIds;
+    int paramStepIndex = -1;
+    int undoEpoch = 0;
+    int paramStepEpoch = 0;
+    juce::String lastParamStepName;
+
+    // Above 0 while an operation of the processor itself sets parameters without a gesture
+    // (slot moves, compaction): such changes are edits, not host automation.
+    int ownEditDepth = 0;
+    // Between beginNamedTransaction and the end of that edit.
+    bool namedEditOpen = false;
+    // Set while the processor writes a host value into the tree itself.
+    bool writingForeignValue = false;
+    // Some parameter holds a host or MIDI value the tree has not taken yet (any thread).
+    std::atomic<bool> foreignValuesPending { false };
+    // The history position of a step opened only by such a host value, -1 for none.
+    int foreignOnlyStep = -1;
+    bool foreignStepStashedRedo = false;
+
+private:
+    // Registers the watchers below once the parameter tree exists; being the last member,
+    // it removes them before anything else is destroyed.
+    struct UndoWiring
+    {
+        explicit UndoWiring (PALIXAudioProcessor&);
+        ~UndoWiring();
+        PALIXAudioProcessor& processor;
+        std::unique_ptr<UndoStepNamer> namer;
+        std::unique_ptr<EditOriginWatch> origins;
+    };
+    UndoWiring undoWiring { *this };
 };

@@ -1,0 +1,434 @@
+#include "processor/UndoManager.h"
+#include "params/ParameterHelp.h"
+
+#include <utility>
+
+namespace
+{
+    const juce::Identifier valueProperty ("value");
+    const juce::Identifier idProperty ("id");
+
+    bool onMessageThread()
+    {
+        return juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    // A transaction is pending after beginNewTransaction until its first action.
+    bool transactionPending (const juce::UndoManager& um)
+    {
+        return um.getNumActionsInCurrentTransaction() == 0;
+    }
+
+    // Takes the place of a host value that the tree's own flush is recording: performed just
+    // before the recorded change is added, it absorbs that change (the next action offered
+    // to it) and stays behind as an action that does nothing. Sinks merge with each other.
+    class ForeignValueSink : public juce::UndoableAction
+    {
+    public:
+        explicit ForeignValueSink (bool armedToAbsorb) : armed (armedToAbsorb) {}
+
+        bool perform() override { return true; }
+        bool undo() override { return true; }
+
+        juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
+        {
+            if (auto* sink = dynamic_cast<ForeignValueSink*> (next))
+                return new ForeignValueSink (sink->armed);
+            if (! armed)
+                return nullptr;
+            armed = false;
+            return new ForeignValueSink (false);
+        }
+
+    private:
+        bool armed;
+    };
+} // namespace
+
+//==============================================================================
+namespace palix
+{
+FxEditScope::FxEditScope (PALIXAudioProcessor& p) : processor (&p)
+{
+    if (! onMessageThread())
+        return;
+    beginFxEdit (p);
+    open = true;
+}
+
+FxEditScope::~FxEditScope()
+{
+    close();
+}
+
+void FxEditScope::close()
+{
+    if (! open)
+        return;
+    open = false;
+    endFxEdit (*processor);
+}
+
+void beginFxEdit (PALIXAudioProcessor& p)
+{
+    if (p.fxEditDepth++ == 0)
+        p.fxEditSeq.fetch_add (1);
+}
+
+void endFxEdit (PALIXAudioProcessor& p)
+{
+    if (p.fxEditDepth <= 0)
+        return;
+    // Not built: at the outermost close the slots' FX resources are prepared and the FX
+    // chain republished; this build has no FX chain publication in the processor yet.
+    if (--p.fxEditDepth == 0)
+        p.fxEditSeq.fetch_add (1);
+}
+
+void commitParameterStep (juce::AudioProcessorValueTreeState& tree)
+{
+    auto* processor = dynamic_cast<PALIXAudioProcessor*> (&tree.processor);
+    if (processor != nullptr)
+        processor->absorbForeignParameterValues();
+
+    tree.copyState();
+
+    if (processor != nullptr)
+    {
+        processor->nameParameterUndoStep();
+        processor->dropForeignOnlyStep();
+        processor->namedEditOpen = false;
+    }
+    if (tree.undoManager != nullptr)
+        tree.undoManager->beginNewTransaction();
+}
+
+bool setParameterPlain (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float plainValue)
+{
+    auto* parameter = tree.getParameter (id);
+    if (parameter == nullptr)
+        return false;
+    const float normalised = parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (plainValue));
+    if (normalised != parameter->getValue())
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (normalised);
+        parameter->endChangeGesture();
+    }
+    return true;
+}
+
+OwnEdit::OwnEdit (PALIXAudioProcessor& p) : processor (p)
+{
+    processor.absorbForeignParameterValues();
+    ++processor.ownEditDepth;
+}
+
+OwnEdit::~OwnEdit()
+{
+    --processor.ownEditDepth;
+}
+} // namespace palix
+
+//==============================================================================
+void PALIXAudioProcessor::FxAwareUndoManager::beginNamedTransaction (const juce::String& name)
+{
+    processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
+    ++processor.undoEpoch;
+    processor.namedEditOpen = true;
+    beginNewTransaction (name);
+}
+
+void PALIXAudioProcessor::FxAwareUndoManager::beginUnnamedTransaction()
+{
+    processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
+    ++processor.undoEpoch;
+    processor.namedEditOpen = false;
+    beginNewTransaction();
+}
+
+bool PALIXAudioProcessor::FxAwareUndoManager::performWithName (juce::UndoableAction* action, const juce::String& name)
+{
+    const bool done = perform (action);
+    if (done && ! transactionPending (*this) && getCurrentTransactionName().isEmpty())
+        setCurrentTransactionName (name);
+    return done;
+}
+
+bool PALIXAudioProcessor::FxAwareUndoManager::undoInFxScope()
+{
+    if (! canUndo() || ! onMessageThread())
+        return undo();
+
+    processor.absorbForeignParameterValues();
+    processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
+    if (! canUndo())
+        return false;
+    ++processor.undoEpoch;
+    palix::FxEditScope scope (processor);
+    return undo();
+}
+
+bool PALIXAudioProcessor::FxAwareUndoManager::redoInFxScope()
+{
+    if (! canRedo() || ! onMessageThread())
+        return redo();
+
+    processor.absorbForeignParameterValues();
+    processor.nameParameterUndoStep();
+    processor.dropForeignOnlyStep();
+    if (! canRedo())
+        return false;
+    ++processor.undoEpoch;
+    palix::FxEditScope scope (processor);
+    return redo();
+}
+
+//==============================================================================
+int PALIXAudioProcessor::stepUndoHistory (int n)
+{
+    int steps = 0;
+    for (; n < 0 && undoManager.canUndo(); ++n, ++steps)
+        if (! undoManager.undoInFxScope())
+            break;
+    for (; n > 0 && undoManager.canRedo(); --n, ++steps)
+        if (! undoManager.redoInFxScope())
+            break;
+    return steps;
+}
+
+void PALIXAudioProcessor::recordParameterEdit (const juce::String& parameterId)
+{
+    if (! onMessageThread() || undoManager.isPerformingUndoRedo() || editSuppressDepth.load() > 0
+        || parameters.getParameter (parameterId) == nullptr)
+        return;
+
+    if (transactionPending (undoManager))
+    {
+        paramStepIds.clearQuick();
+        paramStepIds.add (parameterId);
+        paramStepIndex = undoManager.getUndoDescriptions().size() + 1;
+        paramStepEpoch = undoEpoch;
+        return;
+    }
+
+    const auto name = undoManager.getCurrentTransactionName();
+    if (name.isNotEmpty() && name != lastParamStepName)
+        return; // a named edit keeps its name whatever parameters change within it
+
+    if (! isParameterStepCurrent())
+    {
+        paramStepIds.clearQuick();
+        paramStepIndex = undoManager.getUndoDescriptions().size();
+        paramStepEpoch = undoEpoch;
+    }
+    paramStepIds.addIfNotAlreadyThere (parameterId);
+    nameParameterUndoStep();
+}
+
+bool PALIXAudioProcessor::isParameterStepCurrent()
+{
+    if (paramStepIds.isEmpty() || undoEpoch != paramStepEpoch)
+        return false;
+    const int n = undoManager.getUndoDescriptions().size();
+    if (paramStepIndex < n)
+        return false;
+    paramStepIndex = n; // follows the history down when old steps are dropped from its front
+    return true;
+}
+
+void PALIXAudioProcessor::nameParameterUndoStep()
+{
+    if (paramStepIds.isEmpty() || ! onMessageThread() || undoManager.isPerformingUndoRedo()
+        || transactionPending (undoManager))
+        return;
+
+    const auto name = undoManager.getCurrentTransactionName();
+    if (name.isNotEmpty() && name != lastParamStepName)
+        return;
+
+    if (! isParameterStepCurrent())
+    {
+        paramStepIds.clearQuick();
+        return;
+    }
+
+    auto title = varn::parameterTitle (paramStepIds[0], &parameters);
+    if (title.isEmpty())
+        return;
+    if (paramStepIds.size() > 1)
+        title << " +" << (paramStepIds.size() - 1);
+    lastParamStepName = title;
+    if (title != name)
+        undoManager.setCurrentTransactionName (title);
+}
+
+void PALIXAudioProcessor::absorbForeignParameterValues()
+{
+    if (undoWiring.origins != nullptr && onMessageThread())
+        undoWiring.origins->absorbPending();
+}
+
+//==============================================================================
+void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
+{
+    if (processor.writingForeignValue || property != valueProperty || ! node.hasProperty (idProperty))
+        return;
+
+    const auto id = node.getProperty (idProperty).toString();
+    if (processor.undoWiring.origins != nullptr && onMessageThread() && ! processor.undoManager.isPerformingUndoRedo()
+        && processor.undoWiring.origins->takePending (id))
+    {
+        // A host value that the tree's own flush reached before the processor absorbed it:
+        // the change being recorded is absorbed by a sink that does nothing, so it neither
+        // joins a step nor is reverted by an undo.
+        processor.absorbForeignParameterValues();
+        const bool opensStep = transactionPending (processor.undoManager);
+        const bool hadRedo = processor.undoManager.canRedo();
+        processor.undoManager.perform (new ForeignValueSink (true));
+        if (opensStep)
+        {
+            processor.foreignOnlyStep = processor.undoManager.getUndoDescriptions().size();
+            processor.foreignStepStashedRedo = hadRedo;
+        }
+        return;
+    }
+    processor.absorbForeignParameterValues();
+    processor.recordParameterEdit (id);
+}
+
+void PALIXAudioProcessor::dropForeignOnlyStep()
+{
+    const int step = std::exchange (foreignOnlyStep, -1);
+    if (step < 0 || step != undoManager.getUndoDescriptions().size() || undoManager.getNumActionsInCurrentTransaction() != 1)
+        return;
+
+    // Only the sink is in it, so undoing it changes nothing. When opening it put the redo
+    // history aside, that history is brought back with it; otherwise the framework's put-aside
+    // list may still hold older steps, and the no-op step is only undone (it stays as a redo
+    // step until the next edit replaces it).
+    if (foreignStepStashedRedo)
+        undoManager.undoCurrentTransactionOnly();
+    else
+        undoManager.undo();
+}
+
+//==============================================================================
+struct PALIXAudioProcessor::EditOriginWatch::Origin : public juce::AudioProcessorParameter::Listener,
+                                                      public juce::AudioProcessorValueTreeState::Listener
+{
+    Origin (PALIXAudioProcessor& p, juce::RangedAudioParameter& param)
+        : processor (p), parameter (param), id (param.getParameterID()),
+          current (p.parameters.getRawParameterValue (id))
+    {
+    }
+
+    void parameterValueChanged (int, float) override {}
+
+    void parameterGestureChanged (int, bool starting) override
+    {
+        gestures.fetch_add (starting ? 1 : -1);
+        // An edit that starts on a value the host set meanwhile starts from that value.
+        if (starting && onMessageThread() && pending.exchange (false))
+            writeToTree (current->load());
+    }
+
+    // Called by the tree after it took the new value.
+    void parameterChanged (const juce::String&, float newValue) override
+    {
+        if (gestures.load() > 0)
+            return;
+
+        if (! onMessageThread())
+        {
+            pending.store (true);
+            processor.foreignValuesPending.store (true);
+            return;
+        }
+
+        if (processor.ownEditDepth > 0 || processor.namedEditOpen || processor.undoManager.isPerformingUndoRedo())
+            return;
+
+        pending.store (false);
+        writeToTree (newValue);
+    }
+
+    void writeToTree (float value)
+    {
+        // The node is looked up again only when the tree's state was replaced.
+        if (node.getParent() != processor.parameters.state || node.getProperty (idProperty).toString() != id)
+            node = processor.parameters.state.getChildWithProperty (idProperty, id);
+        if (! node.isValid())
+            return;
+        const juce::ScopedValueSetter<bool> writing (processor.writingForeignValue, true);
+        node.setProperty (valueProperty, value, nullptr);
+    }
+
+    PALIXAudioProcessor& processor;
+    juce::RangedAudioParameter& parameter;
+    const juce::String id;
+    std::atomic<float>* current;
+    juce::ValueTree node; // message thread
+    std::atomic<int> gestures { 0 };
+    std::atomic<bool> pending { false };
+};
+
+PALIXAudioProcessor::EditOriginWatch::EditOriginWatch (PALIXAudioProcessor& p) : processor (p)
+{
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        if (ranged == nullptr || p.parameters.getRawParameterValue (ranged->getParameterID()) == nullptr)
+            continue;
+        auto origin = std::make_unique<Origin> (p, *ranged);
+        ranged->addListener (origin.get());
+        p.parameters.addParameterListener (origin->id, origin.get());
+        origins.push_back (std::move (origin));
+    }
+}
+
+PALIXAudioProcessor::EditOriginWatch::~EditOriginWatch()
+{
+    for (auto& origin : origins)
+    {
+        processor.parameters.removeParameterListener (origin->id, origin.get());
+        origin->parameter.removeListener (origin.get());
+    }
+}
+
+void PALIXAudioProcessor::EditOriginWatch::absorbPending()
+{
+    if (! processor.foreignValuesPending.exchange (false))
+        return;
+    for (auto& origin : origins)
+        if (origin->pending.exchange (false) && origin->gestures.load() == 0)
+            origin->writeToTree (origin->current->load());
+}
+
+bool PALIXAudioProcessor::EditOriginWatch::takePending (const juce::String& parameterId)
+{
+    if (! processor.foreignValuesPending.load())
+        return false;
+    for (auto& origin : origins)
+        if (origin->id == parameterId)
+            return origin->pending.exchange (false);
+    return false;
+}
+
+//==============================================================================
+PALIXAudioProcessor::UndoWiring::UndoWiring (PALIXAudioProcessor& p)
+    : processor (p),
+      namer (std::make_unique<UndoStepNamer> (p)),
+      origins (std::make_unique<EditOriginWatch> (p))
+{
+    p.parameters.state.addListener (namer.get());
+}
+
+PALIXAudioProcessor::UndoWiring::~UndoWiring()
+{
+    processor.parameters.state.removeListener (namer.get());
+    origins.reset();
+}
