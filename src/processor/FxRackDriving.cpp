@@ -194,7 +194,7 @@ PALIXAudioProcessor::FxTransport PALIXAudioProcessor::readFxTransport (int numSa
     return t;
 }
 
-void PALIXAudioProcessor::clearFxSlotSnapshot (palix::FxSlotSnapshot* records, int count) noexcept
+void PALIXAudioProcessor::clearFxSlotSnapshot (palix::FxSlotParams* records, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         records[i] = {};

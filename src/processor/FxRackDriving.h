@@ -41,7 +41,7 @@ struct FxLiveBlock
 
 // One slot position's values as the rack plays them this sub-block: the type after
 // aliasing, the on and sync switches, the mix and p0..p9 with their modulation.
-struct FxSlotSnapshot
+struct FxSlotParams
 {
     int type = 0;
     bool on = false;

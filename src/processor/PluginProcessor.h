@@ -622,7 +622,7 @@ public:
     palix::FxModulationInput fxModInput;
 
 
-    std::array<palix::FxSlotSnapshot, numFxSlots> fxSnapshot;
+    std::array<palix::FxSlotParams, numFxSlots> fxSnapshot;
     std::array<int, 2> fxFilterUpdates {}; // section filter recomputations, per filter
 
     // Written by the FX page (message thread): the slots are on screen.
@@ -640,7 +640,7 @@ public:
     void driveFxRack (juce::AudioBuffer<float>& out, int numSamples, const FxTransport& transport) noexcept;
     void renderFxMono (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     void publishFxLiveBlock (bool visuals, bool consistent, const juce::uint8* order) noexcept;
-    static void clearFxSlotSnapshot (palix::FxSlotSnapshot* records, int count) noexcept;
+    static void clearFxSlotSnapshot (palix::FxSlotParams* records, int count) noexcept;
 
 private:
     // The raw copy of the frames last published, for change detection.
