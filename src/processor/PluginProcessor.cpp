@@ -117,6 +117,7 @@ PALIXAudioProcessor::PALIXAudioProcessor()
         opTableBuffers->tables[3 * op] = palix::makeSineHarmonicTable();
     for (int op = 0; op < 4; ++op)
         opTableBuffers->tables[3 * op].buildMips (44100.0f);
+    initialiseModelData();
 
     cacheParameterPointers();
 
