@@ -3,8 +3,8 @@
 // the feeds of the rack unit that plays the position; and the live FX values the audio
 // thread publishes for the FX page.
 #include "engine/fx/FxSlot.h"
+#include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
-#include "state/PatchPaths.h"
 
 #include <cmath>
 
@@ -141,7 +141,7 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
         }
         else
         {
-            const auto folder = palix::userSiblingFolder ("IRs");
+            const auto folder = palix::irFolder();
             if (folder != juce::File())
             {
                 const auto candidate = folder.getChildFile (path);

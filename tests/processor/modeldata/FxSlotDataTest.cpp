@@ -1,6 +1,7 @@
 // The per-slot FX models, their copies into the rack units' feeds, the EQ live view,
 // the heap units each slot's type asks for and the live FX values.
 #include "engine/fx/FxHeapUnit.h"
+#include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "support/AllocCounter.h"
 
@@ -354,4 +355,31 @@ TEST (LiveFxValues, UnitFeedsGiveTheAudioSideWholeRecords)
     message.join();
     EXPECT_EQ (bad, 0);
     EXPECT_GT (reads, 0);
+}
+
+//==============================================================================
+TEST (ModelFiles, RelativePathsOnlyForFilesInsideTheFolder)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-modelfiles-test");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.getChildFile ("halls").createDirectory());
+    const auto inside = folder.getChildFile ("halls").getChildFile ("big.wav");
+
+    struct Case
+    {
+        juce::String path, expected;
+    };
+    const Case cases[] = {
+        { inside.getFullPathName(), "halls/big.wav" },
+        { folder.getSiblingFile ("other.wav").getFullPathName(), "" },
+        { folder.getFullPathName() + "-sibling/x.wav", "" },
+        { "halls/big.wav", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (palix::relativePathInside (folder, c.path), c.expected) << c.path;
+    folder.deleteRecursively();
+
+    EXPECT_TRUE (palix::locateIrFile ("", "").isEmpty());
+    EXPECT_TRUE (palix::locateSampleFile ("/no/such/dir/none-such-file-7781.wav", "", 0).isEmpty());
 }
