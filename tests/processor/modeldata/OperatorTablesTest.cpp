@@ -241,3 +241,40 @@ TEST (OperatorSpectrum, ConstructionPullsTheStartingTables)
     for (int op = 0; op < 4; ++op)
         EXPECT_FLOAT_EQ (p.opPartialCache[(size_t) op][0], -1.0f);
 }
+
+//==============================================================================
+TEST (OperatorSpectrum, TheVoicesPlayTheNewTable)
+{
+    varn::test::Harness h (48000.0, 512);
+    auto& p = h.processor();
+    // Operator A with its second partial only: note 69 sounds an octave up.
+    ASSERT_TRUE (p.setOperatorSpectrum (0, { 0.0f, 1.0f }, {}, true));
+    const auto out = h.render (24000, { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } });
+    EXPECT_NEAR (varn::test::dominantFrequency (out, 0, h.sampleRate(), 4000, 8192), 880.0, 3.0);
+}
+
+TEST (OperatorTableRotation, EditsWhileAnotherThreadRendersStayClean)
+{
+    varn::test::Harness h (48000.0, 256);
+    auto& p = h.processor();
+    std::atomic<bool> stop { false };
+    std::atomic<bool> clean { true };
+    std::thread audio ([&]
+    {
+        h.render (256, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+        while (! stop)
+            if (! varn::test::allFinite (h.render (256)))
+                clean = false;
+    });
+
+    int applied = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        applied += p.setOperatorSpectrum (0, spectrumWith (1 + i % 30, 1.0f), {}, i % 4 == 0) ? 1 : 0;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (clean.load());
+    EXPECT_GE (applied, 10); // every blocking edit applies
+}
