@@ -147,11 +147,11 @@ void PALIXAudioProcessor::initFxRack()
     fxRack.prepare (44100.0, 512);
 }
 
-void PALIXAudioProcessor::ensureFxUnits()
+std::array<juce::uint32, PALIXAudioProcessor::numFxSlots> PALIXAudioProcessor::wantedFxUnitResources() const noexcept
 {
     // For each position: the units of its stored type and of the type it plays on, in
     // the rack slot that plays the position.
-    std::array<uint32_t, numSlots> wanted {};
+    std::array<juce::uint32, numFxSlots> wanted {};
     for (int p = 0; p < numSlots; ++p)
     {
         if (fxRackType[p] == nullptr)
@@ -163,7 +163,15 @@ void PALIXAudioProcessor::ensureFxUnits()
         const int slot = fxSlotOrder[(size_t) p].load() % numSlots;
         wanted[(size_t) slot] |= palix::fx::unitsForType (e) | palix::fx::unitsForType (t);
     }
-    fxRack.prepareSlotUnits (wanted);
+    return wanted;
+}
+
+void PALIXAudioProcessor::ensureFxUnits()
+{
+    const auto wanted = wantedFxUnitResources();
+    std::array<uint32_t, numSlots> units {};
+    std::copy (wanted.begin(), wanted.end(), units.begin());
+    fxRack.prepareSlotUnits (units);
 }
 
 void PALIXAudioProcessor::resetFxRack (bool clearFx) noexcept

@@ -70,6 +70,7 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
         windowFrames = 0;
         maxRecentBlock.store (preparedBlockSize);
     }
+    audioRunning.store (true);
 
     synth->setCurrentPlaybackSampleRate (sampleRate);
 

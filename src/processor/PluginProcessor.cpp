@@ -117,6 +117,7 @@ PALIXAudioProcessor::PALIXAudioProcessor()
         opTableBuffers->tables[3 * op] = palix::makeSineHarmonicTable();
     for (int op = 0; op < 4; ++op)
         opTableBuffers->tables[3 * op].buildMips (44100.0f);
+    initialiseModelData();
 
     cacheParameterPointers();
     initFxRack();
@@ -182,7 +183,8 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     synth->addSound (new palix::PALIXSound());
     for (int k = 0; k < StealableSynth::numVoices; ++k)
     {
-        // No modulation rows reach the voices until the processor owns its route bank.
+        // The voices get the route bank with the per-block modulation step; until then no
+        // modulation rows reach them.
         auto* voice = new palix::PALIXVoice (&paramTable, opTableBuffers.get(), nullptr);
         voice->voiceIndex = k;
         voice->setCurrentPlaybackSampleRate (synth->getSampleRate());

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "engine/fx/models/DynCurve.h"
+#include "engine/fx/models/EqBands.h"
+#include "engine/fx/models/GaterPattern.h"
+#include "engine/fx/models/ResonatorModel.h"
 #include "engine/voice/HarmonicTable.h"
 #include "engine/voice/HeldKeys.h"
 #include "engine/voice/KeyGate.h"
 #include "engine/voice/NoteChain.h"
+#include "engine/voice/ModCurve.h"
+#include "engine/voice/ModGenerator.h"
+#include "engine/voice/ModMatrix.h"
 #include "engine/voice/ParamTable.h"
 #include "engine/fx/FxRack.h"
 #include "engine/handover/HandOver.h"
@@ -55,7 +62,7 @@ public:
     const juce::String getName() const override { return "VARN"; }
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override { audioRunning.store (false); }
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
@@ -764,4 +771,172 @@ private:
         std::unique_ptr<EditOriginWatch> origins;
     };
     UndoWiring undoWiring { *this };
+    //==========================================================================
+    // Model data of the operators and the FX slots: spectra with their table buffers,
+    // modulation curves and rows, the voicing table (ModelData.cpp, OperatorBuffers.cpp)
+    // and the per-slot FX models (FxSlotData.cpp).
+public:
+    struct OperatorSpectrum
+    {
+        float amps[palix::HarmonicTable::maxPartials] {};
+        float phases[palix::HarmonicTable::maxPartials] {};
+        int numPartials = 1; // 1..256
+    };
+
+    // A rebuild of one operator table: fills the buffer it is given.
+    using OperatorTableEdit = std::function<void (palix::HarmonicTable&)>;
+
+    // Message thread (or a thread restoring state). Sets one operator's spectrum: at most
+    // 256 partials, none gives one silent partial. A non-blocking call returns false when
+    // the table buffers are busy; the edit is then left to the housekeeping rebuild.
+    bool setOperatorSpectrum (int op, const std::vector<float>& amps, const std::vector<float>& phases, bool blocking);
+    juce::var operatorSpectrumToVar (int op) const;
+    OperatorSpectrum getOperatorSpectrum (int op) const;
+    double getOperatorSpectrumPendingSince (int op) const noexcept;
+
+    // The three-buffer rotation of the operator tables. The audio thread plays the current
+    // buffer; a writer fills the next one and makes it current. A buffer is rewritten only
+    // after the grace period has passed since it stopped being current.
+    bool editOperatorBuffer (int op, bool blocking, const OperatorTableEdit& edit);
+    // Under harmonicLock: how long the next buffer must still rest (<= 0: writable now).
+    double operatorBufferWaitMs (int op) noexcept;
+    // Under harmonicLock, after the wait: fills the next buffer and makes it current.
+    void fillNextOperatorBuffer (int op, bool pull, const OperatorTableEdit& edit);
+    // Until every operator can take one edit without waiting (before undo and redo).
+    void waitForOperatorBuffers();
+    // Under harmonicLock: opSpectra[op] from the current buffer; clears the partial cache.
+    void pullOperatorSpectrum (int op);
+    // Sleeps, or advances the offline clock while it runs.
+    void waitOrAdvanceClock (double ms);
+    // The rotation's clock in milliseconds: the offline clock while it runs, else real time.
+    double operatorClockMs() const noexcept;
+    double operatorGracePeriodMs() const noexcept;
+    const palix::HarmonicTable& currentOperatorTable (int op) const noexcept;
+    int currentOperatorBuffer (int op) const noexcept;
+
+    // Modulation curves 0..6: MOD 1..4 shapes, then the VEL, KEY and PRESSURE responses.
+    static constexpr int numModCurves = 7;
+    int getModCurvePoints (int curve, palix::CurvePoint* out16) const;
+    void setModCurvePoints (int curve, const std::vector<float>& flat, bool markDirty);
+    juce::var modCurveToVar (int curve) const;
+
+    // Modulation rows.
+    juce::var modAssignmentsToVar() const;
+    // False (and nothing changes) when the var is not an array.
+    bool setModAssignmentsFromVar (const juce::var& rows);
+
+    // Voicing table: 16 voice slots x 4 lanes, values in [-1, 1] in steps of 0.001.
+    void setVoicingTable (const float* values64);
+    void getVoicingTable (float* out64) const;
+    float getVoicingValue (int slot, int lane) const noexcept;
+    void setVoicingValue (int slot, int lane, float value);
+    bool isAnalogVoicingActive() const noexcept;
+
+    // Runs fn now when called on the message thread, else posts it there; a posted
+    // function only runs while the processor still exists.
+    void runOnMessageThread (std::function<void (PALIXAudioProcessor&)> fn);
+    // Message thread: the six whole-model callbacks.
+    void notifyModelListeners();
+    // Marks the patch dirty unless edits are suppressed.
+    void markPatchDirty() noexcept;
+
+    std::array<OperatorSpectrum, 4> opSpectra {};          // under harmonicLock
+    std::array<std::array<float, 64>, 4> opPartialCache {}; // under harmonicLock; -1 = none
+    std::atomic<bool> audioRunning { false };
+    std::atomic<double> offlineClock { -1.0 };              // ms; negative: real time
+
+    // The four MOD generator records and the three response curves the engine plays.
+    std::array<palix::BreakpointLfo, 4> modGenerators;
+    std::array<palix::ModCurve, 3> modCurves;
+    palix::ModRouteBank modRoutes { modGenerators.data() };
+
+    //==========================================================================
+    // FX slot models, stored by slot position under modelLock and copied into the feeds
+    // of the rack unit that plays the position (fxSlotOrder[position] % 30).
+    struct FxIrPath
+    {
+        juce::String path, rel;
+    };
+
+    // The gater steps as the unit reads them.
+    struct GaterSteps
+    {
+        int32_t steps = 16;
+        std::array<uint8_t, palix::GaterPattern::maxSteps> levels {};
+    };
+
+    // What the audio side of each rack unit reads (indexed by rack unit, not position).
+    struct FxUnitFeeds
+    {
+        palix::EqBandsFeed eq;
+        palix::DynCurveFeed dyn;
+        palix::ResonatorFeed resonator;
+        palix::handover::SeqFeed<GaterSteps> gater;
+    };
+
+    void setFxEqBands (int position, palix::EqBands bands);
+    void setFxDynCurve (int position, palix::DynCurve curve);
+    void setFxGaterPattern (int position, palix::GaterPattern pattern);
+    void setFxResonatorModel (int position, palix::ResonatorModel model, bool raw);
+    // Stores the slot's impulse response file and flags it missing when it cannot be found.
+    void setFxIr (int position, const juce::String& path, const juce::String& rel);
+
+    palix::EqBands getFxEqBands (int position) const;
+    palix::EqBands getFxEqBandsLive (int position) const;
+    palix::DynCurve getFxDynCurve (int position) const;
+    palix::GaterPattern getFxGaterPattern (int position) const;
+    palix::ResonatorModel getFxResonatorModel (int position) const;
+    FxIrPath getFxIrPath (int position) const;
+    bool isFxIrMissing (int position) const noexcept;
+
+    void pushAllEqBands();
+    void pushAllDynCurves();
+    void pushAllGaterPatterns();
+    void pushAllResonatorModels();
+
+    // The current value of the position's generic parameter k (0..9) clamped to [0, 1];
+    // the default when the parameter is missing or its value is not finite.
+    float getFxParamNorm (int position, int k, float defaultValue) const noexcept;
+    // The heap-unit bits each rack unit needs for the types its positions play now.
+    std::array<juce::uint32, numFxSlots> wantedFxUnitResources() const noexcept;
+
+    // Audio thread: publishes the 30 x 11 live values; returns the new (even) sequence.
+    static constexpr int numLiveFxValues = 11;
+    int publishLiveFxValues (const float* values330, int stamp) noexcept;
+    // Message thread: a whole copy, or false while it is being written.
+    bool readLiveFxValues (float* out330, int& stamp) const noexcept;
+    int getLiveFxGeneration() const noexcept { return liveFxGeneration.load(); }
+
+    FxUnitFeeds& getFxUnitFeeds (int unit) noexcept { return fxUnitFeeds[(size_t) ((unsigned) unit % (unsigned) numFxSlots)]; }
+
+private:
+    int fxUnitOfPosition (int position) const noexcept;
+    void publishEqToUnit (int position, const palix::EqBands&);
+    void publishGaterToUnit (int position, const palix::GaterPattern&);
+    void callOnMessageThreadOnly (const std::function<void (int)>& callback, int position) const;
+
+    std::array<double, 4> opSpectrumPendingSince { -1.0e9, -1.0e9, -1.0e9, -1.0e9 }; // under harmonicLock
+    std::array<std::array<double, 3>, 4> opTableRetiredAt {};                           // under harmonicLock
+
+    // Message-side copies of the published curves (the engine's halves are the audio thread's).
+    struct CurveCopy
+    {
+        std::array<palix::CurvePoint, palix::ModCurve::kMaxPoints> points {};
+        int count = 0;
+    };
+    std::array<CurveCopy, numModCurves> modCurveCopies {}; // under modelLock
+
+    std::array<palix::EqBands, numFxSlots> fxEqBands {};
+    std::array<palix::DynCurve, numFxSlots> fxDynCurves {};
+    std::array<palix::GaterPattern, numFxSlots> fxGaterPatterns {};
+    std::array<palix::ResonatorModel, numFxSlots> fxResonatorModels {};
+    std::array<FxIrPath, numFxSlots> fxIrPaths {};
+    std::array<std::atomic<bool>, numFxSlots> fxIrMissing {};
+    std::array<FxUnitFeeds, numFxSlots> fxUnitFeeds;
+
+    std::array<std::atomic<float>, numFxSlots * numLiveFxValues> liveFxValues {};
+    std::atomic<int> liveFxSeq { 0 }, liveFxStamp { 0 }, liveFxGeneration { 0 };
+
+    // Called once by the constructor.
+    void initialiseModelData();
 };

@@ -1,0 +1,278 @@
+// The FX models that are not host parameters (EQ bands, dynamics curves, gater patterns,
+// resonator models, impulse response files), stored per slot position and copied into
+// the feeds of the rack unit that plays the position; and the live FX values the audio
+// thread publishes for the FX page.
+#include "engine/fx/FxSlot.h"
+#include "processor/ModelFiles.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    bool validPosition (int position) noexcept { return position >= 0 && position < PALIXAudioProcessor::numFxSlots; }
+
+} // namespace
+
+int PALIXAudioProcessor::fxUnitOfPosition (int position) const noexcept
+{
+    return fxSlotOrder[(size_t) position].load() % numFxSlots;
+}
+
+void PALIXAudioProcessor::callOnMessageThreadOnly (const std::function<void (int)>& callback, int position) const
+{
+    // A setter running on the host's state thread stores and copies but does not notify.
+    if (callback && juce::MessageManager::existsAndIsCurrentThread())
+        callback (position);
+}
+
+void PALIXAudioProcessor::publishEqToUnit (int position, const palix::EqBands& bands)
+{
+    getFxUnitFeeds (fxUnitOfPosition (position)).eq.publish (bands, fxEditSeq.load());
+}
+
+void PALIXAudioProcessor::publishGaterToUnit (int position, const palix::GaterPattern& pattern)
+{
+    GaterSteps steps;
+    steps.steps = juce::jlimit (1, palix::GaterPattern::maxSteps, (int) pattern.steps);
+    steps.levels = pattern.levels;
+    getFxUnitFeeds (fxUnitOfPosition (position)).gater.write (steps);
+}
+
+//==============================================================================
+void PALIXAudioProcessor::setFxEqBands (int position, palix::EqBands bands)
+{
+    if (! validPosition (position))
+        return;
+    bands.sanitise();
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        fxEqBands[(size_t) position] = bands;
+    }
+    publishEqToUnit (position, bands);
+    markPatchDirty();
+    callOnMessageThreadOnly (onEqBandsChanged, position);
+}
+
+void PALIXAudioProcessor::setFxDynCurve (int position, palix::DynCurve curve)
+{
+    if (! validPosition (position))
+        return;
+    curve.sanitise();
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        fxDynCurves[(size_t) position] = curve;
+    }
+    getFxUnitFeeds (fxUnitOfPosition (position)).dyn.publish (curve);
+    markPatchDirty();
+    callOnMessageThreadOnly (onDynCurveChanged, position);
+}
+
+void PALIXAudioProcessor::setFxGaterPattern (int position, palix::GaterPattern pattern)
+{
+    if (! validPosition (position))
+        return;
+    pattern.steps = juce::jlimit (1, palix::GaterPattern::maxSteps, (int) pattern.steps);
+    // A level above 100 % would make the gate louder than open.
+    for (auto& level : pattern.levels)
+        level = (uint8_t) juce::jmin ((int) level, 100);
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        fxGaterPatterns[(size_t) position] = pattern;
+    }
+    publishGaterToUnit (position, pattern);
+    markPatchDirty();
+    callOnMessageThreadOnly (onGaterChanged, position);
+}
+
+void PALIXAudioProcessor::setFxResonatorModel (int position, palix::ResonatorModel model, bool raw)
+{
+    if (! validPosition (position))
+        return;
+    if (raw)
+        model.sanitise();
+    else
+        model.cleanUp();
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        fxResonatorModels[(size_t) position] = model;
+    }
+    getFxUnitFeeds (fxUnitOfPosition (position)).resonator.publish (model);
+    markPatchDirty();
+    callOnMessageThreadOnly (onResonatorChanged, position);
+}
+
+void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const juce::String& rel)
+{
+    if (! validPosition (position))
+        return;
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        auto& stored = fxIrPaths[(size_t) position];
+        stored.path = path;
+        stored.rel = path.isNotEmpty() ? rel : juce::String();
+    }
+
+    // The file is looked up here; reading it into the unit belongs to the rack's IR
+    // loading, which this build does not have yet. A relative path is only taken inside
+    // the IRs folder.
+    bool missing = false;
+    if (path.isNotEmpty())
+    {
+        juce::File file;
+        if (juce::File::isAbsolutePath (path))
+        {
+            file = juce::File (path);
+        }
+        else
+        {
+            const auto folder = palix::irFolder();
+            if (folder != juce::File())
+            {
+                const auto candidate = folder.getChildFile (path);
+                if (candidate.isAChildOf (folder))
+                    file = candidate;
+            }
+        }
+        missing = file == juce::File() || ! file.existsAsFile();
+    }
+    fxIrMissing[(size_t) position].store (missing);
+    markPatchDirty();
+}
+
+//==============================================================================
+palix::EqBands PALIXAudioProcessor::getFxEqBands (int position) const
+{
+    if (! validPosition (position))
+        return palix::EqBands::defaults();
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return fxEqBands[(size_t) position];
+}
+
+palix::EqBands PALIXAudioProcessor::getFxEqBandsLive (int position) const
+{
+    auto bands = getFxEqBands (position);
+    if (! validPosition (position))
+        return bands;
+
+    auto& band = bands.bands[(size_t) juce::jlimit (0, palix::EqBands::numBands - 1, (int) bands.selected)];
+    const auto& values = fxSlotValues[(size_t) position].params;
+    const auto take = [] (const std::atomic<float>* p, float& field)
+    {
+        if (p == nullptr)
+            return;
+        const float v = p->load();
+        if (std::isfinite (v))
+            field = juce::jlimit (0.0f, 1.0f, v);
+    };
+    take (values[0], band.frequency);
+    take (values[1], band.gain);
+    take (values[2], band.q);
+    return bands;
+}
+
+palix::DynCurve PALIXAudioProcessor::getFxDynCurve (int position) const
+{
+    if (! validPosition (position))
+        return {};
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return fxDynCurves[(size_t) position];
+}
+
+palix::GaterPattern PALIXAudioProcessor::getFxGaterPattern (int position) const
+{
+    if (! validPosition (position))
+        return {};
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return fxGaterPatterns[(size_t) position];
+}
+
+palix::ResonatorModel PALIXAudioProcessor::getFxResonatorModel (int position) const
+{
+    if (! validPosition (position))
+        return {};
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return fxResonatorModels[(size_t) position];
+}
+
+PALIXAudioProcessor::FxIrPath PALIXAudioProcessor::getFxIrPath (int position) const
+{
+    if (! validPosition (position))
+        return {};
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return fxIrPaths[(size_t) position];
+}
+
+bool PALIXAudioProcessor::isFxIrMissing (int position) const noexcept
+{
+    return validPosition (position) && fxIrMissing[(size_t) position].load();
+}
+
+//==============================================================================
+void PALIXAudioProcessor::pushAllEqBands()
+{
+    for (int p = 0; p < numFxSlots; ++p)
+        publishEqToUnit (p, getFxEqBands (p));
+}
+
+void PALIXAudioProcessor::pushAllDynCurves()
+{
+    for (int p = 0; p < numFxSlots; ++p)
+        getFxUnitFeeds (fxUnitOfPosition (p)).dyn.publish (getFxDynCurve (p));
+}
+
+void PALIXAudioProcessor::pushAllGaterPatterns()
+{
+    for (int p = 0; p < numFxSlots; ++p)
+        publishGaterToUnit (p, getFxGaterPattern (p));
+}
+
+void PALIXAudioProcessor::pushAllResonatorModels()
+{
+    for (int p = 0; p < numFxSlots; ++p)
+        getFxUnitFeeds (fxUnitOfPosition (p)).resonator.publish (getFxResonatorModel (p));
+}
+
+//==============================================================================
+float PALIXAudioProcessor::getFxParamNorm (int position, int k, float defaultValue) const noexcept
+{
+    if (! validPosition (position) || k < 0 || k >= 10)
+        return defaultValue;
+    const auto* p = fxSlotValues[(size_t) position].params[(size_t) k];
+    if (p == nullptr)
+        return defaultValue;
+    const float v = p->load();
+    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : defaultValue;
+}
+
+
+//==============================================================================
+int PALIXAudioProcessor::publishLiveFxValues (const float* values330, int stamp) noexcept
+{
+    const int s = liveFxSeq.load (std::memory_order_relaxed);
+    liveFxSeq.store (s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    for (size_t i = 0; i < liveFxValues.size(); ++i)
+        liveFxValues[i].store (values330 != nullptr ? values330[i] : 0.0f, std::memory_order_relaxed);
+    liveFxStamp.store (stamp, std::memory_order_relaxed);
+    liveFxSeq.store (s + 2, std::memory_order_release);
+    liveFxGeneration.fetch_add (1);
+    return s + 2;
+}
+
+bool PALIXAudioProcessor::readLiveFxValues (float* out330, int& stamp) const noexcept
+{
+    if (out330 == nullptr)
+        return false;
+    const int before = liveFxSeq.load (std::memory_order_acquire);
+    if ((before & 1) != 0)
+        return false;
+    for (size_t i = 0; i < liveFxValues.size(); ++i)
+        out330[i] = liveFxValues[i].load (std::memory_order_relaxed);
+    const int readStamp = liveFxStamp.load (std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_acquire);
+    if (liveFxSeq.load (std::memory_order_relaxed) != before)
+        return false;
+    stamp = readStamp;
+    return true;
+}
