@@ -320,10 +320,12 @@ TEST_F (FxUnitsHost, HallAtFullSizeAndDecayRingsForAbout22Seconds)
 {
     // HALL at SIZE 1 and DECAY 1: comb feedback 0.62 + 0.015 + 0.13 + 0.22 = 0.985, comb
     // lengths 1.45 x (1116..1640) frames at 44.1 kHz, so the sixteen combs ring for 60 dB
-    // in 16.8 s (shortest) to 24.65 s (longest). The energy of the sum, fitted between -5
-    // and -35 dB of its backward integral, falls at about 21.9 s per 60 dB; 5 % allows
-    // for how the burst happens to excite the combs and for the allpasses.
-    constexpr int burst = 2400;
+    // in 16.8 s (shortest) to 24.65 s (longest). A click gives every comb the same
+    // energy; the sum of their sixteen exponential decays, fitted between -5 and -35 dB
+    // of its backward integral, falls at 21.9 s per 60 dB. The allpasses smear the tail
+    // without changing its slope; 5 % covers what they and the 2 ms burst's spectrum do
+    // to the fit, and still catches a feedback 0.001 low (6 % shorter).
+    constexpr int burst = 96;
     constexpr int frames = (int) (30.0 * rate);
     const auto out = render ([] (FxRig& r)
     {
@@ -466,7 +468,7 @@ TEST_F (FxUnitsHost, ASlotSwitchedOffMovesToDryOverFiveMilliseconds)
     ASSERT_GT (rms (dryOut, 0, at - ramp, ramp), 1.0e-3);
     EXPECT_EQ (firstDifference (out, wetOut, 0, at), -1) << "wet up to the switch";
     const int lastWet = lastDifference (out, dryOut, at, at + after);
-    EXPECT_GE (lastWet, at + ramp / 2) << "not cut at once";
+    EXPECT_GE (lastWet, at + ramp - 3) << "not cut at once, and the whole 5 ms";
     EXPECT_LE (lastWet, at + ramp + 1) << "dry once the ramp is down";
 
     // On the way the output moves from the mixed to the dry signal without a step.
@@ -510,7 +512,9 @@ TEST_F (FxUnitsHost, ChorusToFlangerPlaysDryInTheGapWithoutNaN)
     ASSERT_TRUE (allFinite (out));
     EXPECT_GT (differenceRms (out, dryOut, at - 4800, 4800), 0.05 * rms (dryOut, 0, at - 4800, 4800))
         << "CHORUS colours the signal before the change";
-    EXPECT_LE (lastDifference (out, dryOut, at, at + gap), at + ramp + 1) << "dry in the gap";
+    const int lastChorus = lastDifference (out, dryOut, at, at + gap);
+    EXPECT_GE (lastChorus, at + ramp - 3) << "CHORUS ramps down over 5 ms first";
+    EXPECT_LE (lastChorus, at + ramp + 1) << "dry in the gap";
     const int flangerFrom = at + gap + 2 * ramp;
     EXPECT_GT (differenceRms (out, dryOut, flangerFrom, later - 2 * ramp), 0.05 * rms (dryOut, 0, flangerFrom, later - 2 * ramp))
         << "FLANGER runs once its unit is made";
