@@ -51,31 +51,52 @@ inline std::vector<double> blackmanHarris7 (size_t n)
     return w;
 }
 
-// Peak amplitude of the sinusoid at frequency f (Hz), from a windowed single-frequency
-// transform; exact for a frequency between bins, as long as other components lie
-// outside the window's main lobe.
+// Samples multiplied by the four-term window, with the window's sum.
+struct Windowed
+{
+    explicit Windowed (const std::vector<double>& x) : values (x.size())
+    {
+        const auto w = blackmanHarris4 (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            values[i] = x[i] * w[i];
+            sum += w[i];
+        }
+    }
+
+    // Peak amplitude of the sinusoid at frequency f (Hz): exact for a frequency between
+    // bins, as long as other components lie outside the window's main lobe.
+    double amplitudeAt (double sampleRate, double f) const
+    {
+        const auto rotate = std::polar (1.0, -2.0 * std::numbers::pi * f / sampleRate);
+        std::complex<double> acc, turn (1.0, 0.0);
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            acc += values[i] * turn;
+            turn *= rotate;
+        }
+        return 2.0 * std::abs (acc) / sum;
+    }
+
+    std::vector<double> values;
+    double sum = 0.0;
+};
+
 inline double amplitudeAt (const std::vector<double>& x, double sampleRate, double f)
 {
-    const auto w = blackmanHarris4 (x.size());
-    std::complex<double> sum;
-    double wsum = 0.0;
-    const double dphi = 2.0 * std::numbers::pi * f / sampleRate;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        sum += w[i] * x[i] * std::polar (1.0, -dphi * (double) i);
-        wsum += w[i];
-    }
-    return 2.0 * std::abs (sum) / wsum;
+    return Windowed (x).amplitudeAt (sampleRate, f);
 }
 
 // Frequency of the strongest peak within +-span Hz of guess: a coarse scan in quarter
 // bins, then a golden-section search on the amplitude inside the best quarter bin.
 inline double peakFrequency (const std::vector<double>& x, double sampleRate, double guess, double span)
 {
+    const Windowed xw (x);
+    const auto amp = [&] (double f) { return xw.amplitudeAt (sampleRate, f); };
     const double bin = sampleRate / (double) x.size();
     double best = guess, bestAmp = -1.0;
     for (double f = guess - span; f <= guess + span; f += 0.25 * bin)
-        if (const double a = amplitudeAt (x, sampleRate, f); a > bestAmp)
+        if (const double a = amp (f); a > bestAmp)
         {
             bestAmp = a;
             best = f;
@@ -84,20 +105,20 @@ inline double peakFrequency (const std::vector<double>& x, double sampleRate, do
     const double g = (std::sqrt (5.0) - 1.0) / 2.0;
     double lo = best - 0.25 * bin, hi = best + 0.25 * bin;
     double c = hi - g * (hi - lo), d = lo + g * (hi - lo);
-    double fc = amplitudeAt (x, sampleRate, c), fd = amplitudeAt (x, sampleRate, d);
+    double fc = amp (c), fd = amp (d);
     while (hi - lo > 1.0e-5)
     {
         if (fc > fd)
         {
             hi = d; d = c; fd = fc;
             c = hi - g * (hi - lo);
-            fc = amplitudeAt (x, sampleRate, c);
+            fc = amp (c);
         }
         else
         {
             lo = c; c = d; fc = fd;
             d = lo + g * (hi - lo);
-            fd = amplitudeAt (x, sampleRate, d);
+            fd = amp (d);
         }
     }
     return 0.5 * (lo + hi);

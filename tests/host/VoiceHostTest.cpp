@@ -197,7 +197,7 @@ TEST_F (VoiceHost, OneMillisecondAttackIsFullAfterFortyFiveSamples)
     {
         const double env = std::min (1.0, (i + 1) / 44.1);
         const double declick = std::min (1.0, i / 30.0);
-        EXPECT_NEAR (audio.getSample (0, onset + i) / full, env * declick, 2.0e-4) << "sample " << i;
+        EXPECT_NEAR (audio.getSample (0, onset + i) / full, env * declick, 2.0e-5) << "sample " << i;
     }
     EXPECT_LT (audio.getSample (0, onset + 43) / full, 0.999);
     EXPECT_NEAR (audio.getSample (0, onset + 44) / full, 1.0, 1.0e-5);
