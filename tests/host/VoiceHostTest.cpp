@@ -2,6 +2,7 @@
 #include "SpectrumProbe.h"
 
 #include <cmath>
+#include <complex>
 
 // The voices as a host hears them: pitch, tuning modes, band limiting, the amplitude
 // envelope, unison, velocity, FM and pan, measured on the rendered output with every
@@ -280,5 +281,26 @@ TEST_F (VoiceHost, PanHardToOneSideEmptiesTheOther)
             else
                 EXPECT_GT (audio.getRMSLevel (ch, skipFrames, 4800), 0.05f) << "pan " << c.pan << " ch " << ch;
         }
+    }
+}
+
+TEST_F (VoiceHost, EqualRatioSidebandsFoldOntoTheHarmonics)
+{
+    // Sine B modulates sine C, both at the note: the lower sidebands fold onto the upper
+    // ones, so harmonic k carries J_(k-1) and (-1)^k J_(k+1). The modulator reaches the
+    // carrier one sample late, which turns the folded term by twice the phase step.
+    solo ('C');
+    set (opId ('B', "level"), 1.0f);
+    set ("mod.B.C", 0.2f);
+
+    const auto x = window (play (69));
+    const double rate = session.sampleRate();
+    const double f = 440.0, beta = 1.1;
+    const std::complex<double> turn = std::polar (1.0, -4.0 * std::numbers::pi * f / rate);
+    for (int k = 1; k <= 5; ++k)
+    {
+        const double folded = (k % 2 == 0 ? 1.0 : -1.0) * std::cyl_bessel_j ((double) (k + 1), beta);
+        const double expected = masterVolume * std::abs (std::cyl_bessel_j ((double) (k - 1), beta) + folded * turn);
+        EXPECT_NEAR (probe::db (probe::amplitudeAt (x, rate, k * f) / expected), 0.0, 0.3) << "harmonic " << k;
     }
 }
