@@ -304,3 +304,20 @@ TEST_F (VoiceHost, EqualRatioSidebandsFoldOntoTheHarmonics)
         EXPECT_NEAR (probe::db (probe::amplitudeAt (x, rate, k * f) / expected), 0.0, 0.3) << "harmonic " << k;
     }
 }
+
+TEST_F (VoiceHost, OperatorFadesOutJustBelowNyquist)
+{
+    // At 48 kHz the fade runs from 21.6 kHz (0.45 of the rate) down to nothing at 24 kHz.
+    // The top note with the fine ratio reaches up there: f = (1 + fine) x note.
+    solo ('B');
+    const double top = 440.0 * std::pow (2.0, (127 - 69) / 12.0);
+
+    struct Case { double hz; double gain; };
+    const Case cases[] = { { 21000.0, 1.0 }, { 22800.0, 0.5 }, { 23400.0, 0.25 }, { 24500.0, 0.0 } };
+    for (const auto& c : cases)
+    {
+        set (opId ('B', "fine"), (float) (c.hz / top - 1.0));
+        const auto x = window (play (127));
+        EXPECT_NEAR (probe::amplitudeAt (x, session.sampleRate(), c.hz), masterVolume * c.gain, 1.0e-3) << c.hz << " Hz";
+    }
+}
