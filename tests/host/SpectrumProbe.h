@@ -1,7 +1,7 @@
 #pragma once
 
 // Small measuring tools for rendered audio: the amplitude of one sinusoid at an exact
-// frequency, the frequency of a spectral peak, and a windowed power spectrum.
+// frequency, the frequency of a spectral peak, and a windowed amplitude spectrum.
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -26,7 +26,7 @@ float centredNorm (float v, float lo, float hi, float centre)
 
 float choiceNorm (int index, int count) { return (float) index / (float) (count - 1); }
 
-constexpr int ratioMode = 0, semiMode = 1, hzMode = 2;
+constexpr int semiMode = 1, hzMode = 2; // tune-mode choices after RATIO
 
 class VoiceHost : public HostTest
 {
@@ -153,18 +153,18 @@ TEST_F (VoiceHost, SawAtFiveKilohertzKeepsOnlyItsFirstFourHarmonics)
         EXPECT_NEAR (probe::db (probe::amplitudeAt (x, rate, h * f0) / fundamental), probe::db (1.0 / h), 0.1) << "harmonic " << h;
 
     // Nothing else: no fifth harmonic (25 kHz, it would fold to 23 kHz) and no other alias.
-    const auto spec = probe::spectrum (x);
+    const auto bins = probe::spectrum (x);
     const double bin = rate / (double) windowFrames;
     double worst = 0.0, worstHz = 0.0;
-    for (size_t k = 0; k < spec.size(); ++k)
+    for (size_t k = 0; k < bins.size(); ++k)
     {
         const double hz = (double) k * bin;
         const double nearest = std::round (hz / f0);
         if (nearest >= 1.0 && nearest <= 4.0 && std::abs (hz - nearest * f0) < 10.0 * bin)
             continue;
-        if (spec[k] > worst)
+        if (bins[k] > worst)
         {
-            worst = spec[k];
+            worst = bins[k];
             worstHz = hz;
         }
     }
