@@ -18,7 +18,7 @@ protected:
         oldEnv = old != nullptr ? old : "";
 
         temp = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("varn_paths", "", false);
+                   .getChildFile ("varn_paths_" + juce::Uuid().toString()); // unique across parallel test processes
         temp.createDirectory();
         patches = temp.getChildFile ("VARN").getChildFile ("Patches");
         setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);

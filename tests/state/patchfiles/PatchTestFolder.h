@@ -20,7 +20,7 @@ protected:
         oldEnv = old != nullptr ? old : "";
 
         temp = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("varn_patchfiles", "", false);
+                   .getChildFile ("varn_patchfiles_" + juce::Uuid().toString()); // unique across parallel test processes
         temp.createDirectory();
         patches = temp.getChildFile ("Patches");
         patches.createDirectory();

@@ -15,7 +15,7 @@ class TempFolder
 public:
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("varn-stores-test", "", false))
+                      .getChildFile ("varn-stores-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
