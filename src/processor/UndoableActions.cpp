@@ -86,6 +86,8 @@ bool HarmonicsAction::undo()
 
 void HarmonicsAction::apply (const std::vector<float>& amps, const std::vector<float>& phases, const juce::String& name)
 {
+    if (op < 0 || op > 3)
+        return;
     processor->setOperatorSpectrum (op, amps, phases, true);
     processor->setOperatorWaveName (op, name);
     if (processor->onSpectrumChanged)
@@ -104,6 +106,8 @@ bool ModCurveAction::undo() { apply (before); return true; }
 
 void ModCurveAction::apply (const std::vector<palix::CurvePoint>& points)
 {
+    if (curve < 0 || curve >= PALIXAudioProcessor::numModCurves)
+        return;
     std::vector<float> flat;
     flat.reserve (points.size() * 3);
     for (const auto& point : points)

@@ -171,6 +171,7 @@ TEST_F (Actions, PerformUndoRedoMoveBetweenTheRecordedValues)
     {
         SCOPED_TRACE (c.name);
         proc = std::make_unique<PALIXAudioProcessor>();
+        proc->addListener (&host);
         if (c.prepare)
             c.prepare (*proc);
         Calls calls;
@@ -204,8 +205,6 @@ TEST_F (Actions, PerformUndoRedoMoveBetweenTheRecordedValues)
             EXPECT_EQ (calls.count, 5);
             EXPECT_EQ (calls.lastIndex, c.expectedIndex);
         }
-        proc->removeListener (&host);
-        proc->addListener (&host);
     }
 }
 
@@ -253,8 +252,14 @@ TEST_F (Actions, ActionsOutOfRangeChangeNothing)
     varn::FxEqBandsAction bad (*proc, 30, proc->getFxEqBands (0), palix::EqBands::fromText ("0|"));
     EXPECT_TRUE (bad.perform());
     EXPECT_TRUE (bad.undo());
+    int notified = 0;
+    proc->onModCurveChanged = [&notified] (int) { ++notified; };
+    proc->onSpectrumChanged = [&notified] (int) { ++notified; };
     varn::ModCurveAction curve (*proc, 7, {}, { { 0.0f, 1.0f, 0.0f } });
     EXPECT_TRUE (curve.perform());
+    varn::HarmonicsAction harmonics (*proc, 4, {}, {}, { 1.0f }, { 0.0f }, {}, "X", false);
+    EXPECT_TRUE (harmonics.perform());
+    EXPECT_EQ (notified, 0); // the editor is never told of an index it does not have
     EXPECT_EQ (proc->getFxEqBands (0).toText(), eq);
     EXPECT_EQ (proc->getFxEqBands (29).toText(), eq);
 }
