@@ -738,6 +738,13 @@ public:
     void renameMacroWithUndo (int macro, const juce::String& name);
     bool reseedVoicingWithUndo();
     bool setModParkedModeWithUndo (int modulator, bool random);
+    // ModelEdits.cpp. The voicing edits compare the table the editor started from with
+    // the new one; the EQ edit also sets the slot's p0..p2 to the selected band's values.
+    bool setVoicingTableWithUndo (const std::array<float, palix::voicingTableSize>& current,
+                                  const std::array<float, palix::voicingTableSize>& next, const juce::String& stepName);
+    bool randomiseVoicingWithUndo();
+    bool setEqBandsWithUndo (int slot, const palix::EqBands& startedFrom, palix::EqBands next,
+                             const juce::String& stepName);
 
     // The running parameter step.
     juce::StringArray paramStepIds;

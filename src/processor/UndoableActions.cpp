@@ -54,6 +54,151 @@ void ModParkedModeAction::apply (int mode)
     if (modulator >= 0 && modulator <= 3)
         processor->setModParkedMode (modulator, mode >= 0 && mode <= 2 ? mode : -1);
 }
+
+//==============================================================================
+HarmonicsAction::HarmonicsAction (PALIXAudioProcessor& p, int o, std::vector<float> bAmps, std::vector<float> bPhases,
+                                  std::vector<float> aAmps, std::vector<float> aPhases, juce::String bName,
+                                  juce::String aName, bool applied)
+    : processor (&p), op (o), beforeAmps (std::move (bAmps)), beforePhases (std::move (bPhases)),
+      afterAmps (std::move (aAmps)), afterPhases (std::move (aPhases)), beforeName (std::move (bName)),
+      afterName (std::move (aName)), appliedAlready (applied)
+{
+}
+
+bool HarmonicsAction::perform()
+{
+    if (appliedAlready)
+    {
+        // The maker has put the spectrum in place itself.
+        appliedAlready = false;
+        processor->setOperatorWaveName (op, afterName);
+        return true;
+    }
+    apply (afterAmps, afterPhases, afterName);
+    return true;
+}
+
+bool HarmonicsAction::undo()
+{
+    apply (beforeAmps, beforePhases, beforeName);
+    return true;
+}
+
+void HarmonicsAction::apply (const std::vector<float>& amps, const std::vector<float>& phases, const juce::String& name)
+{
+    if (op < 0 || op > 3)
+        return;
+    processor->setOperatorSpectrum (op, amps, phases, true);
+    processor->setOperatorWaveName (op, name);
+    if (processor->onSpectrumChanged)
+        processor->onSpectrumChanged (op);
+}
+
+//==============================================================================
+ModCurveAction::ModCurveAction (PALIXAudioProcessor& p, int c, std::vector<palix::CurvePoint> b,
+                                std::vector<palix::CurvePoint> a)
+    : processor (&p), curve (c), before (std::move (b)), after (std::move (a))
+{
+}
+
+bool ModCurveAction::perform() { apply (after); return true; }
+bool ModCurveAction::undo() { apply (before); return true; }
+
+void ModCurveAction::apply (const std::vector<palix::CurvePoint>& points)
+{
+    if (curve < 0 || curve >= PALIXAudioProcessor::numModCurves)
+        return;
+    std::vector<float> flat;
+    flat.reserve (points.size() * 3);
+    for (const auto& point : points)
+    {
+        flat.push_back (point.x);
+        flat.push_back (point.y);
+        flat.push_back (point.curve);
+    }
+    processor->setModCurvePoints (curve, flat, true);
+    if (processor->onModCurveChanged)
+        processor->onModCurveChanged (curve);
+}
+
+//==============================================================================
+VoicingTableAction::VoicingTableAction (PALIXAudioProcessor& p, const Table& b, const Table& a)
+    : processor (&p), before (b), after (a)
+{
+}
+
+bool VoicingTableAction::perform() { apply (after); return true; }
+bool VoicingTableAction::undo() { apply (before); return true; }
+
+void VoicingTableAction::apply (const Table& table)
+{
+    processor->setVoicingTable (table.data());
+    if (processor->onVoicingChanged)
+        processor->onVoicingChanged();
+}
+
+//==============================================================================
+FxGaterAction::FxGaterAction (PALIXAudioProcessor& p, int s, const palix::GaterPattern& b, const palix::GaterPattern& a)
+    : processor (&p), slot (s), before (b), after (a)
+{
+}
+
+bool FxGaterAction::perform() { processor->setFxGaterPattern (slot, after); return true; }
+bool FxGaterAction::undo() { processor->setFxGaterPattern (slot, before); return true; }
+
+//==============================================================================
+FxDynCurveAction::FxDynCurveAction (PALIXAudioProcessor& p, int s, const palix::DynCurve& b, const palix::DynCurve& a)
+    : processor (&p), slot (s), before (b), after (a)
+{
+}
+
+bool FxDynCurveAction::perform() { processor->setFxDynCurve (slot, after); return true; }
+bool FxDynCurveAction::undo() { processor->setFxDynCurve (slot, before); return true; }
+
+//==============================================================================
+FxResAction::FxResAction (PALIXAudioProcessor& p, int s, const palix::ResonatorModel& b, const palix::ResonatorModel& a)
+    : processor (&p), slot (s), before (b), after (a)
+{
+}
+
+bool FxResAction::perform() { processor->setFxResonatorModel (slot, after, false); return true; }
+bool FxResAction::undo() { processor->setFxResonatorModel (slot, before, false); return true; }
+
+//==============================================================================
+FxEqBandsAction::FxEqBandsAction (PALIXAudioProcessor& p, int s, const palix::EqBands& b, const palix::EqBands& a)
+    : processor (&p), slot (s), before (b), after (a)
+{
+}
+
+bool FxEqBandsAction::perform() { processor->setFxEqBands (slot, after); return true; }
+bool FxEqBandsAction::undo() { processor->setFxEqBands (slot, before); return true; }
+
+//==============================================================================
+AssignListAction::AssignListAction (PALIXAudioProcessor& p, juce::Array<juce::var> b, juce::Array<juce::var> a)
+    : processor (&p), before (std::move (b)), after (std::move (a))
+{
+}
+
+bool AssignListAction::perform() { apply (after); return true; }
+bool AssignListAction::undo() { apply (before); return true; }
+
+void AssignListAction::apply (const juce::Array<juce::var>& rows)
+{
+    processor->setModAssignmentsFromVar (juce::var (rows));
+    if (processor->onModRowsChanged)
+        processor->onModRowsChanged();
+}
+
+//==============================================================================
+FxIrAction::FxIrAction (PALIXAudioProcessor& p, int s, juce::String bPath, juce::String bRel, juce::String aPath,
+                        juce::String aRel)
+    : processor (&p), slot (s), beforePath (std::move (bPath)), beforeRel (std::move (bRel)),
+      afterPath (std::move (aPath)), afterRel (std::move (aRel))
+{
+}
+
+bool FxIrAction::perform() { processor->setFxIr (slot, afterPath, afterRel); return true; }
+bool FxIrAction::undo() { processor->setFxIr (slot, beforePath, beforeRel); return true; }
 } // namespace varn
 
 //==============================================================================

@@ -3,9 +3,14 @@
 // The undoable actions for model data that is not a host parameter. Each holds the owning
 // processor and full copies of the value before and after the change, and applies one of
 // them through the processor's setter, so that any order of undo and redo ends in a recorded
-// state. perform and undo always succeed; actions never merge; each counts 10 units.
+// state. perform and undo always succeed; actions never merge; each counts 10 units unless it
+// says otherwise.
 
+#include "processor/ModelStore.h"
 #include "processor/PluginProcessor.h"
+
+#include <array>
+#include <vector>
 
 namespace varn
 {
@@ -56,6 +61,150 @@ private:
 
     PALIXAudioProcessor* processor;
     int modulator, before, after;
+};
+
+// One operator's spectrum and wave name. A maker that has already put the new spectrum in
+// place sets appliedAlready: the first perform then only stores the new wave name. Every
+// later perform (redo) and every undo applies a whole spectrum and name.
+class HarmonicsAction : public juce::UndoableAction
+{
+public:
+    HarmonicsAction (PALIXAudioProcessor& p, int op, std::vector<float> beforeAmps, std::vector<float> beforePhases,
+                     std::vector<float> afterAmps, std::vector<float> afterPhases, juce::String beforeName,
+                     juce::String afterName, bool appliedAlready);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    void apply (const std::vector<float>& amps, const std::vector<float>& phases, const juce::String& name);
+
+    PALIXAudioProcessor* processor;
+    int op;
+    std::vector<float> beforeAmps, beforePhases, afterAmps, afterPhases;
+    juce::String beforeName, afterName;
+    bool appliedAlready;
+};
+
+// The points of one modulation curve (0..6).
+class ModCurveAction : public juce::UndoableAction
+{
+public:
+    ModCurveAction (PALIXAudioProcessor& p, int curve, std::vector<palix::CurvePoint> before,
+                    std::vector<palix::CurvePoint> after);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    void apply (const std::vector<palix::CurvePoint>& points);
+
+    PALIXAudioProcessor* processor;
+    int curve;
+    std::vector<palix::CurvePoint> before, after;
+};
+
+// The whole voicing table (16 voice slots x 4 lanes).
+class VoicingTableAction : public juce::UndoableAction
+{
+public:
+    using Table = std::array<float, palix::voicingTableSize>;
+
+    VoicingTableAction (PALIXAudioProcessor& p, const Table& before, const Table& after);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    void apply (const Table& table);
+
+    PALIXAudioProcessor* processor;
+    Table before, after;
+};
+
+// A GATER slot's step pattern. The setter notifies the editor (onGaterChanged).
+class FxGaterAction : public juce::UndoableAction
+{
+public:
+    FxGaterAction (PALIXAudioProcessor& p, int slot, const palix::GaterPattern& before, const palix::GaterPattern& after);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    PALIXAudioProcessor* processor;
+    int slot;
+    palix::GaterPattern before, after;
+};
+
+// A DYNAMICS slot's transfer curve. The setter notifies the editor (onDynCurveChanged).
+class FxDynCurveAction : public juce::UndoableAction
+{
+public:
+    FxDynCurveAction (PALIXAudioProcessor& p, int slot, const palix::DynCurve& before, const palix::DynCurve& after);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    PALIXAudioProcessor* processor;
+    int slot;
+    palix::DynCurve before, after;
+};
+
+// A RESONATOR slot's note model, stored cleaned up (normalised).
+class FxResAction : public juce::UndoableAction
+{
+public:
+    FxResAction (PALIXAudioProcessor& p, int slot, const palix::ResonatorModel& before,
+                 const palix::ResonatorModel& after);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    PALIXAudioProcessor* processor;
+    int slot;
+    palix::ResonatorModel before, after;
+};
+
+// An EQ slot's band set.
+class FxEqBandsAction : public juce::UndoableAction
+{
+public:
+    FxEqBandsAction (PALIXAudioProcessor& p, int slot, const palix::EqBands& before, const palix::EqBands& after);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    PALIXAudioProcessor* processor;
+    int slot;
+    palix::EqBands before, after;
+};
+
+// The modulation rows, one var per row in the form of modAssignmentsToVar.
+class AssignListAction : public juce::UndoableAction
+{
+public:
+    AssignListAction (PALIXAudioProcessor& p, juce::Array<juce::var> before, juce::Array<juce::var> after);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    void apply (const juce::Array<juce::var>& rows);
+
+    PALIXAudioProcessor* processor;
+    juce::Array<juce::var> before, after;
+};
+
+// A slot's impulse response file (path and path relative to the IRs folder).
+class FxIrAction : public juce::UndoableAction
+{
+public:
+    FxIrAction (PALIXAudioProcessor& p, int slot, juce::String beforePath, juce::String beforeRel,
+                juce::String afterPath, juce::String afterRel);
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 64; }
+
+private:
+    PALIXAudioProcessor* processor;
+    int slot;
+    juce::String beforePath, beforeRel, afterPath, afterRel;
 };
 } // namespace varn
 
