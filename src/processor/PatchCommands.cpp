@@ -9,6 +9,17 @@
 // The processor's patch commands: saving and loading ".varn" files, the patch information
 // records, whole-sound snapshots, the A/B compare and Init. Every command that replaces the
 // whole sound changes it first and then records one undo step holding the sound before and after.
+namespace
+{
+// Keeps model setters and parameter changes from marking the patch dirty while a loader runs;
+// the loader sets the flag itself at the end.
+struct DirtyMarkingSuppressed
+{
+    explicit DirtyMarkingSuppressed (std::atomic<int>& d) : depth (d) { ++depth; }
+    ~DirtyMarkingSuppressed() { --depth; }
+    std::atomic<int>& depth;
+};
+} // namespace
 
 //==============================================================================
 void PALIXAudioProcessor::reportPatchEvent (const juce::String& kind, const juce::String& message)
@@ -71,6 +82,7 @@ bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::Strin
 
 juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juce::String& defaultName)
 {
+    const DirtyMarkingSuppressed suppress (editSuppressDepth);
     palix::PatchSnapshot before;
     palix::PatchLoadSteps steps;
 
@@ -134,6 +146,8 @@ palix::PatchSnapshot PALIXAudioProcessor::capturePatchSnapshot()
 
 void PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapshot)
 {
+    const DirtyMarkingSuppressed suppress (editSuppressDepth);
+
     {
         palix::FxEditScope scope (*this);
         restorePatchChunk (snapshot.state);
@@ -258,12 +272,11 @@ void PALIXAudioProcessor::loadInitPreset()
     auto before = capturePatchSnapshot();
     undoManager.beginNamedTransaction ("Init preset");
 
-    ++editSuppressDepth;
     {
+        const DirtyMarkingSuppressed suppress (editSuppressDepth);
         palix::FxEditScope scope (*this);
         resetToInit();
     }
-    --editSuppressDepth;
 
     setPatchNameAndFile ("Init", {});
     patchDirty.store (false);
