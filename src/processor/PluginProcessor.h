@@ -17,6 +17,7 @@
 #include "processor/FxRackDriving.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
+#include "state/PatchLibrary.h"
 #include "engine/fx/models/DynCurve.h"
 #include "engine/fx/models/EqBands.h"
 #include "engine/fx/models/GaterPattern.h"
@@ -490,6 +491,58 @@ public:
 
     juce::CriticalSection abLock;
     palix::AbSlots abSlots;
+
+    //==========================================================================
+    // Patch files, whole-sound snapshots, A/B compare and Init (PatchCommands.cpp, with their
+    // undo steps in PatchActions.cpp). Message thread, except savePatch during the factory
+    // installation.
+
+    // Writes a ".varn" file of the sound: the name as given (false when it is blank after
+    // trimming), into the target or, when its path is empty, the patches folder's file for the
+    // name. On success the sound takes that name and file and is clean.
+    bool savePatch (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
+                    const juce::String& author, const juce::File& target);
+    // Loads a ".varn" file as one undo step "Load preset"; the parsed object, void on failure.
+    // A refused file (by its checks or by the restore) changes nothing: sound, name, file,
+    // dirty flag and undo history stay as they were.
+    juce::var loadPresetFile (const juce::File& file, const juce::String& defaultName);
+    // The patch information records, through the processor's one cache.
+    juce::var readPatchInfo (const juce::File& file);
+    juce::var patchInfoByName (const juce::String& patchName);
+    juce::var listPatchLibrary();
+    bool deletePatchFile (const juce::File& file);
+    palix::PatchInfoCache& getPatchInfoCache() noexcept { return patchInfoCache; }
+    // The kind and message of the last patch save or load failure ("kind: message"), empty when
+    // none failed. Sending it as a diagnostics event is not part of this build.
+    juce::String getLastPatchReport() const;
+
+    palix::PatchSnapshot capturePatchSnapshot();
+    // Restores the snapshot's state as a patch, then takes its name, file and dirty flag.
+    void applyPatchSnapshot (const palix::PatchSnapshot& snapshot);
+    // Records one whole-sound step from `before` to the live sound; the caller has begun the
+    // named transaction and changed the sound.
+    void pushPatchStateAction (palix::PatchSnapshot before);
+
+    // The A/B commands; invalid or equal indices, an empty source and the active target do nothing.
+    void copyAbSlot (int from, int to);
+    void switchAbSlot (int target);
+    // Applies the snapshot when given, then replaces the slots and the active index.
+    void restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot);
+    bool isAbSlotUsed (int index);
+    palix::AbSlots getAbSlots();
+
+    // The Init command: one undo step "Init preset" to the init sound named "Init", no file, clean.
+    void loadInitPreset();
+
+private:
+    // Restores a patch chunk; true when the sound was replaced.
+    bool restorePatchChunk (const juce::MemoryBlock& chunk);
+    void reportPatchEvent (const juce::String& kind, const juce::String& message);
+
+    palix::PatchInfoCache patchInfoCache;
+    juce::String lastPatchReport;   // guarded by modelLock
+
+public:
 
     //==========================================================================
     // Audio callback (AudioCallback.cpp).

@@ -1,0 +1,287 @@
+#include "processor/PatchActions.h"
+#include "processor/UndoManager.h"
+#include "state/PatchFile.h"
+#include "state/PatchPaths.h"
+#include "state/StateChunk.h"
+
+#include <limits>
+
+// The processor's patch commands: saving and loading ".varn" files, the patch information
+// records, whole-sound snapshots, the A/B compare and Init. Every command that replaces the
+// whole sound changes it first and then records one undo step holding the sound before and after.
+namespace
+{
+// Keeps model setters and parameter changes from marking the patch dirty while a loader runs;
+// the loader sets the flag itself at the end.
+struct DirtyMarkingSuppressed
+{
+    explicit DirtyMarkingSuppressed (std::atomic<int>& d) : depth (d) { ++depth; }
+    ~DirtyMarkingSuppressed() { --depth; }
+    std::atomic<int>& depth;
+};
+} // namespace
+
+//==============================================================================
+void PALIXAudioProcessor::reportPatchEvent (const juce::String& kind, const juce::String& message)
+{
+    auto text = kind + ": " + message;
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    lastPatchReport.swapWith (text);
+}
+
+juce::String PALIXAudioProcessor::getLastPatchReport() const
+{
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return lastPatchReport;
+}
+
+bool PALIXAudioProcessor::restorePatchChunk (const juce::MemoryBlock& chunk)
+{
+    // restoreState gives no result, so the chunk is first checked by the rules it refuses a
+    // document by: a readable chunk whose root is "PALIXState" or, exactly, the parameter
+    // tree's type. A refused chunk still goes to restoreState, which keeps the reason and
+    // changes nothing.
+    if (chunk.getSize() > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    const auto read = palix::readStateChunk (chunk.getData(), chunk.getSize());
+    const bool accepted = read.xml != nullptr
+                          && (read.xml->getTagName() == "PALIXState"
+                              || read.xml->getTagName() == parameters.state.getType().toString());
+
+    restoreState (chunk.getData(), (int) chunk.getSize(), true);
+    return accepted;
+}
+
+//==============================================================================
+bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::String& category,
+                                     const juce::StringArray& tags, const juce::String& author,
+                                     const juce::File& target)
+{
+    if (name.trim().isEmpty())
+        return false;
+
+    juce::MemoryBlock chunk;
+    writeState (chunk, false);
+
+    const auto written = palix::writePatchFile (target, name, category, tags, author, chunk);
+
+    if (! written.ok())
+    {
+        if (written.fromException)
+            reportPatchEvent ("exception", written.error);
+
+        return false;
+    }
+
+    setPatchNameAndFile (name, written.file.getFullPathName());
+    patchDirty.store (false);
+    patchInfoCache.storeSavedPatch (written.file, name, category, tags, author);
+    return true;
+}
+
+juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juce::String& defaultName)
+{
+    const DirtyMarkingSuppressed suppress (editSuppressDepth);
+    palix::PatchSnapshot before;
+    palix::PatchLoadSteps steps;
+
+    steps.begin = [this, &before]
+    {
+        before = capturePatchSnapshot();
+        undoManager.beginNamedTransaction ("Load preset");
+    };
+
+    steps.restore = [this] (const juce::MemoryBlock& chunk)
+    {
+        palix::FxEditScope scope (*this);
+        return restorePatchChunk (chunk);
+    };
+
+    steps.abandon = [this] { undoManager.beginUnnamedTransaction(); };
+
+    steps.finish = [this, &before] (const juce::String& patchName, const juce::File& loaded)
+    {
+        clearFxVisualsSlotModes();
+        setPatchNameAndFile (patchName, loaded.getFullPathName());
+        patchDirty.store (false);
+        pushPatchStateAction (std::move (before));
+    };
+
+    steps.report = [this] (const juce::String& kind, const juce::String& message) { reportPatchEvent (kind, message); };
+
+    return palix::loadPatchFile (file, defaultName, steps);
+}
+
+juce::var PALIXAudioProcessor::readPatchInfo (const juce::File& file)
+{
+    return patchInfoCache.readPatchInfo (file);
+}
+
+juce::var PALIXAudioProcessor::patchInfoByName (const juce::String& name)
+{
+    return patchInfoCache.patchInfoByName (name);
+}
+
+juce::var PALIXAudioProcessor::listPatchLibrary()
+{
+    return patchInfoCache.listPatchLibrary();
+}
+
+bool PALIXAudioProcessor::deletePatchFile (const juce::File& file)
+{
+    return patchInfoCache.deletePatchFile (file);
+}
+
+//==============================================================================
+palix::PatchSnapshot PALIXAudioProcessor::capturePatchSnapshot()
+{
+    palix::PatchSnapshot s;
+    writeState (s.state, false);
+    s.name = getPatchName();
+    s.file = getPatchFile().getFullPathName();
+    s.dirty = patchDirty.load();
+    return s;
+}
+
+void PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapshot)
+{
+    const DirtyMarkingSuppressed suppress (editSuppressDepth);
+
+    {
+        palix::FxEditScope scope (*this);
+        restorePatchChunk (snapshot.state);
+    }
+
+    // A refused state was reported by the restore; the name, file and flag follow all the same.
+    setPatchNameAndFile (snapshot.name, snapshot.file);
+    patchDirty.store (snapshot.dirty);
+}
+
+void PALIXAudioProcessor::pushPatchStateAction (palix::PatchSnapshot before)
+{
+    auto after = capturePatchSnapshot();
+    undoManager.perform (new varn::PatchStateAction (*this, std::move (before), std::move (after)));
+    undoManager.beginUnnamedTransaction();
+}
+
+//==============================================================================
+palix::AbSlots PALIXAudioProcessor::getAbSlots()
+{
+    const juce::ScopedLock lock (abLock);
+    return abSlots;
+}
+
+void PALIXAudioProcessor::restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot)
+{
+    if (snapshot != nullptr)
+        applyPatchSnapshot (*snapshot);
+
+    // The copy is made outside the lock; the previous entries leave with it, also outside.
+    auto incoming = slots;
+    incoming.active = juce::jlimit (0, 1, incoming.active);
+    const juce::ScopedLock lock (abLock);
+    abSlots.moveFrom (incoming);
+}
+
+bool PALIXAudioProcessor::isAbSlotUsed (int index)
+{
+    if (index != 0 && index != 1)
+        return false;
+
+    const juce::ScopedLock lock (abLock);
+    return index == abSlots.active || abSlots.entries[index].filled;
+}
+
+void PALIXAudioProcessor::copyAbSlot (int from, int to)
+{
+    if (from < 0 || from > 1 || to < 0 || to > 1 || from == to)
+        return;
+
+    const auto before = getAbSlots();
+    const int active = before.active;
+
+    if (from != active && ! before.entries[from].filled)
+        return;
+
+    const auto live = capturePatchSnapshot();
+    auto after = before;
+
+    const palix::AbSlotEntry source = from == active ? palix::AbSlotEntry { true, live } : before.entries[from];
+    const bool apply = to == active;   // the copy goes into the live sound
+    const auto target = apply ? source.snapshot : live;
+
+    after.entries[to] = source;
+    after.entries[to].filled = true;
+
+    undoManager.beginNamedTransaction (juce::String ("A/B: COPY ") + (from == 0 ? "A -> B" : "B -> A"));
+
+    if (apply)
+        applyPatchSnapshot (target);
+
+    restoreAbSlots (after, nullptr);
+
+    undoManager.perform (new varn::AbAction (*this, before, live, apply, after, target));
+    undoManager.beginUnnamedTransaction();
+}
+
+void PALIXAudioProcessor::switchAbSlot (int t)
+{
+    if (t != 0 && t != 1)
+        return;
+
+    const auto before = getAbSlots();
+    const int active = before.active;
+
+    if (t == active)
+        return;
+
+    const auto live = capturePatchSnapshot();
+    auto after = before;
+    after.entries[active] = { true, live };   // the sound being left is stored
+
+    const bool apply = before.entries[t].filled;
+    palix::PatchSnapshot target;
+
+    if (apply)
+    {
+        target = before.entries[t].snapshot;
+    }
+    else
+    {
+        // Both slots now hold the current sound.
+        target = live;
+        after.entries[t] = after.entries[active];
+    }
+
+    undoManager.beginNamedTransaction (juce::String ("A/B: ") + (t == 0 ? "A" : "B"));
+
+    if (apply)
+        applyPatchSnapshot (target);
+
+    after.active = t;
+    restoreAbSlots (after, nullptr);
+
+    undoManager.perform (new varn::AbAction (*this, before, live, apply, after, target));
+    undoManager.beginUnnamedTransaction();
+}
+
+//==============================================================================
+void PALIXAudioProcessor::loadInitPreset()
+{
+    auto before = capturePatchSnapshot();
+    undoManager.beginNamedTransaction ("Init preset");
+
+    {
+        const DirtyMarkingSuppressed suppress (editSuppressDepth);
+        palix::FxEditScope scope (*this);
+        resetToInit();
+    }
+
+    setPatchNameAndFile ("Init", {});
+    patchDirty.store (false);
+    pushPatchStateAction (std::move (before));
+
+    ensureFxUnits();
+    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
+}
