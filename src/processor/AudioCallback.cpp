@@ -324,7 +324,8 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     modEnvDisplayFlag.store (editorModEnvShown.load (std::memory_order_relaxed) >= 0 ? 1.0f : 0.0f,
                              std::memory_order_relaxed);
 
-    // 2. Operator sample crossfade adoption: not part of this build (no sample store).
+    // 2. Operator sample crossfade adoption.
+    adoptOperatorSamples (m);
 
     // 3.-5. Channel filter, sustain mode, on-screen keyboard notes.
     const auto settings = midiSettings();

@@ -102,6 +102,10 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     resetNoteSources();
     offlineSeen = false;
+
+    // Operator samples start without a fade, the stores are purged and the playable
+    // wavetables rebuilt for the rate.
+    prepareOperatorSamples (sampleRate);
 }
 
 void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)

@@ -12,6 +12,9 @@
 #include "engine/voice/ModGenerator.h"
 #include "engine/voice/ModMatrix.h"
 #include "engine/voice/ParamTable.h"
+#include "engine/voice/SampleStore.h"
+#include "engine/voice/UserWavetable.h"
+#include "engine/voice/WavetableStore.h"
 #include "engine/fx/FxRack.h"
 #include "engine/handover/HandOver.h"
 #include "processor/FxRackDriving.h"
@@ -831,6 +834,85 @@ private:
         std::unique_ptr<EditOriginWatch> origins;
     };
     UndoWiring undoWiring { *this };
+    //==========================================================================
+    // Operator samples, user wavetables and the playable wavetables (OperatorSamples.cpp).
+    // Message thread (or a thread restoring the state) unless noted; the audio thread
+    // only reads the stores' raw pointers.
+public:
+    // The sample an operator refers to: full path, path relative to the samples folder,
+    // file size in bytes and whether the state document carries the sample itself.
+    struct OperatorSampleRef
+    {
+        juce::String path, rel;
+        juce::int64 size = 0;
+        bool embed = false;
+
+        bool operator== (const OperatorSampleRef& o) const
+        {
+            return path == o.path && rel == o.rel && size == o.size && embed == o.embed;
+        }
+        bool operator!= (const OperatorSampleRef& o) const { return ! operator== (o); }
+    };
+
+    // Stores the reference and installs the data (loading ref.path when data is empty; a
+    // file another operator already plays is shared). A reference whose file cannot be had
+    // is kept and flagged missing; the reason is returned (empty when the data is there or
+    // the path is empty).
+    juce::String setOperatorSample (int op, OperatorSampleRef ref, palix::smp::SamplePtr data);
+    // Loads a file picked by the user. On failure the reason is returned and nothing changes.
+    juce::String loadOperatorSampleFile (int op, const juce::File& file);
+    OperatorSampleRef getOperatorSampleRef (int op) const;
+    palix::smp::SamplePtr getOperatorSample (int op) const;
+    bool isOperatorSampleMissing (int op) const noexcept;
+    // The sample's text for the state document, encoded once per sample and cached.
+    juce::String embeddedSampleText (const palix::smp::SampleData& sample);
+
+    // A malformed table counts as none.
+    void setOperatorWavetable (int op, std::shared_ptr<const varn::wttab::WtUser> table);
+    std::shared_ptr<const varn::wttab::WtUser> getOperatorWavetable (int op) const;
+    // Rebuilds the playable table of every operator whose source, bank, user table or
+    // sample rate changed since its last build.
+    void rebuildOperatorWavetables();
+    // The wave name of the built-in wave the operator's spectrum equals, else "CUSTOM".
+    void refreshOperatorWaveName (int op);
+    // Housekeeping (the timer): frees retired samples and tables nothing can still play.
+    void purgeRetiredOperatorData();
+
+    // Audio thread, first step of every sub-block: adopts newly installed samples (with the
+    // crossfade from the previous one) and counts the block for both stores.
+    void adoptOperatorSamples (int numSamples) noexcept;
+    // prepareToPlay: the current samples without a fade, the stores purged, the tables rebuilt.
+    void prepareOperatorSamples (double sampleRate);
+
+    palix::smp::SampleStore sampleStore;
+    palix::wt::TableStore tableStore;
+    juce::ChangeBroadcaster sampleChangeBroadcaster, wavetableChangeBroadcaster;
+
+private:
+    palix::smp::SamplePtr sharedOperatorSample (const juce::File& file) const;
+
+    struct WavetableKey
+    {
+        int bank = -1; // -1: no wavetable
+        int id = 0;
+        double rate = 0.0;
+    };
+    struct SampleTextEntry
+    {
+        juce::uint64 key = 0;
+        juce::String text;
+    };
+
+    std::array<OperatorSampleRef, 4> opSampleRefs;           // under modelLock
+    std::array<std::atomic<bool>, 4> opSampleMissing {};
+    juce::CriticalSection sampleTextLock;                     // taken before sampleStore.lock
+    std::array<SampleTextEntry, 4> sampleTextCache;           // under sampleTextLock
+    juce::SpinLock userWavetableLock;
+    std::array<std::shared_ptr<const varn::wttab::WtUser>, 4> opUserWavetables; // under userWavetableLock
+    juce::CriticalSection wavetableLock;                      // taken before tableStore.lock
+    std::array<WavetableKey, 4> opWavetableKeys;              // under wavetableLock
+    std::atomic<double> preparedSampleRate { 0.0 };
+
     //==========================================================================
     // Model data of the operators and the FX slots: spectra with their table buffers,
     // modulation curves and rows, the voicing table (ModelData.cpp, OperatorBuffers.cpp)

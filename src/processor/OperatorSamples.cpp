@@ -1,0 +1,335 @@
+#include "processor/PluginProcessor.h"
+#include "processor/ModelFiles.h"
+#include "engine/voice/BuiltInWavetables.h"
+#include "engine/voice/WavetableFile.h"
+#include "params/ChoiceNames.h"
+#include "state/PatchPaths.h"
+
+#include <cmath>
+
+namespace
+{
+    const char* const operatorLetters[4] = { "A", "B", "C", "D" };
+    constexpr int wavetableSource = 7;
+
+    // An absolute path as it is; a relative one only inside the samples folder (a name
+    // that would climb out of it gives an empty file).
+    juce::File sampleFileFor (const juce::String& path)
+    {
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path);
+        return palix::resolveInsideRoot (palix::samplesFolder(), path);
+    }
+
+    int roundedParameter (const std::atomic<float>* value, int fallback) noexcept
+    {
+        if (value == nullptr)
+            return fallback;
+        const float v = value->load();
+        return std::isfinite (v) ? (int) std::lround (v) : fallback;
+    }
+} // namespace
+
+//==============================================================================
+juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef ref, palix::smp::SamplePtr data)
+{
+    if (op < 0 || op > 3)
+        return {};
+
+    if (ref.path.isEmpty())
+    {
+        ref = {};
+        data = nullptr;
+    }
+
+    const auto prev = getOperatorSampleRef (op);
+    const auto before = sampleStore.getSlot (op);
+    juce::String error;
+
+    if (data == nullptr && ref.path.isNotEmpty())
+    {
+        const auto file = sampleFileFor (ref.path);
+        if (file == juce::File())
+            error = "the sample path leaves the samples folder: " + ref.path;
+        else if (! file.existsAsFile())
+            error = "sample file not found: " + file.getFullPathName();
+        else
+        {
+            data = sharedOperatorSample (file);
+            if (data == nullptr)
+                data = palix::smp::loadSampleFile (file, &error);
+        }
+
+        if (data != nullptr)
+        {
+            ref.path = file.getFullPathName();
+            if (ref.size <= 0)
+                ref.size = (juce::int64) data->fileSize;
+        }
+        else if (error.isEmpty())
+        {
+            error = "the sample could not be loaded: " + ref.path;
+        }
+    }
+
+    // Installed first: when the store cannot take it, the operator keeps what it had.
+    if (! sampleStore.setSlot (op, data))
+        return "out of memory while replacing the sample";
+
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        opSampleRefs[(size_t) op] = ref;
+    }
+    opSampleMissing[(size_t) op].store (ref.path.isNotEmpty() && data == nullptr);
+
+    if (data != before || ref != prev)
+    {
+        markPatchDirty();
+        sampleChangeBroadcaster.sendChangeMessage();
+    }
+    return error;
+}
+
+juce::String PALIXAudioProcessor::loadOperatorSampleFile (int op, const juce::File& file)
+{
+    if (op < 0 || op > 3)
+        return "no such operator";
+    if (! file.existsAsFile())
+        return "sample file not found: " + file.getFullPathName();
+
+    // Loaded (or shared) first, so that a file that fails leaves the operator as it was.
+    juce::String error;
+    auto data = sharedOperatorSample (file);
+    if (data == nullptr)
+        data = palix::smp::loadSampleFile (file, &error);
+    if (data == nullptr)
+        return error.isNotEmpty() ? error : "the sample could not be loaded: " + file.getFullPathName();
+
+    OperatorSampleRef ref;
+    ref.path = file.getFullPathName();
+    ref.rel = palix::relativeSamplePath (ref.path);
+    ref.size = (juce::int64) data->fileSize;
+    return setOperatorSample (op, ref, std::move (data));
+}
+
+palix::smp::SamplePtr PALIXAudioProcessor::sharedOperatorSample (const juce::File& file) const
+{
+    // Another operator's sample of this file, unchanged since it was loaded.
+    const auto size = (juce::uint64) juce::jmax<juce::int64> (0, file.getSize());
+    const auto modified = (juce::uint64) juce::jmax<juce::int64> (0, file.getLastModificationTime().toMilliseconds());
+    const auto fullPath = file.getFullPathName();
+    for (int i = 0; i < 4; ++i)
+    {
+        auto other = sampleStore.getSlot (i);
+        if (other != nullptr && other->fileSize == size && other->modificationTime == modified
+            && getOperatorSampleRef (i).path == fullPath)
+            return other;
+    }
+    return {};
+}
+
+PALIXAudioProcessor::OperatorSampleRef PALIXAudioProcessor::getOperatorSampleRef (int op) const
+{
+    if (op < 0 || op > 3)
+        return {};
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return opSampleRefs[(size_t) op];
+}
+
+palix::smp::SamplePtr PALIXAudioProcessor::getOperatorSample (int op) const
+{
+    return sampleStore.getSlot (op);
+}
+
+bool PALIXAudioProcessor::isOperatorSampleMissing (int op) const noexcept
+{
+    return op >= 0 && op < 4 && opSampleMissing[(size_t) op].load();
+}
+
+juce::String PALIXAudioProcessor::embeddedSampleText (const palix::smp::SampleData& sample)
+{
+    const juce::ScopedLock lock (sampleTextLock);
+    for (const auto& entry : sampleTextCache)
+        if (entry.key == sample.id && entry.text.isNotEmpty())
+            return entry.text;
+
+    auto text = palix::smp::encodeSampleForState (sample);
+
+    // The entry of a sample no operator plays any more is replaced first.
+    std::array<juce::uint64, 4> playing {};
+    for (int i = 0; i < 4; ++i)
+        if (const auto s = sampleStore.getSlot (i))
+            playing[(size_t) i] = s->id;
+
+    size_t slot = 0;
+    for (size_t e = 0; e < sampleTextCache.size(); ++e)
+    {
+        if (std::find (playing.begin(), playing.end(), sampleTextCache[e].key) == playing.end())
+        {
+            slot = e;
+            break;
+        }
+    }
+
+    sampleTextCache[slot].key = sample.id;
+    sampleTextCache[slot].text = text;
+    return text;
+}
+
+//==============================================================================
+void PALIXAudioProcessor::setOperatorWavetable (int op, std::shared_ptr<const varn::wttab::WtUser> table)
+{
+    if (op < 0 || op > 3)
+        return;
+
+    if (table != nullptr && ! table->isValid())
+        table = nullptr;
+
+    bool changed = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (userWavetableLock);
+        auto& current = opUserWavetables[(size_t) op];
+        changed = current != table;
+        if (changed)
+            current.swap (table);
+    }
+    // `table` now holds the replaced one, released here outside the lock.
+
+    if (changed)
+    {
+        rebuildOperatorWavetables();
+        markPatchDirty();
+        wavetableChangeBroadcaster.sendChangeMessage();
+    }
+}
+
+std::shared_ptr<const varn::wttab::WtUser> PALIXAudioProcessor::getOperatorWavetable (int op) const
+{
+    if (op < 0 || op > 3)
+        return {};
+    const juce::SpinLock::ScopedLockType lock (userWavetableLock);
+    return opUserWavetables[(size_t) op];
+}
+
+void PALIXAudioProcessor::rebuildOperatorWavetables()
+{
+    const juce::ScopedLock lock (wavetableLock);
+
+    double rate = preparedSampleRate.load();
+    if (! (rate > 0.0))
+        rate = getSampleRate();
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        rate = 44100.0;
+
+    bool anyChanged = false;
+    for (int op = 0; op < 4; ++op)
+    {
+        const juce::String prefix = juce::String ("op.") + operatorLetters[op] + ".";
+        const bool hasTable = roundedParameter (parameters.getRawParameterValue (prefix + "src"), -1) == wavetableSource;
+
+        WavetableKey key;
+        std::shared_ptr<const varn::wttab::WtUser> user;
+        if (hasTable)
+        {
+            key.bank = juce::jlimit (0, palix::wt::kNumBanks - 1,
+                                     roundedParameter (parameters.getRawParameterValue (prefix + "wttable"), 0));
+            if (key.bank == palix::wt::kUserBank)
+            {
+                user = getOperatorWavetable (op);
+                if (user == nullptr)
+                    key.bank = 0;
+            }
+            key.id = user != nullptr ? user->id : 0;
+            key.rate = rate;
+        }
+
+        auto& last = opWavetableKeys[(size_t) op];
+        if (key.bank == last.bank && key.id == last.id && key.rate == last.rate)
+            continue;
+
+        std::shared_ptr<const palix::wt::Data> table;
+        if (hasTable)
+        {
+            std::vector<palix::wt::SpectrumFrame> frames;
+            juce::String name;
+            if (user != nullptr)
+            {
+                frames.resize ((size_t) user->frameCount);
+                for (int f = 0; f < user->frameCount; ++f)
+                {
+                    auto& frame = frames[(size_t) f];
+                    // A frame the analysis refuses stays silent (zeros).
+                    varn::wtio::frameHarmonics (user->frames.data() + (size_t) f * varn::wttab::kUserFrameSize,
+                                                varn::wttab::kUserFrameSize, frame.amps, frame.phases);
+                }
+                name = user->name;
+            }
+            else
+            {
+                frames = palix::wt::makeBuiltInBank (key.bank);
+                name = palix::wavetableNames[key.bank];
+            }
+
+            table = palix::wt::makeData (frames, (float) rate, name);
+            if (table == nullptr)
+                continue; // out of memory: the old table plays on and the next rebuild retries
+        }
+
+        {
+            const juce::ScopedLock storeLock (tableStore.lock);
+            if (table != tableStore.slot (op) && ! tableStore.install (op, table))
+                continue; // not installed: the key stays, so the next rebuild retries
+        }
+
+        last = key;
+        anyChanged = true;
+    }
+
+    if (anyChanged)
+        wavetableChangeBroadcaster.sendChangeMessage();
+}
+
+void PALIXAudioProcessor::refreshOperatorWaveName (int op)
+{
+    if (op < 0 || op > 3)
+        return;
+
+    OperatorSpectrum spectrum;
+    {
+        const juce::ScopedLock lock (harmonicLock);
+        spectrum = opSpectra[(size_t) op];
+    }
+    setOperatorWaveName (op, palix::wavePresetName (palix::matchWavePreset (spectrum.amps, spectrum.phases)));
+}
+
+void PALIXAudioProcessor::purgeRetiredOperatorData()
+{
+    sampleStore.purgeRetired();
+    const juce::ScopedLock lock (tableStore.lock);
+    tableStore.purgeRetired();
+}
+
+//==============================================================================
+void PALIXAudioProcessor::adoptOperatorSamples (int numSamples) noexcept
+{
+    sampleStore.beginAudioBlock (numSamples);
+    tableStore.blockDone();
+}
+
+void PALIXAudioProcessor::prepareOperatorSamples (double sampleRate)
+{
+    // No block runs while playback is prepared: each operator starts on its wanted sample
+    // without a fade (the second pass publishes that no outgoing sample is in use).
+    sampleStore.beginAudioBlock (0);
+    for (size_t i = 0; i < (size_t) palix::smp::SampleStore::kNumOperators; ++i)
+    {
+        sampleStore.fading[i] = false;
+        sampleStore.outgoing[i] = nullptr;
+        sampleStore.fadePosition[i] = 0;
+    }
+    sampleStore.beginAudioBlock (0);
+    sampleStore.playbackPrepared();
+
+    preparedSampleRate.store (sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0);
+    rebuildOperatorWavetables();
+}
