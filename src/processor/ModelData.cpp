@@ -36,7 +36,10 @@ void PALIXAudioProcessor::initialiseModelData()
     for (auto& op : opTableRetiredAt)
         op.fill (-1.0e9);
     for (int op = 0; op < 4; ++op)
+    {
         pullOperatorSpectrum (op);
+        refreshOperatorWaveName (op);
+    }
 
     // The response curves start as the identity line; the MOD shapes start empty, as the
     // generators do.

@@ -258,9 +258,10 @@ void PALIXAudioProcessor::timerCallback()
 
     refreshHostParameterNames();
     ensureFxUnits();
+    purgeRetiredOperatorData();
 
-    // The remaining housekeeping of a tick (default patch, retired stores, resources,
-    // MIDI learn, harmonic tables) is not part of this build yet.
+    // The remaining housekeeping of a tick (default patch, MIDI learn, harmonic table
+    // rebuilds) is not part of this build yet.
 }
 
 void PALIXAudioProcessor::computeFxCaptions (palix::FxSlotCaptionTable& out) const
