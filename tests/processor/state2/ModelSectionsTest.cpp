@@ -1,4 +1,5 @@
 #include "../state/StateTestUtil.h"
+#include "processor/ModelFiles.h"
 
 #include <cmath>
 
@@ -299,9 +300,17 @@ TEST (StateModelSections, DocumentRulesForModelSections)
     ir->setAttribute ("slot", 31);
     ir->setAttribute ("path", "/nonexistent-varn-test/x.wav");
 
+    // A relative path without an absolute one must not lead out of the IRs folder.
+    auto* escaping = irs->createNewChildElement ("IR");
+    escaping->setAttribute ("slot", 8);
+    escaping->setAttribute ("rel", "../../outside-varn-test.wav");
+
     juce::MemoryBlock chunk;
     palix::writeStateChunk (root, chunk);
     ASSERT_TRUE (restore (p, chunk, true));
+
+    const auto kept = p.getFxIrPath (8).path;
+    EXPECT_TRUE (kept.isEmpty() || juce::File (kept).isAChildOf (palix::irFolder())) << kept;
 
     const auto restored = p.modAssignmentsToVar();
     const auto* restoredRows = restored.getArray();
@@ -330,7 +339,8 @@ TEST (StateModelSections, DocumentRulesForModelSections)
         EXPECT_TRUE (p.getFxEqBands (slot).equals (palix::EqBands::defaults())) << slot;
         EXPECT_TRUE (p.getFxResonatorModel (slot).equals (palix::ResonatorModel {})) << slot;
         EXPECT_EQ (p.getFxDynCurve (slot), palix::DynCurve::fromPreset (0)) << slot;
-        EXPECT_TRUE (p.getFxIrPath (slot).path.isEmpty()) << slot;
+        if (slot != 8)
+            EXPECT_TRUE (p.getFxIrPath (slot).path.isEmpty()) << slot;
     }
     float voicing[palix::voicingTableSize], defaults[palix::voicingTableSize];
     p.getVoicingTable (voicing);
