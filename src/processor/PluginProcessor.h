@@ -251,9 +251,10 @@ public:
     // the sound; a patch document carries the sound only. Any thread; no failure path.
     void writeState (juce::MemoryBlock& dest, bool withSession);
 
-    // Reads a host document (isPatch false) or a patch document. A rejected document changes
-    // nothing of the sound; its reason is kept for getLastStateRejection.
-    void restoreState (const void* data, int sizeInBytes, bool isPatch);
+    // Reads a host document (isPatch false) or a patch document and returns true when it was
+    // applied. False means the document was rejected: nothing of the sound changed and the
+    // reason is kept for getLastStateRejection.
+    bool restoreState (const void* data, int sizeInBytes, bool isPatch);
     static bool isOwnStateChunk (const void* data, int sizeInBytes);
     void reportStateRejected (int sizeInBytes, bool isPatch, const juce::String& reason);
     // "state rejected: " and the reason of the last rejected document, empty when none was.
@@ -270,6 +271,8 @@ public:
     void resetToInit();
     // The default points of modulation curve idx (0..3 a rise and fall, 4..6 a straight rise).
     static std::vector<palix::StateCurvePoint> defaultModCurvePoints (int idx);
+    // Sets the seven modulation curves to their default points without marking the sound dirty.
+    void resetModCurves();
 
     // The sound's model data as the document carries it, one record per section.
     struct StateSoundModel
@@ -333,6 +336,16 @@ private:
     void restoreSoundSections (const juce::ValueTree& root, bool isPatch);
     void restoreSessionTail (const juce::ValueTree& root);
     void restoreEzAlgorithm (int picked);
+    // The model sections of a document; each resets what the document does not mention.
+    void restoreFxIrs (const juce::ValueTree& root);
+    void restoreFxUnitModels (const juce::ValueTree& root, const palix::EqBandsTable& converted);
+    void restoreHarmonics (const juce::ValueTree& root);
+    void restoreModCurves (const juce::ValueTree& root);
+    void restoreVoicing (const juce::ValueTree& root);
+    // Every FX slot's gater, resonator, dynamics curve and EQ bands to their defaults, pushed.
+    void resetFxUnitModels();
+    void clearFxIrs();
+    void notifyFxUnitModelListeners();
 
     juce::String lastStateRejection;   // guarded by modelLock
 

@@ -103,16 +103,36 @@ void PALIXAudioProcessor::resetToInit()
     for (const auto* id : { "out.B", "out.C", "out.D" })
         setParameterPlain (id, 0.0f);
 
+    modRoutes.publish ({});
+    resetModCurves();
+    clearFxIrs();
+
     for (int i = 0; i < 8; ++i)
         setMacroName (i, {});
+
+    float voicing[palix::voicingTableSize];
+    palix::makeDefaultVoicingTable (voicing);
+    setVoicingTable (voicing);
 
     for (int i = 0; i < 4; ++i)
         setModParkedMode (i, -1);
 
+    resetFxUnitModels();
     clearFxVisualsSlotModes();
 
     // Not reset here yet, because the processor does not hold them yet: the operator tables
-    // (saw for A, sines for B..D), the modulation rows and curves, the IRs, samples and user
-    // wavetables, the arpeggiator pattern, the voicing table, the FX slots' gater, dynamics,
-    // EQ and resonator models, and the automatic ROUTE layout.
+    // (saw for A, sines for B..D), the samples and user wavetables, the arpeggiator pattern
+    // and the automatic ROUTE layout.
+}
+
+void PALIXAudioProcessor::resetModCurves()
+{
+    for (int idx = 0; idx < numModCurves; ++idx)
+    {
+        std::vector<float> flat;
+        for (const auto& point : defaultModCurvePoints (idx))
+            flat.insert (flat.end(), { point.x, point.y, point.bend });
+
+        setModCurvePoints (idx, flat, false);
+    }
 }

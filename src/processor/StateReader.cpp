@@ -1,3 +1,5 @@
+#include "processor/ModelData.h"
+#include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/Migration.h"
 #include "state/PatchPaths.h"
@@ -54,7 +56,7 @@ void PALIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     restoreState (data, sizeInBytes, false);
 }
 
-void PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool isPatch)
+bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool isPatch)
 {
     // The chunk is read with bounds (stated length, UTF-8, no DOCTYPE, nesting and element
     // counts) and must parse cleanly.
@@ -63,7 +65,7 @@ void PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     if (read.xml == nullptr)
     {
         reportStateRejected (sizeInBytes, isPatch, read.error);
-        return;
+        return false;
     }
 
     auto root = juce::ValueTree::fromXml (*read.xml);
@@ -74,7 +76,7 @@ void PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     if (! bare && ! root.hasType ("PALIXState"))
     {
         reportStateRejected (sizeInBytes, isPatch, "unknown root element");
-        return;
+        return false;
     }
 
     // The start-up load of the default patch skips once the host has given its own state.
@@ -86,21 +88,23 @@ void PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     if (bare)
     {
         restoreBareDocument (root, isPatch);
-        return;
+    }
+    else
+    {
+        if (! isPatch)
+            restoreSessionSettings (root);
+
+        restoreSoundSections (root, isPatch);
+
+        if (isPatch)
+            patchDirty.store (false);
+        else
+            restoreSessionTail (root);
     }
 
-    if (! isPatch)
-        restoreSessionSettings (root);
-
-    restoreSoundSections (root, isPatch);
-
-    if (isPatch)
-        patchDirty.store (false);
-    else
-        restoreSessionTail (root);
-
-    // Not part of this build yet: preparing the FX slot resources and the editor's model-change
-    // notification after the restore.
+    // Not part of this build yet: preparing the FX slot resources after the restore.
+    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
+    return true;
 }
 
 //==============================================================================
@@ -113,11 +117,29 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     for (int i = 0; i < 4; ++i)
         setModParkedMode (i, -1);
 
-    // Not part of this build yet: the route layout, operator tables, modulation curves and rows,
-    // IRs, samples, wavetables, arpeggiator pattern, voicing and the FX unit models are not
-    // reset here, and the converted EQ band sets are not installed.
+    resetModCurves();
+    modRoutes.publish ({});
+    clearFxIrs();
+    restoreVoicing ({});
+    resetFxUnitModels();
+
+    // Not part of this build yet: the route layout, operator tables, samples, user wavetables
+    // and the arpeggiator pattern are not reset here.
     palix::StateUpgrades upgrades (root);
     palix::migrateBareParameterTree (root, palix::parameterLookup (parameters), palix::makeUpgradeHooks (upgrades));
+
+    // The band sets the older-EQ conversion made for its slots.
+    if (upgrades.eq.flags != 0)
+    {
+        {
+            const juce::SpinLock::ScopedLockType lock (modelLock);
+            for (int slot = 0; slot < numFxSlots; ++slot)
+                if ((upgrades.eq.flags & (1 << slot)) != 0)
+                    fxEqBands[(size_t) slot] = upgrades.eq.slots[(size_t) slot];
+        }
+        pushAllEqBands();
+    }
+
     applyParameterTree (root, isPatch);
 
     if (! isPatch)
@@ -260,27 +282,271 @@ void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, boo
         restoreEzAlgorithm (juce::jlimit (0, 11, intAttribute (root, "ezAlg", 0)));
     }
 
-    // Not part of this build yet, waiting for the processor's setters: the IRs, the FX slots'
-    // gater, resonator, dynamics and EQ models (with `upgrades.eq`'s converted band sets), the
-    // samples, user wavetables, operator tables, curve points, the modulation rows (with the
-    // row rules of `masks`), the arpeggiator pattern and the voicing table.
-    juce::ignoreUnused (masks);
+    restoreFxIrs (root);
+    restoreFxUnitModels (root, upgrades.eq);
 
-    // The generators' parked modes, from the curve section.
+    // Not part of this build yet: the operator samples and user wavetables.
+    restoreHarmonics (root);
+    restoreModCurves (root);
+
+    // The rows in document order, brought up to date by the row rules; a row on no modulation
+    // destination, or from a source the engine does not have, is dropped.
+    std::vector<palix::ModRow> rows;
+    const auto assignments = root.getChildWithName ("ModAssignments");
+    rows.reserve ((size_t) juce::jmin (assignments.getNumChildren(), palix::ModRouteBank::kMaxRows));
+
+    for (const auto& a : assignments)
+    {
+        if ((int) rows.size() >= palix::ModRouteBank::kMaxRows)
+            break;
+
+        auto read = palix::readModAssignment (a, [] (const juce::String& t) { return (int) palix::modDestinationOf (t); });
+        palix::applyMigrationRowRules (read, masks, versions, hooks);
+        read.destination = (int) palix::modDestinationOf (read.target);
+
+        if (read.destination < 0 || read.source < 0 || read.source >= palix::modsrc::count)
+            continue;
+
+        palix::ModRow row;
+        row.source = (uint32_t) read.source;
+        row.destination = read.destination;
+        row.target = read.target;
+        row.depth = read.depth;
+        row.bipolar = (uint8_t) (read.bipolar ? 1 : 0);
+        row.muted = (uint8_t) (read.mute ? 1 : 0);
+        rows.push_back (std::move (row));
+    }
+
+    modRoutes.publish (std::move (rows));
+
+    const auto names = palix::readMacroNames (root);
+    for (int i = 0; i < 8; ++i)
+        setMacroName (i, names[i]);
+
+    // Not part of this build yet: the arpeggiator pattern.
+    restoreVoicing (root);
+}
+
+//==============================================================================
+void PALIXAudioProcessor::clearFxIrs()
+{
+    for (int slot = 0; slot < numFxSlots; ++slot)
+        setFxIr (slot, {}, {});
+}
+
+void PALIXAudioProcessor::restoreFxIrs (const juce::ValueTree& root)
+{
+    clearFxIrs();
+
+    for (const auto& entry : root.getChildWithName ("FxIrs"))
+    {
+        const int slot = intAttribute (entry, "slot", -1);
+        if (slot < 0 || slot >= numFxSlots)
+            continue;
+
+        const auto path = entry.getProperty ("path").toString();
+        const auto rel = entry.getProperty ("rel").toString();
+        const auto located = palix::locateIrFile (path, rel);
+
+        if (located.isNotEmpty())
+        {
+            setFxIr (slot, located, {});
+            continue;
+        }
+
+        // Kept as the document names it, so a later save still carries it. A relative path is
+        // only joined to the IRs folder when it stays inside it.
+        juce::String kept = path;
+        if (kept.isEmpty() && rel.isNotEmpty())
+        {
+            const auto folder = palix::irFolder();
+            const auto candidate = folder.getChildFile (rel);
+            if (folder != juce::File() && candidate.isAChildOf (folder))
+                kept = candidate.getFullPathName();
+        }
+
+        setFxIr (slot, kept, kept.isNotEmpty() ? rel : juce::String());
+    }
+}
+
+namespace
+{
+struct FxUnitModelSet
+{
+    std::array<palix::GaterPattern, PALIXAudioProcessor::numFxSlots> gaters;
+    std::array<palix::ResonatorModel, PALIXAudioProcessor::numFxSlots> resonators;
+    std::array<palix::DynCurve, PALIXAudioProcessor::numFxSlots> dynCurves;
+    std::array<palix::EqBands, PALIXAudioProcessor::numFxSlots> eqBands;
+
+    FxUnitModelSet()
+    {
+        gaters.fill (palix::GaterPattern::fromPreset (0));
+        resonators.fill ({});
+        dynCurves.fill (palix::DynCurve::fromPreset (0));
+        eqBands.fill (palix::EqBands::defaults());
+    }
+};
+
+// Calls fn (slot, text) for each child of the section whose "slot" is a slot index.
+template <typename Fn>
+void forEachSlotEntry (const juce::ValueTree& root, const char* section, const char* attribute, Fn&& fn)
+{
+    for (const auto& entry : root.getChildWithName (section))
+    {
+        const int slot = (int) entry.getProperty ("slot", -1);
+        if (slot >= 0 && slot < PALIXAudioProcessor::numFxSlots)
+            fn ((size_t) slot, entry.getProperty (attribute).toString());
+    }
+}
+} // namespace
+
+void PALIXAudioProcessor::restoreFxUnitModels (const juce::ValueTree& root, const palix::EqBandsTable& converted)
+{
+    // Parsed outside the model lock; the lock is only held for the copy.
+    auto models = std::make_unique<FxUnitModelSet>();
+
+    forEachSlotEntry (root, "FxGaters", "pat", [&] (size_t slot, const juce::String& text)
+    {
+        auto pattern = palix::GaterPattern::fromText (text);
+        pattern.sanitise();
+        models->gaters[slot] = pattern;
+    });
+
+    forEachSlotEntry (root, "FxResonators", "setup", [&] (size_t slot, const juce::String& text)
+    {
+        auto model = palix::ResonatorModel::fromText (text);
+        model.sanitise();
+        models->resonators[slot] = model;
+    });
+
+    forEachSlotEntry (root, "FxDynCurves", "curve", [&] (size_t slot, const juce::String& text)
+    {
+        auto curve = palix::DynCurve::fromText (text);
+        curve.sanitise();
+        models->dynCurves[slot] = curve;
+    });
+
+    forEachSlotEntry (root, "FxEqBands", "bands", [&] (size_t slot, const juce::String& text)
+    {
+        models->eqBands[slot] = palix::EqBands::fromText (text);
+    });
+
+    // Slots converted from the older EQ layout take the converted band set.
+    for (int slot = 0; slot < numFxSlots; ++slot)
+        if ((converted.flags & (1 << slot)) != 0)
+            models->eqBands[(size_t) slot] = converted.slots[(size_t) slot];
+
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        fxGaterPatterns = models->gaters;
+        fxResonatorModels = models->resonators;
+        fxDynCurves = models->dynCurves;
+        fxEqBands = models->eqBands;
+    }
+
+    pushAllGaterPatterns();
+    pushAllResonatorModels();
+    pushAllDynCurves();
+    pushAllEqBands();
+    notifyFxUnitModelListeners();
+}
+
+void PALIXAudioProcessor::resetFxUnitModels()
+{
+    restoreFxUnitModels ({}, palix::EqBandsTable {});
+}
+
+void PALIXAudioProcessor::notifyFxUnitModelListeners()
+{
+    runOnMessageThread ([] (PALIXAudioProcessor& p)
+    {
+        for (auto* callback : { &p.onGaterChanged, &p.onResonatorChanged, &p.onDynCurveChanged, &p.onEqBandsChanged })
+            if (*callback)
+                (*callback) (-1);
+    });
+}
+
+//==============================================================================
+void PALIXAudioProcessor::restoreHarmonics (const juce::ValueTree& root)
+{
+    // Not part of this build yet: an operator the document does not mention keeps its table.
+    for (const auto& child : root.getChildWithName ("Harmonics"))
+    {
+        auto read = std::make_unique<palix::HarmonicsOpRead>();
+
+        if (! palix::readHarmonicsOp (child, *read))
+            continue;
+
+        const auto n = (size_t) read->numPartials;
+        const std::vector<float> amps (read->amps.begin(), read->amps.begin() + (std::ptrdiff_t) n);
+        const std::vector<float> phases (read->phases.begin(), read->phases.begin() + (std::ptrdiff_t) n);
+
+        // Blocking: a restore must not lose a table because the audio thread still plays the
+        // buffer it would be written into.
+        setOperatorSpectrum (read->op, amps, phases, true);
+        // An empty name stays empty (as a new instance has it) rather than becoming "CUSTOM".
+        if (read->name.isNotEmpty())
+        {
+            setOperatorWaveName (read->op, read->name);
+        }
+        else
+        {
+            const juce::SpinLock::ScopedLockType lock (modelLock);
+            operatorWaveNames[read->op] = {};
+        }
+    }
+}
+
+void PALIXAudioProcessor::restoreModCurves (const juce::ValueTree& root)
+{
     for (int i = 0; i < 4; ++i)
         setModParkedMode (i, -1);
+
+    std::array<bool, numModCurves> seen {};
 
     for (const auto& source : root.getChildWithName ("ModCurves"))
     {
         palix::ModCurveRead curve;
 
-        if (palix::readModCurveSource (source, curve) && curve.idx >= 0 && curve.idx <= 3)
+        if (! palix::readModCurveSource (source, curve) || curve.idx < 0 || curve.idx >= numModCurves)
+            continue;
+
+        seen[(size_t) curve.idx] = true;
+
+        if (curve.idx <= 3)
             setModParkedMode (curve.idx, curve.parkedMode);
+
+        std::vector<float> flat;
+        flat.reserve (curve.points.size() * 3);
+        for (const auto& point : curve.points)
+            flat.insert (flat.end(), { point.x, point.y, point.bend });
+
+        setModCurvePoints (curve.idx, flat, true);
     }
 
-    const auto names = palix::readMacroNames (root);
-    for (int i = 0; i < 8; ++i)
-        setMacroName (i, names[i]);
+    for (int idx = 0; idx < numModCurves; ++idx)
+    {
+        if (seen[(size_t) idx])
+            continue;
+
+        std::vector<float> flat;
+        for (const auto& point : defaultModCurvePoints (idx))
+            flat.insert (flat.end(), { point.x, point.y, point.bend });
+
+        setModCurvePoints (idx, flat, true);
+    }
+}
+
+void PALIXAudioProcessor::restoreVoicing (const juce::ValueTree& root)
+{
+    float table[palix::voicingTableSize];
+    palix::makeDefaultVoicingTable (table);
+
+    const auto voicing = root.getChildWithName ("Voicing");
+    if (voicing.isValid())
+        palix::parseMilliList (voicing.getProperty ("grid").toString(), table, palix::voicingTableSize, -1.0f, 1.0f);
+
+    setVoicingTable (table);
 }
 
 void PALIXAudioProcessor::restoreEzAlgorithm (int picked)

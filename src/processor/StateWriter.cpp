@@ -1,3 +1,4 @@
+#include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
 #include "state/StateChunk.h"
@@ -265,10 +266,30 @@ void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
     }
 
     for (int i = 0; i < palix::stateModCurveCount; ++i)
-        out.curves[(size_t) i] = defaultModCurvePoints (i);
+    {
+        palix::CurvePoint points[palix::ModCurve::kMaxPoints];
+        const int n = getModCurvePoints (i, points);
+        auto& curve = out.curves[(size_t) i];
+        curve.clear();
+        for (int p = 0; p < n; ++p)
+            curve.push_back ({ points[p].x, points[p].y, points[p].curve });
+    }
 
     for (int i = 0; i < 4; ++i)
         out.parkedModes[(size_t) i] = getModParkedMode (i);
+
+    out.rows.clear();
+    for (const auto& row : modRoutes.copyRows())
+    {
+        palix::StateModRow r;
+        r.source = (int) row.source;
+        r.destination = row.destination;
+        r.target = row.target;
+        r.depth = row.depth;
+        r.bipolar = row.bipolar != 0;
+        r.mute = row.muted != 0;
+        out.rows.push_back (std::move (r));
+    }
 
     out.macroNames.clear();
     for (int i = 0; i < 8; ++i)
@@ -279,22 +300,26 @@ void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
 
     for (int slot = 0; slot < numFxSlots; ++slot)
     {
-        out.fxTypes[(size_t) slot] = fxSlotTypes[(size_t) slot].load();
-        out.gaters[(size_t) slot] = palix::GaterPattern::fromPreset (0);
-        out.resonators[(size_t) slot] = {};
-        out.dynCurves[(size_t) slot] = palix::DynCurve::fromPreset (0);
-        out.eqBands[(size_t) slot] = palix::EqBands::defaults();
+        const int type = fxSlotTypes[(size_t) slot].load();
+        out.fxTypes[(size_t) slot] = type;
+        out.gaters[(size_t) slot] = getFxGaterPattern (slot);
+        out.resonators[(size_t) slot] = getFxResonatorModel (slot);
+        out.dynCurves[(size_t) slot] = getFxDynCurve (slot);
+        // An EQ slot is saved as it sounds: its selected band follows the slot's p0..p2.
+        out.eqBands[(size_t) slot] = type == eqType ? getFxEqBandsLive (slot) : getFxEqBands (slot);
+
+        // The relative path is taken afresh when the file lies inside the IRs folder.
+        const auto ir = getFxIrPath (slot);
+        auto& entry = out.irs[(size_t) slot];
+        entry.path = ir.path;
+        const auto rel = ir.path.isNotEmpty() ? palix::relativeIrPath (ir.path) : juce::String();
+        entry.rel = rel.isNotEmpty() ? rel : ir.rel;
     }
 
-    // Not held by the processor yet, so written as the init sound has them: the curve points
-    // (defaults above), the modulation rows, the arpeggiator pattern, the IR paths, the FX
-    // slots' gater, resonator, dynamics and EQ models (defaults above), the operator samples
-    // and the user wavetables. Their getters fill these fields once they exist.
-    out.rows.clear();
+    // Not held by the processor yet, so written empty: the arpeggiator pattern. The operator
+    // samples and the user wavetables are not gathered in this build either.
     out.arpSteps = {};
     out.arpName = {};
-    for (auto& ir : out.irs)
-        ir = {};
     for (auto& sample : out.samples)
         sample = {};
     for (auto& table : out.wavetables)
