@@ -37,20 +37,11 @@ juce::String PALIXAudioProcessor::getLastPatchReport() const
 
 bool PALIXAudioProcessor::restorePatchChunk (const juce::MemoryBlock& chunk)
 {
-    // restoreState gives no result, so the chunk is first checked by the rules it refuses a
-    // document by: a readable chunk whose root is "PALIXState" or, exactly, the parameter
-    // tree's type. A refused chunk still goes to restoreState, which keeps the reason and
-    // changes nothing.
+    // restoreState says whether it applied the document; a refused one keeps its reason
+    // and changes nothing.
     if (chunk.getSize() > (size_t) std::numeric_limits<int>::max())
         return false;
-
-    const auto read = palix::readStateChunk (chunk.getData(), chunk.getSize());
-    const bool accepted = read.xml != nullptr
-                          && (read.xml->getTagName() == "PALIXState"
-                              || read.xml->getTagName() == parameters.state.getType().toString());
-
-    restoreState (chunk.getData(), (int) chunk.getSize(), true);
-    return accepted;
+    return restoreState (chunk.getData(), (int) chunk.getSize(), true);
 }
 
 //==============================================================================
