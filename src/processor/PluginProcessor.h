@@ -12,6 +12,7 @@
 #include "engine/voice/ModGenerator.h"
 #include "engine/voice/ModMatrix.h"
 #include "engine/voice/ParamTable.h"
+#include "engine/voice/Voice.h"
 #include "engine/fx/FxRack.h"
 #include "engine/handover/HandOver.h"
 #include "processor/FxRackDriving.h"
@@ -849,6 +850,56 @@ public:
     std::array<palix::BreakpointLfo, 4> modGenerators;
     std::array<palix::ModCurve, 3> modCurves;
     palix::ModRouteBank modRoutes { modGenerators.data() };
+
+    //==========================================================================
+    // Modulation sources per sub-block (ModulationDriving.cpp): the MOD generators'
+    // restart and advance, the global source frame and its sums, the bend and
+    // aftertouch smoothing, the note sources of the newest voice and the records the
+    // voices link to. Audio thread unless noted.
+
+    // Constructor: the voices' links and the rate parameters the sync division reads.
+    void initModulationDriving();
+    // prepareToPlay and the engine reset: generators, note sources, the ENV2-ENV4
+    // copies and the bend smoother back to rest (sampleRate <= 0 keeps the rate).
+    void resetModulationSources (double sampleRate) noexcept;
+    // Step 1 of a sub-block: the newest rows and response curves; the display flag.
+    void beginModulationBlock() noexcept;
+    void restartModGenerators (bool mono, MonoRecord& record, const juce::MidiBuffer& modulationMidi) noexcept;
+    void updateGlobalSources (int numSamples, const MonoRecord& record, float bpm, double ppqAtEnd, bool playing) noexcept;
+    void updateVoiceFeeds (int numSamples) noexcept;
+    void updateNoteSources (palix::PALIXVoice* voice, int numSamples) noexcept;
+    // The sub-block length the fastest modulating generator allows (0 = no limit);
+    // trigger: a note-on in the host block, or a running arpeggiator.
+    int generatorSubBlockLimit (bool trigger) const noexcept;
+
+    const palix::GlobalSourceFrame& getGlobalSourceFrame() const noexcept { return globalSources; }
+    const std::array<float, palix::kModDestinations>& getGlobalModulation() const noexcept { return modRoutes.globalSums(); }
+    const palix::VoiceLinks& getVoiceLinks() const noexcept { return voiceLinks; }
+    const palix::PALIXVoice* getNewestVoice() const noexcept { return newestVoice; }
+
+private:
+    palix::VoiceLinks voiceLinks;
+    palix::VoiceActivity voiceActivity;
+    palix::SidechainCapture voiceSidechain;
+    std::atomic<bool> modEnvelopesNeeded { false };
+    std::atomic<int32_t> noteModCounter { 0 };
+    juce::AudioProcessorParameter* modRateParams[4] {};
+
+    palix::GlobalSourceFrame globalSources;
+    std::array<float, palix::kModDestinations> fastestModCycle {};
+    palix::BendSmoother bendSmoother;
+    palix::AftertouchSmoother aftertouchSmoother;
+    std::array<palix::GlobalEnvCopy, 3> globalEnvCopies;
+    palix::PALIXVoice* newestVoice = nullptr;
+    std::array<float, 4> newestEnv1 {};   // the newest voice's ENV1 A-D of the last sub-block
+    std::array<float, 4> noteSources { 0.0f, 0.5f, 0.0f, 0.5f }; // VEL, NOTE, AT, RND
+    std::array<float, 4> laneSources { 0.5f, 0.5f, 0.5f, 0.5f }; // VOICE A-D
+    std::array<float, 3> envSources {};   // ENV2-ENV4
+    float keySource = 0.0f, pressureSource = 0.0f, slideSource = 0.5f;
+    bool voiceKeyHeld = false;
+    // End of the modulation sources block.
+
+public:
 
     //==========================================================================
     // FX slot models, stored by slot position under modelLock and copied into the feeds
