@@ -209,7 +209,7 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
         frame[entry (modsrc::macro1 + i)] = macroSmoothed[(size_t) i];
 
     const float b = loadOr (paramTable[(size_t) slot::wheelPitch], 0.0f) + finiteOr (midiInput.globalBend, 0.0f);
-    const float bend = bendSmoother.advance (juce::jlimit (-1.0f, 1.0f, b), m, sr) * 0.5f + 0.5f;
+    const float bend = bendSmoother.advance (b, m, sr); // 0..1, 0.5 = centre
     bendPosition.store (bend, std::memory_order_relaxed);
     frame[entry (modsrc::bend)] = bend;
 

@@ -249,10 +249,9 @@ TEST (ModulationDriving, KeyRowTracksAFixedFrequencyOperator)
     {
         Harness h (48000.0, 512);
         auto& p = h.processor();
-        setPlain (p, "op.A.out", 0.0f);
+        setPlain (p, "out.A", 0.0f);
         setPlain (p, "op.A.level", 0.0f);
-        setPlain (p, "op.B.on", 1.0f);
-        setPlain (p, "op.B.out", 1.0f);
+        setPlain (p, "out.B", 1.0f);
         setPlain (p, "op.B.level", 1.0f);
         setPlain (p, "op.B.tune", 2.0f);  // HZ
         setPlain (p, "op.B.freq", 200.0f);
