@@ -875,6 +875,7 @@ public:
     const palix::GlobalSourceFrame& getGlobalSourceFrame() const noexcept { return globalSources; }
     const std::array<float, palix::kModDestinations>& getGlobalModulation() const noexcept { return modRoutes.globalSums(); }
     const palix::VoiceLinks& getVoiceLinks() const noexcept { return voiceLinks; }
+    const palix::VoiceActivity& getVoiceActivity() const noexcept { return voiceActivity; }
     const palix::PALIXVoice* getNewestVoice() const noexcept { return newestVoice; }
 
 private:
