@@ -41,6 +41,8 @@ namespace
 
 void PALIXAudioProcessor::initModulationDriving()
 {
+    for (auto& k : heldVoiceKeys)
+        k.store (-1);
     voiceLinks.activity = &voiceActivity;
     voiceLinks.sidechain = &voiceSidechain;
     voiceLinks.modEnvelopesNeeded = &modEnvelopesNeeded;
@@ -75,6 +77,8 @@ void PALIXAudioProcessor::resetModulationSources (double sampleRate) noexcept
 
     newestVoice = nullptr;
     voiceKeyHeld = false;
+    palix::OpScopeTrace::reset (scopeTrace);
+    scopePublished = false;
     newestEnv1 = {};
     noteSources = { 0.0f, 0.5f, 0.0f, 0.5f };
     laneSources = { 0.5f, 0.5f, 0.5f, 0.5f };
@@ -237,24 +241,108 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
 
 void PALIXAudioProcessor::updateVoiceFeeds (int m) noexcept
 {
+    publishVoiceDisplay();
+    publishOperatorScope();
+
+    // The scope follows the newest voice from the next sub-block on.
+    const bool scope = scopeWanted.load (std::memory_order_relaxed);
+    for (int i = 0; i < StealableSynth::numVoices; ++i)
+        if (auto* v = synth->voice (i))
+            v->scopeTrace = scope && v == newestVoice ? &scopeTrace : nullptr;
+
+    for (int k = 0; k < 4; ++k)
+        newestEnv1[(size_t) k] = newestVoice != nullptr ? newestVoice->env[k].level : 0.0f;
+
+    updateNoteSources (newestVoice, m);
+}
+
+void PALIXAudioProcessor::publishVoiceDisplay() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const int shownOp = juce::jlimit (0, 3, editorOpEnvShown.load (relaxed));
+    const int shownMod = modEnvDisplayFlag.load (relaxed) > 0.5f
+                             ? juce::jlimit (0, 2, juce::jmax (0, editorModEnvShown.load (relaxed)))
+                             : -1;
+
+    const auto publishDot = [] (EnvelopeDot& dot, const palix::Envelope& e) {
+        dot.stage.store ((int) e.stage, std::memory_order_relaxed);
+        dot.level.store (e.level, std::memory_order_relaxed);
+        dot.position.store (e.pos, std::memory_order_relaxed);
+        dot.releasing.store (e.stage == palix::Envelope::stageRelease, std::memory_order_relaxed);
+    };
+
     palix::PALIXVoice* newest = nullptr;
     voiceKeyHeld = false;
+    int keys = 0, dots = 0;
+    juce::uint32 mask = 0;
     for (int i = 0; i < StealableSynth::numVoices; ++i)
     {
         auto* v = synth->voice (i);
-        if (v == nullptr || ! v->isVoiceActive())
+        if (v == nullptr)
             continue;
-        if (v->getCurrentlyPlayingNote() >= 0 && v->released == 0)
+        if (v->isVoiceActive() && v->getCurrentlyPlayingNote() >= 0 && v->released == 0)
+        {
+            heldVoiceKeys[(size_t) keys++].store (v->getCurrentlyPlayingNote(), relaxed);
             voiceKeyHeld = true;
+        }
+        if (! v->isVoiceActive())
+            continue;
+
+        // A voice counts while an operator it sounds (any, when it sounded none yet)
+        // still has a running envelope.
+        const bool anySounded = v->everAudible[0] || v->everAudible[1] || v->everAudible[2] || v->everAudible[3];
+        bool running = false;
+        for (int k = 0; k < 4 && ! running; ++k)
+            running = (! anySounded || v->everAudible[k] != 0) && ! v->env[k].isIdle();
+        if (! running)
+            continue;
+
+        publishDot (opEnvDots[(size_t) dots], v->env[shownOp]);
+        if (shownMod >= 0)
+            publishDot (modEnvDots[(size_t) dots], v->env[4 + shownMod]);
+        mask |= 1u << (juce::uint32) juce::jlimit (0, 31, v->voiceIndex);
+        ++dots;
         if (newest == nullptr || v->stamp > newest->stamp)
             newest = v;
     }
+    for (int k = keys; k < 16; ++k)
+        heldVoiceKeys[(size_t) k].store (-1, relaxed);
+
+    voicingSlotMask.store (mask, relaxed);
+    voiceKeyFlag.store (voiceKeyHeld, relaxed);
+    opEnvDotCount.store (dots, relaxed);
+    modEnvDotCount.store (shownMod >= 0 ? dots : 0, relaxed);
     newestVoice = newest;
+    newestVoiceIndex.store (newest != nullptr ? newest->voiceIndex : -1, relaxed);
+}
 
+void PALIXAudioProcessor::publishOperatorScope() noexcept
+{
+    if (scopeTrace.written == 0 && ! scopePublished)
+        return;
+    if (scopeTrace.written == 0)
+        palix::OpScopeTrace::reset (scopeTrace);
+    scopePublished = scopeTrace.written != 0;
+    scopeTrace.written = 0;
+
+    // Odd while the copy is written.
+    scopeSequence.fetch_add (1, std::memory_order_acq_rel);
     for (int k = 0; k < 4; ++k)
-        newestEnv1[(size_t) k] = newest != nullptr ? newest->env[k].level : 0.0f;
+        for (int b = 0; b < palix::OpScopeTrace::kBins; ++b)
+            scopeCopy[(size_t) (k * palix::OpScopeTrace::kBins + b)].store (scopeTrace.lanes[(size_t) k][(size_t) b],
+                                                                            std::memory_order_relaxed);
+    scopeSequence.fetch_add (1, std::memory_order_release);
+}
 
-    updateNoteSources (newest, m);
+bool PALIXAudioProcessor::readOperatorScope (float* out256) const noexcept
+{
+    const auto before = scopeSequence.load (std::memory_order_acquire);
+    if (before == 0 || (before & 1u) != 0)
+        return false;
+    for (size_t i = 0; i < scopeCopy.size(); ++i)
+        out256[i] = scopeCopy[i].load (std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_acquire);
+    return scopeSequence.load (std::memory_order_relaxed) == before;
 }
 
 void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) noexcept

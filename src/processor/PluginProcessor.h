@@ -878,6 +878,28 @@ public:
     const palix::VoiceActivity& getVoiceActivity() const noexcept { return voiceActivity; }
     const palix::PALIXVoice* getNewestVoice() const noexcept { return newestVoice; }
 
+    // Editor feeds, written once per sub-block by updateVoiceFeeds. The editor writes
+    // which operator envelope (0..3) and modulation envelope (0..2, -1 none) it shows,
+    // and whether it wants the operator scope.
+    struct EnvelopeDot
+    {
+        std::atomic<int> stage { 0 };
+        std::atomic<float> level { 0.0f }, position { 0.0f };
+        std::atomic<bool> releasing { false };
+    };
+    std::atomic<int> editorOpEnvShown { 0 };
+    std::atomic<bool> scopeWanted { false };
+    std::array<EnvelopeDot, 16> opEnvDots, modEnvDots;
+    std::atomic<int> opEnvDotCount { 0 }, modEnvDotCount { 0 };
+    std::array<std::atomic<int>, 16> heldVoiceKeys;  // key numbers of the voices playing a note, -1 for the rest
+    std::atomic<juce::uint32> voicingSlotMask { 0 };
+    std::atomic<bool> voiceKeyFlag { false };
+    std::atomic<int> newestVoiceIndex { -1 };
+
+    // Any thread: the last complete operator scope (4 operators x 64 bins, operator-major).
+    // False when no copy was published yet or a publication was in progress.
+    bool readOperatorScope (float* out256) const noexcept;
+
 private:
     palix::VoiceLinks voiceLinks;
     palix::VoiceActivity voiceActivity;
@@ -898,6 +920,12 @@ private:
     std::array<float, 3> envSources {};   // ENV2-ENV4
     float keySource = 0.0f, pressureSource = 0.0f, slideSource = 0.5f;
     bool voiceKeyHeld = false;
+    palix::OpScopeTrace scopeTrace;
+    std::array<std::atomic<float>, 4 * palix::OpScopeTrace::kBins> scopeCopy {};
+    std::atomic<juce::uint32> scopeSequence { 0 };
+    bool scopePublished = false;
+    void publishVoiceDisplay() noexcept;
+    void publishOperatorScope() noexcept;
     // End of the modulation sources block.
 
 public:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -331,4 +332,92 @@ TEST (ModulationDriving, NoAllocationWithFullRowsAndVoices)
     const auto audio = h.render (48000);
     EXPECT_EQ (h.allocationsInLastRender(), 0u);
     EXPECT_TRUE (varn::test::allFinite (audio));
+}
+
+//==============================================================================
+// The voice scan: key numbers of the voices playing a note, the voicing slots in use,
+// one envelope dot per sounding voice, and nothing left once the notes have ended.
+TEST (ModulationDriving, VoiceScanFeedsTheEditor)
+{
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    setPlain (p, "env.A.amp.release", 0.01f);
+    h.render (2048, { Event { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                      Event { 100, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) } });
+
+    std::vector<int> keys;
+    for (auto& k : p.heldVoiceKeys)
+        if (k.load() >= 0)
+            keys.push_back (k.load());
+    std::sort (keys.begin(), keys.end());
+    EXPECT_EQ (keys, (std::vector<int> { 60, 64 }));
+    EXPECT_TRUE (p.voiceKeyFlag.load());
+    EXPECT_EQ (p.opEnvDotCount.load(), 2);
+    EXPECT_EQ (p.modEnvDotCount.load(), 0); // no modulation envelope shown
+    EXPECT_EQ (__builtin_popcount (p.voicingSlotMask.load()), 2);
+    ASSERT_NE (p.getNewestVoice(), nullptr);
+    EXPECT_EQ (p.getNewestVoice()->getCurrentlyPlayingNote(), 64);
+
+    h.render (48000, { Event { 0, juce::MidiMessage::noteOff (1, 60) }, Event { 0, juce::MidiMessage::noteOff (1, 64) } });
+    for (auto& k : p.heldVoiceKeys)
+        EXPECT_EQ (k.load(), -1);
+    EXPECT_FALSE (p.voiceKeyFlag.load());
+    EXPECT_EQ (p.opEnvDotCount.load(), 0);
+    EXPECT_EQ (p.voicingSlotMask.load(), 0u);
+    EXPECT_EQ (p.getNewestVoice(), nullptr);
+}
+
+// The operator scope follows the newest voice while the editor wants it; once no voice
+// writes it, one cleared copy is published.
+TEST (ModulationDriving, OperatorScopeIsPublishedWhole)
+{
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    float bins[256];
+    EXPECT_FALSE (p.readOperatorScope (bins));
+
+    p.scopeWanted.store (true);
+    setPlain (p, "env.A.amp.release", 0.01f);
+    h.render (4096, noteOn (57));
+    ASSERT_TRUE (p.readOperatorScope (bins));
+    float largest = 0.0f;
+    for (int b = 0; b < 64; ++b)
+        largest = std::max (largest, std::abs (bins[b]));
+    EXPECT_GT (largest, 0.1f); // operator A sounds
+
+    h.render (48000, { Event { 0, juce::MidiMessage::noteOff (1, 57) } });
+    ASSERT_TRUE (p.readOperatorScope (bins));
+    for (float v : bins)
+        EXPECT_EQ (v, 0.0f);
+}
+
+// With a row from ENV2 and no voice left, the global ENV2 falls linearly to 0 within
+// ENV2's release time.
+TEST (ModulationDriving, GlobalEnv2FallsAfterTheLastVoice)
+{
+    Harness h (48000.0, 480);
+    auto& p = h.processor();
+    setPlain (p, "env.A.amp.release", 0.005f);
+    setPlain (p, "menv.2.attack", 0.001f);
+    setPlain (p, "menv.2.sustain", 1.0f);
+    setPlain (p, "menv.2.release", 0.2f);
+    setRows (p, { row (13, "fx.0.mix", 1.0, false) });
+    const int dest = palix::modDestinationOf ("fx.0.mix");
+
+    h.render (9600, noteOn (60));
+    EXPECT_NEAR (p.fxModInput.linearAt (dest), 1.0f, 1.0e-3f);
+
+    // The voice ends within a few blocks; its ENV2 is then falling from near 1.
+    h.render (2400, { Event { 0, juce::MidiMessage::noteOff (1, 60) } });
+    ASSERT_EQ (p.getNewestVoice(), nullptr);
+    const float a = p.fxModInput.linearAt (dest);
+    ASSERT_GT (a, 0.5f);
+    h.render (480);
+    const float b = p.fxModInput.linearAt (dest);
+    h.render (480);
+    const float c = p.fxModInput.linearAt (dest);
+    EXPECT_LT (b, a);
+    EXPECT_NEAR (a - b, b - c, 1.0e-4f); // a straight line
+    h.render (9600); // 0.2 s
+    EXPECT_EQ (p.fxModInput.linearAt (dest), 0.0f);
 }
