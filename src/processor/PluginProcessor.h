@@ -502,7 +502,8 @@ public:
     void updateOutputMeters (const juce::AudioBuffer<float>& out, int numSamples) noexcept;
     static float meterValueFromLevel (float level) noexcept;
     // The sub-block length for the current host block: the capacity, at most 32 while a
-    // macro's smoothed value still differs from its parameter.
+    // macro's smoothed value still differs from its parameter, and at most what the
+    // fastest modulating MOD generator allows (generatorSubBlockLimit).
     int chooseSubBlockSize (const juce::MidiBuffer& hostMidi) const noexcept;
 
     // Playback preparation and reset (PlaybackSetup.cpp).

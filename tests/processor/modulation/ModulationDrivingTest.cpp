@@ -421,3 +421,44 @@ TEST (ModulationDriving, GlobalEnv2FallsAfterTheLastVoice)
     h.render (9600); // 0.2 s
     EXPECT_EQ (p.fxModInput.linearAt (dest), 0.0f);
 }
+
+//==============================================================================
+// A note-on restarts LOOP and 1SHOT generators (once, however many notes arrive in the
+// sub-block); FREE keeps running; a random line draws one new seed per restart.
+TEST (ModulationDriving, NoteOnsRestartTheGenerators)
+{
+    struct Case
+    {
+        const char* what;
+        float mode;
+        bool random;
+        bool restarts;
+    };
+    const Case cases[] = {
+        { "LOOP", 1.0f, false, true },
+        { "1SHOT", 0.0f, false, true },
+        { "FREE", 2.0f, false, false },
+        { "random LOOP", 1.0f, true, true },
+        { "random FREE", 2.0f, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        Harness h (48000.0, 480);
+        auto& p = h.processor();
+        triangleCurve (p, 0);
+        setPlain (p, "modparam.0.mode", c.mode);
+        setPlain (p, "modparam.0.rate", 0.5f); // 2 s cycle
+        setPlain (p, "modparam.0.random", c.random ? 1.0f : 0.0f);
+        h.render (4800);
+        const auto& g = p.modGenerators[0];
+        const double before = c.random ? g.line.phase : g.phase;
+        const int counter = g.retriggerCounter;
+
+        h.render (480, { Event { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                         Event { 10, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) } });
+        const double after = c.random ? g.line.phase : g.phase;
+        const double oneBlock = 480.0 / (2.0 * 48000.0);
+        EXPECT_NEAR (after, c.restarts ? oneBlock : before + oneBlock, 1.0e-6) << c.what;
+        EXPECT_EQ (g.retriggerCounter, counter + (c.restarts && c.random ? 1 : 0)) << c.what;
+    }
+}
