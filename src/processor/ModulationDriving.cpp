@@ -250,10 +250,38 @@ void PALIXAudioProcessor::updateVoiceFeeds (int m) noexcept
         if (auto* v = synth->voice (i))
             v->scopeTrace = scope && v == newestVoice ? &scopeTrace : nullptr;
 
+    publishOperatorRings();
+
     for (int k = 0; k < 4; ++k)
         newestEnv1[(size_t) k] = newestVoice != nullptr ? newestVoice->env[k].level : 0.0f;
 
     updateNoteSources (newestVoice, m);
+}
+
+void PALIXAudioProcessor::publishOperatorRings() noexcept
+{
+    const auto& global = modRoutes.globalSums();
+    const auto* v = newestVoice;
+    for (int k = 0; k < 4; ++k)
+        for (size_t i = 0; i < opRingDestinations.size(); ++i)
+        {
+            const int d = opRingDestinations[i];
+            float amount = 0.0f;
+            if (v != nullptr)
+            {
+                amount = v->modValues[d + k];
+                // The KEY rows' semitone amounts of crunch and formant shift.
+                if (d == moddest::opCrunch)
+                    amount += v->keyTrack.amounts[(size_t) (4 + k)];
+                else if (d == moddest::opFshift)
+                    amount += juce::jlimit (-240.0f, 240.0f, v->keyTrack.amounts[(size_t) (8 + k)]) / 24.0f;
+            }
+            else
+            {
+                amount = global[(size_t) (d + k)];
+            }
+            opRingAmounts[(size_t) k * opRingDestinations.size() + i].store (finiteOr (amount, 0.0f), std::memory_order_relaxed);
+        }
 }
 
 void PALIXAudioProcessor::publishVoiceDisplay() noexcept

@@ -897,6 +897,12 @@ public:
     std::atomic<bool> voiceKeyFlag { false };
     std::atomic<int> newestVoiceIndex { -1 };
 
+    // The operators' modulation rings: operator k * 21 + i, for the destinations
+    // opRingDestinations[i] + k, from the newest voice or, without one, the global sums.
+    static constexpr std::array<int, 21> opRingDestinations { 668, 672, 676, 680, 684, 688, 692, 696, 700, 704, 708,
+                                                              712, 716, 720, 724, 728, 659, 655, 732, 736, 740 };
+    std::array<std::atomic<float>, 84> opRingAmounts {};
+
     // Any thread: the last complete operator scope (4 operators x 64 bins, operator-major).
     // False when no copy was published yet or a publication was in progress.
     bool readOperatorScope (float* out256) const noexcept;
@@ -927,6 +933,7 @@ private:
     bool scopePublished = false;
     void publishVoiceDisplay() noexcept;
     void publishOperatorScope() noexcept;
+    void publishOperatorRings() noexcept;
     // End of the modulation sources block.
 
 public:

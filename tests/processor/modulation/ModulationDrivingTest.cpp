@@ -462,3 +462,23 @@ TEST (ModulationDriving, NoteOnsRestartTheGenerators)
         EXPECT_EQ (g.retriggerCounter, counter + (c.restarts && c.random ? 1 : 0)) << c.what;
     }
 }
+
+// The operator rings read the newest voice's own amounts, and the global sums without one.
+TEST (ModulationDriving, OperatorRingsFollowTheNewestVoice)
+{
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    setPlain (p, "env.A.amp.release", 0.005f);
+    // VEL on op.C.vowel (655 + 2, ring index 17 of operator C); M1 on op.B.gpos (659 + 1).
+    setRows (p, { row (9, "op.C.vowel", 0.5, false), row (16, "op.B.gpos", 0.25, false) });
+    setPlain (p, "macro.1", 1.0f);
+    const auto ring = [&p] (int op, int i) { return p.opRingAmounts[(size_t) (op * 21 + i)].load(); };
+
+    h.render (2048);
+    EXPECT_EQ (ring (2, 17), 0.0f);              // no voice: VEL rests at 0
+    EXPECT_NEAR (ring (1, 16), 0.25f, 1.0e-6f);   // M1 through the global sums
+
+    h.render (2048, { Event { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127) } });
+    EXPECT_NEAR (ring (2, 17), 0.5f, 1.0e-4f); // full velocity (VEL 1) through the voice's own amount
+    EXPECT_NEAR (ring (1, 16), 0.25f, 1.0e-6f);
+}
