@@ -34,9 +34,20 @@ int PALIXAudioProcessor::chooseSubBlockSize (const juce::MidiBuffer& hostMidi) c
                 break;
             }
 
-    // The fastest modulating MOD generator (at least 32 sub-blocks per cycle) joins this
-    // choice with the generators and the modulation rows; it reads hostMidi for notes.
-    juce::ignoreUnused (hostMidi);
+    // The fastest modulating MOD generator gets at least 32 sub-blocks per cycle. A
+    // one-shot that finished counts again when a note (or the arpeggiator) may restart it.
+    bool trigger = false;
+    for (const auto event : hostMidi)
+        if (event.getMessage().isNoteOn())
+        {
+            trigger = true;
+            break;
+        }
+    if (! trigger && midiInput.mpeActive < 0.5f && arpOn != nullptr && arpOn->load (std::memory_order_relaxed) > 0.5f)
+        trigger = arpRunner.running.load (std::memory_order_relaxed) != 0;
+
+    if (const int limit = generatorSubBlockLimit (trigger); limit > 0)
+        size = juce::jmin (size, limit);
     return size;
 }
 
@@ -141,9 +152,7 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
     const int channels = out.getNumChannels();
     if (masterVol != nullptr)
     {
-        // The global modulation of the master volume joins here once the modulation
-        // engine exists; without it the modulation is 0.
-        const float mod = 0.0f;
+        const float mod = finiteOrZero (modRoutes.globalSums()[(size_t) palix::moddest::masterVol]);
         const float target = juce::jlimit (0.0f, 1.0f, finiteOrZero (masterVol->load (std::memory_order_relaxed)) + mod);
         if (masterRampPrimed && m > 0 && (mod != 0.0f || masterModulatedLast))
         {
@@ -319,10 +328,8 @@ void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
 void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, int m)
 {
-    // 1. The modulation-envelope display flag for the voices (the modulation rows join
-    //    this test once they exist).
-    modEnvDisplayFlag.store (editorModEnvShown.load (std::memory_order_relaxed) >= 0 ? 1.0f : 0.0f,
-                             std::memory_order_relaxed);
+    // 1. The newest modulation rows and curves; the modulation-envelope display flag.
+    beginModulationBlock();
 
     // 2. Operator sample crossfade adoption.
     adoptOperatorSamples (m);
@@ -378,10 +385,18 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     // 15.
     applyVoiceSettings (voiceSettings);
 
-    // 16. Note-triggered restart of the MOD generators joins here.
+    // 16. Note-triggered restart of the MOD generators.
+    restartModGenerators (voiceSettings.mono, record, noteChain.modulationMidi());
 
-    // 17. Macro smoothing (the other global sources and the bend smoothing join here).
+    // 17. Macro smoothing, then the global sources with the bend smoothing.
     smoothMacros (m);
+    {
+        const auto position = readTransport();
+        const double bpm = std::isfinite (position.bpm) ? juce::jmax (0.0, position.bpm) : 0.0;
+        const double ppqAtEnd = bpm > 0.0 ? position.ppq + (double) m * bpm / (juce::jmax (1.0, (double) currentSampleRate()) * 60.0)
+                                          : position.ppq;
+        updateGlobalSources (m, record, (float) bpm, ppqAtEnd, position.playing != 0 && bpm > 0.0);
+    }
 
     // 18.
     if (! isNonRealtime())
@@ -390,7 +405,8 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     // 19.
     renderSynth (voiceSettings.mono, record, finalMidi, m);
 
-    // 20. Voice display feed, scope and note sources join here.
+    // 20. The voice scan and the note sources of the newest voice.
+    updateVoiceFeeds (m);
 
     // 21.
     if (onBlockRendered)

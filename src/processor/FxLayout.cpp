@@ -182,9 +182,13 @@ void PALIXAudioProcessor::moveFxSlotData (int from, int to)
     }
     updateFxVisualsMask();
 
+    // The modulation rows follow their slots.
+    auto rows = modRoutes.copyRows();
+    if (palix::retargetFxModRows (rows, from, to))
+        modRoutes.publish (std::move (rows));
+
     // Not built: the per-slot unit models (gater patterns, dynamics curves, EQ bands,
-    // resonator models, impulse-response paths) and the modulation rows' targets
-    // (palix::retargetFxModRows) travel here once the processor holds them.
+    // resonator models, impulse-response paths) travel here once the processor holds them.
 }
 
 void PALIXAudioProcessor::handleAsyncUpdate()

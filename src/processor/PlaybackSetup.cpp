@@ -74,7 +74,7 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     synth->setCurrentPlaybackSampleRate (sampleRate);
 
-    // The MOD generators and the FX feed are prepared here once they are part of the build.
+    resetModulationSources (sampleRate > 0.0 ? sampleRate : 44100.0);
     fxRack.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, juce::jmax (1, maximumBlock));
     ensureFxUnits();
 
@@ -116,8 +116,9 @@ void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
 
     synth->allNotesOff (0, ! hard);
 
-    // A hard reset also returns the voices' output smoothers and the MOD generators to
-    // rest once they exist.
+    // The MOD generators, the global note sources and the bend smoother back to rest
+    // (the voices' output smoothers are not part of this build yet).
+    resetModulationSources (0.0);
 
     clearMonoState();
     midiInput.resetState();

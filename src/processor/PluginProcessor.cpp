@@ -181,11 +181,10 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     // The synthesiser: one sound and sixteen voices reading the parameter table.
     synth = std::make_unique<StealableSynth>();
     synth->addSound (new palix::PALIXSound());
+    initModulationDriving();
     for (int k = 0; k < StealableSynth::numVoices; ++k)
     {
-        // The voices get the route bank with the per-block modulation step; until then no
-        // modulation rows reach them.
-        auto* voice = new palix::PALIXVoice (&paramTable, opTableBuffers.get(), nullptr);
+        auto* voice = new palix::PALIXVoice (&paramTable, opTableBuffers.get(), &modRoutes, &voiceLinks);
         voice->voiceIndex = k;
         voice->setCurrentPlaybackSampleRate (synth->getSampleRate());
         synth->addVoice (voice);

@@ -15,16 +15,13 @@
 #include "engine/voice/SampleStore.h"
 #include "engine/voice/UserWavetable.h"
 #include "engine/voice/WavetableStore.h"
+#include "engine/voice/Voice.h"
 #include "engine/fx/FxRack.h"
 #include "engine/handover/HandOver.h"
 #include "processor/FxRackDriving.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
 #include "state/PatchLibrary.h"
-#include "engine/fx/models/DynCurve.h"
-#include "engine/fx/models/EqBands.h"
-#include "engine/fx/models/GaterPattern.h"
-#include "engine/fx/models/ResonatorModel.h"
 #include "state/StateSchema.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -570,7 +567,8 @@ public:
     void updateOutputMeters (const juce::AudioBuffer<float>& out, int numSamples) noexcept;
     static float meterValueFromLevel (float level) noexcept;
     // The sub-block length for the current host block: the capacity, at most 32 while a
-    // macro's smoothed value still differs from its parameter.
+    // macro's smoothed value still differs from its parameter, and at most what the
+    // fastest modulating MOD generator allows (generatorSubBlockLimit).
     int chooseSubBlockSize (const juce::MidiBuffer& hostMidi) const noexcept;
 
     // Playback preparation and reset (PlaybackSetup.cpp).
@@ -1004,6 +1002,92 @@ public:
     std::array<palix::BreakpointLfo, 4> modGenerators;
     std::array<palix::ModCurve, 3> modCurves;
     palix::ModRouteBank modRoutes { modGenerators.data() };
+
+    //==========================================================================
+    // Modulation sources per sub-block (ModulationDriving.cpp): the MOD generators'
+    // restart and advance, the global source frame and its sums, the bend and
+    // aftertouch smoothing, the note sources of the newest voice and the records the
+    // voices link to. Audio thread unless noted.
+
+    // Constructor: the voices' links and the rate parameters the sync division reads.
+    void initModulationDriving();
+    // prepareToPlay and the engine reset: generators, note sources, the ENV2-ENV4
+    // copies and the bend smoother back to rest (sampleRate <= 0 keeps the rate).
+    void resetModulationSources (double sampleRate) noexcept;
+    // Step 1 of a sub-block: the newest rows and response curves; the display flag.
+    void beginModulationBlock() noexcept;
+    void restartModGenerators (bool mono, MonoRecord& record, const juce::MidiBuffer& modulationMidi) noexcept;
+    void updateGlobalSources (int numSamples, const MonoRecord& record, float bpm, double ppqAtEnd, bool playing) noexcept;
+    void updateVoiceFeeds (int numSamples) noexcept;
+    void updateNoteSources (palix::PALIXVoice* voice, int numSamples) noexcept;
+    // The sub-block length the fastest modulating generator allows (0 = no limit);
+    // trigger: a note-on in the host block, or a running arpeggiator.
+    int generatorSubBlockLimit (bool trigger) const noexcept;
+
+    const palix::GlobalSourceFrame& getGlobalSourceFrame() const noexcept { return globalSources; }
+    const std::array<float, palix::kModDestinations>& getGlobalModulation() const noexcept { return modRoutes.globalSums(); }
+    const palix::VoiceLinks& getVoiceLinks() const noexcept { return voiceLinks; }
+    const palix::VoiceActivity& getVoiceActivity() const noexcept { return voiceActivity; }
+    const palix::PALIXVoice* getNewestVoice() const noexcept { return newestVoice; }
+
+    // Editor feeds, written once per sub-block by updateVoiceFeeds. The editor writes
+    // which operator envelope (0..3) and modulation envelope (0..2, -1 none) it shows,
+    // and whether it wants the operator scope.
+    struct EnvelopeDot
+    {
+        std::atomic<int> stage { 0 };
+        std::atomic<float> level { 0.0f }, position { 0.0f };
+        std::atomic<bool> releasing { false };
+    };
+    std::atomic<int> editorOpEnvShown { 0 };
+    std::atomic<bool> scopeWanted { false };
+    std::array<EnvelopeDot, 16> opEnvDots, modEnvDots;
+    std::atomic<int> opEnvDotCount { 0 }, modEnvDotCount { 0 };
+    std::array<std::atomic<int>, 16> heldVoiceKeys;  // key numbers of the voices playing a note, -1 for the rest
+    std::atomic<juce::uint32> voicingSlotMask { 0 };
+    std::atomic<bool> voiceKeyFlag { false };
+    std::atomic<int> newestVoiceIndex { -1 };
+
+    // The operators' modulation rings: operator k * 21 + i, for the destinations
+    // opRingDestinations[i] + k, from the newest voice or, without one, the global sums.
+    static constexpr std::array<int, 21> opRingDestinations { 668, 672, 676, 680, 684, 688, 692, 696, 700, 704, 708,
+                                                              712, 716, 720, 724, 728, 659, 655, 732, 736, 740 };
+    std::array<std::atomic<float>, 84> opRingAmounts {};
+
+    // Any thread: the last complete operator scope (4 operators x 64 bins, operator-major).
+    // False when no copy was published yet or a publication was in progress.
+    bool readOperatorScope (float* out256) const noexcept;
+
+private:
+    palix::VoiceLinks voiceLinks;
+    palix::VoiceActivity voiceActivity;
+    palix::SidechainCapture voiceSidechain;
+    std::atomic<bool> modEnvelopesNeeded { false };
+    std::atomic<int32_t> noteModCounter { 0 };
+    juce::AudioProcessorParameter* modRateParams[4] {};
+
+    palix::GlobalSourceFrame globalSources;
+    std::array<float, palix::kModDestinations> fastestModCycle {};
+    palix::BendSmoother bendSmoother;
+    palix::AftertouchSmoother aftertouchSmoother;
+    std::array<palix::GlobalEnvCopy, 3> globalEnvCopies;
+    palix::PALIXVoice* newestVoice = nullptr;
+    std::array<float, 4> newestEnv1 {};   // the newest voice's ENV1 A-D of the last sub-block
+    std::array<float, 4> noteSources { 0.0f, 0.5f, 0.0f, 0.5f }; // VEL, NOTE, AT, RND
+    std::array<float, 4> laneSources { 0.5f, 0.5f, 0.5f, 0.5f }; // VOICE A-D
+    std::array<float, 3> envSources {};   // ENV2-ENV4
+    float keySource = 0.0f, pressureSource = 0.0f, slideSource = 0.5f;
+    bool voiceKeyHeld = false;
+    palix::OpScopeTrace scopeTrace;
+    std::array<std::atomic<float>, 4 * palix::OpScopeTrace::kBins> scopeCopy {};
+    std::atomic<juce::uint32> scopeSequence { 0 };
+    bool scopePublished = false;
+    void publishVoiceDisplay() noexcept;
+    void publishOperatorScope() noexcept;
+    void publishOperatorRings() noexcept;
+    // End of the modulation sources block.
+
+public:
 
     //==========================================================================
     // FX slot models, stored by slot position under modelLock and copied into the feeds
