@@ -48,9 +48,17 @@ palix::arp::Settings PALIXAudioProcessor::readArpSettings() const noexcept
     v.retrig = valueOr (arpRetrig, 0.0f);
     v.syncBar = valueOr (arpSyncBar, 0.0f);
 
-    // The global modulation of the rate, octaves, gate and swing destinations joins here
-    // with the modulation engine; until then the arpeggiator runs unmodulated.
-    const float modulation[4] {};
+    // The global modulation of the rate, octaves, gate and swing destinations (the last
+    // four destinations), also published for the editor.
+    constexpr int firstArpDestination = palix::kModDestinations - 4;
+    const auto& sums = getGlobalModulation();
+    float modulation[4] {};
+    for (int k = 0; k < 4; ++k)
+    {
+        const float m = sums[(size_t) (firstArpDestination + k)];
+        modulation[k] = std::isfinite (m) ? m : 0.0f;
+        arpModulationView[(size_t) k].store (modulation[k], std::memory_order_relaxed);
+    }
     return palix::makeArpSettings (v, modulation, midiInput.mpeActive > 0.5f);
 }
 

@@ -601,6 +601,9 @@ public:
     palix::arp::Position readTransport() const noexcept;
     // The arpeggiator's and the chord tool's settings of this sub-block.
     palix::arp::Settings readArpSettings() const noexcept;
+    // The global modulation of the arpeggiator's rate, octaves, gate and swing
+    // destinations as the last sub-block read it, for the editor.
+    mutable std::array<std::atomic<float>, 4> arpModulationView {};
     palix::ChordSettings readChordSettings() const noexcept;
 
     // Runs the chain over the sub-block's conditioned MIDI and returns the MIDI the voices

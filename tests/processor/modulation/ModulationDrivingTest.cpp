@@ -482,3 +482,21 @@ TEST (ModulationDriving, OperatorRingsFollowTheNewestVoice)
     EXPECT_NEAR (ring (2, 17), 0.5f, 1.0e-4f); // full velocity (VEL 1) through the voice's own amount
     EXPECT_NEAR (ring (1, 16), 0.25f, 1.0e-6f);
 }
+
+TEST (ModulationDriving, ArpeggiatorDestinationsReachTheArpeggiator)
+{
+    EXPECT_EQ (palix::modDestinationOf ("arp.rate"), 749);
+    EXPECT_EQ (palix::modDestinationOf ("arp.swing"), 752);
+
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    setRows (p, { row (16, "arp.gate", 0.5, false), row (16, "arp.octaves", 0.25, false) });
+    setPlain (p, "macro.1", 1.0f);
+    h.render (48000 / 10); // the macro glides in over 20 ms; the chain reads the sums a sub-block late
+    EXPECT_NEAR (p.arpModulationView[2].load(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (p.arpModulationView[1].load(), 0.25f, 1.0e-6f);
+    EXPECT_EQ (p.arpModulationView[0].load(), 0.0f);
+
+    const auto s = p.readArpSettings();
+    EXPECT_NEAR (s.gate, juce::jlimit (0.0f, 1.0f, 0.6f + 0.5f), 1.0e-6f) << "default gate 0.6 plus the modulation";
+}
