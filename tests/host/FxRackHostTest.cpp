@@ -32,8 +32,7 @@ public:
     {
         session.render (512);
         hostparams::runMessages (200); // the housekeeping timer makes the units the FX types need
-        return session.render (frames, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) },
-                                         { heldFrames, juce::MidiMessage::noteOff (1, note) } });
+        return hostparams::renderHeldNote (session, note, heldFrames, frames);
     }
 
     varnhost::Session session;

@@ -54,8 +54,7 @@ public:
     // Renders `frames` with the note starting at frame 0 and released at `held`.
     juce::AudioBuffer<float> playNote (int held, int frames)
     {
-        return session.render (frames, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) },
-                                         { held, juce::MidiMessage::noteOff (1, note) } });
+        return hostparams::renderHeldNote (session, note, held, frames);
     }
 
     varnhost::Session session;

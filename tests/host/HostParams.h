@@ -32,6 +32,13 @@ inline void runMessages (int milliseconds, int idleSleepMs = 2)
             juce::Thread::sleep (idleSleepMs);
 }
 
+// Renders `frames` with `note` (velocity 100, channel 1) starting at frame 0 and released at `heldFrames`.
+inline juce::AudioBuffer<float> renderHeldNote (varnhost::Session& session, int note, int heldFrames, int frames)
+{
+    return session.render (frames, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) },
+                                     { heldFrames, juce::MidiMessage::noteOff (1, note) } });
+}
+
 // The parameter with `id`, or a test failure and nullptr.
 inline juce::AudioProcessorParameter* expectParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {

@@ -167,7 +167,7 @@ bool ChordExpander::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, 
                 out.addEvent (d, size, pos);
             }
         }
-        else if (status == 0xB0 && (d[1] == 120 || d[1] == 123))
+        else if (isChannelReset (status, d))
         {
             clearChannel (channel);
             if (active)

@@ -13,6 +13,12 @@ inline void writeShortMessage (juce::MidiBuffer& out, uint8_t status, int note, 
     out.addEvent (bytes, 3, sample);
 }
 
+// Whether a channel message (status nibble, data) is ALL SOUND OFF (CC 120) or ALL NOTES OFF (CC 123).
+inline bool isChannelReset (int status, const uint8_t* data) noexcept
+{
+    return status == 0xB0 && (data[1] == 120 || data[1] == 123);
+}
+
 // Walks `in` in order: every event that is not a channel message (system messages, short or
 // empty events) is copied to `out` when `copyOthers` is set, and each channel message of three
 // bytes or more goes to `onChannelEvent (data, size, samplePosition, status, channel, key)`,

@@ -200,7 +200,7 @@ bool NoteRemap::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, cons
             if (note >= 0)
                 writeShortMessage (out, d[0], note, d[2], pos);
         }
-        else if (status == 0xB0 && (d[1] == 120 || d[1] == 123))
+        else if (isChannelReset (status, d))
         {
             clearChannel (channel);
             if (active)
