@@ -2,6 +2,7 @@
 // modulation curves and rows, and the voicing table, with their var forms.
 #include "processor/ModelData.h"
 #include "processor/PluginProcessor.h"
+#include "processor/ScopedLockOrTry.h"
 
 #include <cmath>
 
@@ -84,15 +85,9 @@ bool PALIXAudioProcessor::setOperatorSpectrum (int op, const std::vector<float>&
             newPhases[i] = finiteOrZero (phases[(size_t) i]);
     }
 
-    if (blocking)
-        harmonicLock.enter();
-    else if (! harmonicLock.tryEnter())
+    const palix::ScopedLockOrTry hold (harmonicLock, blocking);
+    if (! hold.isLocked())
         return false;
-    struct Exit
-    {
-        juce::CriticalSection& section;
-        ~Exit() { section.exit(); }
-    } exit { harmonicLock };
 
     const auto& stored = opSpectra[(size_t) op];
     if (stored.numPartials == n && std::equal (std::begin (newAmps), std::end (newAmps), std::begin (stored.amps))

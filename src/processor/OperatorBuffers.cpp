@@ -1,6 +1,7 @@
 // The operators' harmonic tables: three buffers per operator, rotated so that the audio
 // thread never reads a buffer that is being rewritten.
 #include "processor/PluginProcessor.h"
+#include "processor/ScopedLockOrTry.h"
 
 #include <cmath>
 
@@ -85,17 +86,10 @@ bool PALIXAudioProcessor::editOperatorBuffer (int op, bool blocking, const Opera
     if (! validOperator (op))
         return false;
 
-    if (blocking)
-        harmonicLock.enter();
-    else if (! harmonicLock.tryEnter())
-        return false;
-
     // Holding the lock while waiting keeps other writers from taking the buffer.
-    struct Exit
-    {
-        juce::CriticalSection& section;
-        ~Exit() { section.exit(); }
-    } exit { harmonicLock };
+    const palix::ScopedLockOrTry hold (harmonicLock, blocking);
+    if (! hold.isLocked())
+        return false;
 
     for (;;)
     {

@@ -6,11 +6,6 @@
 // The FX rack as a host hears it: the operator buses through the routing grid, the
 // section filters and the three FX stacks.
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
 constexpr double rate = 48000.0;
@@ -26,42 +21,18 @@ public:
             error = "prepare failed";
     }
 
-    juce::AudioProcessorParameter* param (const juce::String& id)
-    {
-        const auto hash = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
-        for (auto* p : session.instance()->getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted->getParameterID() == hash)
-                return p;
-        ADD_FAILURE() << "no host parameter " << id;
-        return nullptr;
-    }
-
     // A host edit; it reaches the processor with the next block.
-    void set (const juce::String& id, float normalised)
-    {
-        if (auto* p = param (id))
-            p->setValueNotifyingHost (normalised);
-    }
+    void set (const juce::String& id, float normalised) { hostparams::setParameter (*session.instance(), id, normalised); }
 
     // Routing switch from source s to destination d.
     void route (int s, int d, bool on) { set ("fx.g" + juce::String (s) + juce::String (d), on ? 1.0f : 0.0f); }
-
-    // Lets the plug-in's housekeeping timer run (it makes the units a new FX type needs).
-    void runMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (2);
-    }
 
     // One block for the edits, the timer, then the note (held for `heldFrames`).
     juce::AudioBuffer<float> play (int note, int heldFrames, int frames)
     {
         session.render (512);
-        runMessages (200);
-        return session.render (frames, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) },
-                                         { heldFrames, juce::MidiMessage::noteOff (1, note) } });
+        hostparams::runMessages (200); // the housekeeping timer makes the units the FX types need
+        return hostparams::renderHeldNote (session, note, heldFrames, frames);
     }
 
     varnhost::Session session;

@@ -6,11 +6,6 @@
 // DELAY, REVERB, PHASER, CHORUS and FLANGER in a slot of the FX rack, heard by a host:
 // a note on operator A (its 220 Hz saw) with the section filter off goes through slot 0.
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
 constexpr double rate = 48000.0;
@@ -44,46 +39,22 @@ public:
         }
     }
 
-    juce::AudioProcessorParameter* param (const juce::String& id)
-    {
-        const auto hash = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
-        for (auto* p : session.instance()->getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted->getParameterID() == hash)
-                return p;
-        ADD_FAILURE() << "no host parameter " << id;
-        return nullptr;
-    }
-
     // A host edit; it reaches the processor at the start of the next block.
-    void set (const juce::String& id, float normalised)
-    {
-        if (auto* p = param (id))
-            p->setValueNotifyingHost (normalised);
-    }
+    void set (const juce::String& id, float normalised) { hostparams::setParameter (*session.instance(), id, normalised); }
 
     void slot (const juce::String& suffix, float normalised) { set ("fx.0." + suffix, normalised); }
-
-    // Lets the processor's housekeeping timer run (it makes and prepares the units).
-    void runMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (2);
-    }
 
     // One block so the edits arrive, then the timer makes the slot's unit.
     void settle()
     {
         session.render (block);
-        runMessages (200);
+        hostparams::runMessages (200); // the housekeeping timer makes the units the FX types need
     }
 
     // Renders `frames` with the note starting at frame 0 and released at `held`.
     juce::AudioBuffer<float> playNote (int held, int frames)
     {
-        return session.render (frames, { { 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) },
-                                         { held, juce::MidiMessage::noteOff (1, note) } });
+        return hostparams::renderHeldNote (session, note, held, frames);
     }
 
     varnhost::Session session;
@@ -504,7 +475,7 @@ TEST_F (FxUnitsHost, ChorusToFlangerPlaysDryInTheGapWithoutNaN)
     const auto chorus = changed->playNote (100 * block, at);
     changed->slot ("type", typeFlanger);
     const auto inGap = changed->session.render (gap);
-    changed->runMessages (200);
+    hostparams::runMessages (200);
     const auto flanger = changed->session.render (later);
     const auto out = concat ({ chorus, inGap, flanger });
     const auto dryOut = dry->playNote (100 * block, at + gap + later);

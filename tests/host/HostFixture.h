@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostKit.h"
+#include "HostParams.h"
 #include <gtest/gtest.h>
 
 // Loads the freshly built bundle once per test.

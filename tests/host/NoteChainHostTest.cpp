@@ -71,14 +71,7 @@ protected:
     // Sets a parameter by its id, the way the host addresses it (the hash of the id).
     static void setParam (varnhost::Session& session, const juce::String& id, float normalised)
     {
-        const auto hostId = juce::String ((juce::int64) ((juce::uint32) id.hashCode() & 0x7fffffffu));
-        for (auto* p : session.instance()->getParameters())
-            if (auto* hp = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hp != nullptr && hp->getParameterID() == hostId)
-            {
-                hp->setValueNotifyingHost (normalised);
-                return;
-            }
-        FAIL() << "no parameter " << id;
+        hostparams::setParameter (*session.instance(), id, normalised);
     }
 
     // The arpeggiator going UP in sixteenths; the amp release of the only sounding

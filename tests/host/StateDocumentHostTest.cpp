@@ -1,44 +1,14 @@
 #include "HostFixture.h"
+#include "HostStateChunk.h"
 #include "../params/ExpectedInventory.h"
 
 #include <vector>
 
-// The state document as a host sees it: the VST3 component state carries the plug-in's chunk
-// ("VC2!", length, XML text, 0) followed by the framework's own trailer.
+// The state document as a host sees it, through the VST3 component state.
 namespace
 {
-juce::MemoryBlock pluginChunkOf (const juce::MemoryBlock& hostState)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    if (! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()) || component.getSize() < 9)
-        return {};
-
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (component.getData()) == 0x21324356u
-                            ? (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4)
-                            : 0;
-    if (length == 0 || length + 9 > component.getSize())
-        return {};
-
-    return juce::MemoryBlock (component.getData(), length + 9);
-}
-
-juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginChunk)
-{
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
-    juce::MemoryBlock out;
-    juce::AudioProcessor::copyXmlToBinary (head, out);
-    return out;
-}
-
-std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& pluginChunk)
-{
-    return juce::AudioProcessor::getXmlFromBinary (pluginChunk.getData(), (int) pluginChunk.getSize());
-}
+using namespace hoststate;
+using hostparams::parameterById;
 
 std::vector<juce::String> attributeNames (const juce::XmlElement& e)
 {
@@ -65,16 +35,6 @@ double paramValue (const juce::XmlElement& doc, const juce::String& id)
     return std::nan ("");
 }
 
-juce::AudioProcessorParameter* parameterById (juce::AudioPluginInstance& plugin, const juce::String& id)
-{
-    // The host knows a parameter by the 31-bit hash of its id.
-    const auto hash = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
-    for (auto* p : plugin.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            if (withId->getParameterID() == hash)
-                return p;
-    return nullptr;
-}
 } // namespace
 
 using StateHostTest = HostTest;

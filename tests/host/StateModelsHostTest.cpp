@@ -1,41 +1,11 @@
 #include "HostFixture.h"
+#include "HostStateChunk.h"
 
 // The model sections of the state document (modulation rows, curves, EQ band sets, gater
 // patterns) through a host's save and restore of the VST3 component state.
 namespace
 {
-juce::MemoryBlock pluginChunkOf (const juce::MemoryBlock& hostState)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    if (! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()) || component.getSize() < 9)
-        return {};
-
-    const auto length = (size_t) juce::ByteOrder::littleEndianInt (component.getData()) == 0x21324356u
-                            ? (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4)
-                            : 0;
-    if (length == 0 || length + 9 > component.getSize())
-        return {};
-
-    return juce::MemoryBlock (component.getData(), length + 9);
-}
-
-juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginChunk)
-{
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
-    juce::MemoryBlock out;
-    juce::AudioProcessor::copyXmlToBinary (head, out);
-    return out;
-}
-
-std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& pluginChunk)
-{
-    return juce::AudioProcessor::getXmlFromBinary (pluginChunk.getData(), (int) pluginChunk.getSize());
-}
+using namespace hoststate;
 
 const juce::XmlElement* childWithAttribute (const juce::XmlElement& doc, const char* section, const char* attribute, int value)
 {

@@ -3,13 +3,6 @@
 // Value texts as a VST3 host reads and types them: the host asks the plug-in's controller
 // for the text of a normalised value and for the normalised value of a typed text.
 
-namespace juce::detail
-{
-// The host's own message loop step (JUCE's Linux run loop); the host tests have no
-// application loop of their own.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
 class ValueTexts : public HostTest
@@ -21,16 +14,11 @@ protected:
         ASSERT_TRUE (session.prepare (48000.0, 256));
     }
 
-    // The host knows a parameter by the 31-bit hash of its id.
+    // The parameter with `id` (a test failure, and the first parameter, when there is none).
     juce::AudioProcessorParameter& param (const juce::String& id)
     {
-        const auto hash = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
-        for (auto* p : session.instance()->getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted->getParameterID() == hash)
-                return *p;
-
-        ADD_FAILURE() << "no host parameter " << id;
-        return *session.instance()->getParameters()[0];
+        auto* p = hostparams::expectParameter (*session.instance(), id);
+        return p != nullptr ? *p : *session.instance()->getParameters()[0];
     }
 
     // A host edit reaches the processor with the next block it renders.

@@ -46,22 +46,8 @@ protected:
                 route (s, d, s <= 3 && d == 5);
     }
 
-    juce::AudioProcessorParameter* param (const juce::String& id)
-    {
-        const auto hash = juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
-        for (auto* p : session.instance()->getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p); hosted->getParameterID() == hash)
-                return p;
-        ADD_FAILURE() << "no host parameter " << id;
-        return nullptr;
-    }
-
     // A host edit; it reaches the processor with the next rendered block.
-    void set (const juce::String& id, float normalised)
-    {
-        if (auto* p = param (id))
-            p->setValueNotifyingHost (normalised);
-    }
+    void set (const juce::String& id, float normalised) { hostparams::setParameter (*session.instance(), id, normalised); }
 
     void route (int s, int d, bool on) { set ("fx.g" + juce::String (s) + juce::String (d), on ? 1.0f : 0.0f); }
 

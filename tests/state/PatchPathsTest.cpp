@@ -1,38 +1,15 @@
 #include "state/PatchPaths.h"
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+#include "ScratchPatchesFolder.h"
 
 using namespace palix;
 
 namespace
 {
-// A scratch folder with "VARN/Patches" below it, made the patches folder through the environment.
-class PatchFolderTest : public ::testing::Test
+// A scratch folder with "VARN/Patches" below it (not made yet), the patches folder through the environment.
+class PatchFolderTest : public varn::test::ScratchPatchesFolder
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv ("VARN_PATCHES_DIR");
-        hadEnv = old != nullptr;
-        oldEnv = old != nullptr ? old : "";
-
-        temp = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("varn_paths_" + juce::Uuid().toString()); // unique across parallel test processes
-        temp.createDirectory();
-        patches = temp.getChildFile ("VARN").getChildFile ("Patches");
-        setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (hadEnv)
-            setenv ("VARN_PATCHES_DIR", oldEnv.c_str(), 1);
-        else
-            unsetenv ("VARN_PATCHES_DIR");
-
-        temp.deleteRecursively();
-    }
+    PatchFolderTest() : ScratchPatchesFolder ("varn_paths_", "VARN/Patches", false) {}
 
     static juce::File touch (const juce::File& f, const char* content = "x")
     {
@@ -48,10 +25,6 @@ protected:
             out.add (f.getRelativePathFrom (root).replaceCharacter ('\\', '/'));
         return out;
     }
-
-    juce::File temp, patches;
-    bool hadEnv = false;
-    std::string oldEnv;
 };
 
 TEST_F (PatchFolderTest, EnvironmentChoosesAndCreatesTheFolder)

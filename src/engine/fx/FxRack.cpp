@@ -318,10 +318,12 @@ int FxRack::collectActiveSlots (std::array<int, numSlots>& list) const noexcept
 
 namespace
 {
-template <typename Array>
-void placeChains (const Array& list, int n, int e0, int e1, uint32_t units, std::array<int, 30>& stackOf,
-                  std::array<uint32_t, 30>& aheadOf) noexcept
+// For each unit of `units` in list[0..n): the stack its place falls in (stack 0 ends at e0,
+// stack 1 at e1, stack 2 at n) and the units of that stack ahead of it; all others get no stack.
+template <typename Array, typename Places>
+void placeChains (const Array& list, int n, int e0, int e1, uint32_t units, Places& out) noexcept
 {
+    out.fill ({});
     const int ends[3] = { e0, e1, n };
     int first = 0;
     for (int k = 0; k < 3; ++k)
@@ -333,8 +335,7 @@ void placeChains (const Array& list, int n, int e0, int e1, uint32_t units, std:
             const uint32_t bit = 1u << (unsigned) u;
             if ((units & bit) == 0)
                 continue;
-            stackOf[(size_t) u] = k;
-            aheadOf[(size_t) u] = ahead;
+            out[(size_t) u] = { k, ahead };
             ahead |= bit;
         }
         first = ends[k];
@@ -348,12 +349,7 @@ void FxRack::collectCurrentChains (uint32_t units, ChainPlaces& out) const noexc
     const int n = collectActiveSlots (list);
     int e0, e1;
     stackSplit (n, stackBounds[0], stackBounds[1], e0, e1);
-    std::array<int, 30> stackOf;
-    stackOf.fill (-1);
-    std::array<uint32_t, 30> aheadOf {};
-    placeChains (list, n, e0, e1, units, stackOf, aheadOf);
-    for (size_t u = 0; u < (size_t) numSlots; ++u)
-        out[u] = { stackOf[u], aheadOf[u] };
+    placeChains (list, n, e0, e1, units, out);
 }
 
 void FxRack::collectNextChains (uint32_t units, int bound0, int bound1, const int* types, uint32_t clearedMask,
@@ -366,12 +362,7 @@ void FxRack::collectNextChains (uint32_t units, int bound0, int bound1, const in
             list[(size_t) n++] = newOrder[i] % numSlots;
     int e0, e1;
     stackSplit (n, bound0, bound1, e0, e1);
-    std::array<int, 30> stackOf;
-    stackOf.fill (-1);
-    std::array<uint32_t, 30> aheadOf {};
-    placeChains (list, n, e0, e1, units, stackOf, aheadOf);
-    for (size_t u = 0; u < (size_t) numSlots; ++u)
-        out[u] = { stackOf[u], aheadOf[u] };
+    placeChains (list, n, e0, e1, units, out);
 }
 
 bool FxRack::commitLayout (int sequence, const uint8_t* newOrder, int bound0, int bound1) noexcept

@@ -1,4 +1,5 @@
 #include "engine/voice/Arpeggiator.h"
+#include "engine/voice/MidiEventWalk.h"
 
 #include "params/SyncDivisions.h"
 
@@ -478,7 +479,7 @@ void Engine::handleEvent (const uint8_t* d, int size, int sample, juce::MidiBuff
         if (! nowDown && settings.latch == 0)
             dropReleased();
     }
-    else if (status == 0xB0 && (d[1] == 120 || d[1] == 123))
+    else if (isChannelReset (status, d))
     {
         allSoundingOff (sample, out);
         latchMask[0] = latchMask[1] = 0;

@@ -1,18 +1,11 @@
 #include "engine/voice/ChordExpander.h"
 
+#include "engine/voice/MidiEventWalk.h"
+
 #include <algorithm>
 
 namespace palix
 {
-namespace
-{
-void writeShort (juce::MidiBuffer& out, uint8_t status, int note, int velocity, int sample)
-{
-    const uint8_t bytes[3] = { status, (uint8_t) note, (uint8_t) velocity };
-    out.addEvent (bytes, 3, sample);
-}
-} // namespace
-
 void ChordExpander::clearAll() noexcept
 {
     for (auto& row : chords)
@@ -120,7 +113,7 @@ void ChordExpander::noteEvent (int channel, int key, const uint8_t* message, int
         {
             auto& count = use[channel][entry.notes[i]];
             if (count > 0 && --count == 0 && out != nullptr)
-                writeShort (*out, (uint8_t) (0x80 | channel), entry.notes[i], 0, samplePosition);
+                writeShortMessage (*out, (uint8_t) (0x80 | channel), entry.notes[i], 0, samplePosition);
         }
         if (entry.count > 1)
             chordKeys = std::max (0, chordKeys - 1);
@@ -139,7 +132,7 @@ void ChordExpander::noteEvent (int channel, int key, const uint8_t* message, int
     out->addEvent (message, size, samplePosition);
     const int velocity = size >= 3 ? message[2] : 0;
     for (int i = 1; i < entry.count; ++i)
-        writeShort (*out, (uint8_t) (0x90 | channel), entry.notes[i], velocity, samplePosition);
+        writeShortMessage (*out, (uint8_t) (0x90 | channel), entry.notes[i], velocity, samplePosition);
 }
 
 bool ChordExpander::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, const ChordSettings& settings,
@@ -150,23 +143,7 @@ bool ChordExpander::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, 
     if (active)
         out.clear();
 
-    for (const auto meta : in)
-    {
-        const uint8_t* d = meta.data;
-        const int size = meta.numBytes;
-        const int pos = meta.samplePosition;
-        const int status = size > 0 ? (d[0] & 0xF0) : 0;
-        const bool channelEvent = size >= 3 && status >= 0x80 && status < 0xF0;
-        if (! channelEvent)
-        {
-            if (active)
-                out.addEvent (d, size, pos);
-            continue;
-        }
-
-        const int channel = d[0] & 0x0F;
-        const int key = d[1] & 0x7F;
-
+    walkMidiEvents (in, out, active, [&] (const uint8_t* d, int size, int pos, int status, int channel, int key) {
         if (status == 0x90 && d[2] > 0)
         {
             noteEvent (channel, key, d, size, pos, active ? &out : nullptr, settings, expand, mono);
@@ -182,7 +159,7 @@ bool ChordExpander::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, 
                     if (index == 0)
                         out.addEvent (d, size, pos);
                     else if (! (mono && isHeld (note)))
-                        writeShort (out, (uint8_t) (0x80 | channel), note, d[2], pos);
+                        writeShortMessage (out, (uint8_t) (0x80 | channel), note, d[2], pos);
                 });
             }
             else if (active && (mono || use[channel][key] == 0))
@@ -190,7 +167,7 @@ bool ChordExpander::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, 
                 out.addEvent (d, size, pos);
             }
         }
-        else if (status == 0xB0 && (d[1] == 120 || d[1] == 123))
+        else if (isChannelReset (status, d))
         {
             clearChannel (channel);
             if (active)
@@ -200,7 +177,7 @@ bool ChordExpander::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, 
         {
             out.addEvent (d, size, pos);
         }
-    }
+    });
     return active;
 }
 } // namespace palix

@@ -1,4 +1,5 @@
 #include "engine/voice/HeldKeys.h"
+#include "engine/voice/MidiEventWalk.h"
 
 #include <algorithm>
 
@@ -53,7 +54,7 @@ void HeldKeys::process (const juce::MidiBuffer& midi) noexcept
             }
             pedal = nowDown ? 1 : 0;
         }
-        else if (status == 0xB0 && (d[1] == 120 || d[1] == 123))
+        else if (isChannelReset (status, d))
         {
             std::fill (std::begin (down), std::end (down), (uint8_t) 0);
             std::fill (std::begin (pedalHeld), std::end (pedalHeld), (uint8_t) 0);

@@ -1,4 +1,5 @@
 #include "engine/voice/KeyGate.h"
+#include "engine/voice/MidiEventWalk.h"
 
 #include <algorithm>
 
@@ -87,7 +88,7 @@ int KeyGate::process (const juce::MidiBuffer& midi, GateEvent* events, bool rese
                 pedal = d[2] > 63 ? 1 : 0;
             }
         }
-        else if (status == 0xB0 && (d[1] == 120 || d[1] == 123))
+        else if (isChannelReset (status, d))
         {
             std::fill (std::begin (down), std::end (down), (uint8_t) 0);
             std::fill (std::begin (pedalHeld), std::end (pedalHeld), (uint8_t) 0);

@@ -47,6 +47,23 @@ namespace
     bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
     constexpr int fmIndex (int s, int d) noexcept { return moddest::fm + 3 * s + d - (d > s ? 1 : 0); }
+
+    // Calls fn (row) for each row of `set` that names a known source and destination; the
+    // count is clamped so a damaged set never reads past its rows.
+    template <typename Fn>
+    void forEachRoutedRow (const ModRouteSet& set, Fn&& fn) noexcept
+    {
+        const int n = std::clamp ((int) set.count, 0, (int) set.rows.size());
+        for (int i = 0; i < n; ++i)
+        {
+            const auto& r = set.rows[(size_t) i];
+            if (r.destination >= 0 && r.destination < kModDestinations && r.source >= 0 && r.source < modsrc::count)
+                fn (r);
+        }
+    }
+
+    // A row's share for a source value x in 0..1 (a bipolar row centres it on 0).
+    float rowShare (const PackedModRow& r, float x) noexcept { return r.depth * (r.bipolar != 0 ? 2.0f * x - 1.0f : x); }
 } // namespace
 
 //==============================================================================
@@ -288,18 +305,11 @@ void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyT
             have[(size_t) (modsrc::voiceA + i)] = true;
         }
 
-    const auto& set = activeSet();
-    const int n = std::clamp ((int) set.count, 0, kMaxRows);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& r = set.rows[(size_t) i];
-        if (r.destination < 0 || r.destination >= kModDestinations || r.source < 0 || r.source >= modsrc::count)
-            continue;
-
+    forEachRoutedRow (activeSet(), [&] (const PackedModRow& r) {
         if (r.source == modsrc::key)
         {
             if (keyTrack == nullptr || in.key == nullptr)
-                continue;
+                return;
             const int d = r.destination;
             int slot = -1;
             if (d >= moddest::opFreq && d < moddest::opFreq + 4)
@@ -310,14 +320,14 @@ void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyT
                 slot = 8 + d - moddest::opFshift;
             if (slot >= 0)
                 keyTrack->amounts[(size_t) slot] += r.depth * *in.key;
-            continue;
+            return;
         }
 
         if (! have[(size_t) r.source])
-            continue;
+            return;
         const float x = v[(size_t) r.source];
-        values[r.destination] += r.depth * (r.bipolar != 0 ? 2.0f * x - 1.0f : x);
-    }
+        values[r.destination] += rowShare (r, x);
+    });
 }
 
 void ModRouteBank::sumGlobalSources (const GlobalSourceFrame& frame) noexcept
@@ -325,22 +335,15 @@ void ModRouteBank::sumGlobalSources (const GlobalSourceFrame& frame) noexcept
     sums.fill (0.0f);
     keySumValues.fill (0.0f);
 
-    const auto& set = activeSet();
-    const int n = std::clamp ((int) set.count, 0, kMaxRows);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto& r = set.rows[(size_t) i];
-        if (r.destination < 0 || r.destination >= kModDestinations || r.source < 0 || r.source >= modsrc::count)
-            continue;
-
+    forEachRoutedRow (activeSet(), [&] (const PackedModRow& r) {
         if (r.source == modsrc::key)
         {
             keySumValues[(size_t) r.destination] += r.depth * frame[GlobalSourceFrame::entryOf (modsrc::key)];
-            continue;
+            return;
         }
         const float x = frame[GlobalSourceFrame::entryOf (r.source)];
-        sums[(size_t) r.destination] += r.depth * (r.bipolar != 0 ? 2.0f * x - 1.0f : x);
-    }
+        sums[(size_t) r.destination] += rowShare (r, x);
+    });
 }
 
 float ModRouteBank::shortestGeneratorCycle() const noexcept

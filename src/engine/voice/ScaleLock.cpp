@@ -1,5 +1,7 @@
 #include "engine/voice/ScaleLock.h"
 
+#include "engine/voice/MidiEventWalk.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,12 +17,6 @@ int roundedClamped (float v, int lo, int hi) noexcept
     if (! std::isfinite (v))
         return lo;
     return std::clamp ((int) std::lround (v), lo, hi);
-}
-
-void writeShort (juce::MidiBuffer& out, uint8_t status, int note, int velocity, int sample)
-{
-    const uint8_t bytes[3] = { status, (uint8_t) note, (uint8_t) velocity };
-    out.addEvent (bytes, 3, sample);
 }
 } // namespace
 
@@ -142,7 +138,7 @@ void NoteRemap::noteEvent (int channel, int key, const uint8_t* message, int siz
     {
         const int off = noteOff (channel, key);
         if (off >= 0 && out != nullptr)
-            writeShort (*out, (uint8_t) (0x80 | channel), off, 0, samplePosition);
+            writeShortMessage (*out, (uint8_t) (0x80 | channel), off, 0, samplePosition);
     }
 
     int note = key;
@@ -168,7 +164,7 @@ void NoteRemap::noteEvent (int channel, int key, const uint8_t* message, int siz
     if (count < 255)
         ++count;
     if (first && out != nullptr)
-        writeShort (*out, message[0], note, size >= 3 ? message[2] : 0, samplePosition);
+        writeShortMessage (*out, message[0], note, size >= 3 ? message[2] : 0, samplePosition);
 }
 
 bool NoteRemap::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, const ScaleLock& lock) noexcept
@@ -177,23 +173,7 @@ bool NoteRemap::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, cons
     if (active)
         out.clear();
 
-    for (const auto meta : in)
-    {
-        const uint8_t* d = meta.data;
-        const int size = meta.numBytes;
-        const int pos = meta.samplePosition;
-        const int status = size > 0 ? (d[0] & 0xF0) : 0;
-        const bool channelEvent = size >= 3 && status >= 0x80 && status < 0xF0;
-        if (! channelEvent)
-        {
-            if (active)
-                out.addEvent (d, size, pos);
-            continue;
-        }
-
-        const int channel = d[0] & 0x0F;
-        const int key = d[1] & 0x7F;
-
+    walkMidiEvents (in, out, active, [&] (const uint8_t* d, int size, int pos, int status, int channel, int key) {
         if (status == 0x90 && d[2] > 0)
         {
             noteEvent (channel, key, d, size, pos, active ? &out : nullptr, lock);
@@ -204,7 +184,7 @@ bool NoteRemap::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, cons
             {
                 const int off = noteOff (channel, key);
                 if (active && off >= 0)
-                    writeShort (out, d[0], off, d[2], pos);
+                    writeShortMessage (out, d[0], off, d[2], pos);
             }
             else if (active && use[channel][key] == 0)
             {
@@ -214,13 +194,13 @@ bool NoteRemap::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, cons
         else if (status == 0xA0)
         {
             if (! active)
-                continue;
+                return;
             const uint8_t entry = map[channel][key];
             const int note = entry == notDown ? lock.mapNote (key) : (entry == blocked ? -1 : (int) entry);
             if (note >= 0)
-                writeShort (out, d[0], note, d[2], pos);
+                writeShortMessage (out, d[0], note, d[2], pos);
         }
-        else if (status == 0xB0 && (d[1] == 120 || d[1] == 123))
+        else if (isChannelReset (status, d))
         {
             clearChannel (channel);
             if (active)
@@ -230,7 +210,7 @@ bool NoteRemap::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, cons
         {
             out.addEvent (d, size, pos);
         }
-    }
+    });
     return active;
 }
 } // namespace palix

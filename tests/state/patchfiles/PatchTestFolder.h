@@ -1,41 +1,17 @@
 #pragma once
 
+#include "../ScratchPatchesFolder.h"
 #include "state/StateChunk.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <string>
 
 namespace varn::test
 {
-// A scratch folder whose "Patches" child is made the patches folder through the environment.
-class PatchTestFolder : public ::testing::Test
+// A scratch folder whose "Patches" child exists and is the patches folder.
+class PatchTestFolder : public ScratchPatchesFolder
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv ("VARN_PATCHES_DIR");
-        hadEnv = old != nullptr;
-        oldEnv = old != nullptr ? old : "";
-
-        temp = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("varn_patchfiles_" + juce::Uuid().toString()); // unique across parallel test processes
-        temp.createDirectory();
-        patches = temp.getChildFile ("Patches");
-        patches.createDirectory();
-        setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (hadEnv)
-            setenv ("VARN_PATCHES_DIR", oldEnv.c_str(), 1);
-        else
-            unsetenv ("VARN_PATCHES_DIR");
-
-        temp.deleteRecursively();
-    }
+    PatchTestFolder() : ScratchPatchesFolder ("varn_patchfiles_", "Patches", true) {}
 
     // Writes exactly these bytes (no line-end or encoding changes).
     static juce::File writeBytes (const juce::File& f, const std::string& bytes)
@@ -64,9 +40,5 @@ protected:
         palix::writeStateChunk (xml, mb);
         return mb;
     }
-
-    juce::File temp, patches;
-    bool hadEnv = false;
-    std::string oldEnv;
 };
 } // namespace varn::test
