@@ -118,6 +118,7 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     for (int op = 0; op < 4; ++op)
         opTableBuffers->tables[3 * op].buildMips (44100.0f);
     initialiseModelData();
+    resetModCurves(); // the seven curves start at their default points
 
     cacheParameterPointers();
     initFxRack();

@@ -323,13 +323,18 @@ TEST (LiveFxValues, UnitFeedsGiveTheAudioSideWholeRecords)
     std::thread message ([&]
     {
         for (int i = 1; i < 5000; ++i)
+        {
             publish (i);
+            std::this_thread::yield(); // leaves the reader windows on a loaded machine
+        }
         stop = true;
     });
 
     int bad = 0, reads = 0;
-    while (! stop)
+    for (bool last = false; ! last;)
     {
+        last = stop.load(); // one more pass after the writer finished: it must read cleanly
+
         palix::EqBandsFeed::Record record;
         uint32_t version = 0;
         if (p.getFxUnitFeeds (0).eq.read (record, version))

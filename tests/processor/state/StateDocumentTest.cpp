@@ -91,9 +91,9 @@ TEST (StateDocument, SoundSectionsOfTheDefaultSound)
     {
         const auto* e = curves->getChildElement (idx);
         EXPECT_EQ (e->getIntAttribute ("idx"), idx);
-        // A new instance's MOD shapes start without points, as its generators do; the response
-        // curves start as the straight rise.
-        EXPECT_EQ (e->getStringAttribute ("points"), idx < 4 ? "" : "0,0,0 1,1,0");
+        // A new instance starts with the default curves: the MOD shapes rise to 1 at the
+        // middle and fall back, the response curves are the straight rise.
+        EXPECT_EQ (e->getStringAttribute ("points"), idx < 4 ? "0,0,0 0.5,1,0 1,0,0" : "0,0,0 1,1,0");
         EXPECT_FALSE (e->hasAttribute ("otherMode"));   // parked mode unset
     }
 }

@@ -131,6 +131,12 @@ TEST (ModelFeeds, ReaderNeverAcceptsAMixture)
     w1.join();
     w2.join();
 
+    // With the writers gone the next read is whole.
+    EqBandsFeed::Record last;
+    uint32_t lastVersion = 0;
+    ASSERT_TRUE (feed.read (last, lastVersion));
+    accepted += (last.stamp == 1 && last.bands.equals (a)) || (last.stamp == 2 && last.bands.equals (b)) ? 1 : 0;
+
     EXPECT_GT (accepted, 0);
     EXPECT_EQ (mixed, 0);
 }

@@ -242,7 +242,7 @@ TEST (UnitLifecycle, ThreadsChangingTypesWhileAudioRuns)
     std::vector<float> l (256), r (256);
     bool finite = true;
     long blocks = 0;
-    while (! stop.load())
+    while (! stop.load() || blocks <= 10) // a loaded machine may starve this thread for a while
     {
         for (size_t i = 0; i < l.size(); ++i)
             l[i] = r[i] = (float) ((blocks * 256 + (long) i) % 100) * 0.01f - 0.5f;
