@@ -157,14 +157,10 @@ void PALIXAudioProcessor::restartModGenerators (bool mono, MonoRecord& record, c
     }
 }
 
-void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, float bpm, double ppqAtEnd, bool playing) noexcept
+void PALIXAudioProcessor::writeVoiceSourceEntries (palix::GlobalSourceFrame& frame) const noexcept
 {
-    const double sr = (double) currentSampleRate();
-    auto& frame = globalSources;
-
-    const bool gate = voiceKeyHeld || record.noteOn || record.noteStarted;
-
-    // What the last sub-block's voice scan kept of the newest voice.
+    // The sources the voices give: the newest voice's ENV1 levels, its note sources and
+    // lanes, the ENV2-4 copies, KEY, PRESSURE and SLIDE.
     for (int k = 0; k < 4; ++k)
     {
         frame[entry (modsrc::env1A + k)] = newestEnv1[(size_t) k];
@@ -176,6 +172,17 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
     frame[entry (modsrc::key)] = keySource;
     frame[entry (modsrc::pressure)] = pressureSource;
     frame[entry (modsrc::slide)] = slideSource;
+}
+
+void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, float bpm, double ppqAtEnd, bool playing) noexcept
+{
+    const double sr = (double) currentSampleRate();
+    auto& frame = globalSources;
+
+    const bool gate = voiceKeyHeld || record.noteOn || record.noteStarted;
+
+    // What the last sub-block's voice scan kept of the newest voice.
+    writeVoiceSourceEntries (frame);
 
     GeneratorTransport transport;
     transport.bpm = std::isfinite (bpm) ? juce::jmax (0.0f, bpm) : 0.0f;
@@ -445,18 +452,7 @@ void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) no
     // The rows that read the voices see this sub-block's voices in the FX rack.
     if (modRoutes.usesPerNoteSources() || modRoutes.usesModEnvelopes())
     {
-        auto& frame = globalSources;
-        for (int k = 0; k < 4; ++k)
-        {
-            frame[entry (modsrc::env1A + k)] = newestEnv1[(size_t) k];
-            frame[entry (modsrc::vel + k)] = noteSources[(size_t) k];
-            frame[entry (modsrc::voiceA + k)] = laneSources[(size_t) k];
-        }
-        for (int j = 0; j < 3; ++j)
-            frame[entry (modsrc::env2 + j)] = envSources[(size_t) j];
-        frame[entry (modsrc::key)] = keySource;
-        frame[entry (modsrc::pressure)] = pressureSource;
-        frame[entry (modsrc::slide)] = slideSource;
-        modRoutes.sumGlobalSources (frame);
+        writeVoiceSourceEntries (globalSources);
+        modRoutes.sumGlobalSources (globalSources);
     }
 }

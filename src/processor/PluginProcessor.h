@@ -1023,6 +1023,7 @@ public:
     void updateGlobalSources (int numSamples, const MonoRecord& record, float bpm, double ppqAtEnd, bool playing) noexcept;
     void updateVoiceFeeds (int numSamples) noexcept;
     void updateNoteSources (palix::PALIXVoice* voice, int numSamples) noexcept;
+    void writeVoiceSourceEntries (palix::GlobalSourceFrame& frame) const noexcept;
     // The sub-block length the fastest modulating generator allows (0 = no limit);
     // trigger: a note-on in the host block, or a running arpeggiator.
     int generatorSubBlockLimit (bool trigger) const noexcept;
