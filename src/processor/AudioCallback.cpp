@@ -224,6 +224,12 @@ void PALIXAudioProcessor::smoothMacros (int m) noexcept
 
 void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // From here to the end of the block the voices may read the operator tables; the
+    // fence orders this flag before the table index the voices read (the message thread
+    // fences between switching the index and reading the flag).
+    audioInBlock.store (true, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+
     const int n = buffer.getNumSamples();
 
     // Measured when the block ends, whichever way it ends.

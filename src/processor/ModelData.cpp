@@ -36,6 +36,10 @@ void PALIXAudioProcessor::initialiseModelData()
 {
     for (auto& op : opTableRetiredAt)
         op.fill (-1.0e9);
+    for (auto& op : opTableRetiredBlock)
+        op.fill (0);
+    for (auto& op : opTableRetiredInBlock)
+        op.fill (false);
     for (int op = 0; op < 4; ++op)
     {
         pullOperatorSpectrum (op);

@@ -40,7 +40,16 @@ double PALIXAudioProcessor::operatorBufferWaitMs (int op) noexcept
     auto& retired = opTableRetiredAt[(size_t) op][(size_t) next];
     if (retired > now)
         retired = now;
-    return grace + retired - now;
+    const double byTime = grace + retired - now;
+
+    // A block that was running when the buffer stopped being current may still read it:
+    // wait for that block to end. Should no block end (a stalled host), the buffer counts
+    // as free a second after the grace period.
+    const bool blockRunning = opTableRetiredInBlock[(size_t) op][(size_t) next]
+                              && audioBlocksDone.load (std::memory_order_acquire) <= opTableRetiredBlock[(size_t) op][(size_t) next];
+    if (blockRunning && now - retired < grace + 1000.0)
+        return juce::jmax (1.0, byTime);
+    return byTime;
 }
 
 int PALIXAudioProcessor::currentOperatorBuffer (int op) const noexcept
@@ -76,6 +85,9 @@ void PALIXAudioProcessor::fillNextOperatorBuffer (int op, bool pull, const Opera
     if (edit)
         edit (opTableBuffers->tables[3 * op + next]);
     opTableBuffers->current[op].store (next, std::memory_order_release);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    opTableRetiredInBlock[(size_t) op][(size_t) current] = audioInBlock.load (std::memory_order_acquire);
+    opTableRetiredBlock[(size_t) op][(size_t) current] = audioBlocksDone.load (std::memory_order_acquire);
     opTableRetiredAt[(size_t) op][(size_t) current] = operatorClockMs();
     if (pull)
         pullOperatorSpectrum (op);

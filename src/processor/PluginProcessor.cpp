@@ -322,6 +322,9 @@ float PALIXAudioProcessor::blockLoad (double elapsedSeconds, int numSamples, dou
 
 void PALIXAudioProcessor::recordBlockLoad (double elapsedSeconds, int numSamples) noexcept
 {
+    audioBlocksDone.fetch_add (1, std::memory_order_release);
+    audioInBlock.store (false, std::memory_order_release);
+
     const float load = blockLoad (elapsedSeconds, numSamples, getSampleRate());
     if (load >= 1.0f)
         palix::lateBlockCount.fetch_add (1);

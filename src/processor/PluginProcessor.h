@@ -1160,6 +1160,13 @@ private:
 
     std::array<double, 4> opSpectrumPendingSince { -1.0e9, -1.0e9, -1.0e9, -1.0e9 }; // under harmonicLock
     std::array<std::array<double, 3>, 4> opTableRetiredAt {};                           // under harmonicLock
+    // Beside the grace period, a retired table buffer waits for the audio block that may
+    // still read it: the audio thread flags each block while it runs and counts it when it
+    // ends; a switch records whether a block was running then and the count.
+    std::atomic<bool> audioInBlock { false };
+    std::atomic<juce::int64> audioBlocksDone { 0 };
+    std::array<std::array<juce::int64, 3>, 4> opTableRetiredBlock {};                   // under harmonicLock
+    std::array<std::array<bool, 3>, 4> opTableRetiredInBlock {};                        // under harmonicLock
 
     // Message-side copies of the published curves (the engine's halves are the audio thread's).
     struct CurveCopy
