@@ -1,10 +1,20 @@
-// Model edits with undo: the voicing table and the EQ band sets. Each is one named step,
-// and an edit that would change nothing makes none. Message thread.
+// Model edits with undo: the voicing table, the EQ band sets, operator samples and user
+// wavetables. Each is one named step, and an edit that would change nothing makes none.
+// Message thread.
 #include "processor/PluginProcessor.h"
+#include "processor/ModelFiles.h"
+#include "engine/voice/BuiltInWavetables.h"
 #include "processor/UndoManager.h"
 #include "processor/UndoableActions.h"
 
 #include <cmath>
+
+namespace
+{
+    const char* const opLetters[4] = { "A", "B", "C", "D" };
+    const juce::String middleDot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    constexpr float wavetableSourceValue = 7.0f;
+} // namespace
 
 bool PALIXAudioProcessor::setVoicingTableWithUndo (const std::array<float, palix::voicingTableSize>& current,
                                                    const std::array<float, palix::voicingTableSize>& next,
@@ -71,4 +81,113 @@ bool PALIXAudioProcessor::setEqBandsWithUndo (int slot, const palix::EqBands& st
     undoManager.beginUnnamedTransaction();
     scope.close();
     return true;
+}
+
+//==============================================================================
+bool PALIXAudioProcessor::loadOperatorSampleWithUndo (int op, const juce::String& path)
+{
+    // Only a full path names a file; a relative one would depend on the working folder.
+    if (op < 0 || op > 3 || ! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return false;
+
+    auto data = sharedOperatorSample (file);
+    if (data == nullptr)
+        data = palix::smp::loadSampleFile (file);
+    if (data == nullptr)
+        return false;
+
+    const auto beforeRef = getOperatorSampleRef (op);
+    const auto beforeData = sampleStore.getSlot (op);
+
+    OperatorSampleRef afterRef;
+    afterRef.path = file.getFullPathName();
+    afterRef.rel = palix::relativeSamplePath (afterRef.path);
+    afterRef.size = file.getSize();
+    afterRef.embed = beforeRef.embed;
+
+    // The same file again (shared with what the operator plays): decoded, but no step.
+    if (afterRef == beforeRef && data == beforeData)
+        return true;
+
+    // The name after the last separator of either kind, so a path written on any system
+    // shows its file name.
+    const auto fileName = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
+
+    palix::commitParameterStep (parameters);
+    undoManager.beginNamedTransaction (juce::String ("Load sample: OSC ") + opLetters[op] + middleDot + fileName);
+    undoManager.perform (new varn::OpSampleAction (*this, op, beforeRef, afterRef, beforeData, std::move (data)));
+    undoManager.beginUnnamedTransaction();
+    return true;
+}
+
+bool PALIXAudioProcessor::setOperatorSampleEmbeddedWithUndo (int op, bool embed)
+{
+    if (op < 0 || op > 3)
+        return false;
+
+    const auto beforeRef = getOperatorSampleRef (op);
+    if (beforeRef.path.isEmpty() || beforeRef.embed == embed)
+        return false;
+
+    auto afterRef = beforeRef;
+    afterRef.embed = embed;
+    const auto data = sampleStore.getSlot (op);
+
+    palix::commitParameterStep (parameters);
+    undoManager.beginNamedTransaction (juce::String ("Embed sample: OSC ") + opLetters[op] + (embed ? " ON" : " OFF"));
+    undoManager.perform (new varn::OpSampleAction (*this, op, beforeRef, afterRef, data, data));
+    undoManager.beginUnnamedTransaction();
+    return true;
+}
+
+void PALIXAudioProcessor::clearOperatorSampleWithUndo (int op)
+{
+    if (op < 0 || op > 3)
+        return;
+
+    const auto beforeRef = getOperatorSampleRef (op);
+    if (beforeRef.path.isEmpty())
+        return;
+
+    palix::commitParameterStep (parameters);
+    undoManager.beginNamedTransaction (juce::String ("Clear sample: OSC ") + opLetters[op]);
+    undoManager.perform (new varn::OpSampleAction (*this, op, beforeRef, {}, sampleStore.getSlot (op), nullptr));
+    undoManager.beginUnnamedTransaction();
+}
+
+void PALIXAudioProcessor::importWavetableWithUndo (int op, std::shared_ptr<const varn::wttab::WtUser> table,
+                                                   const juce::String& stepName)
+{
+    // The setter stores an invalid table as none: importing one would only clear the operator.
+    if (op < 0 || op > 3 || table == nullptr || ! table->isValid())
+        return;
+
+    const juce::String prefix = juce::String ("op.") + opLetters[op] + ".";
+    auto* source = parameters.getParameter (prefix + "src");
+    auto* entry = parameters.getParameter (prefix + "wttable");
+    const auto before = getOperatorWavetable (op);
+
+    // Already playing this very table as its own user table: nothing to record.
+    const auto isAt = [] (juce::RangedAudioParameter* p, float plain)
+    { return p == nullptr || p->getValue() == p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (plain)); };
+    if (before == table && isAt (source, wavetableSourceValue) && isAt (entry, (float) palix::wt::kUserBank))
+        return;
+
+    const auto name = stepName.isNotEmpty()
+                          ? stepName
+                          : juce::String ("Import wavetable: OSC ") + opLetters[op] + middleDot + table->name;
+
+    palix::commitParameterStep (parameters);
+    undoManager.beginNamedTransaction (name);
+    // The operator plays a wavetable, and of the wavetables its own user table.
+    palix::setParameterPlain (parameters, prefix + "src", wavetableSourceValue);
+    palix::setParameterPlain (parameters, prefix + "wttable", (float) palix::wt::kUserBank);
+    if (before != table)
+        undoManager.perform (new varn::OpWavetableAction (*this, op, before, std::move (table)));
+    parameters.copyState();
+    undoManager.beginUnnamedTransaction();
 }

@@ -815,6 +815,14 @@ public:
     bool randomiseVoicingWithUndo();
     bool setEqBandsWithUndo (int slot, const palix::EqBands& startedFrom, palix::EqBands next,
                              const juce::String& stepName);
+    // Operator samples and user wavetables (ModelEdits.cpp). A load returns whether the file
+    // was decoded (a file that is not makes no step); the embed edit whether a step was made.
+    // An empty step name of an import becomes "Import wavetable: OSC <letter> · <table name>".
+    bool loadOperatorSampleWithUndo (int op, const juce::String& path);
+    bool setOperatorSampleEmbeddedWithUndo (int op, bool embed);
+    void clearOperatorSampleWithUndo (int op);
+    void importWavetableWithUndo (int op, std::shared_ptr<const varn::wttab::WtUser> table,
+                                  const juce::String& stepName);
 
     // The running parameter step.
     juce::StringArray paramStepIds;

@@ -1,6 +1,8 @@
 #include "processor/UndoableActions.h"
 #include "processor/UndoManager.h"
 
+#include <limits>
+
 namespace varn
 {
 MacroNameAction::MacroNameAction (PALIXAudioProcessor& p, int m, juce::String b, juce::String a)
@@ -199,6 +201,41 @@ FxIrAction::FxIrAction (PALIXAudioProcessor& p, int s, juce::String bPath, juce:
 
 bool FxIrAction::perform() { processor->setFxIr (slot, afterPath, afterRel); return true; }
 bool FxIrAction::undo() { processor->setFxIr (slot, beforePath, beforeRel); return true; }
+
+//==============================================================================
+OpSampleAction::OpSampleAction (PALIXAudioProcessor& p, int o, Ref bRef, Ref aRef, palix::smp::SamplePtr bData,
+                                palix::smp::SamplePtr aData)
+    : processor (&p), op (o), beforeRef (std::move (bRef)), afterRef (std::move (aRef)), beforeData (std::move (bData)),
+      afterData (std::move (aData))
+{
+}
+
+bool OpSampleAction::perform() { processor->setOperatorSample (op, afterRef, afterData); return true; }
+bool OpSampleAction::undo() { processor->setOperatorSample (op, beforeRef, beforeData); return true; }
+
+int OpSampleAction::getSizeInUnits()
+{
+    const auto bytes = [] (const palix::smp::SamplePtr& s) -> juce::int64
+    { return s != nullptr ? (juce::int64) s->channels * (juce::int64) s->length * 4 : 0; };
+    return (int) juce::jmin<juce::int64> ((bytes (beforeData) + bytes (afterData)) / 1024 + 64,
+                                          std::numeric_limits<int>::max());
+}
+
+//==============================================================================
+OpWavetableAction::OpWavetableAction (PALIXAudioProcessor& p, int o, Table b, Table a)
+    : processor (&p), op (o), before (std::move (b)), after (std::move (a))
+{
+}
+
+bool OpWavetableAction::perform() { processor->setOperatorWavetable (op, after); return true; }
+bool OpWavetableAction::undo() { processor->setOperatorWavetable (op, before); return true; }
+
+int OpWavetableAction::getSizeInUnits()
+{
+    const auto bytes = [] (const Table& t) -> juce::int64
+    { return t != nullptr ? (juce::int64) (t->frames.size() * sizeof (float)) : 0; };
+    return (int) juce::jmin<juce::int64> ((bytes (before) + bytes (after)) / 1024 + 64, std::numeric_limits<int>::max());
+}
 } // namespace varn
 
 //==============================================================================

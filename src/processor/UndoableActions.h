@@ -206,6 +206,45 @@ private:
     int slot;
     juce::String beforePath, beforeRel, afterPath, afterRel;
 };
+
+// One operator's sample: its reference and its decoded data (either data may be empty;
+// an empty one with a path makes the setter load the file). Counted by the kilobytes of
+// both data, plus 64.
+class OpSampleAction : public juce::UndoableAction
+{
+public:
+    using Ref = PALIXAudioProcessor::OperatorSampleRef;
+
+    OpSampleAction (PALIXAudioProcessor& p, int op, Ref beforeRef, Ref afterRef, palix::smp::SamplePtr beforeData,
+                    palix::smp::SamplePtr afterData);
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override;
+
+private:
+    PALIXAudioProcessor* processor;
+    int op;
+    Ref beforeRef, afterRef;
+    palix::smp::SamplePtr beforeData, afterData;
+};
+
+// One operator's user wavetable (either may be empty). Counted by the kilobytes of both
+// tables' frame data, plus 64.
+class OpWavetableAction : public juce::UndoableAction
+{
+public:
+    using Table = std::shared_ptr<const varn::wttab::WtUser>;
+
+    OpWavetableAction (PALIXAudioProcessor& p, int op, Table before, Table after);
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override;
+
+private:
+    PALIXAudioProcessor* processor;
+    int op;
+    Table before, after;
+};
 } // namespace varn
 
 // Moves the non-parameter data and the rack units of an FX slot from one position to
