@@ -323,7 +323,10 @@ void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, boo
     for (int i = 0; i < 8; ++i)
         setMacroName (i, names[i]);
 
-    // Not part of this build yet: the arpeggiator pattern.
+    // A missing section, or steps that read as no steps, give the empty pattern.
+    const auto arp = root.getChildWithName ("ArpPattern");
+    setArpPattern (palix::arp::Pattern::fromText (arp.getProperty ("steps").toString()),
+                   arp.getProperty ("name").toString());
     restoreVoicing (root);
 }
 
