@@ -88,10 +88,19 @@ TEST (ArpPatternModel, SelectingAnUnchangedPatternStillTurnsTheUserModeOn)
     PALIXAudioProcessor p;
     const auto pattern = patternOf ("0 1");
     p.setArpPattern (pattern, "X");
+    const float modeBefore = plain (p, "arp.mode");
+    const float onBefore = plain (p, "arp.on");
+    ASSERT_NE (modeBefore, 18.0f);
 
     ASSERT_TRUE (p.setArpPatternWithUndo (pattern, "X", "ARP: USE", true));
     EXPECT_FLOAT_EQ (plain (p, "arp.mode"), 18.0f);
     EXPECT_FLOAT_EQ (plain (p, "arp.on"), 1.0f);
+
+    // One undo takes the parameters back with the pattern step.
+    ASSERT_TRUE (p.undoManager.undoInFxScope());
+    EXPECT_FLOAT_EQ (plain (p, "arp.mode"), modeBefore);
+    EXPECT_FLOAT_EQ (plain (p, "arp.on"), onBefore);
+    ASSERT_TRUE (p.undoManager.redoInFxScope());
 
     // Already selected and unchanged: nothing to do.
     EXPECT_FALSE (p.setArpPatternWithUndo (pattern, "X", "ARP: USE", true));
