@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "state/StateChunk.h"
+#include "support/Harness.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +153,18 @@ TEST (ArpPatternModel, RestoreOfBadOrMissingStepsGivesTheEmptyPattern)
     p.setArpPattern (patternOf ("1 0"), "OLD");
     restore (p, save (empty));
     EXPECT_EQ (p.getArpPattern().stepCount, 0);
+}
+
+TEST (ArpPatternModel, UserModeRunsThePatternTheModelSetterPublished)
+{
+    varn::test::Harness harness;
+    auto& p = harness.processor();
+    const int played[] = { 67, 60, 64 };
+    const auto pattern = palix::arp::Pattern::fromPlayedNotes (played, 3);
+
+    ASSERT_TRUE (p.setArpPatternWithUndo (pattern, "LEARNT", "ARP: LEARN", true));
+    harness.render (512, { { 0, juce::MidiMessage::noteOn (1, 60, 0.8f) },
+                           { 0, juce::MidiMessage::noteOn (1, 64, 0.8f) },
+                           { 0, juce::MidiMessage::noteOn (1, 67, 0.8f) } });
+    EXPECT_TRUE (palix::arp::patternEquals (p.noteChain.userPattern(), pattern));
 }
