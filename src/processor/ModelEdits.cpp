@@ -1,6 +1,6 @@
-// Model edits with undo: the voicing table, the EQ band sets, operator samples and user
-// wavetables. Each is one named step, and an edit that would change nothing makes none.
-// Message thread.
+// Model edits with undo: the custom arpeggiator pattern, the voicing table, the EQ band
+// sets, operator samples and user wavetables. Each is one named step, and an edit that
+// would change nothing makes none. Message thread.
 #include "processor/PluginProcessor.h"
 #include "processor/ModelFiles.h"
 #include "engine/voice/BuiltInWavetables.h"
@@ -14,7 +14,58 @@ namespace
     const char* const opLetters[4] = { "A", "B", "C", "D" };
     const juce::String middleDot = juce::String::fromUTF8 (" \xc2\xb7 ");
     constexpr float wavetableSourceValue = 7.0f;
+    // The user-pattern mode follows the 18 built-in modes.
+    constexpr int userArpMode = 18;
+
+    int plainValueOf (juce::RangedAudioParameter* parameter)
+    {
+        return juce::roundToInt (parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getValue())));
+    }
+
+    void setPlainValue (juce::RangedAudioParameter* parameter, int value)
+    {
+        if (parameter == nullptr || plainValueOf (parameter) == value)
+            return;
+
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+        parameter->endChangeGesture();
+    }
 } // namespace
+
+bool PALIXAudioProcessor::setArpPatternWithUndo (const palix::arp::Pattern& pattern, const juce::String& name,
+                                                 const juce::String& stepName, bool selectPattern)
+{
+    const auto current = getArpPattern();
+    const auto currentName = getArpPatternName();
+    auto* mode = parameters.getParameter ("arp.mode");
+    auto* on = parameters.getParameter ("arp.on");
+
+    if (palix::arp::patternEquals (current, pattern) && currentName == name)
+    {
+        if (! selectPattern)
+            return false;
+
+        const bool modeChanges = mode != nullptr && plainValueOf (mode) != userArpMode;
+        const bool onChanges = on != nullptr && plainValueOf (on) != 1;
+        if (! modeChanges && ! onChanges)
+            return false;
+    }
+
+    palix::commitParameterStep (parameters);
+    undoManager.beginNamedTransaction (stepName);
+    undoManager.perform (new varn::ArpPatternAction (*this, current, currentName, pattern, name));
+
+    if (selectPattern)
+    {
+        setPlainValue (mode, userArpMode);
+        setPlainValue (on, 1);
+    }
+
+    parameters.copyState();
+    undoManager.beginUnnamedTransaction();
+    return true;
+}
 
 bool PALIXAudioProcessor::setVoicingTableWithUndo (const std::array<float, palix::voicingTableSize>& current,
                                                    const std::array<float, palix::voicingTableSize>& next,

@@ -453,6 +453,13 @@ public:
     juce::String getMacroDisplayName (int i) const;
     void setMacroName (int i, const juce::String& text);
 
+    // The custom arpeggiator pattern and its name (ArpPatternModel.cpp), locked. The setter
+    // also publishes the pattern to arpPatternAudio for the USER mode.
+    static constexpr int maxArpPatternNameLength = 24;
+    void setArpPattern (const palix::arp::Pattern& pattern, const juce::String& name);
+    palix::arp::Pattern getArpPattern() const;
+    juce::String getArpPatternName() const;
+
     int getModParkedMode (int i) const noexcept;
     void setModParkedMode (int i, int mode) noexcept;
 
@@ -739,6 +746,8 @@ private:
     std::atomic<juce::uint64> fxVisualsMask { 0 };
     void recomputeFxVisualsMask() noexcept;
     juce::String operatorWaveNames[4], macroNames[8];
+    palix::arp::Pattern customArpPattern;   // under modelLock
+    juce::String customArpName;             // under modelLock; empty when the pattern has no steps
 
     std::unique_ptr<palix::HarmonicTableBlock> opTableBuffers;
     juce::CriticalSection harmonicLock;
@@ -808,6 +817,9 @@ public:
     void renameMacroWithUndo (int macro, const juce::String& name);
     bool reseedVoicingWithUndo();
     bool setModParkedModeWithUndo (int modulator, bool random);
+    // With selectPattern set, the step also turns the arpeggiator on in the USER mode.
+    bool setArpPatternWithUndo (const palix::arp::Pattern& pattern, const juce::String& name,
+                                const juce::String& stepName, bool selectPattern);
     // ModelEdits.cpp. The voicing edits compare the table the editor started from with
     // the new one; the EQ edit also sets the slot's p0..p2 to the selected band's values.
     bool setVoicingTableWithUndo (const std::array<float, palix::voicingTableSize>& current,

@@ -123,8 +123,9 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     restoreVoicing ({});
     resetFxUnitModels();
 
-    // Not part of this build yet: the route layout, operator tables, samples, user wavetables
-    // and the arpeggiator pattern are not reset here.
+    setArpPattern ({}, {});
+    // Not part of this build yet: the route layout, operator tables, samples and user
+    // wavetables are not reset here.
     palix::StateUpgrades upgrades (root);
     palix::migrateBareParameterTree (root, palix::parameterLookup (parameters), palix::makeUpgradeHooks (upgrades));
 
@@ -323,7 +324,10 @@ void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, boo
     for (int i = 0; i < 8; ++i)
         setMacroName (i, names[i]);
 
-    // Not part of this build yet: the arpeggiator pattern.
+    // A missing section, or steps that read as no steps, give the empty pattern.
+    const auto arp = root.getChildWithName ("ArpPattern");
+    setArpPattern (palix::arp::Pattern::fromText (arp.getProperty ("steps").toString()),
+                   arp.getProperty ("name").toString());
     restoreVoicing (root);
 }
 

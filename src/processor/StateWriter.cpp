@@ -316,10 +316,16 @@ void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
         entry.rel = rel.isNotEmpty() ? rel : ir.rel;
     }
 
-    // Not held by the processor yet, so written empty: the arpeggiator pattern. The operator
-    // samples and the user wavetables are not gathered in this build either.
-    out.arpSteps = {};
-    out.arpName = {};
+    // The arpeggiator pattern is read in one go, so its steps and name belong together.
+    palix::arp::Pattern arp;
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        arp = customArpPattern;
+        out.arpName = arp.stepCount > 0 ? customArpName : juce::String();
+    }
+    out.arpSteps = arp.stepCount > 0 ? arp.toText() : juce::String();
+
+    // Not gathered in this build: the operator samples and the user wavetables.
     for (auto& sample : out.samples)
         sample = {};
     for (auto& table : out.wavetables)

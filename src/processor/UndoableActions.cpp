@@ -124,6 +124,23 @@ void ModCurveAction::apply (const std::vector<palix::CurvePoint>& points)
 }
 
 //==============================================================================
+ArpPatternAction::ArpPatternAction (PALIXAudioProcessor& p, const palix::arp::Pattern& bp, juce::String bn,
+                                    const palix::arp::Pattern& ap, juce::String an)
+    : processor (&p), beforePattern (bp), beforeName (std::move (bn)), afterPattern (ap), afterName (std::move (an))
+{
+}
+
+bool ArpPatternAction::perform() { apply (afterPattern, afterName); return true; }
+bool ArpPatternAction::undo() { apply (beforePattern, beforeName); return true; }
+
+void ArpPatternAction::apply (const palix::arp::Pattern& pattern, const juce::String& name)
+{
+    processor->setArpPattern (pattern, name);
+    if (processor->onArpPatternChanged)
+        processor->onArpPatternChanged();
+}
+
+//==============================================================================
 VoicingTableAction::VoicingTableAction (PALIXAudioProcessor& p, const Table& b, const Table& a)
     : processor (&p), before (b), after (a)
 {

@@ -102,6 +102,25 @@ private:
     std::vector<palix::CurvePoint> before, after;
 };
 
+// The custom arpeggiator pattern with its name; both directions notify the editor.
+class ArpPatternAction : public juce::UndoableAction
+{
+public:
+    ArpPatternAction (PALIXAudioProcessor& p, const palix::arp::Pattern& beforePattern, juce::String beforeName,
+                      const palix::arp::Pattern& afterPattern, juce::String afterName);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    void apply (const palix::arp::Pattern& pattern, const juce::String& name);
+
+    PALIXAudioProcessor* processor;
+    palix::arp::Pattern beforePattern;
+    juce::String beforeName;
+    palix::arp::Pattern afterPattern;
+    juce::String afterName;
+};
+
 // The whole voicing table (16 voice slots x 4 lanes).
 class VoicingTableAction : public juce::UndoableAction
 {
