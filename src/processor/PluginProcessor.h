@@ -326,11 +326,43 @@ public:
     // The EZ algorithm the user picked (0 = none); ezAlgorithm is the one the routing shows.
     std::atomic<int> ezPickedAlgorithm { 0 };
 
+    // The operator samples and user wavetables a document holds, read and decoded before
+    // anything of the sound changes (StateSamples.cpp).
+    struct StateOperatorMedia
+    {
+        std::array<palix::StateSampleEntry, 4> refs;   // the references as the restore stores them
+        std::array<palix::smp::SamplePtr, 4> samples;  // decoded embedded samples, empty for none
+        std::array<std::shared_ptr<const varn::wttab::WtUser>, 4> wavetables;
+    };
+    // Fills `out` from the document's "OpSamples" and "OpWavetables"; an error text when an
+    // entry's embedded data is damaged or larger than this system ever writes (the document
+    // is then refused), empty when all is well. Touches nothing of the processor.
+    static juce::String readStateOperatorMedia (const juce::ValueTree& root, StateOperatorMedia& out);
+    // Installs the four samples and user wavetables (an empty entry clears the operator).
+    void applyStateOperatorMedia (const StateOperatorMedia& media);
+    // The writer's copy of the samples (with their embedded text) and user wavetables.
+    void gatherStateOperatorMedia (StateSoundModel& out);
+
+    // After every accepted restore: the FX units the slots' types need, the editor's model
+    // callbacks on the message thread, and a new stateLoadGeneration with a change message
+    // from stateLoadBroadcaster, so that an open editor can refresh itself.
+    void refreshAfterStateLoad();
+    std::atomic<juce::uint32> stateLoadGeneration { 0 };
+    juce::ChangeBroadcaster stateLoadBroadcaster;
+
+    // Whole operator tables (OperatorTablePublication.cpp). Any thread but the audio thread;
+    // both block until the next table buffer may be written. Indices outside 0..3 are ignored.
+    // The table is copied, its values made finite, rebuilt at the current sample rate and
+    // published; the operator's wave name then follows the table.
+    void setOperatorHarmonicTable (int op, const palix::HarmonicTable& table);
+    // Operator A's saw or, for B to D, the sine.
+    void resetOperatorHarmonics (int op);
+
 private:
     void restoreBareDocument (juce::ValueTree& root, bool isPatch);
     void restoreSessionSettings (const juce::ValueTree& root);
     void restoreAbSlots (const juce::ValueTree& root);
-    void restoreSoundSections (const juce::ValueTree& root, bool isPatch);
+    void restoreSoundSections (const juce::ValueTree& root, bool isPatch, const StateOperatorMedia& media);
     void restoreSessionTail (const juce::ValueTree& root);
     void restoreEzAlgorithm (int picked);
     // The model sections of a document; each resets what the document does not mention.

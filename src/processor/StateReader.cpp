@@ -79,6 +79,19 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
         return false;
     }
 
+    // The embedded samples and user wavetables are decoded before anything changes: a
+    // document whose embedded data is damaged is refused as a whole.
+    auto media = std::make_unique<StateOperatorMedia>();
+    if (! bare)
+    {
+        const auto problem = readStateOperatorMedia (root, *media);
+        if (problem.isNotEmpty())
+        {
+            reportStateRejected (sizeInBytes, isPatch, problem);
+            return false;
+        }
+    }
+
     // The start-up load of the default patch skips once the host has given its own state.
     if (! isPatch)
         stateRestored.store (true);
@@ -94,7 +107,7 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
         if (! isPatch)
             restoreSessionSettings (root);
 
-        restoreSoundSections (root, isPatch);
+        restoreSoundSections (root, isPatch, *media);
 
         if (isPatch)
             patchDirty.store (false);
@@ -102,9 +115,19 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
             restoreSessionTail (root);
     }
 
-    // Not part of this build yet: preparing the FX slot resources after the restore.
-    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
+    media.reset();
+    refreshAfterStateLoad();
     return true;
+}
+
+void PALIXAudioProcessor::refreshAfterStateLoad()
+{
+    // The units the restored FX types need are made at once (under the rack's lock), so the
+    // audio thread does not wait for the next housekeeping tick to play them.
+    ensureFxUnits();
+    stateLoadGeneration.fetch_add (1);
+    stateLoadBroadcaster.sendChangeMessage();
+    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
 }
 
 //==============================================================================
@@ -124,8 +147,10 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     resetFxUnitModels();
 
     setArpPattern ({}, {});
-    // Not part of this build yet: the route layout, operator tables, samples and user
-    // wavetables are not reset here.
+    applyStateOperatorMedia ({});
+    for (int op = 0; op < 4; ++op)
+        resetOperatorHarmonics (op);
+    // Not part of this build yet: the route layout is not reset here.
     palix::StateUpgrades upgrades (root);
     palix::migrateBareParameterTree (root, palix::parameterLookup (parameters), palix::makeUpgradeHooks (upgrades));
 
@@ -251,7 +276,8 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
 }
 
 //==============================================================================
-void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, bool isPatch)
+void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, bool isPatch,
+                                                const StateOperatorMedia& media)
 {
     // Not part of this build yet: the route layout ("routeNodes").
 
@@ -285,8 +311,7 @@ void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, boo
 
     restoreFxIrs (root);
     restoreFxUnitModels (root, upgrades.eq);
-
-    // Not part of this build yet: the operator samples and user wavetables.
+    applyStateOperatorMedia (media);
     restoreHarmonics (root);
     restoreModCurves (root);
 
@@ -473,13 +498,16 @@ void PALIXAudioProcessor::notifyFxUnitModelListeners()
 //==============================================================================
 void PALIXAudioProcessor::restoreHarmonics (const juce::ValueTree& root)
 {
-    // Not part of this build yet: an operator the document does not mention keeps its table.
+    std::array<bool, 4> seen {};
+
     for (const auto& child : root.getChildWithName ("Harmonics"))
     {
         auto read = std::make_unique<palix::HarmonicsOpRead>();
 
         if (! palix::readHarmonicsOp (child, *read))
             continue;
+
+        seen[(size_t) read->op] = true;
 
         const auto n = (size_t) read->numPartials;
         const std::vector<float> amps (read->amps.begin(), read->amps.begin() + (std::ptrdiff_t) n);
@@ -499,6 +527,11 @@ void PALIXAudioProcessor::restoreHarmonics (const juce::ValueTree& root)
             operatorWaveNames[read->op] = {};
         }
     }
+
+    // An operator the document does not mention gets its starting table back.
+    for (int op = 0; op < 4; ++op)
+        if (! seen[(size_t) op])
+            resetOperatorHarmonics (op);
 }
 
 void PALIXAudioProcessor::restoreModCurves (const juce::ValueTree& root)

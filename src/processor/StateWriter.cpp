@@ -324,12 +324,7 @@ void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
         out.arpName = arp.stepCount > 0 ? customArpName : juce::String();
     }
     out.arpSteps = arp.stepCount > 0 ? arp.toText() : juce::String();
-
-    // Not gathered in this build: the operator samples and the user wavetables.
-    for (auto& sample : out.samples)
-        sample = {};
-    for (auto& table : out.wavetables)
-        table = {};
+    // The operator samples and user wavetables come from gatherStateOperatorMedia.
 }
 
 void PALIXAudioProcessor::gatherStateSession (StateSession& out)
@@ -399,6 +394,7 @@ void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
 {
     auto model = std::make_unique<StateSoundModel>();
     gatherStateSoundModel (*model);
+    gatherStateOperatorMedia (*model);
 
     std::unique_ptr<StateSession> session;
     if (withSession)

@@ -79,8 +79,10 @@ void endFxEdit (PALIXAudioProcessor& p)
 {
     if (p.fxEditDepth <= 0)
         return;
-    // Not built: at the outermost close the slots' FX resources are prepared and the FX
-    // chain republished; this build has no FX chain publication in the processor yet.
+    // The outermost close makes the units the slots' new types need, while the edit is
+    // still marked as running, so the audio thread finds them when it takes the new layout.
+    if (p.fxEditDepth == 1)
+        p.ensureFxUnits();
     if (--p.fxEditDepth == 0)
         p.fxEditSeq.fetch_add (1);
 }
@@ -168,6 +170,9 @@ bool PALIXAudioProcessor::FxAwareUndoManager::undoInFxScope()
     if (! canUndo())
         return false;
     ++processor.undoEpoch;
+    // Waited out before the FX scope opens: a table edit inside the step then finds its
+    // buffer free, and the audio thread is not held in the FX-edit state while it sleeps.
+    processor.waitForOperatorBuffers();
     palix::FxEditScope scope (processor);
     return undo();
 }
@@ -183,6 +188,9 @@ bool PALIXAudioProcessor::FxAwareUndoManager::redoInFxScope()
     if (! canRedo())
         return false;
     ++processor.undoEpoch;
+    // Waited out before the FX scope opens: a table edit inside the step then finds its
+    // buffer free, and the audio thread is not held in the FX-edit state while it sleeps.
+    processor.waitForOperatorBuffers();
     palix::FxEditScope scope (processor);
     return redo();
 }

@@ -1,0 +1,206 @@
+// The operator samples and user wavetables of the state document: gathered for a save,
+// and read and decoded for a restore before anything of the sound changes, so that a
+// document with damaged embedded data is refused as a whole.
+#include "processor/ModelFiles.h"
+#include "processor/PluginProcessor.h"
+#include "state/PatchPaths.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* operatorLetters[4] = { "A", "B", "C", "D" };
+
+// The highest rate a FLAC stream can state; a document that claims more was not written here.
+constexpr double maxEmbeddedSampleRate = 1048575.0;
+
+// The decoded sample's name: the file name of the reference without its extension.
+juce::String sampleNameFrom (const juce::String& rel, const juce::String& path)
+{
+    const auto& source = rel.isNotEmpty() ? rel : path;
+    const int sep = juce::jmax (source.lastIndexOfChar ('/'), source.lastIndexOfChar ('\\'));
+    const auto file = source.substring (sep + 1);
+    const int dot = file.lastIndexOfChar ('.');
+    return dot >= 0 ? file.substring (0, dot) : file;
+}
+
+// A decoder's message as part of a lower-case reason: first letter lowered, no full stop.
+juce::String asReasonTail (juce::String message)
+{
+    message = message.trim();
+    if (message.endsWithChar ('.'))
+        message = message.dropLastCharacters (1);
+    if (message.isEmpty())
+        return "unknown error";
+    return message.substring (0, 1).toLowerCase() + message.substring (1);
+}
+
+juce::int64 sizeAttribute (const juce::ValueTree& entry)
+{
+    // Leading decimal digits; anything else (or a negative size) means unknown.
+    return juce::jmax<juce::int64> (0, entry.getProperty ("size").toString().trim().getLargeIntValue());
+}
+
+// Where a sample reference points when its file was not found: the stored path, else the
+// samples folder's file at the relative path (never outside that folder).
+juce::String keptSamplePath (const juce::String& path, const juce::String& rel)
+{
+    if (path.isNotEmpty())
+        return path;
+    if (rel.isEmpty())
+        return {};
+
+    const auto folder = palix::samplesFolder();
+    if (folder == juce::File())
+        return {};
+    const auto file = palix::resolveInsideRoot (folder, rel);
+    return file == juce::File() ? juce::String() : file.getFullPathName();
+}
+} // namespace
+
+//==============================================================================
+juce::String PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, StateOperatorMedia& out)
+{
+    out = {};
+
+    for (const auto& entry : root.getChildWithName ("OpSamples"))
+    {
+        const int op = (int) entry.getProperty ("op", -1);
+        if (op < 0 || op > 3)
+            continue;
+
+        const auto path = entry.getProperty ("path").toString();
+        const auto rel = entry.getProperty ("rel").toString();
+        const auto size = sizeAttribute (entry);
+        const bool embed = (int) entry.getProperty ("embed", 0) != 0;
+
+        palix::StateSampleEntry ref;
+        ref.op = op;
+        ref.size = size;
+        ref.embed = embed;
+
+        const auto located = palix::locateSampleFile (path, rel, size);
+        if (located.isNotEmpty())
+        {
+            ref.path = located;
+        }
+        else
+        {
+            ref.path = keptSamplePath (path, rel);
+            ref.rel = rel;
+        }
+
+        palix::smp::SamplePtr decoded;
+        const auto flac = entry.getProperty ("flac").toString();
+
+        if (embed && flac.isNotEmpty())
+        {
+            const auto where = juce::String ("embedded sample of operator ") + operatorLetters[op];
+            const double rate = (double) entry.getProperty ("rate", 0.0);
+
+            if (! std::isfinite (rate) || rate > maxEmbeddedSampleRate)
+                return where + " has an unusable rate";
+
+            const auto name = sampleNameFrom (rel, path);
+            juce::String error;
+            decoded = palix::smp::decodeSampleFromState (flac, rate, name, (juce::uint64) size, &error);
+
+            if (decoded == nullptr)
+                return where + " is not readable: " + asReasonTail (error);
+
+            if (ref.path.isEmpty())
+                ref.path = name;
+        }
+
+        // A later entry for the same operator replaces an earlier one.
+        out.refs[(size_t) op] = ref;
+        out.samples[(size_t) op] = std::move (decoded);
+    }
+
+    for (const auto& entry : root.getChildWithName ("OpWavetables"))
+    {
+        const int op = (int) entry.getProperty ("op", -1);
+        if (op < 0 || op > 3)
+            continue;
+
+        const auto where = juce::String ("user wavetable of operator ") + operatorLetters[op];
+        const int frames = (int) entry.getProperty ("nf", 0);
+
+        if (frames < 1 || frames > varn::wttab::kMaxUserFrames)
+            return where + " has " + juce::String (frames) + " frames (1 to "
+                   + juce::String (varn::wttab::kMaxUserFrames) + " are allowed)";
+
+        auto table = varn::wttab::decodeWtUser (entry.getProperty ("data").toString(), frames,
+                                                entry.getProperty ("name").toString());
+        if (table == nullptr)
+            return where + " does not hold the data of its " + juce::String (frames) + " frames";
+
+        out.wavetables[(size_t) op] = std::move (table);
+    }
+
+    return {};
+}
+
+void PALIXAudioProcessor::applyStateOperatorMedia (const StateOperatorMedia& media)
+{
+    for (int op = 0; op < 4; ++op)
+    {
+        const auto& e = media.refs[(size_t) op];
+        OperatorSampleRef ref;
+        ref.path = e.path;
+        ref.rel = e.rel;
+        ref.size = e.size;
+        ref.embed = e.embed;
+        // Without embedded data the file is loaded; one that cannot be had is kept as a
+        // missing reference, so a later save still names it.
+        setOperatorSample (op, ref, media.samples[(size_t) op]);
+    }
+
+    for (int op = 0; op < 4; ++op)
+        setOperatorWavetable (op, media.wavetables[(size_t) op]);
+
+    rebuildOperatorWavetables();
+}
+
+void PALIXAudioProcessor::gatherStateOperatorMedia (StateSoundModel& out)
+{
+    for (int op = 0; op < 4; ++op)
+    {
+        auto& e = out.samples[(size_t) op];
+        e = {};
+        const auto ref = getOperatorSampleRef (op);
+
+        if (ref.path.isEmpty())
+            continue;
+
+        e.op = op;
+        e.path = ref.path;
+        // The relative path is taken afresh when the file lies inside the samples folder.
+        const auto rel = palix::relativeSamplePath (ref.path);
+        e.rel = rel.isNotEmpty() ? rel : ref.rel;
+        e.size = ref.size;
+        e.embed = ref.embed;
+
+        if (ref.embed)
+        {
+            if (const auto sample = getOperatorSample (op))
+            {
+                e.flac = embeddedSampleText (*sample);
+                e.rate = sample->sampleRate;
+            }
+        }
+    }
+
+    for (int op = 0; op < 4; ++op)
+    {
+        auto& w = out.wavetables[(size_t) op];
+        w = {};
+
+        if (const auto table = getOperatorWavetable (op))
+        {
+            w.name = table->name;
+            w.numFrames = table->frameCount;
+            w.samples = table->frames;
+        }
+    }
+}
