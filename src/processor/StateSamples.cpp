@@ -133,7 +133,7 @@ juce::String PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree&
         auto table = varn::wttab::decodeWtUser (entry.getProperty ("data").toString(), frames,
                                                 entry.getProperty ("name").toString());
         if (table == nullptr)
-            return where + " does not hold the data of its " + juce::String (frames) + " frames";
+            return where + " does not hold " + juce::String (frames) + (frames == 1 ? " frame" : " frames") + " of data";
 
         out.wavetables[(size_t) op] = std::move (table);
     }

@@ -1,0 +1,376 @@
+// Operator samples and user wavetables in the state document: what is written, the round
+// trip through another instance, and documents whose embedded data is damaged.
+#include "../state/StateTestUtil.h"
+#include "processor/ModelFiles.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace statetest;
+
+namespace
+{
+using Ref = PALIXAudioProcessor::OperatorSampleRef;
+
+// Writes a 16-bit WAV: a ramp on the left, its negative on the right when stereo.
+bool writeWav (const juce::File& file, int frames, int channels, double rate)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    juce::AudioBuffer<float> b (channels, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            b.setSample (c, i, (c == 0 ? 0.5f : -0.5f) * (float) (i % 200) / 200.0f);
+    return writer->writeFromAudioSampleBuffer (b, 0, frames);
+}
+
+std::shared_ptr<varn::wttab::WtUser> userTable (int frames, const juce::String& name)
+{
+    auto t = std::make_shared<varn::wttab::WtUser>();
+    t->name = name;
+    t->frameCount = frames;
+    t->frames.resize ((size_t) frames * 512);
+    for (int f = 0; f < frames; ++f)
+        for (int i = 0; i < 512; ++i)
+            t->frames[(size_t) (f * 512 + i)] = std::sin (juce::MathConstants<float>::twoPi * (float) ((f + 1) * i) / 512.0f);
+    // The extremes of the 16-bit form.
+    t->frames[0] = 1.0f;
+    t->frames[1] = -1.0f;
+    t->id = varn::wttab::nextWtUserId();
+    return t;
+}
+
+// A scratch user folder tree: Patches (through the environment) with Samples beside it.
+class StateMedia : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("varn-statemedia-" + juce::Uuid().toString());
+        root.createDirectory();
+        if (const char* old = std::getenv ("VARN_PATCHES_DIR"))
+            previous = old;
+        setenv ("VARN_PATCHES_DIR", root.getChildFile ("Patches").getFullPathName().toRawUTF8(), 1);
+        samples = root.getChildFile ("Samples");
+        samples.createDirectory();
+        ASSERT_EQ (palix::samplesFolder(), samples);
+
+        embedded = samples.getChildFile ("drums/kick.wav");
+        linked = samples.getChildFile ("pad.wav");
+        ASSERT_TRUE (writeWav (embedded, 3000, 2, 44100.0));
+        ASSERT_TRUE (writeWav (linked, 1500, 1, 48000.0));
+    }
+
+    void TearDown() override
+    {
+        if (previous.isNotEmpty())
+            setenv ("VARN_PATCHES_DIR", previous.toRawUTF8(), 1);
+        else
+            unsetenv ("VARN_PATCHES_DIR");
+        root.deleteRecursively();
+    }
+
+    // Operator B plays an embedded sample, C a linked one, A and D user wavetables.
+    void fillMedia (PALIXAudioProcessor& p)
+    {
+        ASSERT_TRUE (p.loadOperatorSampleFile (1, embedded).isEmpty());
+        auto ref = p.getOperatorSampleRef (1);
+        ref.embed = true;
+        p.setOperatorSample (1, ref, p.getOperatorSample (1));
+        ASSERT_TRUE (p.loadOperatorSampleFile (2, linked).isEmpty());
+        p.setOperatorWavetable (0, userTable (1, "ONE"));
+        p.setOperatorWavetable (3, userTable (3, "THREE"));
+    }
+
+    juce::File root, samples, embedded, linked;
+    juce::String previous;
+};
+
+const juce::XmlElement* entryFor (const juce::XmlElement& root, const char* section, int op)
+{
+    if (auto* s = root.getChildByName (section))
+        for (auto* e : s->getChildIterator())
+            if (e->getIntAttribute ("op", -1) == op)
+                return e;
+    return nullptr;
+}
+
+bool restore (PALIXAudioProcessor& p, const juce::MemoryBlock& chunk, bool isPatch = false)
+{
+    return p.restoreState (chunk.getData(), (int) chunk.getSize(), isPatch);
+}
+} // namespace
+
+//==============================================================================
+TEST_F (StateMedia, DocumentCarriesTheReferencesTheEmbeddedSampleAndTheTables)
+{
+    PALIXAudioProcessor p;
+    fillMedia (p);
+    // A sample outside the samples folder, loaded without a relative path.
+    const auto outside = root.getChildFile ("outside.wav");
+    ASSERT_TRUE (writeWav (outside, 100, 1, 44100.0));
+    ASSERT_TRUE (p.loadOperatorSampleFile (3, outside).isEmpty());
+
+    const auto xml = parse (save (p, false));
+    ASSERT_NE (xml, nullptr);
+
+    const auto* b = entryFor (*xml, "OpSamples", 1);
+    ASSERT_NE (b, nullptr);
+    EXPECT_EQ (attributeNames (*b), (std::vector<juce::String> { "op", "path", "rel", "size", "embed", "rate", "flac" }));
+    EXPECT_EQ (b->getStringAttribute ("path"), embedded.getFullPathName());
+    EXPECT_EQ (b->getStringAttribute ("rel"), "drums/kick.wav");
+    EXPECT_EQ (b->getStringAttribute ("size"), juce::String (embedded.getSize()));
+    EXPECT_EQ (b->getDoubleAttribute ("rate"), 44100.0);
+
+    const auto* c = entryFor (*xml, "OpSamples", 2);
+    ASSERT_NE (c, nullptr);
+    EXPECT_EQ (attributeNames (*c), (std::vector<juce::String> { "op", "path", "rel", "size" }));
+
+    const auto* d = entryFor (*xml, "OpSamples", 3);
+    ASSERT_NE (d, nullptr);
+    EXPECT_EQ (attributeNames (*d), (std::vector<juce::String> { "op", "path", "size" }));
+    EXPECT_EQ (entryFor (*xml, "OpSamples", 0), nullptr);
+
+    const auto* w = entryFor (*xml, "OpWavetables", 3);
+    ASSERT_NE (w, nullptr);
+    EXPECT_EQ (attributeNames (*w), (std::vector<juce::String> { "op", "name", "nf", "data" }));
+    EXPECT_EQ (w->getStringAttribute ("name"), "THREE");
+    EXPECT_EQ (w->getIntAttribute ("nf"), 3);
+
+    // Standard Base64 of 16-bit little-endian values: +1 is 32767 (ff 7f), -1 is -32767 (01 80).
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (bytes, w->getStringAttribute ("data")));
+    ASSERT_EQ (bytes.getDataSize(), (size_t) 3 * 1024);
+    const auto* raw = static_cast<const juce::uint8*> (bytes.getData());
+    EXPECT_EQ (raw[0], 0xff);
+    EXPECT_EQ (raw[1], 0x7f);
+    EXPECT_EQ (raw[2], 0x01);
+    EXPECT_EQ (raw[3], 0x80);
+    EXPECT_NE (entryFor (*xml, "OpWavetables", 0), nullptr);
+    EXPECT_EQ (entryFor (*xml, "OpWavetables", 1), nullptr);
+}
+
+TEST_F (StateMedia, RoundTripThroughAnotherInstanceIsByteIdentical)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+
+    for (const bool host : { true, false })
+    {
+        SCOPED_TRACE (host ? "host document" : "patch document");
+        const auto first = save (source, host);
+
+        PALIXAudioProcessor copy;
+        ASSERT_TRUE (restore (copy, first, ! host)) << copy.getLastStateRejection();
+        EXPECT_EQ (save (copy, host), first);
+
+        // The embedded sample came from the document, not from the file: the same audio.
+        const auto original = source.getOperatorSample (1);
+        const auto restored = copy.getOperatorSample (1);
+        ASSERT_NE (restored, nullptr);
+        ASSERT_NE (restored, original);
+        EXPECT_EQ (restored->length, original->length);
+        EXPECT_EQ (restored->channels, 2);
+        EXPECT_EQ (restored->sampleRate, 44100.0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (uint32_t i = 0; i < original->length; i += 37)
+                ASSERT_EQ (restored->channelData (ch)[i], original->channelData (ch)[i]) << ch << " " << i;
+
+        EXPECT_EQ (copy.getOperatorSampleRef (2).path, linked.getFullPathName());
+        ASSERT_NE (copy.getOperatorSample (2), nullptr);
+        EXPECT_EQ (copy.getOperatorSample (2)->length, 1500u);
+
+        const auto table = copy.getOperatorWavetable (3);
+        ASSERT_NE (table, nullptr);
+        EXPECT_EQ (table->name, "THREE");
+        EXPECT_EQ (table->frameCount, 3);
+        EXPECT_EQ (table->frames[0], 1.0f);
+        EXPECT_EQ (table->frames[1], -1.0f);
+        EXPECT_NEAR (table->frames[700], source.getOperatorWavetable (3)->frames[700], 1.0f / 32767.0f);
+        EXPECT_EQ (copy.getOperatorWavetable (1), nullptr);
+    }
+}
+
+TEST_F (StateMedia, EmbeddedSamplePlaysWhenItsFileIsGone)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+    const auto document = save (source);
+    ASSERT_TRUE (embedded.deleteFile());
+    ASSERT_TRUE (linked.deleteFile());
+
+    PALIXAudioProcessor copy;
+    ASSERT_TRUE (restore (copy, document));
+
+    // The embedded one plays from the document and keeps its reference.
+    ASSERT_NE (copy.getOperatorSample (1), nullptr);
+    EXPECT_FALSE (copy.isOperatorSampleMissing (1));
+    EXPECT_EQ (copy.getOperatorSampleRef (1).path, embedded.getFullPathName());
+    EXPECT_EQ (copy.getOperatorSampleRef (1).rel, "drums/kick.wav");
+    EXPECT_TRUE (copy.getOperatorSampleRef (1).embed);
+
+    // The linked one is a missing reference, kept for the next save.
+    EXPECT_EQ (copy.getOperatorSample (2), nullptr);
+    EXPECT_TRUE (copy.isOperatorSampleMissing (2));
+
+    EXPECT_EQ (save (copy), document);
+}
+
+TEST_F (StateMedia, DocumentWithoutTheSectionsClearsEveryOperator)
+{
+    const auto clearedIn = [] (PALIXAudioProcessor& p)
+    {
+        for (int op = 0; op < 4; ++op)
+        {
+            if (p.getOperatorSampleRef (op) != Ref {} || p.getOperatorSample (op) != nullptr
+                || p.getOperatorWavetable (op) != nullptr)
+                return false;
+        }
+        return true;
+    };
+
+    juce::MemoryBlock bare;
+    palix::writeStateChunk (juce::XmlElement ("PALIX"), bare);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "document without sections", chunkOf (juce::XmlElement ("PALIXState")) },
+        { "bare parameter tree", bare },
+    };
+
+    for (const auto& [what, chunk] : cases)
+    {
+        SCOPED_TRACE (what);
+        PALIXAudioProcessor p;
+        fillMedia (p);
+        ASSERT_FALSE (clearedIn (p));
+        ASSERT_TRUE (restore (p, chunk, true));
+        EXPECT_TRUE (clearedIn (p));
+    }
+}
+
+TEST_F (StateMedia, LaterEntryForAnOperatorReplacesTheEarlierOne)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+    auto xml = parse (save (source));
+    ASSERT_NE (xml, nullptr);
+
+    // A second "W" for operator D, holding operator A's one-frame table.
+    auto* tables = xml->getChildByName ("OpWavetables");
+    auto* later = new juce::XmlElement (*entryFor (*xml, "OpWavetables", 0));
+    later->setAttribute ("op", 3);
+    later->setAttribute ("name", "LATER");
+    tables->addChildElement (later);
+
+    PALIXAudioProcessor p;
+    ASSERT_TRUE (restore (p, chunkOf (*xml)));
+    ASSERT_NE (p.getOperatorWavetable (3), nullptr);
+    EXPECT_EQ (p.getOperatorWavetable (3)->name, "LATER");
+    EXPECT_EQ (p.getOperatorWavetable (3)->frameCount, 1);
+}
+
+// Damaged embedded data refuses the whole document: nothing of the sound changes and the
+// reason names the operator and what is wrong.
+TEST_F (StateMedia, DamagedEmbeddedDataRefusesTheDocument)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+    const auto good = save (source);
+
+    juce::MemoryBlock notFlac;
+    notFlac.append ("this is not a flac stream at all", 32);
+    const auto sixtyFiveFrames = palix::encodeWavetableData (userTable (65, "BIG")->frames.data(), 65);
+    const auto twoFrames = palix::encodeWavetableData (userTable (2, "TWO")->frames.data(), 2);
+
+    struct Case
+    {
+        const char* section;
+        int op;
+        const char* attribute;
+        juce::String value;
+        juce::String reason;
+    };
+    const Case cases[] = {
+        { "OpSamples", 1, "flac", "12.this is not block text!", "embedded sample of operator B is not readable: the embedded sample text is damaged" },
+        { "OpSamples", 1, "flac", notFlac.toBase64Encoding(), "embedded sample of operator B is not readable: the embedded sample is not a FLAC stream" },
+        { "OpSamples", 1, "rate", "2000000", "embedded sample of operator B has an unusable rate" },
+        { "OpSamples", 1, "rate", "1e999", "embedded sample of operator B has an unusable rate" },
+        { "OpWavetables", 3, "nf", "65", "user wavetable of operator D has 65 frames (1 to 64 are allowed)" },
+        { "OpWavetables", 3, "nf", "0", "user wavetable of operator D has 0 frames (1 to 64 are allowed)" },
+        { "OpWavetables", 0, "data", sixtyFiveFrames, "user wavetable of operator A does not hold 1 frame of data" },
+        { "OpWavetables", 3, "data", twoFrames, "user wavetable of operator D does not hold 3 frames of data" },
+        { "OpWavetables", 3, "data", "*** not base64 ***", "user wavetable of operator D does not hold 3 frames of data" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.section) + " " + c.attribute + " " + c.value.substring (0, 40));
+        auto xml = parse (good);
+        ASSERT_NE (xml, nullptr);
+        auto* entry = const_cast<juce::XmlElement*> (entryFor (*xml, c.section, c.op));
+        ASSERT_NE (entry, nullptr);
+        entry->setAttribute (c.attribute, c.value);
+        xml->setAttribute ("patchName", "Damaged");
+
+        PALIXAudioProcessor p;
+        ASSERT_TRUE (restore (p, good));
+        const auto generation = p.stateLoadGeneration.load();
+
+        EXPECT_FALSE (restore (p, chunkOf (*xml)));
+        EXPECT_EQ (p.getLastStateRejection(), "state rejected: " + c.reason);
+        EXPECT_EQ (save (p), good);
+        EXPECT_EQ (p.stateLoadGeneration.load(), generation);
+        EXPECT_EQ (p.editSuppressDepth.load(), 0);
+
+        // A fresh instance does not count it as the host's state either.
+        PALIXAudioProcessor fresh;
+        EXPECT_FALSE (restore (fresh, chunkOf (*xml)));
+        EXPECT_FALSE (fresh.stateRestored.load());
+    }
+}
+
+// What is not the operators' data, or not asked to be decoded, is no reason to refuse.
+TEST_F (StateMedia, EntriesThatAreNotDecodedAreNoReasonToRefuse)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+    const auto good = save (source);
+
+    struct Case
+    {
+        const char* what;
+        bool damageEmbeddedText;
+        const char* attribute;
+        const char* value;
+        bool expectSample;
+    };
+    const Case cases[] = {
+        { "damaged data on an operator that does not exist", true, "op", "7", false },
+        { "damaged data that is not embedded", true, "embed", "0", true },
+        { "an empty embedded text", false, "flac", "", true },
+        { "a size that is not a number", false, "size", "many", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto xml = parse (good);
+        auto* entry = const_cast<juce::XmlElement*> (entryFor (*xml, "OpSamples", 1));
+        ASSERT_NE (entry, nullptr);
+        if (c.damageEmbeddedText)
+            entry->setAttribute ("flac", "12.damaged!");
+        entry->setAttribute (c.attribute, c.value);
+
+        PALIXAudioProcessor p;
+        EXPECT_TRUE (restore (p, chunkOf (*xml))) << p.getLastStateRejection();
+        // The operator plays the embedded data or, without usable data, the file itself.
+        EXPECT_EQ (p.getOperatorSample (1) != nullptr, c.expectSample);
+        EXPECT_NE (p.getOperatorSample (2), nullptr);
+    }
+}
