@@ -1,6 +1,7 @@
 // Publishing whole operator tables: what a published table holds, the wave name that
 // follows it, and the grace period the rotation keeps while audio runs.
 #include "processor/PluginProcessor.h"
+#include "state/StateChunk.h"
 #include "engine/voice/BuiltInWavetables.h"
 #include "support/Harness.h"
 
@@ -242,4 +243,66 @@ TEST (OperatorTablePublication, PublishingWhileAudioRunsStaysClean)
     stop = true;
     audio.join();
     EXPECT_TRUE (clean.load());
+}
+
+// A document replaces every operator table: one it does not mention gets its starting table.
+TEST (OperatorTablePublication, RestoreResetsTheTablesTheDocumentDoesNotMention)
+{
+    juce::XmlElement onlyC ("PALIXState");
+    auto* harmonics = onlyC.createNewChildElement ("Harmonics");
+    auto* op = harmonics->createNewChildElement ("Op");
+    op->setAttribute ("id", 2);
+    op->setAttribute ("numPartials", 3);
+    op->setAttribute ("amps", "0 0.5 0.25");
+    op->setAttribute ("phases", "0 0 0");
+
+    const auto chunkOf = [] (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        palix::writeStateChunk (xml, block);
+        return block;
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+        bool cFromDocument;
+    };
+    const Case cases[] = {
+        { "document with operator C only", chunkOf (onlyC), true },
+        { "document without harmonics", chunkOf (juce::XmlElement ("PALIXState")), false },
+        { "bare parameter tree", chunkOf (juce::XmlElement ("PALIX")), false },
+    };
+
+    const auto saw = palix::makeSawHarmonicTable();
+    const auto sine = palix::makeSineHarmonicTable();
+    const auto custom = tableWith (16, { { 5, 0.8f } });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PALIXAudioProcessor p;
+        for (int k = 0; k < 4; ++k)
+            p.setOperatorHarmonicTable (k, *custom);
+
+        ASSERT_TRUE (p.restoreState (c.chunk.getData(), (int) c.chunk.getSize(), true));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            SCOPED_TRACE (k);
+            const auto& current = p.currentOperatorTable (k);
+            if (k == 2 && c.cFromDocument)
+            {
+                EXPECT_EQ (current.numPartials, 3);
+                EXPECT_EQ (current.amps[1], 0.5f);
+                EXPECT_EQ (current.amps[5], 0.0f);
+                continue;
+            }
+            const auto& expected = k == 0 ? saw : sine;
+            EXPECT_EQ (current.numPartials, expected.numPartials);
+            for (int i = 0; i < palix::HarmonicTable::maxPartials; ++i)
+                ASSERT_EQ (current.amps[i], expected.amps[i]) << i;
+        }
+    }
 }

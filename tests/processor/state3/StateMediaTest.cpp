@@ -374,3 +374,48 @@ TEST_F (StateMedia, EntriesThatAreNotDecodedAreNoReasonToRefuse)
         EXPECT_NE (p.getOperatorSample (2), nullptr);
     }
 }
+
+// A missing file's reference is kept as the document names it, and a relative path is only
+// ever taken inside the samples folder.
+TEST_F (StateMedia, ReferenceOfAMissingFileIsKeptInsideTheSamplesFolder)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+    const auto good = save (source);
+    ASSERT_TRUE (embedded.deleteFile());
+
+    struct Case
+    {
+        const char* what;
+        bool keepPath;
+        const char* rel;
+        juce::String expectedPath;
+    };
+    const Case cases[] = {
+        { "absolute path", true, "drums/kick.wav", embedded.getFullPathName() },
+        { "relative path only", false, "drums/kick.wav", embedded.getFullPathName() },
+        { "relative path climbing out of the folder", false, "../../elsewhere/kick.wav", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto xml = parse (good);
+        auto* entry = const_cast<juce::XmlElement*> (entryFor (*xml, "OpSamples", 1));
+        ASSERT_NE (entry, nullptr);
+        if (! c.keepPath)
+            entry->removeAttribute ("path");
+        entry->setAttribute ("rel", c.rel);
+
+        PALIXAudioProcessor p;
+        ASSERT_TRUE (restore (p, chunkOf (*xml))) << p.getLastStateRejection();
+        ASSERT_NE (p.getOperatorSample (1), nullptr); // the embedded data plays
+        const auto ref = p.getOperatorSampleRef (1);
+        EXPECT_EQ (ref.rel, c.rel);
+
+        if (c.expectedPath.isNotEmpty())
+            EXPECT_EQ (ref.path, c.expectedPath);
+        else
+            EXPECT_FALSE (juce::File::isAbsolutePath (ref.path) && ! juce::File (ref.path).isAChildOf (samples)) << ref.path;
+    }
+}
