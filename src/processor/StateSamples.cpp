@@ -5,14 +5,20 @@
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
 
-#include <cmath>
 
 namespace
 {
 constexpr const char* operatorLetters[4] = { "A", "B", "C", "D" };
 
-// The highest rate a FLAC stream can state; a document that claims more was not written here.
-constexpr double maxEmbeddedSampleRate = 1048575.0;
+// The rates an embedded sample may state: 0 takes the stream's own rate; otherwise 1 Hz up
+// to the highest rate a FLAC stream can state. A document that claims any other was not
+// written here, and such a rate would only give endless or stuck playback positions.
+constexpr double minEmbeddedSampleRate = 1.0, maxEmbeddedSampleRate = 1048575.0;
+
+bool usableEmbeddedRate (double rate) noexcept
+{
+    return rate == 0.0 || (rate >= minEmbeddedSampleRate && rate <= maxEmbeddedSampleRate);
+}
 
 // The decoded sample's name: the file name of the reference without its extension.
 juce::String sampleNameFrom (const juce::String& rel, const juce::String& path)
@@ -98,7 +104,7 @@ juce::String PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree&
             const auto where = juce::String ("embedded sample of operator ") + operatorLetters[op];
             const double rate = (double) entry.getProperty ("rate", 0.0);
 
-            if (! std::isfinite (rate) || rate > maxEmbeddedSampleRate)
+            if (! usableEmbeddedRate (rate))
                 return where + " has an unusable rate";
 
             const auto name = sampleNameFrom (rel, path);

@@ -301,6 +301,8 @@ TEST_F (StateMedia, DamagedEmbeddedDataRefusesTheDocument)
         { "OpSamples", 1, "flac", notFlac.toBase64Encoding(), "embedded sample of operator B is not readable: the embedded sample is not a FLAC stream" },
         { "OpSamples", 1, "rate", "2000000", "embedded sample of operator B has an unusable rate" },
         { "OpSamples", 1, "rate", "1e999", "embedded sample of operator B has an unusable rate" },
+        { "OpSamples", 1, "rate", "0.5", "embedded sample of operator B has an unusable rate" },
+        { "OpSamples", 1, "rate", "-44100", "embedded sample of operator B has an unusable rate" },
         { "OpWavetables", 3, "nf", "65", "user wavetable of operator D has 65 frames (1 to 64 are allowed)" },
         { "OpWavetables", 3, "nf", "0", "user wavetable of operator D has 0 frames (1 to 64 are allowed)" },
         { "OpWavetables", 0, "data", sixtyFiveFrames, "user wavetable of operator A does not hold 1 frame of data" },
@@ -355,6 +357,7 @@ TEST_F (StateMedia, EntriesThatAreNotDecodedAreNoReasonToRefuse)
         { "damaged data that is not embedded", true, "embed", "0", true },
         { "an empty embedded text", false, "flac", "", true },
         { "a size that is not a number", false, "size", "many", true },
+        { "a rate of 0, which takes the stream's own", false, "rate", "0", true },
     };
 
     for (const auto& c : cases)
