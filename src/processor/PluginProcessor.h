@@ -333,11 +333,12 @@ public:
         std::array<palix::StateSampleEntry, 4> refs;   // the references as the restore stores them
         std::array<palix::smp::SamplePtr, 4> samples;  // decoded embedded samples, empty for none
         std::array<std::shared_ptr<const varn::wttab::WtUser>, 4> wavetables;
+        juce::StringArray problems;                    // damaged entries, each left out
     };
-    // Fills `out` from the document's "OpSamples" and "OpWavetables"; an error text when an
-    // entry's embedded data is damaged or larger than this system ever writes (the document
-    // is then refused), empty when all is well. Touches nothing of the processor.
-    static juce::String readStateOperatorMedia (const juce::ValueTree& root, StateOperatorMedia& out);
+    // Fills `out` from the document's "OpSamples" and "OpWavetables". An entry whose embedded
+    // data is damaged or larger than this system ever writes is left out (a sample keeps its
+    // reference as a missing file) and named in `problems`. Touches nothing of the processor.
+    static void readStateOperatorMedia (const juce::ValueTree& root, StateOperatorMedia& out);
     // Installs the four samples and user wavetables (an empty entry clears the operator).
     void applyStateOperatorMedia (const StateOperatorMedia& media);
     // The writer's copy of the samples (with their embedded text) and user wavetables.
@@ -376,7 +377,7 @@ private:
     void clearFxIrs();
     void notifyFxUnitModelListeners();
 
-    juce::String lastStateRejection;   // guarded by modelLock
+    juce::String lastStateRejection;   // guarded by modelLock; also what a restore left out
 
     //==========================================================================
     // Everything below is the sound engine's side of the processor.

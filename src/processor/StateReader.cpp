@@ -79,18 +79,11 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
         return false;
     }
 
-    // The embedded samples and user wavetables are decoded before anything changes: a
-    // document whose embedded data is damaged is refused as a whole.
+    // The embedded samples and user wavetables are decoded before anything changes. A
+    // damaged one costs only that operator's sample or wavetable, never the whole sound.
     auto media = std::make_unique<StateOperatorMedia>();
     if (! bare)
-    {
-        const auto problem = readStateOperatorMedia (root, *media);
-        if (problem.isNotEmpty())
-        {
-            reportStateRejected (sizeInBytes, isPatch, problem);
-            return false;
-        }
-    }
+        readStateOperatorMedia (root, *media);
 
     // The start-up load of the default patch skips once the host has given its own state.
     if (! isPatch)
@@ -113,6 +106,13 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
             patchDirty.store (false);
         else
             restoreSessionTail (root);
+    }
+
+    if (! media->problems.isEmpty())
+    {
+        auto message = "state restored without damaged data: " + media->problems.joinIntoString ("; ");
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        lastStateRejection.swapWith (message);
     }
 
     media.reset();

@@ -1,6 +1,7 @@
 // The operator samples and user wavetables of the state document: gathered for a save,
-// and read and decoded for a restore before anything of the sound changes, so that a
-// document with damaged embedded data is refused as a whole.
+// and read and decoded for a restore before anything of the sound changes. Damaged
+// embedded data costs only its own operator's sample or wavetable: the rest of the sound
+// is restored, and the problem is reported.
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
@@ -65,7 +66,7 @@ juce::String keptSamplePath (const juce::String& path, const juce::String& rel)
 } // namespace
 
 //==============================================================================
-juce::String PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, StateOperatorMedia& out)
+void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, StateOperatorMedia& out)
 {
     out = {};
 
@@ -104,16 +105,23 @@ juce::String PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree&
             const auto where = juce::String ("embedded sample of operator ") + operatorLetters[op];
             const double rate = (double) entry.getProperty ("rate", 0.0);
 
-            if (! usableEmbeddedRate (rate))
-                return where + " has an unusable rate";
-
             const auto name = sampleNameFrom (rel, path);
-            juce::String error;
-            decoded = palix::smp::decodeSampleFromState (flac, rate, name, (juce::uint64) size, &error);
 
-            if (decoded == nullptr)
-                return where + " is not readable: " + asReasonTail (error);
+            if (! usableEmbeddedRate (rate))
+            {
+                out.problems.add (where + " has an unusable rate");
+            }
+            else
+            {
+                juce::String error;
+                decoded = palix::smp::decodeSampleFromState (flac, rate, name, (juce::uint64) size, &error);
 
+                if (decoded == nullptr)
+                    out.problems.add (where + " is not readable: " + asReasonTail (error));
+            }
+
+            // Without its data the reference is kept as a missing sample, so the operator
+            // still names what it played.
             if (ref.path.isEmpty())
                 ref.path = name;
         }
@@ -133,18 +141,20 @@ juce::String PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree&
         const int frames = (int) entry.getProperty ("nf", 0);
 
         if (frames < 1 || frames > varn::wttab::kMaxUserFrames)
-            return where + " has " + juce::String (frames) + " frames (1 to "
-                   + juce::String (varn::wttab::kMaxUserFrames) + " are allowed)";
+        {
+            out.problems.add (where + " has " + juce::String (frames) + " frames (1 to "
+                              + juce::String (varn::wttab::kMaxUserFrames) + " are allowed)");
+            out.wavetables[(size_t) op] = nullptr;
+            continue;
+        }
 
         auto table = varn::wttab::decodeWtUser (entry.getProperty ("data").toString(), frames,
                                                 entry.getProperty ("name").toString());
         if (table == nullptr)
-            return where + " does not hold " + juce::String (frames) + (frames == 1 ? " frame" : " frames") + " of data";
+            out.problems.add (where + " does not hold " + juce::String (frames) + (frames == 1 ? " frame" : " frames") + " of data");
 
         out.wavetables[(size_t) op] = std::move (table);
     }
-
-    return {};
 }
 
 void PALIXAudioProcessor::applyStateOperatorMedia (const StateOperatorMedia& media)

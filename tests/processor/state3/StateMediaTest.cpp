@@ -275,9 +275,10 @@ TEST_F (StateMedia, LaterEntryForAnOperatorReplacesTheEarlierOne)
     EXPECT_EQ (p.getOperatorWavetable (3)->frameCount, 1);
 }
 
-// Damaged embedded data refuses the whole document: nothing of the sound changes and the
-// reason names the operator and what is wrong.
-TEST_F (StateMedia, DamagedEmbeddedDataRefusesTheDocument)
+// Damaged embedded data costs only its own operator's sample or wavetable: the rest of
+// the sound is restored, the other operators keep theirs, and the problem names the
+// operator and what is wrong.
+TEST_F (StateMedia, DamagedEmbeddedDataIsLeftOutAndReported)
 {
     PALIXAudioProcessor source;
     fillMedia (source);
@@ -321,19 +322,34 @@ TEST_F (StateMedia, DamagedEmbeddedDataRefusesTheDocument)
         xml->setAttribute ("patchName", "Damaged");
 
         PALIXAudioProcessor p;
-        ASSERT_TRUE (restore (p, good));
         const auto generation = p.stateLoadGeneration.load();
 
-        EXPECT_FALSE (restore (p, chunkOf (*xml)));
-        EXPECT_EQ (p.getLastStateRejection(), "state rejected: " + c.reason);
-        EXPECT_EQ (save (p), good);
-        EXPECT_EQ (p.stateLoadGeneration.load(), generation);
+        ASSERT_TRUE (restore (p, chunkOf (*xml)));
+        EXPECT_EQ (p.getLastStateRejection(), "state restored without damaged data: " + c.reason);
+        EXPECT_EQ (p.stateLoadGeneration.load(), generation + 1);
         EXPECT_EQ (p.editSuppressDepth.load(), 0);
+        EXPECT_TRUE (p.stateRestored.load());
+        EXPECT_EQ (p.getPatchName(), "Damaged");
 
-        // A fresh instance does not count it as the host's state either.
-        PALIXAudioProcessor fresh;
-        EXPECT_FALSE (restore (fresh, chunkOf (*xml)));
-        EXPECT_FALSE (fresh.stateRestored.load());
+        const bool sampleCase = juce::String (c.section) == "OpSamples";
+        if (sampleCase)
+        {
+            // The reference is kept; its file, still on disk here, is loaded in place of
+            // the damaged copy.
+            EXPECT_TRUE (p.getOperatorSampleRef (1).path.isNotEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (p.getOperatorWavetable (c.op), nullptr);
+            EXPECT_NE (p.getOperatorSample (1), nullptr);
+        }
+
+        // Everything else of the media is there.
+        EXPECT_NE (p.getOperatorSample (2), nullptr);
+        if (! sampleCase && c.op != 0)
+            EXPECT_NE (p.getOperatorWavetable (0), nullptr);
+        if (sampleCase || c.op != 3)
+            EXPECT_NE (p.getOperatorWavetable (3), nullptr);
     }
 }
 
