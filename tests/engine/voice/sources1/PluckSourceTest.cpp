@@ -281,3 +281,56 @@ TEST (PluckSource, TailRingsInItsOwnDelayLines)
     EXPECT_LT (worst, 1e-5);
     EXPECT_GT (loudest, 0.05);
 }
+
+// Stiffness shortens the loop for the upper partials, so they run sharp of the
+// harmonic series, while the fundamental stays at the note's pitch.
+TEST (PluckSource, StiffnessStretchesThePartials)
+{
+    const double sr = 44100.0, f0 = 110.0;
+    auto partialCents = [&] (float stretch, int k)
+    {
+        PluckSettings p;
+        p.stretch = stretch;
+        p.decay = 20.0f;
+        p.bright = 1.0f;
+        p.excite = 1;
+        const auto x = pluckOut (sr, (float) f0, p, (int) sr);
+        // Search the partial near k f0 on a coarse grid, then measure it there.
+        double best = k * f0, loudest = 0.0;
+        for (double c = -20.0; c <= 120.0; c += 2.0)
+        {
+            const double hz = k * f0 * std::pow (2.0, c / 1200.0);
+            const double a = voicetest::amplitudeAt (slice (x, 4410, 16384), hz, sr);
+            if (a > loudest)
+            {
+                loudest = a;
+                best = hz;
+            }
+        }
+        return cents (measuredFrequency (x, 4410, 8192, 256, best, sr), k * f0);
+    };
+    EXPECT_NEAR (partialCents (1.0f, 1), 0.0, 1.0);
+    EXPECT_NEAR (partialCents (0.0f, 8), 0.0, 1.0);
+    EXPECT_GT (partialCents (1.0f, 8), 40.0);
+    EXPECT_GT (partialCents (1.0f, 8), partialCents (0.3f, 8) + 30.0);
+}
+
+// An operator switched to PLUCK inside a note is plucked afresh, even when it was a
+// decayed PLUCK a moment before.
+TEST (PluckSource, SwitchingToPluckPlucks)
+{
+    VoiceRig rig (44100.0);
+    PluckSettings p;
+    p.decay = 0.1f;
+    pluckSource (rig, 330.0f, p);
+    rig.noteOn (60, 127);
+    const double start = voicetest::peakAbs (rig.render (2048)[0]);
+    rig.render (44100);
+    const double decayed = voicetest::peakAbs (rig.render (2048)[0]);
+    rig.set (slot::src, (float) wave);
+    rig.render (256, 256);
+    rig.set (slot::src, (float) pluck);
+    const double again = voicetest::peakAbs (rig.render (2048)[0]);
+    EXPECT_LT (decayed, 1e-3 * start);
+    EXPECT_GT (again, 0.3 * start);
+}
