@@ -27,8 +27,9 @@ namespace
 
 double allpassPhaseDelay (double a, double w) noexcept
 {
+    // At w = 0 the ratio has the limit (1 - a) / (1 + a).
     if (w == 0.0)
-        return 0.0;
+        return 1.0 + a != 0.0 ? (1.0 - a) / (1.0 + a) : 0.0;
     return -(std::atan2 (-std::sin (w), std::cos (w) + a) - std::atan2 (-a * std::sin (w), a * std::cos (w) + 1.0)) / w;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 using namespace palix;
 using voicetest::VoiceRig;
@@ -333,4 +334,20 @@ TEST (PluckSource, SwitchingToPluckPlucks)
     const double again = voicetest::peakAbs (rig.render (2048)[0]);
     EXPECT_LT (decayed, 1e-3 * start);
     EXPECT_GT (again, 0.3 * start);
+}
+
+// The phase delay of (a + z^-1) / (1 + a z^-1): minus its phase at w over w, with
+// (1 - a) / (1 + a) at w = 0.
+TEST (PluckSource, AllpassPhaseDelay)
+{
+    for (const double a : { -0.95, -0.5, 0.0, 0.3, 0.8 })
+    {
+        for (const double w : { 1e-4, 0.01, 0.3, 1.5, 3.0 })
+        {
+            const std::complex<double> z1 = std::polar (1.0, -w);
+            const double expected = -std::arg ((a + z1) / (1.0 + a * z1)) / w;
+            EXPECT_NEAR (allpassPhaseDelay (a, w), expected, 1e-9 * std::max (1.0, expected)) << "a " << a << " w " << w;
+        }
+        EXPECT_NEAR (allpassPhaseDelay (a, 0.0), (1.0 - a) / (1.0 + a), 1e-12) << "a " << a;
+    }
 }
