@@ -351,3 +351,34 @@ TEST (PluckSource, AllpassPhaseDelay)
         EXPECT_NEAR (allpassPhaseDelay (a, 0.0), (1.0 - a) / (1.0 + a), 1e-12) << "a " << a;
     }
 }
+
+// Once the pick position is modulated the comb glides (3 ms) to its new place: a
+// modulated pick at the middle sounds as the fixed one does, and after a move to 0.5
+// the comb settles at a quarter period, cancelling every fourth harmonic.
+TEST (PluckSource, ModulatedPickGlidesToItsComb)
+{
+    const double sr = 44100.0;
+    const float hz = 441.0f;
+    PluckSettings p;
+    p.excite = 1;
+    p.decay = 5.0f;
+    p.bright = 1.0f;
+    p.pick = 1.0f;
+    const auto fixed = pluckOut (sr, hz, p, 8192);
+
+    VoiceRig rig (sr);
+    p.pick = 0.5f;
+    pluckSource (rig, hz, p);
+    rig.voice->modValues[dests::ppick] = 0.5f;
+    rig.noteOn (60, 127);
+    const auto modulated = rig.render (8192)[0];
+    for (size_t i = 0; i < fixed.size(); ++i)
+        ASSERT_NEAR (modulated[i], fixed[i], 1e-6) << i;
+
+    rig.voice->modValues[dests::ppick] = 0.0f;
+    const auto seg = slice (rig.render (4410 + 8820)[0], 4410, 8820);
+    const double h2 = voicetest::amplitudeAt (seg, 2.0 * hz, sr), h3 = voicetest::amplitudeAt (seg, 3.0 * hz, sr),
+                 h4 = voicetest::amplitudeAt (seg, 4.0 * hz, sr);
+    EXPECT_GT (h2, 0.1 * h3);
+    EXPECT_LT (h4, 5e-3 * h3);
+}
