@@ -10,6 +10,11 @@ static_assert (std::is_trivially_copyable_v<Operator>, "the tail set copies oper
 void Operator::seedSources (uint32_t seed) noexcept
 {
     noteSeed = seed;
+    noise.seed (seed);
+    seedPluckStrings (seed);
+    formant.noiseState = fmix32 (seed - 1379599038u);
+    if (formant.noiseState == 0)
+        formant.noiseState = 0x2545F491u;
 }
 
 } // namespace palix

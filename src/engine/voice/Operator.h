@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/voice/FormantSource.h"
 #include "engine/voice/HarmonicTable.h"
+#include "engine/voice/NoiseSource.h"
+#include "engine/voice/PluckSource.h"
 #include "engine/voice/WaveGenerator.h"
 
 #include <cstdint>
@@ -9,10 +12,10 @@ namespace palix
 {
 
 // The state of one operator of a voice. This holds the WAVE generator (band-limited
-// harmonic table, unison copies, hard-sync state) and the AUDIO IN source; the other
-// source types (noise, pluck, formant, sample, granular, wavetable) are not built
-// into the record yet, so an operator set to one of them plays its WAVE table. A
-// plain copy is valid while the tables it points into stay alive.
+// harmonic table, unison copies, hard-sync state) and the AUDIO IN, NOISE, PLUCK and
+// FORMANT sources; the sample, granular and wavetable sources are not built into the
+// record yet, so an operator set to one of them plays its WAVE table. A plain copy
+// is valid while the tables and the pluck memory it points into stay alive.
 struct Operator
 {
     static constexpr int maxUnison = 8;
@@ -48,12 +51,29 @@ struct Operator
     float unisonPanR[maxUnison] { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f };
     uint32_t phaseSeed = 0xDEADBEEFu;
 
+    // NOISE
+    uint8_t isNoise = 0;
+    NoiseGen noise;
+
     // AUDIO IN: the scaled sidechain samples the render stores before each sample.
     uint8_t isAudioIn = 0;
     float inL = 0.0f, inR = 0.0f;
 
+    // PLUCK: the settings of the block and one string per unison copy.
+    uint8_t isPluck = 0;
+    uint8_t pluckDirty = 1;  // the strings must take the settings again
+    int32_t exciteType = 0;  // 0 NOISE burst, 1 CLICK, 2 one cycle of the WAVE table
+    float decay = 1.5f;      // seconds
+    float bright = 0.5f, pick = 0.25f, stretch = 0.0f;
+    PluckModel pluck[maxUnison];
+
     // Per-note seed of the operator's random generators.
     uint32_t noteSeed = 0x01234567u;
+    int32_t pluckCount = 0;  // re-plucks since the note's seeding
+
+    // FORMANT
+    uint8_t isFormant = 0;
+    FormantGen formant;
 
     Operator() noexcept = default;
 
@@ -87,8 +107,29 @@ struct Operator
     void installTableNow (const HarmonicTable* newTable) noexcept;
 
     // Hard-sync restart: the master wrapped masterOffset samples ago. Sources that
-    // have no phase (AUDIO IN) ignore it.
+    // have no phase (AUDIO IN, NOISE, PLUCK) ignore it.
     void syncRestart (float masterOffset) noexcept;
+
+    // Per block: whether the source is PLUCK and its settings (excite type 0..2, decay
+    // 0.005..60 s, brightness, pick position and stiffness 0..1). Turning PLUCK on
+    // resets and plucks the strings; once the pick position or the stiffness is
+    // modulated, the strings glide their comb and keep their dispersion stages
+    // until the next note.
+    void setupPluck (bool on, int type, float decaySeconds, float brightness, float pickPosition, float stiffness,
+                     bool pickModulated, bool stiffnessModulated) noexcept;
+    // A legato retrigger: a PLUCK operator is plucked again with new noise over its
+    // still ringing strings.
+    void reseedPluck() noexcept;
+    float nextPluckSample (float phaseModulation) noexcept;
+
+    // Per block: whether the source is FORMANT, the vowel 0..4, shift in semitones,
+    // resonance and breath 0..1; a change glides over rampSamples.
+    void setupFormant (bool on, float vowel, float shift, float resonance, float breath, int rampSamples) noexcept;
+    float nextFormantSample (float phaseModulation) noexcept;
+
+    // The strings' per-note reset (silent, a burst pending) and their seeding.
+    void resetPluckStrings() noexcept;
+    void seedPluckStrings (uint32_t seed) noexcept;
 };
 
 } // namespace palix

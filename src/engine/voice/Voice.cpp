@@ -224,6 +224,8 @@ void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
             op.installTable (harmonicTables->currentTable (k));
     }
 
+    preparePluckMemory();
+
     for (auto& e : env)
         e.setSampleRate (sr);
     attackRampLength = std::max (8, (int) std::floor (0.0007 * newRate));

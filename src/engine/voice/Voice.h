@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace palix
 {
@@ -82,9 +83,9 @@ constexpr int numModDestinations = 753;
 // lanes detune the operators and scale FM, envelope and glide times, and drive a
 // tone shelf on the voice's output.
 //
-// Only the WAVE and AUDIO IN sources are built; operators set to another source
-// play their WAVE table, and the modulation destinations of the other sources are
-// not read.
+// The WAVE, AUDIO IN, NOISE, PLUCK and FORMANT sources are built; operators set to
+// another source play their WAVE table, and the modulation destinations of the
+// other sources are not read.
 class PALIXVoice : public juce::SynthesiserVoice
 {
 public:
@@ -136,6 +137,16 @@ public:
     void captureTail() noexcept;
     // Renders up to n samples of the tail into the buses.
     void renderTail (juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
+
+    // The pluck memory for the voice's rate: two halves of eight lines per operator
+    // (the tail of a hard stop keeps ringing in one half while the voice plays on in
+    // the other), each line 50 ms + 8 samples long; the operators' strings and
+    // formant banks drop their designs for the new rate.
+    void preparePluckMemory();
+    // Hands operator k's strings the lines of its current half.
+    void attachPluckLines (int k) noexcept;
+    // Operator k's strings move to the other half (after a tail took their lines).
+    void flipPluckHalf (int k) noexcept;
 
     // Written by the processor every block.
     float glideTime = 0.0f;
@@ -200,6 +211,13 @@ public:
     uint8_t wasActive[4] {}, ampModulated[4] {}, pitchModulated[4] {};
     uint8_t holdPitch = 0;
     uint8_t everAudible[4] {};
+    uint8_t tiltModulated[4] {}; // last block's NOISE tilt was modulated
+
+    // Delay lines of the operators' strings: line m of half h of operator k starts at
+    // (2k + h) * 8 * pluckLineLength + m * pluckLineLength.
+    std::vector<float> pluckMemory;
+    int32_t pluckLineLength = 0;
+    int32_t pluckHalf[4] {};
 
     VoiceTail tail;
     int32_t tailLength = 220;
@@ -244,6 +262,9 @@ private:
     VoicingParams voicingParams (float* values, float* table) const noexcept;
     void takeHarmonicTables() noexcept;
     void setUpOperators (BlockFrame& f, int n) noexcept;
+    // The NOISE, PLUCK and FORMANT set-up of rendered operator k at frequency f: tilt
+    // and crunch, then each source told whether it is the one chosen.
+    void setUpSynthSources (int k, int source, float f, int n) noexcept;
     void publishNoteStart (int n) noexcept;
     void renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
     // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none

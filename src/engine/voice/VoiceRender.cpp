@@ -493,6 +493,8 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
             audioIn[k] = audioInPrimed[k] = 0;
         }
 
+        setUpSynthSources (k, source, fk, n);
+
         // Table-read sources fade out between 0.45 and 0.5 of the sample rate rather
         // than alias.
         if (source == sourceWave || source == sourcePluck || source == sourceFormant || source == sourceWavetable
@@ -958,6 +960,8 @@ void PALIXVoice::captureTail() noexcept
         tail.ringSource[k] = snapshot.ringSource[k];
         tail.ringMix[k] = snapshot.ringMix[k];
     }
+    for (int k = 0; k < 4; ++k)
+        flipPluckHalf (k);
     for (int i = 0; i < 16; ++i)
         tail.fm[i] = snapshot.fm[i];
     tail.velocityGain = velocityGain;

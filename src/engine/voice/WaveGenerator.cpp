@@ -31,6 +31,17 @@ float Operator::nextSample (float pm) noexcept
         out = (inL + inR) * 0.5f;
         return out;
     }
+    if (isNoise != 0)
+    {
+        oldMip = nullptr;
+        xfadePos = 1.0f;
+        out = outL = outR = noise.next();
+        return out;
+    }
+    if (isPluck != 0)
+        return nextPluckSample (pm);
+    if (isFormant != 0)
+        return nextFormantSample (pm);
 
     if (table == nullptr || mip == nullptr || ! (freq > 0.0f) || ! std::isfinite (freq))
     {
@@ -216,6 +227,8 @@ void Operator::resetForNote() noexcept
     mip = nullptr;
     oldMip = nullptr;
     xfadePos = 1.0f;
+    resetPluckStrings();
+    formant.resetForNote();
 }
 
 bool Operator::installTable (const HarmonicTable* newTable) noexcept
@@ -249,7 +262,9 @@ void Operator::installTableNow (const HarmonicTable* newTable) noexcept
 
 void Operator::syncRestart (float masterOffset) noexcept
 {
-    if (isAudioIn != 0 || mip == nullptr || ! (freq > 0.0f))
+    if (isAudioIn != 0 || isNoise != 0 || isPluck != 0 || ! (freq > 0.0f))
+        return;
+    if (mip == nullptr && isFormant == 0)
         return;
     const float t = freq / sampleRate * masterOffset;
     phase = wrapPhase (startPhaseUsed + t);
