@@ -178,12 +178,14 @@ void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
         auto& r = fxSnapshot[(size_t) s];
         int type = roundedOr (fxRackType[s], 0, 0, fxtype::resonator);
         r.mix = clamp01 (valueOr (fxRackMix[s], 1.0f) + mod.linearAt (slotMixDest (s)));
+        r.liveModulation[0] = mod.linearAt (slotMixDest (s));
 
         std::array<float, 10> base {};
         for (int k = 0; k < 10; ++k)
         {
             base[(size_t) k] = valueOr (fxRackParams[s][k], 0.0f);
             r.values[(size_t) k] = clamp01 (base[(size_t) k] + mod.linearAt (slotParamDest (s, k)));
+            r.liveModulation[(size_t) k + 1] = mod.linearAt (slotParamDest (s, k));
         }
 
         // A TUNED resonator plays whole notes: its NOTE is snapped before it is modulated.
@@ -203,7 +205,7 @@ void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
         // follows the key; not for the types that play on another unit with rewritten
         // values (a PITCH running as FREQSHIFT takes the FREQSHIFT rules).
         if (type == stored || (stored == fxtype::pitch && type == fxtype::freqshift))
-            applyFxKeyShifts (s, type, valueOr (fxSync[s], 0.0f) > 0.5f, base, r.values);
+            applyFxKeyShifts (s, type, valueOr (fxSync[s], 0.0f) > 0.5f, base, r);
 
         r.type = juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type);
         r.on = r.type != fxtype::none && valueOr (fxOn[s], 1.0f) > 0.5f;
@@ -212,8 +214,9 @@ void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
 }
 
 void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const std::array<float, 10>& base,
-                                             std::array<float, 10>& values) noexcept
+                                             palix::FxSlotParams& record) noexcept
 {
+    auto& values = record.values;
     const float rate = currentSampleRate(); // 44100 while the rate is not known
     const auto spec0 = values; // the modes (p5, p9) as the slot plays them
     for (int k = 0; k < 10; ++k)
@@ -227,6 +230,7 @@ void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const st
             continue;
         const float w = base[(size_t) k] + fxModInput.linearAt (d);
         values[(size_t) k] = palix::fx::applyModShift (spec, w, u);
+        record.liveModulation[(size_t) k + 1] = values[(size_t) k] - base[(size_t) k];
     }
 }
 
@@ -252,8 +256,14 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     bool handedOver = false;
     if (consistent && fxEditSeqSeen == q)
     {
-        // The live modulation block for the FX page's rings is published here once the
-        // live FX values exist (they would all be zero without the modulation step).
+        // The modulation of every slot for the FX page's rings, stamped with the edit
+        // sequence it belongs to.
+        std::array<float, numSlots * numLiveFxValues> live {};
+        for (int s = 0; s < numSlots; ++s)
+            std::copy (fxSnapshot[(size_t) s].liveModulation.begin(), fxSnapshot[(size_t) s].liveModulation.end(),
+                       live.begin() + s * numLiveFxValues);
+        publishLiveFxValues (live.data(), q);
+
         std::array<int, numSlots> types {};
         for (int s = 0; s < numSlots; ++s)
             types[(size_t) s] = fxSnapshot[(size_t) s].type;

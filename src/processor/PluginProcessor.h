@@ -726,9 +726,10 @@ public:
     FxTransport readFxTransport (int numSamplesBefore) const noexcept;
     void buildFxSlotSnapshot() noexcept;
     // Shifts slot s's parameters by their KEY modulation in semitones (base: the values
-    // before modulation; values: the modulated ones the slot plays, shifted in place).
+    // before modulation; the record's values are shifted in place and its live
+    // modulation follows them).
     void applyFxKeyShifts (int s, int type, bool sync, const std::array<float, 10>& base,
-                           std::array<float, 10>& values) noexcept;
+                           palix::FxSlotParams& record) noexcept;
     void driveFxRack (juce::AudioBuffer<float>& out, int numSamples, const FxTransport& transport) noexcept;
     void renderFxMono (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     void publishFxLiveBlock (bool visuals, bool consistent, const juce::uint8* order) noexcept;

@@ -33,6 +33,7 @@ TEST (FxKeyModulation, SemitoneShiftsMoveTheSnapshotValues)
         float linear;       // its linear modulation
         float semitones;
         float expected;     // the value the rack plays
+        float live;         // what the FX page's ring shows as its modulation
     };
     const float tunedBase = (38.0f - 11.5f) / 85.0f;
     const float halfTime = [] {
@@ -41,18 +42,19 @@ TEST (FxKeyModulation, SemitoneShiftsMoveTheSnapshotValues)
         return std::cbrt ((t - 0.001f) / 1.999f);
     }();
     const Case cases[] = {
-        { "DELAY TIME up an octave halves the time", fxtype::delay, { { 0, 0.5f } }, false, 0, 0.0f, 12.0f, halfTime },
-        { "a synced DELAY TIME takes no shift", fxtype::delay, { { 0, 0.5f } }, true, 0, 0.0f, 12.0f, 0.5f },
+        { "DELAY TIME up an octave halves the time", fxtype::delay, { { 0, 0.5f } }, false, 0, 0.0f, 12.0f, halfTime,
+          halfTime - 0.5f },
+        { "a synced DELAY TIME takes no shift", fxtype::delay, { { 0, 0.5f } }, true, 0, 0.0f, 12.0f, 0.5f, 0.0f },
         { "FILTER CUTOFF: linear modulation, then the octave rule", fxtype::filter, { { 1, 0.5f } }, false, 1, 0.1f,
-          12.0f, 0.6f + 1.0f / std::log2 (1000.0f) },
+          12.0f, 0.6f + 1.0f / std::log2 (1000.0f), 0.1f + 1.0f / std::log2 (1000.0f) },
         { "TUNED resonator NOTE shifts from its snapped note", fxtype::resonator, { { 7, 0.31f }, { 9, 0.0f } }, false, 7,
-          0.0f, 12.0f, tunedBase + 12.0f / 85.0f },
+          0.0f, 12.0f, tunedBase + 12.0f / 85.0f, 12.0f / 85.0f },
         { "PITCH in frequency-shift mode follows the FREQSHIFT rules", fxtype::pitch, { { 0, 0.75f }, { 4, 0.7f } },
-          false, 0, 0.0f, 12.0f, 0.5f + 0.5f * std::sqrt (0.5f) },
+          false, 0, 0.0f, 12.0f, 0.5f + 0.5f * std::sqrt (0.5f), 0.5f * std::sqrt (0.5f) - 0.25f },
         { "LIMITER plays with rewritten values and takes no shift", fxtype::limiter, { { 2, 0.4f } }, false, 2, 0.0f,
-          12.0f, 0.0f },
+          12.0f, 0.0f, 0.0f },
         { "a parameter without a KEY rule keeps its linear value", fxtype::delay, { { 1, 0.3f } }, false, 1, 0.2f, 12.0f,
-          0.5f },
+          0.5f, 0.2f },
     };
 
     for (const auto& c : cases)
@@ -73,8 +75,33 @@ TEST (FxKeyModulation, SemitoneShiftsMoveTheSnapshotValues)
         p.buildFxSlotSnapshot();
         p.fxModInput = {};
 
-        EXPECT_NEAR (p.fxSnapshot[3].values[(size_t) c.k], c.expected, 2.0e-5f);
+        const auto& r = p.fxSnapshot[3];
+        EXPECT_NEAR (r.values[(size_t) c.k], c.expected, 2.0e-5f);
+
+        EXPECT_NEAR (r.liveModulation[(size_t) c.k + 1], c.live, 2.0e-5f);
     }
+}
+
+TEST (FxKeyModulation, LiveModulationIsPublishedWithItsEditSequence)
+{
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    ASSERT_TRUE (h.setNormalised ("fx.0.type", typeValue (fxtype::delay)));
+    p.fxEditSeq.store (6);
+    const int before = p.getLiveFxGeneration();
+    h.render (1024);
+    EXPECT_EQ (p.getLiveFxGeneration() - before, 2) << "once a block while no edit is open";
+
+    std::vector<float> live (PALIXAudioProcessor::numFxSlots * PALIXAudioProcessor::numLiveFxValues, 1.0f);
+    int stamp = -1;
+    ASSERT_TRUE (p.readLiveFxValues (live.data(), stamp));
+    EXPECT_EQ (stamp, 6);
+    for (float v : live)
+        ASSERT_EQ (v, 0.0f) << "no modulation row";
+
+    p.fxEditSeq.store (7); // an edit is open: nothing is published
+    h.render (512);
+    EXPECT_EQ (p.getLiveFxGeneration() - before, 2);
 }
 
 //==============================================================================
