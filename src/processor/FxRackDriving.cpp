@@ -121,9 +121,14 @@ std::array<juce::uint32, PALIXAudioProcessor::numFxSlots> PALIXAudioProcessor::w
         const int t = roundedOr (fxRackType[p], 0, 0, fxtype::resonator);
         const int e = palix::resolveFxAliasType (t, valueOr (fxRackP4[p], 0.0f));
         const int slot = fxSlotOrder[(size_t) p].load() % numSlots;
-        wanted[(size_t) slot] |= palix::fx::unitsForType (e) | palix::fx::unitsForType (t);
+        wanted[(size_t) slot] |= resourceFlagsOfType (e) | resourceFlagsOfType (t);
     }
     return wanted;
+}
+
+juce::uint32 PALIXAudioProcessor::resourceFlagsOfType (int type) noexcept
+{
+    return palix::fx::unitsForType (juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type));
 }
 
 void PALIXAudioProcessor::ensureFxUnits()

@@ -1160,6 +1160,8 @@ public:
     float getFxParamNorm (int position, int k, float defaultValue) const noexcept;
     // The heap-unit bits each rack unit needs for the types its positions play now.
     std::array<juce::uint32, numFxSlots> wantedFxUnitResources() const noexcept;
+    // The heap-unit bits an FX type needs (the type limited to 0..25).
+    static juce::uint32 resourceFlagsOfType (int type) noexcept;
 
     // Audio thread: publishes the 30 x 11 live values; returns the new (even) sequence.
     static constexpr int numLiveFxValues = 11;

@@ -175,3 +175,21 @@ TEST (FxFeedDriving, KeyGateEventsAndHeldNotesReachTheRack)
     EXPECT_EQ (p.fxRack.getTriggerCount(), 0) << "a block without notes has no events";
     EXPECT_TRUE (p.fxRack.getTriggerGateBefore()) << "the keys are still held";
 }
+
+TEST (FxChainPublication, HeapUnitsOfEachType)
+{
+    struct Case
+    {
+        int type;
+        juce::uint32 bits;
+    };
+    for (const auto c : { Case { fxtype::none, 0 }, Case { fxtype::delay, 1 }, Case { fxtype::reverb, 2 | 4 },
+                          Case { fxtype::chorus, 16 }, Case { fxtype::phaser, 0 }, Case { fxtype::flanger, 32 },
+                          Case { fxtype::filter, 64 }, Case { fxtype::pitch, 8 }, Case { fxtype::freqshift, 0 },
+                          Case { fxtype::stutter, 128 }, Case { fxtype::resonator, 256 }, Case { fxtype::eq, 0 },
+                          Case { -4, 0 } })
+    {
+        SCOPED_TRACE (c.type);
+        EXPECT_EQ (PALIXAudioProcessor::resourceFlagsOfType (c.type), c.bits);
+    }
+}
