@@ -153,6 +153,7 @@ TEST (FxFeedDriving, ScopeRequestsReachTheSlotThatPlaysThePosition)
         const auto start = p.fxFeed.getScopeWritten (9);
         h.render (2048);
         EXPECT_EQ (p.fxFeed.getScopeWritten (9) - start, c.written ? 2048u : 0u);
+        EXPECT_EQ (h.allocationsInLastRender(), 0u);
         EXPECT_EQ (p.fxFeed.getScopeWritten (4), 0u) << "the feed is indexed by rack slot";
     }
 }
