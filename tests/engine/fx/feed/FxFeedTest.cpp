@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -400,4 +401,23 @@ TEST (FxFeed, PrepareResetsDetectorsButKeepsRingsRunning)
     EXPECT_EQ (feed->getEventsPublished (0), 1u);
     EXPECT_FALSE (feed->getDetector (0).initialised);
     EXPECT_TRUE (feed->getDetector (0).armed);
+}
+
+TEST (FxFeedDetector, BrokenSamplesDoNotStopDetection)
+{
+    auto feed = std::make_unique<FxFeed>();
+    SlotWriter w { *feed, 4 };
+    std::vector<float> in ((size_t) samples (0.6), 0.0f);
+    in[(size_t) samples (0.15)] = std::nanf ("");
+    in[(size_t) samples (0.16)] = std::numeric_limits<float>::infinity();
+    const int click = samples (0.4);
+    in[(size_t) click] = 1.0f;
+    w.play (in);
+
+    const auto& d = feed->getDetector (4);
+    EXPECT_TRUE (std::isfinite (d.meanSquare));
+    EXPECT_TRUE (std::isfinite (d.envelope));
+    const auto ev = eventsOf (*feed, 4);
+    ASSERT_EQ (ev.size(), 1u);
+    EXPECT_EQ (ev[0].time, click - 1);
 }
