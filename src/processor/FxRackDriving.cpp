@@ -202,9 +202,8 @@ void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
             r.values[7] = clamp01 (base[7] + mod.linearAt (slotParamDest (s, 7)));
         }
 
-        uint16_t rewritten = 0;
         const int stored = type;
-        type = palix::resolveFxAlias (type, r.values.data(), &rewritten);
+        type = palix::resolveFxAlias (type, r.values.data());
 
         // KEY modulation in semitones moves each parameter so that its physical value
         // follows the key; not for the types that play on another unit with rewritten
@@ -228,7 +227,7 @@ void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const st
     {
         const int d = slotParamDest (s, k);
         const float u = fxModInput.semitonesAt (d);
-        if (d > 752 || u == 0.0f || ! std::isfinite (u))
+        if (u == 0.0f || ! std::isfinite (u))
             continue;
         const auto spec = palix::fx::fxParamModSpec (type, k, sync, rate, spec0.data());
         if (spec.kind == palix::ModScaleSpec::none)
