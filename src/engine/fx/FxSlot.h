@@ -9,7 +9,9 @@
 //
 // Threads: everything here belongs to the audio thread except the heap units'
 // published pointers, units-in-use mask and retire-request word (in `units`), which
-// the message thread's unit set-up reads or writes; those are atomics.
+// the message thread's unit set-up reads or writes (atomics), and the model feeds
+// (`feeds`), which the processor writes and the units read under their sequence
+// counters.
 
 #include "engine/fx/UnitDispatch.h"
 #include "engine/fx/models/DynCurve.h"
