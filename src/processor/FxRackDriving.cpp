@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "engine/fx/FxMappings.h"
+#include "engine/fx/FxModScaling.h"
 #include "engine/fx/UnitLifecycle.h"
 
 #include <cmath>
@@ -27,46 +28,6 @@ namespace
     int roundedOr (const std::atomic<float>* p, int fallback, int lo, int hi) noexcept
     {
         return juce::jlimit (lo, hi, (int) std::lround (juce::jlimit (-1.0e6f, 1.0e6f, valueOr (p, (float) fallback))));
-    }
-
-    // The FX types that play on another unit: CONVOLUTION on REVERB, RINGMOD on none,
-    // LIMITER on COMPRESSION, SATURATOR on DISTORTION and PITCH with p4 above 0.5 on
-    // FREQSHIFT. Rewrites the values the mapping fixes when `v` is given.
-    int resolveAlias (int type, float* v) noexcept
-    {
-        switch (type)
-        {
-            case fxtype::convolution:
-                if (v != nullptr)
-                    v[5] = 0.9f;
-                return fxtype::reverb;
-            case fxtype::ringmod:
-                return fxtype::none;
-            case fxtype::limiter:
-                if (v != nullptr)
-                {
-                    const float oldP1 = v[1];
-                    v[0] = v[0] * 0.5f + 0.5f;
-                    v[1] = 1.0f;
-                    v[2] = 0.0f;
-                    v[3] = oldP1;
-                    v[4] = 0.0f;
-                    v[5] = 0.5f;
-                }
-                return fxtype::compression;
-            case fxtype::saturator:
-                if (v != nullptr)
-                {
-                    v[1] = v[2];
-                    v[2] = 11.0f / 14.0f;
-                    v[4] = 0.0f;
-                    v[5] = 1.0f;
-                    v[9] = 0.0f;
-                }
-                return fxtype::distortion;
-            default:
-                return type;
-        }
     }
 
     // The coefficient smoothing a generator of cycle v asks for: fast modulation needs
@@ -144,6 +105,7 @@ varn::fxfeed::SlotFeedFrame palix::unpackFeedFrame (const float* in) noexcept
 
 void PALIXAudioProcessor::initFxRack()
 {
+    fxRack.setFeed (&fxFeed);
     fxRack.prepare (44100.0, 512);
 }
 
@@ -157,13 +119,16 @@ std::array<juce::uint32, PALIXAudioProcessor::numFxSlots> PALIXAudioProcessor::w
         if (fxRackType[p] == nullptr)
             continue;
         const int t = roundedOr (fxRackType[p], 0, 0, fxtype::resonator);
-        int e = resolveAlias (t, nullptr);
-        if (t == fxtype::pitch && valueOr (fxRackP4[p], 0.0f) > 0.5f)
-            e = fxtype::freqshift;
+        const int e = palix::resolveFxAliasType (t, valueOr (fxRackP4[p], 0.0f));
         const int slot = fxSlotOrder[(size_t) p].load() % numSlots;
-        wanted[(size_t) slot] |= palix::fx::unitsForType (e) | palix::fx::unitsForType (t);
+        wanted[(size_t) slot] |= resourceFlagsOfType (e) | resourceFlagsOfType (t);
     }
     return wanted;
+}
+
+juce::uint32 PALIXAudioProcessor::resourceFlagsOfType (int type) noexcept
+{
+    return palix::fx::unitsForType (juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type));
 }
 
 void PALIXAudioProcessor::ensureFxUnits()
@@ -218,12 +183,14 @@ void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
         auto& r = fxSnapshot[(size_t) s];
         int type = roundedOr (fxRackType[s], 0, 0, fxtype::resonator);
         r.mix = clamp01 (valueOr (fxRackMix[s], 1.0f) + mod.linearAt (slotMixDest (s)));
+        r.liveModulation[0] = mod.linearAt (slotMixDest (s));
 
         std::array<float, 10> base {};
         for (int k = 0; k < 10; ++k)
         {
             base[(size_t) k] = valueOr (fxRackParams[s][k], 0.0f);
             r.values[(size_t) k] = clamp01 (base[(size_t) k] + mod.linearAt (slotParamDest (s, k)));
+            r.liveModulation[(size_t) k + 1] = mod.linearAt (slotParamDest (s, k));
         }
 
         // A TUNED resonator plays whole notes: its NOTE is snapped before it is modulated.
@@ -235,16 +202,39 @@ void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
             r.values[7] = clamp01 (base[7] + mod.linearAt (slotParamDest (s, 7)));
         }
 
-        type = resolveAlias (type, r.values.data());
-        if (type == fxtype::pitch && r.values[4] > 0.5f)
-            type = fxtype::freqshift;
+        const int stored = type;
+        type = palix::resolveFxAlias (type, r.values.data());
 
-        // Semitone modulation of the slot parameters waits for the per-parameter
-        // modulation scaling; until then only linear modulation reaches the slots.
+        // KEY modulation in semitones moves each parameter so that its physical value
+        // follows the key; not for the types that play on another unit with rewritten
+        // values (a PITCH running as FREQSHIFT takes the FREQSHIFT rules).
+        if (type == stored || (stored == fxtype::pitch && type == fxtype::freqshift))
+            applyFxKeyShifts (s, type, valueOr (fxSync[s], 0.0f) > 0.5f, base, r);
 
         r.type = juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type);
         r.on = r.type != fxtype::none && valueOr (fxOn[s], 1.0f) > 0.5f;
         r.sync = valueOr (fxSync[s], 0.0f) > 0.5f;
+    }
+}
+
+void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const std::array<float, 10>& base,
+                                             palix::FxSlotParams& record) noexcept
+{
+    auto& values = record.values;
+    const float rate = currentSampleRate(); // 44100 while the rate is not known
+    const auto spec0 = values; // the modes (p5, p9) as the slot plays them
+    for (int k = 0; k < 10; ++k)
+    {
+        const int d = slotParamDest (s, k);
+        const float u = fxModInput.semitonesAt (d);
+        if (u == 0.0f || ! std::isfinite (u))
+            continue;
+        const auto spec = palix::fx::fxParamModSpec (type, k, sync, rate, spec0.data());
+        if (spec.kind == palix::ModScaleSpec::none)
+            continue;
+        const float w = base[(size_t) k] + fxModInput.linearAt (d);
+        values[(size_t) k] = palix::fx::applyModShift (spec, w, u);
+        record.liveModulation[(size_t) k + 1] = values[(size_t) k] - base[(size_t) k];
     }
 }
 
@@ -270,8 +260,14 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     bool handedOver = false;
     if (consistent && fxEditSeqSeen == q)
     {
-        // The live modulation block for the FX page's rings is published here once the
-        // live FX values exist (they would all be zero without the modulation step).
+        // The modulation of every slot for the FX page's rings, stamped with the edit
+        // sequence it belongs to.
+        std::array<float, numSlots * numLiveFxValues> live {};
+        for (int s = 0; s < numSlots; ++s)
+            std::copy (fxSnapshot[(size_t) s].liveModulation.begin(), fxSnapshot[(size_t) s].liveModulation.end(),
+                       live.begin() + s * numLiveFxValues);
+        publishLiveFxValues (live.data(), q);
+
         std::array<int, numSlots> types {};
         for (int s = 0; s < numSlots; ++s)
             types[(size_t) s] = fxSnapshot[(size_t) s].type;
@@ -342,19 +338,36 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
         stacks[(size_t) k] = valueOr (fxStackOn[k], 1.0f) > 0.5f;
     fxRack.setStackSwitches (stacks);
 
-    // Readouts while the FX page shows the slots; the positions whose visuals are off
-    // run without them (by rack slot, through the table the rack plays).
+    // Readouts while the FX page shows the slots: the positions whose scope or hits the
+    // page draws feed the FX feed, the positions whose visuals are off (and that feed
+    // nothing) run without readouts. Positions become rack slots through the new order.
     const bool visuals = fxVisualsOn.load (std::memory_order_relaxed);
-    uint64_t quiet = 0;
+    uint64_t quiet = 0, feedsWanted = 0;
     if (visuals)
     {
-        const auto offByPosition = getFxVisualsMask();
+        const auto wantedByPosition = fxScopeRequestMask.load (std::memory_order_relaxed);
+        const auto quietByPosition = getFxVisualsMask() & ~wantedByPosition;
         for (int i = 0; i < numSlots; ++i)
-            if (((offByPosition >> i) & 1u) != 0)
-                quiet |= uint64_t { 1 } << fxRack.slotAtPosition (i);
+        {
+            const auto bit = uint64_t { 1 } << (order[(size_t) i] % numSlots);
+            if (((wantedByPosition >> i) & 1u) != 0)
+                feedsWanted |= bit;
+            if (((quietByPosition >> i) & 1u) != 0)
+                quiet |= bit;
+        }
     }
     fxRack.setReadouts (visuals, quiet);
-    fxFeedBlocks.fetch_add (1, std::memory_order_relaxed);
+    fxRack.setFeedsWanted (feedsWanted);
+    fxFeed.countBlock();
+
+    // The key gate's events and the held notes for the triggered and note-following units.
+    fxRack.setTriggers (fxNoteInput.events.data(), fxNoteInput.count, fxNoteInput.heldBefore);
+    palix::FxNoteContext notes;
+    notes.afterChain = fxNoteInput.afterChain;
+    notes.played = fxNoteInput.played;
+    notes.scaleRoot = fxNoteInput.scaleRoot;
+    notes.scaleMask = (uint16_t) (fxNoteInput.scaleMask & 0xFFF);
+    fxRack.setNoteContext (notes);
 
     if (out.getNumChannels() == 1 && stereoScratch.getNumSamples() > 0)
         renderFxMono (out, m);

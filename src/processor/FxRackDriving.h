@@ -48,6 +48,9 @@ struct FxSlotParams
     bool sync = false;
     float mix = 1.0f;
     std::array<float, 10> values {};
+    // What the modulation adds to the mix and to p0..p9 (a KEY-shifted parameter: its
+    // played value minus its base value), for the FX page's rings.
+    std::array<float, 11> liveModulation {};
 };
 
 // The global modulation the FX driving reads, one value per modulation destination

@@ -742,9 +742,13 @@ public:
     std::array<palix::FxSlotParams, numFxSlots> fxSnapshot;
     std::array<int, 2> fxFilterUpdates {}; // section filter recomputations, per filter
 
-    // Written by the FX page (message thread): the slots are on screen.
+    // The live scopes and hits of the FX slots; the rack writes it, the editor reads it.
+    palix::FxFeed fxFeed;
+
+    // Written by the FX page (message thread): the slots are on screen, and the positions
+    // (bit per position) whose scope or hits it draws.
     std::atomic<bool> fxVisualsOn { false };
-    std::atomic<juce::uint32> fxFeedBlocks { 0 };
+    std::atomic<juce::uint64> fxScopeRequestMask { 0 };
     // The FX live block (any thread reads it under its sequence counter).
     palix::handover::SeqFeed<palix::FxLiveBlock> fxLiveBlock;
 
@@ -754,6 +758,11 @@ public:
     void resetFxRack (bool clearFx) noexcept;
     FxTransport readFxTransport (int numSamplesBefore) const noexcept;
     void buildFxSlotSnapshot() noexcept;
+    // Shifts slot s's parameters by their KEY modulation in semitones (base: the values
+    // before modulation; the record's values are shifted in place and its live
+    // modulation follows them).
+    void applyFxKeyShifts (int s, int type, bool sync, const std::array<float, 10>& base,
+                           palix::FxSlotParams& record) noexcept;
     void driveFxRack (juce::AudioBuffer<float>& out, int numSamples, const FxTransport& transport) noexcept;
     void renderFxMono (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     void publishFxLiveBlock (bool visuals, bool consistent, const juce::uint8* order) noexcept;
@@ -1154,21 +1163,10 @@ public:
         juce::String path, rel;
     };
 
-    // The gater steps as the unit reads them.
-    struct GaterSteps
-    {
-        int32_t steps = 16;
-        std::array<uint8_t, palix::GaterPattern::maxSteps> levels {};
-    };
-
-    // What the audio side of each rack unit reads (indexed by rack unit, not position).
-    struct FxUnitFeeds
-    {
-        palix::EqBandsFeed eq;
-        palix::DynCurveFeed dyn;
-        palix::ResonatorFeed resonator;
-        palix::handover::SeqFeed<GaterSteps> gater;
-    };
+    // The gater steps as the unit reads them, and the model feeds of a rack unit (they
+    // live in the unit's slot record).
+    using GaterSteps = palix::fx::GaterStepRecord;
+    using FxUnitFeeds = palix::FxSlotFeeds;
 
     void setFxEqBands (int position, palix::EqBands bands);
     void setFxDynCurve (int position, palix::DynCurve curve);
@@ -1195,6 +1193,8 @@ public:
     float getFxParamNorm (int position, int k, float defaultValue) const noexcept;
     // The heap-unit bits each rack unit needs for the types its positions play now.
     std::array<juce::uint32, numFxSlots> wantedFxUnitResources() const noexcept;
+    // The heap-unit bits an FX type needs (the type limited to 0..25).
+    static juce::uint32 resourceFlagsOfType (int type) noexcept;
 
     // Audio thread: publishes the 30 x 11 live values; returns the new (even) sequence.
     static constexpr int numLiveFxValues = 11;
@@ -1203,7 +1203,7 @@ public:
     bool readLiveFxValues (float* out330, int& stamp) const noexcept;
     int getLiveFxGeneration() const noexcept { return liveFxGeneration.load(); }
 
-    FxUnitFeeds& getFxUnitFeeds (int unit) noexcept { return fxUnitFeeds[(size_t) ((unsigned) unit % (unsigned) numFxSlots)]; }
+    FxUnitFeeds& getFxUnitFeeds (int unit) noexcept { return fxRack.getSlot (unit).feeds; }
 
 private:
     int fxUnitOfPosition (int position) const noexcept;
@@ -1235,7 +1235,6 @@ private:
     std::array<palix::ResonatorModel, numFxSlots> fxResonatorModels {};
     std::array<FxIrPath, numFxSlots> fxIrPaths {};
     std::array<std::atomic<bool>, numFxSlots> fxIrMissing {};
-    std::array<FxUnitFeeds, numFxSlots> fxUnitFeeds;
 
     std::array<std::atomic<float>, numFxSlots * numLiveFxValues> liveFxValues {};
     std::atomic<int> liveFxSeq { 0 }, liveFxStamp { 0 }, liveFxGeneration { 0 };

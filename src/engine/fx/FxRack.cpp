@@ -80,6 +80,9 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
 
     for (auto& f : sectionFilters)
         f.prepare (sr);
+
+    if (feed != nullptr)
+        feed->prepare (sr);
 }
 
 void FxRack::reset() noexcept
@@ -108,6 +111,13 @@ void FxRack::setTransport (float tempoBpm, double songPositionQuarters, bool run
     const bool positionValid = std::isfinite (songPositionQuarters);
     unitContext.clock.songPosition = positionValid ? songPositionQuarters : 0.0;
     transportRunning = running && positionValid;
+}
+
+void FxRack::setTriggers (const GateEvent* events, int count, bool gateBefore) noexcept
+{
+    triggerCount = events != nullptr ? juce::jlimit (0, maxTriggers, count) : 0;
+    std::copy (events, events + triggerCount, triggers.begin());
+    triggerGate = gateBefore;
 }
 
 void FxRack::setStackSwitches (const std::array<bool, numStacks>& on) noexcept
@@ -515,6 +525,7 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
     }
 
     unitContext.clock.songPosition += (double) n * unitContext.clock.beatsPerSample;
+    triggerTimeBase += n;
 
     if (readoutsOn)
         publishReadouts (n);
@@ -810,7 +821,23 @@ void FxRack::processSlotWithReadout (int index, float* left, float* right, int c
     if (dyn)
         fx::followPeakLevel (left, right, count, o, r.fastInput, fastLevelRate, fastLevelDecay);
 
+    // The scope and the onset detector see the slot's input and output.
+    auto* f = ((feedsWantedMask >> (unsigned) index) & 1u) != 0 ? feed : nullptr;
+    uint32_t frames = 0;
+    if (f != nullptr)
+    {
+        frames = f->beginBlock (index, count);
+        f->pushScope (index, left, right, count, 0);
+        f->updateMeters (index, left, right != nullptr ? right : left, count, (int) frames);
+    }
+
     processSlot (slot, left, right, count);
+
+    if (f != nullptr)
+    {
+        f->pushScope (index, left, right, count, 2);
+        f->endBlock (index, frames, count);
+    }
 
     fx::followPeakLevel (left, right, count, o, r.slowOutput, slowLevelRate, slowLevelDecay);
     fx::followMeanLevel (left, right, count, o, r.meanOutput, slowLevelRate, slowLevelDecay);

@@ -19,23 +19,29 @@
 //   3. setRoutingGrid(grid) and setStackSwitches(on flags) every block
 //   4. updateSectionFilter(f, settings) and setSectionFilterSmoothing(f, seconds) for
 //      both filters, setSlotSmoothing(slot, first, second) for FILTER and DELAY slots
-//   5. setReadouts(on, quiet slot mask) while the FX page shows the slots
-//   6. process(buses with 8 channels A..D left/right, output, samples); afterwards the
+//   5. setReadouts(on, quiet slot mask) while the FX page shows the slots, and
+//      setFeedsWanted(slot mask) for the slots whose scope and hits the editor draws
+//   6. setTriggers(gate events, count, gate before) and setNoteContext(...) for the
+//      MIDI-triggered and note-following units
+//   7. process(buses with 8 channels A..D left/right, output, samples); afterwards the
 //      processor copies getReadout(slot).published for the editor
 // prepare() runs on the message thread while audio is stopped; reset() is the engine
 // reset, on the audio thread.
 //
 // Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
-// phases, band levels; the levels are built), the FX feed around each slot, the trigger
-// list and note context for the triggered units, impulse responses (REVERB "IR" wants
-// the character engine, which is not built, so it passes dry), and the units of the
-// types other than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER and FILTER (those pass
-// their input through). The tempo phase lock of GATER in step mode waits for the step
+// phases, band levels; the levels are built), impulse responses (REVERB "IR" wants the
+// character engine, which is not built, so it passes dry), the units of the types other
+// than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER and FILTER (those pass their input
+// through) and so the readers of the trigger list and note context, which the rack
+// keeps for them. The tempo phase lock of GATER in step mode waits for the step
 // pattern and is left unlocked.
 
+#include "engine/fx/FxFeed.h"
 #include "engine/fx/FxLiveReadout.h"
 #include "engine/fx/FxSlot.h"
 #include "engine/fx/RoutingGraph.h"
+#include "engine/voice/HeldKeys.h"
+#include "engine/voice/KeyGate.h"
 #include "engine/voice/MultimodeFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -74,6 +80,15 @@ struct SectionFilterScope
     std::atomic<int> filterIndex { 0 };
     std::atomic<uint32_t> writeIndex { 0 }; // used modulo ringSize
     std::array<std::atomic<float>, ringSize> ring {};
+};
+
+// The held notes and the scale that note-following units play from.
+struct FxNoteContext
+{
+    HeldNoteList afterChain; // the held notes after the note chain
+    HeldNoteList played;     // the keys as played, before the chain
+    int32_t scaleRoot = 0;
+    uint16_t scaleMask = 2741; // 12 bits, bit k = k semitones above the root
 };
 
 class FxRack
@@ -155,6 +170,19 @@ public:
         quietMask = quietSlotMask;
     }
 
+    // The slots (bit per slot index) whose scope and onset detector the FX feed carries;
+    // written only while readouts are on and the slot is not quiet.
+    void setFeedsWanted (uint64_t slotMask) noexcept { feedsWantedMask = slotMask; }
+
+    // Attaches the processor's FX feed (null detaches it). The rack's prepare prepares
+    // an attached feed for the same rate.
+    void setFeed (FxFeed* f) noexcept { feed = f; }
+
+    // The block's gate events for the triggered units (at most 256 are kept; positions
+    // are samples within the block) and the gate state before the first of them.
+    void setTriggers (const GateEvent* events, int count, bool gateBefore) noexcept;
+    void setNoteContext (const FxNoteContext& context) noexcept { noteContext = context; }
+
     // Clears the 30 readouts (prepare, reset, and readouts switched back on).
     void clearSlotLiveState() noexcept;
 
@@ -179,6 +207,13 @@ public:
     float getStackFade (int k) const noexcept { return stackFade[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
     bool isStackIdle (int k) const noexcept { return stackIdle[(size_t) juce::jlimit (0, numStacks - 1, k)]; }
     bool isLayoutFadePending() const noexcept { return layoutFadePending; }
+    static constexpr int maxTriggers = KeyGate::maxEvents;
+    const GateEvent* getTriggers() const noexcept { return triggers.data(); }
+    int getTriggerCount() const noexcept { return triggerCount; }
+    bool getTriggerGateBefore() const noexcept { return triggerGate; }
+    int getTriggerTimeBase() const noexcept { return triggerTimeBase; }
+    const FxNoteContext& getNoteContext() const noexcept { return noteContext; }
+    uint64_t getFeedsWanted() const noexcept { return feedsWantedMask; }
     int getCommittedLayoutSequence() const noexcept { return committedLayoutSequence; }
 
 private:
@@ -244,6 +279,11 @@ private:
     float tempo = 0.0f;
     bool transportRunning = false;
     fx::RackContext unitContext; // rate, ramp step and this block's transport for the units
+    std::array<GateEvent, maxTriggers> triggers {};
+    FxNoteContext noteContext;
+    int triggerCount = 0;
+    int triggerTimeBase = 0; // sample clock of the trigger list, advanced by every block
+    bool triggerGate = false;
     int chunkOffset = 0;
 
     std::array<FxLiveReadout, numSlots> readouts {};
@@ -258,6 +298,8 @@ private:
     RoutingGrid routingGrid = RoutingGrid::defaults();
     std::array<MultiFilter, 2> sectionFilters;
     SectionFilterScope* filterScope = nullptr;
+    FxFeed* feed = nullptr;
+    uint64_t feedsWantedMask = 0;
     std::array<juce::AudioBuffer<float>, numNodeBuffers> nodes;
 };
 

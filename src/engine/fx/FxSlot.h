@@ -9,15 +9,65 @@
 //
 // Threads: everything here belongs to the audio thread except the heap units'
 // published pointers, units-in-use mask and retire-request word (in `units`), which
-// the message thread's unit set-up reads or writes; those are atomics.
+// the message thread's unit set-up reads or writes (atomics), and the model feeds
+// (`feeds`), which the processor writes and the units read under their sequence
+// counters.
 
 #include "engine/fx/UnitDispatch.h"
+#include "engine/fx/models/DynCurve.h"
+#include "engine/fx/models/EqBands.h"
+#include "engine/fx/models/GaterPattern.h"
+#include "engine/fx/models/ResonatorModel.h"
+#include "engine/handover/HandOver.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace palix
 {
+namespace fx
+{
+// The GATER step pattern as the unit plays it: the step count (1..32) and the 32 step
+// levels (0..100). It starts as the default pattern.
+struct GaterStepRecord
+{
+    int32_t steps = std::clamp (GaterPattern {}.steps, 1, GaterPattern::maxSteps);
+    std::array<uint8_t, GaterPattern::maxSteps> levels = GaterPattern {}.levels;
+};
+
+// The number of lit steps (0..32) of a 32-step LED meter for a linear level: the
+// range -60 dB .. -6 dB, rounded to the nearest step (halves to even).
+int levelToLedSteps (float level) noexcept;
+} // namespace fx
+
+// The unit models that are not host parameters, as the audio side of one slot reads
+// them. The processor publishes the model of the position the slot plays (message
+// thread, or a host thread restoring a state); the slot's unit reads without waiting
+// and keeps its previous copy while a write is under way.
+struct FxSlotFeeds
+{
+    FxSlotFeeds() { eq.publish (EqBands::defaults(), 0); }
+
+    EqBandsFeed eq;
+    DynCurveFeed dyn;
+    ResonatorFeed resonator;
+    handover::SeqFeed<fx::GaterStepRecord> gater;
+};
+
+// The type whose unit plays a stored FX type, with the values that mapping fixes
+// rewritten in place (bit i of `rewritten`, when given, set for each value i it wrote):
+// CONVOLUTION plays as REVERB in its IR algorithm, RINGMOD as NONE, LIMITER as
+// COMPRESSION, SATURATOR as DISTORTION, PITCH with p4 above 0.5 as FREQSHIFT; every
+// other type as itself. `values` may be null (only the type is resolved; PITCH then
+// stays PITCH).
+int resolveFxAlias (int type, float* values, uint16_t* rewritten = nullptr) noexcept;
+
+// resolveFxAlias on a value set that is 0 but for p4: only the played type.
+int resolveFxAliasType (int type, float p4) noexcept;
+
+// The MIX a slot takes when its type is set or reset from the FX page.
+float defaultFxMix (int type) noexcept;
 
 class FxSlot : public fx::UnitSlot
 {
@@ -49,6 +99,9 @@ public:
     bool fadingOut = false;
     bool cleared = false;
     bool layoutFade = false;
+
+    // The unit models the processor publishes for the position this slot plays.
+    FxSlotFeeds feeds;
 };
 
 } // namespace palix
