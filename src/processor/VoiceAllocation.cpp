@@ -31,11 +31,13 @@ namespace
                 level = std::max (level, v.env[k].level);
         return level;
     }
+
     // A voice beyond the polyphony fades with its release times: every running envelope
     // enters its release, and when the voice has just been disabled one that was already
     // releasing restarts its release from where it is (with the current release time),
-    // unless it has almost finished. The restart happens once: restarting it every
-    // sub-block would stretch the fade without end on a slow-starting release curve.
+    // unless it has almost finished or is in a short straight fade. The restart happens
+    // once: restarting it every sub-block would stretch the fade without end on a
+    // slow-starting release curve.
     void letVoiceGo (palix::PALIXVoice& v, bool justDisabled) noexcept
     {
         for (auto& e : v.env)
