@@ -449,3 +449,47 @@ TEST_F (AuditionPlayerTest, PrepareKeepsTheSoundingNotesInTune)
     EXPECT_NEAR (slotOf (69)->increment, 440.0f / 96000.0f, 1.0e-7f);
     EXPECT_DOUBLE_EQ (player->sampleRate, 96000.0);
 }
+
+TEST_F (AuditionPlayerTest, TheEditorNeverPicksATableTheAudioSideMayRead)
+{
+    // Editor loads, preview holds and releases and blocks of every length, in a fixed
+    // pseudo-random order: whichever slot a load picks is never one the audio side is
+    // mixing or has adopted.
+    juce::Random random (20261221);
+    int refused = 0;
+    for (int step = 0; step < 3000; ++step)
+    {
+        const int op = random.nextInt (10);
+        if (op < 4)
+        {
+            const auto readable = fadeSlots();
+            const int current = player->currentSlot;
+            if (load (Spectrum::partial (1 + random.nextInt (8))))
+            {
+                const int picked = player->requestedSlot.load();
+                EXPECT_EQ (std::count (readable.begin(), readable.end(), picked), 0) << "step " << step;
+                EXPECT_NE (picked, current) << "step " << step;
+            }
+            else
+            {
+                ++refused;
+            }
+        }
+        else if (op == 4)
+        {
+            player->setPreview (random.nextBool());
+        }
+        else
+        {
+            render (random.nextInt (300));
+            // What the audio side reads is always published to the editor.
+            EXPECT_EQ (player->slotsInUse.load(), [this] {
+                int mask = 0;
+                for (int s : fadeSlots())
+                    mask |= 1 << s;
+                return mask;
+            }()) << "step " << step;
+        }
+    }
+    EXPECT_LT (refused, 3000);
+}
