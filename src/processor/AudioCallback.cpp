@@ -346,8 +346,8 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     stage = &midiInput.applySustainMode (*stage, settings);
     stage = &midiInput.drainUiMidi (*stage);
 
-    // 6. Preview notes and MIDI CC learn join here with the audition player and the
-    //    learn table; MPE runs now.
+    // 6. Notes to preview, then MPE (MIDI CC learn joins here with the learn table).
+    stage = &routePreviewNotes (*stage);
     stage = &midiInput.applyMpe (*stage, settings);
 
     // 7. Pitch bend.
@@ -425,7 +425,8 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     //     stacks into the output.
     driveFxRack (out, m, readFxTransport (subBlockOffset));
 
-    // 24. The audition player joins here.
+    // 24. The audition player adds its preview after the rack.
+    renderAudition (out, m);
 
     // 25.
     applyMasterGain (out, m);

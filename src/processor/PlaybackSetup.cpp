@@ -106,6 +106,8 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
     // Operator samples start without a fade, the stores are purged and the playable
     // wavetables rebuilt for the rate.
     prepareOperatorSamples (sampleRate);
+
+    prepareAudition (sampleRate);
 }
 
 void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
@@ -124,6 +126,7 @@ void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
     midiInput.resetState();
     resetNoteChain();
     resetNoteSources();
+    resetAudition (hard);
     offlineSeen = false;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/fx/models/EqBands.h"
 #include "engine/fx/models/GaterPattern.h"
 #include "engine/fx/models/ResonatorModel.h"
+#include "engine/voice/AuditionPlayer.h"
 #include "engine/voice/HarmonicTable.h"
 #include "engine/voice/HeldKeys.h"
 #include "engine/voice/KeyGate.h"
@@ -680,6 +681,31 @@ private:
     int chainOrderApplied = -1;
     bool keyGateResetPending = false; // set by the engine reset, taken by the next key gate run
     // End of the note chain block.
+
+    //==========================================================================
+    // The audition player (AuditionDriving.cpp): the editor's wave preview, and the
+    // notes routed to it instead of the synthesiser while its listen mode is on.
+public:
+    palix::AuditionPlayer& getAuditionPlayer() noexcept { return *auditionPlayer; }
+    // Message thread: hands a wave (256 amplitudes, 256 phases in cycles) to the player,
+    // built at the processor's sample rate; false when the player has no free slot.
+    bool playAuditionWave (const float* amps, const float* phases);
+    // Audio thread. While the listen mode is on, note-ons and note-offs go to the player
+    // and are taken out of the MIDI; switching it on releases the voices, switching it
+    // off silences the player's notes.
+    juce::MidiBuffer& routePreviewNotes (juce::MidiBuffer& midi);
+    // Adds the player's output after the FX rack.
+    void renderAudition (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+    // prepareToPlay: the preview MIDI reserved and the player's rate; the engine reset:
+    // a hard one silences the player's notes too.
+    void prepareAudition (double sampleRate);
+    void resetAudition (bool hard) noexcept;
+
+private:
+    std::unique_ptr<palix::AuditionPlayer> auditionPlayer = std::make_unique<palix::AuditionPlayer>();
+    juce::MidiBuffer previewMidi;
+    bool auditionListenSeen = false;
+    // End of the audition block.
 
 public:
     StealableSynth& getSynth() noexcept { return *synth; }

@@ -31,6 +31,33 @@ namespace
                 level = std::max (level, v.env[k].level);
         return level;
     }
+
+    // A voice beyond the polyphony fades with its release times: every running envelope
+    // enters its release, and when the voice has just been disabled one that was already
+    // releasing restarts its release from where it is (with the current release time),
+    // unless it has almost finished or is in a short straight fade. The restart happens
+    // once: restarting it every sub-block would stretch the fade without end on a
+    // slow-starting release curve.
+    void letVoiceGo (palix::PALIXVoice& v, bool justDisabled) noexcept
+    {
+        for (auto& e : v.env)
+        {
+            if (e.stage == palix::Envelope::stageIdle)
+                continue;
+            if (e.stage != palix::Envelope::stageRelease)
+            {
+                e.noteOff();
+                continue;
+            }
+            if (justDisabled && e.level > 0.005f && e.linearRelease == 0)
+            {
+                e.start = e.level;
+                e.pos = 0.0f;
+                e.segmentTime = e.release;
+                e.stepValid = 0;
+            }
+        }
+    }
 } // namespace
 
 PALIXAudioProcessor::VoiceSettings PALIXAudioProcessor::readVoiceSettings() noexcept
@@ -53,11 +80,10 @@ void PALIXAudioProcessor::applyVoiceSettings (const VoiceSettings& s) noexcept
         v->glideTime = std::max (0.0f, s.glide);
         v->glideCurve = juce::jlimit (-1.0f, 1.0f, s.glideCurve);
         const bool enabled = s.mono ? i == 0 : i < s.voiceCount;
+        const bool justDisabled = ! enabled && v->enabled != 0;
         v->enabled = enabled ? 1 : 0;
         if (! enabled && v->isVoiceActive())
-            for (auto& e : v->env)
-                if (e.stage != palix::Envelope::stageIdle && e.stage != palix::Envelope::stageRelease)
-                    e.noteOff();
+            letVoiceGo (*v, justDisabled);
     }
 }
 
@@ -126,6 +152,10 @@ bool PALIXAudioProcessor::handleMonoEvent (MonoRecord& record, const juce::MidiM
         {
             voice->retriggerLegato (k, v);
             voice->refreshOpEnvelopes();
+            // An operator that had fallen silent fades in again instead of clicking on.
+            for (int op = 0; op < 4; ++op)
+                if (voice->env[op].level < 0.001f)
+                    voice->attackRamp[op] = 0;
             for (int op = 0; op < 4; ++op)
                 voice->env[op].startAttack();
             voice->refreshModEnvelopes();

@@ -189,3 +189,177 @@ TEST_F (VoiceAllocation, NoteOnMidBlockSoundsFromItsFrame)
         EXPECT_GT (out.getMagnitude (0, 300, 48), 0.0f) << "mode " << mode;
     }
 }
+
+TEST_F (VoiceAllocation, ADisabledVoiceLetsEachEnvelopeGoOnce)
+{
+    // Two sounding voices; voice 1 is disabled by lowering the polyphony to 1.
+    h.render (512, { { 0, on (60) }, { 0, on (64) } });
+    ASSERT_TRUE (voice (1).isVoiceActive());
+
+    using E = palix::Envelope;
+    constexpr float releaseNow = 0.25f;
+    struct Case
+    {
+        const char* what;
+        int stage;
+        float level, pos, segmentTime;
+        uint8_t linear;
+        bool restarted; // expect stage release from the level, pos 0, the current release time
+    };
+    const Case cases[] = {
+        { "attack", E::stageAttack, 0.5f, 0.3f, 0.002f, 0, true },
+        { "decay", E::stageDecay, 0.9f, 0.2f, 0.5f, 0, true },
+        { "sustain", E::stageSustain, 0.8f, 0.0f, 0.5f, 0, true },
+        { "releasing, still audible", E::stageRelease, 0.3f, 0.6f, 4.0f, 0, true },
+        { "releasing, nearly done", E::stageRelease, 0.004f, 0.6f, 4.0f, 0, false },
+        { "short straight fade", E::stageRelease, 0.5f, 0.2f, 0.005f, 1, false },
+        { "idle", E::stageIdle, 0.0f, 0.0f, 0.0f, 0, false },
+    };
+
+    PALIXAudioProcessor::VoiceSettings all, one;
+    one.voiceCount = 1;
+    for (const auto& c : cases)
+    {
+        p().applyVoiceSettings (all);
+        ASSERT_EQ (voice (1).enabled, 1);
+        for (auto& e : voice (1).env)
+        {
+            e.stage = c.stage;
+            e.level = e.start = c.level;
+            e.pos = c.pos;
+            e.segmentTime = c.segmentTime;
+            e.linearRelease = c.linear;
+            e.release = releaseNow;
+            e.stepValid = 1;
+        }
+
+        p().applyVoiceSettings (one);
+        EXPECT_EQ (voice (1).enabled, 0) << c.what;
+        for (int j = 0; j < 7; ++j)
+        {
+            const auto& e = voice (1).env[j];
+            if (c.restarted)
+            {
+                EXPECT_EQ (e.stage, E::stageRelease) << c.what << " env " << j;
+                EXPECT_FLOAT_EQ (e.start, c.level) << c.what << " env " << j;
+                EXPECT_FLOAT_EQ (e.pos, 0.0f) << c.what << " env " << j;
+                EXPECT_FLOAT_EQ (e.segmentTime, releaseNow) << c.what << " env " << j;
+                EXPECT_EQ (e.stepValid, 0) << c.what << " env " << j;
+            }
+            else
+            {
+                EXPECT_EQ (e.stage, c.stage) << c.what << " env " << j;
+                EXPECT_FLOAT_EQ (e.pos, c.pos) << c.what << " env " << j;
+                EXPECT_FLOAT_EQ (e.segmentTime, c.segmentTime) << c.what << " env " << j;
+            }
+        }
+
+        // The next sub-block with the voice still disabled leaves a running release alone.
+        if (c.stage != E::stageIdle)
+        {
+            voice (1).env[0].pos = 0.5f;
+            p().applyVoiceSettings (one);
+            EXPECT_EQ (voice (1).env[0].stage, E::stageRelease) << c.what;
+            EXPECT_FLOAT_EQ (voice (1).env[0].pos, 0.5f) << c.what;
+        }
+    }
+    EXPECT_TRUE (voice (0).enabled);
+}
+
+TEST_F (VoiceAllocation, SurplusVoicesReleasingSlowlyFadeWithTheCurrentReleaseTime)
+{
+    // The notes are let go with a 4 s release that starts slowly; then the release is
+    // shortened and the polyphony lowered: the surplus voices fade with the new time,
+    // the voices kept play out their own release.
+    set ("voice.count", 8.0f);
+    set ("env.A.amp.release", 4.0f);
+    set ("env.A.amp.rcurve", 1.0f);
+    std::vector<Event> chord, lift;
+    for (int k = 0; k < 8; ++k)
+    {
+        chord.push_back ({ 0, on (48 + 3 * k) });
+        lift.push_back ({ 0, off (48 + 3 * k) });
+    }
+    h.render (4800, chord);
+    h.render (4800, lift);
+    ASSERT_EQ (activeVoices(), 8);
+
+    set ("env.A.amp.release", 0.1f);
+    h.render (512);
+    set ("voice.count", 2.0f);
+    h.render (48000 * 3 / 10);
+    for (int i = 2; i < 8; ++i)
+        EXPECT_FALSE (voice (i).isVoiceActive()) << "voice " << i << " still fades with the old release";
+    EXPECT_TRUE (voice (0).isVoiceActive());
+    EXPECT_TRUE (voice (1).isVoiceActive());
+}
+
+TEST_F (VoiceAllocation, MonoLegatoFadesInOperatorsThatHadFallenSilent)
+{
+    // A sustains; B decays to silence within the first note.
+    set ("voice.mode", 0.0f);
+    set ("out.B", 0.8f);
+    set ("env.B.amp.decay", 0.01f);
+    set ("env.B.amp.sustain", 0.0f);
+    h.render (48000 / 4, { { 0, on (60) } });
+    auto& v = voice (0);
+    ASSERT_LT (v.env[1].level, 0.001f);
+    ASSERT_GT (v.env[0].level, 0.5f);
+    ASSERT_EQ (v.attackRamp[0], v.attackRampLength);
+    ASSERT_EQ (v.attackRamp[1], v.attackRampLength);
+
+    PALIXAudioProcessor::MonoRecord record;
+    record.voice = &v;
+    EXPECT_TRUE (p().handleMonoEvent (record, on (64)));
+    EXPECT_EQ (v.noteStarts, 1) << "the note must glide, not restart";
+    EXPECT_EQ (v.attackRamp[0], v.attackRampLength) << "a sounding operator keeps its level";
+    EXPECT_EQ (v.attackRamp[1], 0) << "a silent operator fades in again";
+    for (int j = 0; j < 7; ++j)
+        EXPECT_EQ (v.env[j].stage, palix::Envelope::stageAttack) << "env " << j;
+}
+
+TEST_F (VoiceAllocation, MonoRestartHandsTheOldNoteToTheTail)
+{
+    struct Case
+    {
+        const char* what;
+        bool retrigger;
+        int rampBeforeNote; // frames of the first note before the second key
+        bool tailExpected;
+    };
+    const Case cases[] = {
+        { "retrigger on", true, 4800, true },
+        { "legato off a sounding note", false, 4800, false },
+    };
+    for (const auto& c : cases)
+    {
+        varn::test::Harness fresh (48000.0, 512);
+        auto& proc = fresh.processor();
+        auto setPlain = [&] (const juce::String& id, float value)
+        {
+            auto* param = proc.parameters.getParameter (id);
+            param->setValueNotifyingHost (param->convertTo0to1 (value));
+        };
+        setPlain ("voice.mode", 0.0f);
+        setPlain ("voice.retrigger", c.retrigger ? 1.0f : 0.0f);
+        fresh.render (c.rampBeforeNote, { { 0, on (60) } });
+
+        auto& v = *proc.getSynth().voice (0);
+        ASSERT_EQ (v.tail.remaining, 0) << c.what;
+        PALIXAudioProcessor::MonoRecord record;
+        record.voice = &v;
+        record.retrigger = c.retrigger;
+        proc.handleMonoEvent (record, on (64));
+        EXPECT_EQ (v.note, 64) << c.what;
+        if (c.tailExpected)
+        {
+            EXPECT_EQ (v.tail.remaining, v.tailLength) << c.what;
+            EXPECT_EQ (v.tailLength, 240) << c.what; // 5 ms at 48 kHz
+            EXPECT_GT (v.tail.startLevel[0], 0.1f) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ (v.tail.remaining, 0) << c.what;
+        }
+    }
+}
