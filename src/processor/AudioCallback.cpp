@@ -349,6 +349,7 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     // 6. Preview notes and MIDI CC learn join here with the audition player and the
     //    learn table; MPE runs now.
     stage = &midiInput.applyMpe (*stage, settings);
+    applyMidiMappings (*stage);
 
     // 7. Pitch bend.
     midiInput.trackPitchBend (*stage);
@@ -358,6 +359,7 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
 
     // 9. Held keys and the editor's held-note mask (ARP LEARN capture joins here).
     midiInput.trackHeldKeys (*stage);
+    captureArpLearn (*stage);
     heldKeysPlayed.process (*stage);
 
     // 10.-11. Scale settings, transport and the note chain in the selected order.
