@@ -19,7 +19,7 @@ int savedController (const juce::var& v)
     if (v.isDouble())
     {
         const double d = v;
-        return std::isfinite (d) && d >= 0.0 && d <= 127.0 && d == std::floor (d) ? (int) d : -1;
+        return std::isfinite (d) && d >= 0.0 && d <= 127.0 && juce::exactlyEqual (d, std::floor (d)) ? (int) d : -1;
     }
 
     if (v.isString())

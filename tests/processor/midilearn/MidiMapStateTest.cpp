@@ -1,6 +1,8 @@
 #include "LearnTestSupport.h"
 #include "state/StateChunk.h"
 
+#include <limits>
+
 using learntest::learn;
 using learntest::Map;
 using learntest::mapOf;
@@ -209,4 +211,37 @@ TEST (MidiMapState, RestoreAsksTheEditorToRefreshEverything)
     ASSERT_TRUE (restoreHost (p, doc));
     ASSERT_FALSE (reports.seen.empty());
     EXPECT_EQ (reports.seen.back(), (std::pair<juce::String, int> { {}, -1 }));
+}
+
+TEST (MidiMapState, InMemoryTreeTakesWholeNumbersOnly)
+{
+    struct Case
+    {
+        juce::var controller;
+        int expected; // -1: skipped
+    };
+    const std::vector<Case> cases {
+        { 5, 5 }, { (juce::int64) 127, 127 }, { 6.0, 6 }, { 6.5, -1 }, { 128, -1 }, { -1, -1 },
+        { std::numeric_limits<double>::quiet_NaN(), -1 }, { true, -1 }, { juce::var(), -1 }, { "12", 12 },
+    };
+
+    for (const auto& c : cases)
+    {
+        PALIXAudioProcessor p;
+        juce::ValueTree map ("MidiMap");
+        juce::ValueTree m ("M");
+        m.setProperty ("cc", c.controller, nullptr);
+        m.setProperty ("param", "macro.2", nullptr);
+        map.appendChild (m, nullptr);
+
+        p.restoreMidiMap (map);
+        const Map expected = c.expected < 0 ? Map {} : Map { { c.expected, { "macro.2" } } };
+        EXPECT_EQ (mapOf (p), expected) << c.controller.toString();
+    }
+
+    // An invalid tree only clears.
+    PALIXAudioProcessor p;
+    learn (p, 4, "macro.1");
+    p.restoreMidiMap ({});
+    EXPECT_TRUE (mapOf (p).empty());
 }

@@ -128,3 +128,48 @@ TEST (MidiMapping, MappedControllersAllocateNothingOnTheAudioThread)
     renderOnAudioThread (h, 1024, { cc (100, 40, 1), cc (200, 20, 5) });
     EXPECT_EQ (h.allocationsInLastRender(), 0u);
 }
+
+TEST (MidiMapping, TableChangesWhileControllersPlay)
+{
+    varn::test::Harness h;
+    auto& p = h.processor();
+    renderOnAudioThread (h, 512, {});
+
+    std::vector<varn::test::Event> events;
+    for (int i = 0; i < 256; ++i)
+        events.push_back (cc (i * 8, 20 + i % 4, i % 128));
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+            h.render (2048, events);
+    });
+
+    const juce::StringArray ids { "macro.1", "macro.2", "macro.3", "macro.4", "macro.5", "macro.6" };
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto& id = ids[round % ids.size()];
+        const int controller = 20 + round % 4;
+        switch (round % 4)
+        {
+            case 0: p.assignCcById (controller, id, false); break;
+            case 1: p.assignCcById (controller, id, true); break;
+            case 2: p.unlearnParameter (id); break;
+            default: p.setCcParameters (controller, { ids[(round + 1) % ids.size()], id }); break;
+        }
+    }
+    stop.store (true);
+    audio.join();
+
+    // Every parameter is held once at most, and further parameters only beside a primary.
+    int listed = 0;
+    for (int c = 0; c < 128; ++c)
+    {
+        listed += p.getCcParameterIds (c).size();
+        if (p.ccPrimary[(size_t) c].load() == nullptr)
+            for (const auto& slot : p.ccExtras[(size_t) c])
+                EXPECT_EQ (slot.load(), nullptr) << "controller " << c;
+    }
+    EXPECT_EQ (p.midiMapToVar().getDynamicObject()->getProperties().size(), listed);
+}
