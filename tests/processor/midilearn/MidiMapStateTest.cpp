@@ -194,7 +194,8 @@ TEST (MidiMapState, WhichDocumentsTouchTheMap)
 
     // A bare parameter tree (the oldest host documents) clears it too.
     learn (p, 3, "macro.1");
-    auto bare = parse (hostDoc)->getChildByName ("PALIX");
+    const auto full = parse (hostDoc);
+    auto* bare = full->getChildByName ("PALIX");
     ASSERT_NE (bare, nullptr);
     ASSERT_TRUE (restoreHost (p, chunkOf (*bare)));
     EXPECT_TRUE (mapOf (p).empty());
