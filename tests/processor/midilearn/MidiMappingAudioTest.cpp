@@ -1,4 +1,5 @@
 #include "LearnTestSupport.h"
+#include "processor/UndoManager.h"
 
 using learntest::cc;
 using learntest::learn;
@@ -127,6 +128,40 @@ TEST (MidiMapping, MappedControllersAllocateNothingOnTheAudioThread)
     p.armMidiLearn ("macro.3");
     renderOnAudioThread (h, 1024, { cc (100, 40, 1), cc (200, 20, 5) });
     EXPECT_EQ (h.allocationsInLastRender(), 0u);
+}
+
+namespace
+{
+struct HostEar : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { heard[index] = value; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::map<int, float> heard;
+};
+} // namespace
+
+TEST (MidiMapping, ControllerMovesReachTheHostButNotTheUndoHistory)
+{
+    varn::test::Harness h;
+    auto& p = h.processor();
+    learn (p, 20, "voice.glide", { "macro.1" });
+    HostEar host;
+    p.addListener (&host);
+
+    renderOnAudioThread (h, 512, { cc (0, 20, 127) });
+    p.removeListener (&host);
+
+    for (const char* id : { "voice.glide", "macro.1" })
+    {
+        const int index = p.parameters.getParameter (id)->getParameterIndex();
+        ASSERT_EQ (host.heard.count (index), 1u) << id;
+        EXPECT_FLOAT_EQ (host.heard[index], 1.0f) << id;
+    }
+    EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue ("voice.glide")->load(), 2.0f);
+
+    palix::commitParameterStep (p.parameters);
+    p.parameters.copyState();
+    EXPECT_FALSE (p.undoManager.canUndo()) << "a controller's value is not an edit to undo";
 }
 
 TEST (MidiMapping, TableChangesWhileControllersPlay)
