@@ -349,6 +349,7 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     // 6. Notes to preview, then MPE (MIDI CC learn joins here with the learn table).
     stage = &routePreviewNotes (*stage);
     stage = &midiInput.applyMpe (*stage, settings);
+    applyMidiMappings (*stage);
 
     // 7. Pitch bend.
     midiInput.trackPitchBend (*stage);
@@ -358,6 +359,7 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
 
     // 9. Held keys and the editor's held-note mask (ARP LEARN capture joins here).
     midiInput.trackHeldKeys (*stage);
+    captureArpLearn (*stage);
     heldKeysPlayed.process (*stage);
 
     // 10.-11. Scale settings, transport and the note chain in the selected order.

@@ -204,6 +204,8 @@ PALIXAudioProcessor::PALIXAudioProcessor()
             if (folder != juce::File() && ! folder.isDirectory())
                 folder.createDirectory();
     });
+
+    primeParameterListeners();
 }
 
 PALIXAudioProcessor::~PALIXAudioProcessor()
@@ -259,9 +261,10 @@ void PALIXAudioProcessor::timerCallback()
     refreshHostParameterNames();
     ensureFxUnits();
     purgeRetiredOperatorData();
+    consumePendingLearn();
 
-    // The remaining housekeeping of a tick (default patch, MIDI learn, harmonic table
-    // rebuilds) is not part of this build yet.
+    // The remaining housekeeping of a tick (default patch, harmonic table rebuilds) is
+    // not part of this build yet.
 }
 
 void PALIXAudioProcessor::computeFxCaptions (palix::FxSlotCaptionTable& out) const

@@ -19,6 +19,7 @@
 #include "engine/voice/Voice.h"
 #include "engine/fx/FxRack.h"
 #include "engine/handover/HandOver.h"
+#include "processor/ArpLearn.h"
 #include "processor/FxRackDriving.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
@@ -31,6 +32,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace palix
 {
@@ -936,6 +938,83 @@ private:
         std::unique_ptr<EditOriginWatch> origins;
     };
     UndoWiring undoWiring { *this };
+
+    //==========================================================================
+    // MIDI CC learn and mapping, the on-screen keyboard's notes (MidiLearn.cpp, with the
+    // saved form in MidiLearnState.cpp) and ARP LEARN (ArpLearn.cpp). Message thread unless
+    // noted.
+public:
+    static constexpr int numCcExtras = 3;
+
+    // Completes a captured learn, then arms learning for the parameter; the further ids
+    // follow the same controller. An id that names no parameter (or an empty one) disarms.
+    void armMidiLearn (const juce::String& parameterId, const juce::StringArray& furtherIds = {});
+    // Completes a learn the audio thread captured (the timer calls it every tick).
+    void consumePendingLearn();
+    // Assigns under learnMutex and reports the result through onMidiLearnChanged.
+    void assignCcById (int controller, const juce::String& parameterId, bool further);
+    // The assignment rule; the caller holds learnMutex. A plain learn replaces the
+    // controller's whole mapping; a further parameter takes the first free slot and is
+    // refused (false, left unmapped) when all three are used.
+    bool assignCcParameter (int controller, juce::RangedAudioParameter* parameter, bool further);
+    void unlearnParameter (const juce::String& parameterId);
+    // Replaces the controller's mapping by the listed parameters, the first as primary.
+    void setCcParameters (int controller, const juce::StringArray& parameterIds);
+    // Primary first; empty when none or out of range.
+    juce::StringArray getCcParameterIds (int controller) const;
+    // One property per mapped parameter: its id = the controller number.
+    juce::var midiMapToVar() const;
+    // Clears the table and loads the saved "MidiMap" form (an invalid tree only clears);
+    // any thread that loads state.
+    void restoreMidiMap (const juce::ValueTree& map);
+    // The table in its saved form (any thread that saves state).
+    void gatherMidiMap (std::array<palix::StateMidiMapEntry, 128>& out);
+    // Removes mappings as one undo step "MIDI: unlearn CC <n>"; nothing when none is mapped.
+    void unlearnCcWithUndo (const juce::String& parameterId);
+    void unlearnParametersWithUndo (const juce::StringArray& parameterIds);
+
+    // The on-screen keyboard: false for a note outside 0..127 or when the queue is full.
+    bool keyboardNoteOn (int note, float velocity);
+    bool keyboardNoteOff (int note);
+
+    // Audio thread, in place: a control change completes an armed learn, or drives the
+    // controller's parameters (CC 1 also drives "wheel.mod").
+    void applyMidiMappings (juce::MidiBuffer& midi) noexcept;
+
+    // The table: entries are read by the audio thread without a lock and replaced whole.
+    std::array<std::atomic<juce::RangedAudioParameter*>, 128> ccPrimary {};
+    std::array<std::array<std::atomic<juce::RangedAudioParameter*>, numCcExtras>, 128> ccExtras {};
+    juce::StringArray learnExtraIds;            // under learnMutex
+    std::atomic<int> learnArmedIndex { -1 };    // parameter index, -1 = not armed
+    std::atomic<int> pendingLearn { -1 };       // parameter index x 128 + controller, -1 = none
+    std::mutex learnMutex;
+
+    // ARP LEARN. The editor polls while the state is 1 (learning); 2 = a pattern is ready.
+    juce::uint32 startArpLearn();
+    int pollArpLearn();
+    void finishArpLearn();
+    bool takeArpLearnPattern (palix::arp::Pattern& out);
+    // Takes the learned pattern and makes it the USER pattern, arpeggiator on, as the undo
+    // step "ARP LEARN"; false when no pattern was ready or nothing changed.
+    bool storeArpLearnPattern (const juce::String& name);
+    int getArpLearnState() const noexcept { return arpLearn.state(); }
+    int getArpLearnCount() const noexcept { return arpLearn.count(); }
+    // Audio thread: captures the conditioned MIDI while learning.
+    void captureArpLearn (const juce::MidiBuffer& midi) noexcept { arpLearn.capture (midi); }
+
+    // Constructor, once every listener is registered: has each parameter notify its listeners
+    // once with its unchanged value, so that the framework's listener lists reserve their
+    // bookkeeping here and not on the audio thread, where mapped controllers and host
+    // automation first reach a parameter. No value, step or dirty flag changes.
+    void primeParameterListeners();
+
+private:
+    void removeFromCcTable (const std::function<bool (const juce::RangedAudioParameter&)>& matches);
+    void notifyMidiLearn (const juce::String& parameterId, int controller);
+
+    juce::RangedAudioParameter* const wheelModParameter = parameters.getParameter ("wheel.mod");
+    palix::ArpLearn arpLearn;
+    // End of the MIDI learn block.
     //==========================================================================
     // Operator samples, user wavetables and the playable wavetables (OperatorSamples.cpp).
     // Message thread (or a thread restoring the state) unless noted; the audio thread

@@ -171,6 +171,7 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     if (! isPatch)
     {
         advancedFm.store (true);
+        restoreMidiMap ({});
         undoManager.clearUndoHistory();
     }
 
@@ -594,7 +595,7 @@ void PALIXAudioProcessor::restoreEzAlgorithm (int picked)
 
 void PALIXAudioProcessor::restoreSessionTail (const juce::ValueTree& root)
 {
-    // Not part of this build yet: the MIDI map.
+    restoreMidiMap (root.getChildWithName ("MidiMap"));
     undoManager.clearUndoHistory();
 
     if (root.hasProperty ("patchName"))

@@ -385,9 +385,7 @@ void PALIXAudioProcessor::gatherStateSession (StateSession& out)
     a.patchRel = palix::patchRelativePath (getPatchFile());
     a.dirty = patchDirty.load();
 
-    // The MIDI-learn table is not held by the processor yet: the map is written empty.
-    for (auto& entry : out.midiMap)
-        entry = {};
+    gatherMidiMap (out.midiMap);
 }
 
 void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
