@@ -158,6 +158,9 @@ bool PALIXAudioProcessor::handleMonoEvent (MonoRecord& record, const juce::MidiM
                     voice->attackRamp[op] = 0;
             for (int op = 0; op < 4; ++op)
                 voice->env[op].startAttack();
+            // A pluck operator is plucked again; its strings keep ringing under the new burst.
+            for (int op = 0; op < 4; ++op)
+                voice->ops[op].reseedPluck();
             voice->refreshModEnvelopes();
             for (int j = 4; j < 7; ++j)
                 voice->env[j].startAttack();

@@ -318,6 +318,22 @@ TEST_F (VoiceAllocation, MonoLegatoFadesInOperatorsThatHadFallenSilent)
         EXPECT_EQ (v.env[j].stage, palix::Envelope::stageAttack) << "env " << j;
 }
 
+TEST_F (VoiceAllocation, MonoLegatoPlucksAPluckOperatorAgain)
+{
+    set ("voice.mode", 0.0f);
+    set ("op.A.src", 3.0f); // PLUCK
+    h.render (4800, { { 0, on (60) } });
+    auto& v = voice (0);
+    ASSERT_TRUE (v.isVoiceActive());
+    const int before = v.ops[0].pluckCount;
+
+    PALIXAudioProcessor::MonoRecord record;
+    record.voice = &v;
+    EXPECT_TRUE (p().handleMonoEvent (record, on (64)));
+    EXPECT_EQ (v.noteStarts, 1);
+    EXPECT_EQ (v.ops[0].pluckCount, before + 1) << "a legato note plucks the strings again";
+}
+
 TEST_F (VoiceAllocation, MonoRestartHandsTheOldNoteToTheTail)
 {
     struct Case
