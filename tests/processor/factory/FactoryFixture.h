@@ -1,16 +1,14 @@
 #pragma once
 
-#include "../../state/ScratchPatchesFolder.h"
+#include "../../state/recipes/BuildDirPatchesFolder.h"
 #include "processor/PluginProcessor.h"
 
 namespace varn::test
 {
-// A scratch patches folder of its own per test (never the user's), created up front.
-class FactoryFolder : public ScratchPatchesFolder
+// A patches folder of its own per test (never the user's), created up front.
+class FactoryFolder : public BuildDirPatchesFolder
 {
 protected:
-    FactoryFolder() : ScratchPatchesFolder ("varn_factory_", "Patches", true) {}
-
     juce::File marker() const { return patches.getChildFile (".factory-installed"); }
     void markInstalled() const { marker().replaceWithText ("1"); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../ScratchPatchesFolder.h"
+#include "BuildDirPatchesFolder.h"
 #include "processor/PluginProcessor.h"
 
 #include <memory>
@@ -9,14 +9,12 @@ namespace varn::test
 {
 // A processor in a scratch patches folder that counts as installed, so constructing it writes
 // no factory patches.
-class RecipeFixture : public ScratchPatchesFolder
+class RecipeFixture : public BuildDirPatchesFolder
 {
 protected:
-    RecipeFixture() : ScratchPatchesFolder ("varn_recipes_", "Patches", true) {}
-
     void SetUp() override
     {
-        ScratchPatchesFolder::SetUp();
+        BuildDirPatchesFolder::SetUp();
         patches.getChildFile (".factory-installed").replaceWithText ("1");
         proc = std::make_unique<PALIXAudioProcessor>();
     }
@@ -24,7 +22,7 @@ protected:
     void TearDown() override
     {
         proc.reset();
-        ScratchPatchesFolder::TearDown();
+        BuildDirPatchesFolder::TearDown();
     }
 
     float plain (const juce::String& id) const
