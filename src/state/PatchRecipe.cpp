@@ -352,8 +352,9 @@ juce::StringArray applyPatchRecipe (PALIXAudioProcessor& processor, const PatchR
         {
             for (size_t k = 0; k < amps.size() && k < w.amplitudes.size(); ++k)
             {
+                // A value that is not a number has no nearest end and is played as silence.
                 const float a = w.amplitudes[k];
-                amps[k] = std::isfinite (a) ? juce::jlimit (0.0f, 1.0f, a) : 0.0f;
+                amps[k] = std::isnan (a) ? 0.0f : juce::jlimit (0.0f, 1.0f, a);
             }
         }
 

@@ -136,7 +136,9 @@ TEST_F (RecipeApply, AmplitudeListsAreClampedAndCutAt256)
     amps[2] = 0.4f;
     amps[255] = 0.3f;
     amps[256] = 0.9f;   // beyond the table
-    amps[3] = std::numeric_limits<float>::infinity();
+    amps[3] = std::numeric_limits<float>::quiet_NaN();
+    amps[4] = std::numeric_limits<float>::infinity();
+    amps[5] = -std::numeric_limits<float>::infinity();
 
     PatchRecipe r ("R", "", "", 60);
     r.waveAmps (0, amps);
@@ -147,6 +149,8 @@ TEST_F (RecipeApply, AmplitudeListsAreClampedAndCutAt256)
     EXPECT_EQ (s.amps[1], 1.0f);
     EXPECT_FLOAT_EQ (s.amps[2], 0.4f);
     EXPECT_EQ (s.amps[3], 0.0f);
+    EXPECT_EQ (s.amps[4], 1.0f);
+    EXPECT_EQ (s.amps[5], 0.0f);
     EXPECT_FLOAT_EQ (s.amps[255], 0.3f);
     for (int k = 0; k < 256; ++k)
         EXPECT_EQ (s.phases[k], 0.0f);
