@@ -4,6 +4,7 @@
 #include "engine/voice/ModMatrix.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,7 +67,7 @@ juce::String letterText (char letter) { return juce::String::charToString ((juce
 bool envelopeValuesEqual (float a, float b) noexcept
 {
     if (! std::isfinite (a) || ! std::isfinite (b))
-        return a == b;
+        return juce::exactlyEqual (a, b);
     const float diff = std::abs (a - b);
     return diff <= std::numeric_limits<float>::min()
            || diff <= std::max (std::abs (a), std::abs (b)) * std::numeric_limits<float>::epsilon();
@@ -130,7 +131,7 @@ PatchRecipe& PatchRecipe::level (char letter, float value) { return param ("out.
 PatchRecipe& PatchRecipe::ratio (char letter, int coarse, float fine)
 {
     param (opParamId (letter, "coarse"), (float) coarse);
-    if (fine != 0.0f)
+    if (! juce::exactlyEqual (fine, 0.0f))
         param (opParamId (letter, "fine"), fine);
     return *this;
 }
@@ -186,11 +187,11 @@ PatchRecipe& PatchRecipe::ampEnv (const juce::String& letters, float attack, flo
         param (prefix + "decay", decay);
         param (prefix + "sustain", sustain);
         param (prefix + "release", release);
-        if (attackCurve != 0.0f)
+        if (! juce::exactlyEqual (attackCurve, 0.0f))
             param (prefix + "acurve", attackCurve);
-        if (decayCurve != 0.0f)
+        if (! juce::exactlyEqual (decayCurve, 0.0f))
             param (prefix + "dcurve", decayCurve);
-        if (releaseCurve != 0.0f)
+        if (! juce::exactlyEqual (releaseCurve, 0.0f))
             param (prefix + "rcurve", releaseCurve);
     }
     return *this;
@@ -203,7 +204,7 @@ PatchRecipe& PatchRecipe::modEnv (int n, float attack, float decay, float sustai
     param (prefix + "decay", decay);
     param (prefix + "sustain", sustain);
     param (prefix + "release", release);
-    if (decayCurve != 0.0f)
+    if (! juce::exactlyEqual (decayCurve, 0.0f))
         param (prefix + "dcurve", decayCurve);
     return *this;
 }
@@ -224,7 +225,7 @@ PatchRecipe& PatchRecipe::filter (int n, const juce::String& type, float cutoff,
     choice (prefix + "type", type);
     param (prefix + "cutoff", cutoff);
     param (prefix + "res", resonance);
-    if (drive != 0.0f)
+    if (! juce::exactlyEqual (drive, 0.0f))
         param (prefix + "drive", drive);
     if (slope.isNotEmpty())
         choice (prefix + "slope", slope);
