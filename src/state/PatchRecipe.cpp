@@ -262,7 +262,9 @@ PatchRecipe& PatchRecipe::oneShotCurve (std::vector<float> points, float rate)
 
 PatchRecipe& PatchRecipe::macro (int n, const juce::String& macroName, float value)
 {
-    jassert (n >= 1 && n <= 8);
+    // The arrays hold macros 1 to 8; any other number would write past them.
+    if (n < 1 || n > 8)
+        return *this;
     const auto j = (size_t) (n - 1);
     macroNames[j] = macroName;
     macroValues[j] = value;
@@ -272,8 +274,8 @@ PatchRecipe& PatchRecipe::macro (int n, const juce::String& macroName, float val
 
 PatchRecipe& PatchRecipe::macroRoute (int n, const juce::String& target, float depth, bool bipolar)
 {
-    jassert (n >= 1 && n <= 8);
-    return route (n + 15, target, depth, bipolar);
+    // A macro that does not exist gives a row from no source, which the applier reports.
+    return route (n >= 1 && n <= 8 ? n + 15 : -1, target, depth, bipolar);
 }
 
 PatchRecipe& PatchRecipe::fx (int slot, const juce::String& type, float mix, const std::vector<float>& values)

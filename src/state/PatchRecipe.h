@@ -23,7 +23,8 @@ juce::String opParamId (char letter, const juce::String& suffix);
 // A whole sound written as data. A recipe is put together by a chain of builder calls, each
 // appending to the lists and returning the recipe, and is made live by applyPatchRecipe. The
 // builder checks nothing: ids, letters, indices and captions are checked when the recipe is
-// applied. Only `macro` and `macroRoute` index fixed arrays and need n from 1 to 8.
+// applied. Only `macro` and `macroRoute` need n from 1 to 8: `macro` ignores any other number
+// and `macroRoute` then appends a row from no source, which the applier reports.
 struct PatchRecipe
 {
     struct WaveOp

@@ -191,3 +191,15 @@ TEST (LfoShapes, SineSegmentsPassThroughTheSineAtTheirMiddles)
     EXPECT_NEAR (s[5], 0.0703f, 1.0e-4f);
     EXPECT_NEAR (s[14], -0.0291f, 1.0e-4f);
 }
+
+TEST (PatchRecipeBuilder, MacroNumbersOutsideOneToEightWriteNothing)
+{
+    PatchRecipe r ("R", "", "", 60);
+    r.macro (0, "LOW", 0.5f).macro (9, "HIGH", 0.5f).macroRoute (9, "out.A", 0.3f, false).macroRoute (0, "out.B", 0.3f, false);
+    for (int j = 0; j < 8; ++j)
+        EXPECT_FALSE (r.macroSet[(size_t) j]) << j;
+    // Not BEND (24) nor ENV4 (15): rows from no source, reported when applied.
+    ASSERT_EQ (r.routes.size(), 2u);
+    EXPECT_EQ (r.routes[0].source, -1);
+    EXPECT_EQ (r.routes[1].source, -1);
+}
