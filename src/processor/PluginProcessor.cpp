@@ -3,6 +3,7 @@
 #include "diag/Reporter.h"
 #include "params/FxParamDisplay.h"
 #include "params/ParameterLayout.h"
+#include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
 #include "ui/fm/EzAlgorithmModel.h"
 
@@ -197,6 +198,9 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     synth->setNoteStealingEnabled (true);
     midiInput.engineReset = [this] (bool clearFx, bool hard) { resetEngine (clearFx, hard); };
 
+    // Once per patches folder: the factory sounds are written as patch files.
+    runConstructionStep ("factory patches", [this] { if (! palix::factoryPatchesInstalled()) installFactoryPatches(); });
+
     // The user IR and sample folders; a failure is left to the features that need them.
     runConstructionStep ("user folders", []
     {
@@ -259,12 +263,12 @@ void PALIXAudioProcessor::timerCallback()
         --hostNameCooldown;
 
     refreshHostParameterNames();
+    tickDefaultPatchLoad();
     ensureFxUnits();
     purgeRetiredOperatorData();
     consumePendingLearn();
 
-    // The remaining housekeeping of a tick (default patch, harmonic table rebuilds) is
-    // not part of this build yet.
+    // The harmonic table rebuilds of a tick are not part of this build yet.
 }
 
 void PALIXAudioProcessor::computeFxCaptions (palix::FxSlotCaptionTable& out) const

@@ -24,6 +24,7 @@
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
 #include "state/PatchLibrary.h"
+#include "state/PatchRecipe.h"
 #include "state/StateSchema.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -589,6 +590,27 @@ public:
 
     // The Init command: one undo step "Init preset" to the init sound named "Init", no file, clean.
     void loadInitPreset();
+
+    //==========================================================================
+    // Factory sounds and the default patch (FactoryPatches.cpp).
+
+    // Writes every factory sound missing from the patches folder as a patch file (author
+    // "Factory", in its category's folder), removes the old root-level factory copies once the
+    // set is complete, restores the sound that was live, and writes the installation marker
+    // when every factory patch exists. Records no undo step. Returns the number of files written.
+    int installFactoryPatches();
+    // Resets to the init sound, sets "filter.0.keytrack" to 1 and applies the recipe; returns
+    // the applier's problems.
+    juce::StringArray applyFactoryRecipe (const palix::PatchRecipe& recipe);
+    // The start-up load of the default patch; runs at most once per instance and is skipped when
+    // the host restored a state, the sound is dirty or a patch file is set. True when loaded.
+    bool loadDefaultPatchOnce();
+    // The timer's part: counts ticks and calls loadDefaultPatchOnce on the 30th.
+    void tickDefaultPatchLoad();
+
+    static constexpr int defaultPatchTicks = 30;
+    bool defaultPatchChecked = false;   // message thread
+    int startupTicks = 0;               // message thread
 
 private:
     // Restores a patch chunk; true when the sound was replaced.

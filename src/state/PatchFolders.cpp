@@ -3,13 +3,61 @@
 
 namespace palix
 {
+namespace
+{
+// Longest ".default-patch" read: a relative path never comes near it.
+constexpr juce::int64 maxDefaultPatchFileBytes = 64 * 1024;
+
+// A missing patches folder gives an empty file; the files below are then neither read nor written.
+juce::File fileInPatchFolder (const char* name)
+{
+    const auto folder = patchFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile (name);
+}
+
+// UTF-8 without byte order mark, "\n" written as "\r\n", through a hidden temporary file.
+void replaceText (const juce::File& file, const juce::String& text)
+{
+    if (file != juce::File())
+        file.replaceWithText (text, false, false, "\r\n");
+}
+} // namespace
+
+juce::File defaultPatchFile() { return fileInPatchFolder (".default-patch"); }
+
+juce::File factoryMarkerFile() { return fileInPatchFolder (".factory-installed"); }
+
+void setDefaultPatch (const juce::String& relativePath)
+{
+    const auto clean = sanitiseRelativePath (relativePath);
+    const auto file = defaultPatchFile();
+
+    if (clean.isNotEmpty())
+        replaceText (file, clean);
+    else if (file.existsAsFile())
+        file.deleteFile();
+}
+
+juce::String defaultPatchPath()
+{
+    const auto file = defaultPatchFile();
+    if (! file.existsAsFile() || file.getSize() > maxDefaultPatchFileBytes)
+        return {};
+    return file.loadFileAsString().trim();
+}
+
 bool factoryPatchesInstalled()
 {
-    const auto marker = patchFolder().getChildFile (".factory-installed");
+    const auto marker = factoryMarkerFile();
     // The marker holds a short number; anything large is not a marker this code wrote.
     if (! marker.existsAsFile() || marker.getSize() > 32)
         return false;
     const auto text = marker.loadFileAsString().trim();
     return text.isNotEmpty() && text.containsOnly ("0123456789") && text.getLargeIntValue() > 0;
+}
+
+void markFactoryPatchesInstalled()
+{
+    replaceText (factoryMarkerFile(), "1");
 }
 } // namespace palix

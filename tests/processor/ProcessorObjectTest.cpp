@@ -215,7 +215,7 @@ struct TempPatchFolder
 };
 } // namespace
 
-TEST (ProcessorObject, LeavesOnlyTheUserFoldersInAnEmptyPatchTree)
+TEST (ProcessorObject, LeavesTheUserFoldersAndTheFactorySetInAnEmptyPatchTree)
 {
     TempPatchFolder temp;
     {
@@ -230,8 +230,16 @@ TEST (ProcessorObject, LeavesOnlyTheUserFoldersInAnEmptyPatchTree)
     names.sort (false);
     EXPECT_EQ (names.joinIntoString (","), "IRs,Patches,Samples");
     EXPECT_TRUE (temp.root.getChildFile ("IRs").isDirectory());
-    EXPECT_EQ (temp.patches.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);
-    EXPECT_EQ (temp.patches.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+
+    // The patches folder holds the factory set in its category folders and the marker:
+    // no loose files besides it.
+    EXPECT_TRUE (palix::factoryPatchesInstalled());
+    EXPECT_EQ (temp.patches.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 0);
+    EXPECT_GT (temp.patches.getNumberOfChildFiles (juce::File::findDirectories, "*"), 0);
+    int patchFiles = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (temp.patches, true, "*.varn"))
+        patchFiles += entry.isDirectory() ? 0 : 1;
+    EXPECT_EQ (patchFiles, 44);
 }
 
 TEST (PatchFolders, FactoryMarker)

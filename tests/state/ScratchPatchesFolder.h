@@ -31,7 +31,12 @@ protected:
         temp.createDirectory();
         patches = temp.getChildFile (relativePatches);
         if (makePatches)
+        {
             patches.createDirectory();
+            // The factory set counts as installed, so a processor made here does not
+            // write its 44 patches into every scratch folder.
+            patches.getChildFile (".factory-installed").replaceWithText ("1");
+        }
         setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
     }
 

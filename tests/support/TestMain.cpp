@@ -84,5 +84,16 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInit;
+
+    // A test program started by hand uses the build's patches folder, as under CTest, and
+    // never the user's own.
+    if (const char* dir = std::getenv ("VARN_PATCHES_DIR"); dir == nullptr || *dir == 0)
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                .getParentDirectory().getParentDirectory()
+                                .getChildFile ("test-home/VARN/Patches");
+        setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
     return RUN_ALL_TESTS();
 }

@@ -113,7 +113,7 @@ TEST_F (PatchCommandsTest, BlankNameSavesNothing)
     proc->patchDirty.store (true);
 
     EXPECT_FALSE (proc->savePatch ("   ", "", {}, "User", {}));
-    EXPECT_EQ (patches.getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (patches.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 0);
     EXPECT_EQ (proc->getPatchName(), "Keep");
     EXPECT_TRUE (proc->patchDirty.load());
 }
