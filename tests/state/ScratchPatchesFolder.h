@@ -33,9 +33,8 @@ protected:
         if (makePatches)
         {
             patches.createDirectory();
-            // The factory set counts as installed, so a processor made here does not
-            // write its 44 patches into every scratch folder.
-            patches.getChildFile (".factory-installed").replaceWithText ("1");
+            if (factorySetInstalled)
+                patches.getChildFile (".factory-installed").replaceWithText ("1");
         }
         setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
     }
@@ -51,6 +50,10 @@ protected:
     }
 
     juce::File temp, patches;
+
+    // Set by a fixture whose processors should find the factory set installed, so that
+    // they do not write the 44 factory patches into every scratch folder.
+    bool factorySetInstalled = false;
 
 private:
     juce::String scratchPrefix, relativePatches;

@@ -52,6 +52,8 @@ void PrintTo (const Observed& o, std::ostream* os)
 class PatchCommandsTest : public varn::test::PatchTestFolder
 {
 protected:
+    PatchCommandsTest() { factorySetInstalled = true; }
+
     void SetUp() override
     {
         PatchTestFolder::SetUp();

@@ -24,7 +24,7 @@ juce::MemoryBlock hostDocument (const std::function<void (juce::XmlElement&)>& f
 class SessionSettings : public varn::test::ScratchPatchesFolder
 {
 protected:
-    SessionSettings() : ScratchPatchesFolder ("varn-session-", "Patches", true) {}
+    SessionSettings() : ScratchPatchesFolder ("varn-session-", "Patches", true) { factorySetInstalled = true; }
 };
 } // namespace
 

@@ -57,6 +57,8 @@ protected:
         if (const char* old = std::getenv ("VARN_PATCHES_DIR"))
             previous = old;
         setenv ("VARN_PATCHES_DIR", root.getChildFile ("Patches").getFullPathName().toRawUTF8(), 1);
+        root.getChildFile ("Patches").createDirectory();
+        root.getChildFile ("Patches").getChildFile (".factory-installed").replaceWithText ("1");
         samples = root.getChildFile ("Samples");
         samples.createDirectory();
         ASSERT_EQ (palix::samplesFolder(), samples);
