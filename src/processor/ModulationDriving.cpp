@@ -205,6 +205,7 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
         g.sampleRate = (float) sr;
         g.applySettings (p, transport, i);
         frame[entry (modsrc::mod1 + i)] = g.advanceBlock (m, gate);
+        modGeneratorFeeds[(size_t) i].value.store (frame[entry (modsrc::mod1 + i)], std::memory_order_relaxed);
     }
 
     // WHEEL: a missing "wheel.mod" keeps the last value; the route switch, when it
@@ -263,6 +264,7 @@ void PALIXAudioProcessor::updateVoiceFeeds (int m) noexcept
         newestEnv1[(size_t) k] = newestVoice != nullptr ? newestVoice->env[k].level : 0.0f;
 
     updateNoteSources (newestVoice, m);
+    publishModGeneratorFeeds();
 }
 
 void PALIXAudioProcessor::publishOperatorRings() noexcept

@@ -1247,6 +1247,22 @@ public:
                                                               712, 716, 720, 724, 728, 659, 655, 732, 736, 740 };
     std::array<std::atomic<float>, 84> opRingAmounts {};
 
+    // What the modulation panel shows of each MOD generator: its output of the last
+    // sub-block, its phase 0..1, the current value of its random line and a counter that
+    // changes whenever that line picks a new value (ModGeneratorFeeds.cpp).
+    struct ModGeneratorFeed
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<float> phase { 0.0f };
+        std::atomic<float> randomValue { 0.5f };
+        std::atomic<int32_t> pickCounter { 0 };
+    };
+    std::array<ModGeneratorFeed, 4> modGeneratorFeeds;
+    // Audio thread, after the voices rendered: the phase (and, for a generator whose
+    // random line restarts per note, the random value and pick counter) of the newest
+    // sounding voice's own generator, else those of the processor's.
+    void publishModGeneratorFeeds() noexcept;
+
     // Any thread: the last complete operator scope (4 operators x 64 bins, operator-major).
     // False when no copy was published yet or a publication was in progress.
     bool readOperatorScope (float* out256) const noexcept;

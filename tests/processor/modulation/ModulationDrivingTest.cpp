@@ -500,3 +500,54 @@ TEST (ModulationDriving, ArpeggiatorDestinationsReachTheArpeggiator)
     const auto s = p.readArpSettings();
     EXPECT_NEAR (s.gate, juce::jlimit (0.0f, 1.0f, 0.6f + 0.5f), 1.0e-6f) << "default gate 0.6 plus the modulation";
 }
+
+// The modulation panel sees the generator the user hears: the newest voice's own copy when
+// the generator runs per note (1SHOT, or a random line restarted by each note), the
+// processor's otherwise and whenever no voice sounds.
+TEST (ModulationDriving, GeneratorFeedsFollowTheGeneratorThatIsHeard)
+{
+    struct Case
+    {
+        const char* what;
+        float mode;
+        bool random;
+        bool voicePhase, voiceRandom;
+    };
+    const Case cases[] = {
+        { "LOOP", 1.0f, false, false, false },
+        { "1SHOT", 0.0f, false, true, false },
+        { "FREE", 2.0f, false, false, false },
+        { "random LOOP", 1.0f, true, true, true },
+        { "random FREE", 2.0f, true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        Harness h (48000.0, 480);
+        auto& p = h.processor();
+        triangleCurve (p, 0);
+        setRows (p, { row (0, "op.A.level", 0.5, false) });
+        setPlain (p, "modparam.0.mode", c.mode);
+        setPlain (p, "modparam.0.rate", 0.5f);
+        setPlain (p, "modparam.0.random", c.random ? 1.0f : 0.0f);
+        h.render (4800);
+
+        const auto& g = p.modGenerators[0];
+        const auto& feed = p.modGeneratorFeeds[0];
+        EXPECT_FLOAT_EQ (feed.phase.load(), (float) g.phase) << c.what << " without a voice";
+        EXPECT_FLOAT_EQ (feed.randomValue.load(), g.line.output) << c.what;
+
+        h.render (24000, { Event { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+        auto* v = const_cast<palix::PALIXVoice*> (p.getNewestVoice());
+        ASSERT_NE (v, nullptr) << c.what;
+        // Marked values in the voice's own copy show which generator the feed reads.
+        auto& own = v->modState[0];
+        own.phase = 0.123;
+        own.line.output = 0.77f;
+        own.line.stepCounter = 999;
+        p.publishModGeneratorFeeds();
+        EXPECT_FLOAT_EQ (feed.phase.load(), (float) (c.voicePhase ? own.phase : g.phase)) << c.what;
+        EXPECT_FLOAT_EQ (feed.randomValue.load(), c.voiceRandom ? own.line.output : g.line.output) << c.what;
+        EXPECT_EQ (feed.pickCounter.load(), c.voiceRandom ? own.line.stepCounter : g.line.stepCounter) << c.what;
+        EXPECT_TRUE (std::isfinite (feed.value.load())) << c.what;
+    }
+}
