@@ -103,12 +103,24 @@ void PALIXAudioProcessor::resetToInit()
     for (const auto* id : { "out.B", "out.C", "out.D" })
         setParameterPlain (id, 0.0f);
 
+    // Operator A gets the saw table, B to D the sine.
+    for (int op = 0; op < 4; ++op)
+        resetOperatorHarmonics (op);
+
     modRoutes.publish ({});
     resetModCurves();
     clearFxIrs();
 
+    for (int op = 0; op < 4; ++op)
+    {
+        setOperatorSample (op, {}, nullptr);
+        setOperatorWavetable (op, nullptr);
+    }
+
     for (int i = 0; i < 8; ++i)
         setMacroName (i, {});
+
+    setArpPattern ({}, {});
 
     float voicing[palix::voicingTableSize];
     palix::makeDefaultVoicingTable (voicing);
@@ -120,9 +132,7 @@ void PALIXAudioProcessor::resetToInit()
     resetFxUnitModels();
     clearFxVisualsSlotModes();
 
-    // Not reset here yet, because the processor does not hold them yet: the operator tables
-    // (saw for A, sines for B..D), the samples and user wavetables, the arpeggiator pattern
-    // and the automatic ROUTE layout.
+    // Not reset here yet: the automatic ROUTE layout.
 }
 
 void PALIXAudioProcessor::resetModCurves()

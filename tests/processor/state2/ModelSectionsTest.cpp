@@ -406,7 +406,39 @@ TEST (StateModelSections, ResetToInitRestoresTheModelDefaults)
     PALIXAudioProcessor p;
     fillSound (p);
     fillOtherSound (p);
+
+    // Operator media and the arpeggiator pattern go back to their neutral values too.
+    ASSERT_TRUE (p.setOperatorSpectrum (0, { 1.0f }, { 0.0f }, true));
+    auto table = std::make_shared<varn::wttab::WtUser>();
+    table->name = "USER";
+    table->frameCount = 1;
+    table->frames.assign (512, 0.0f);
+    table->frames[1] = 1.0f;
+    p.setOperatorWavetable (2, table);
+    palix::arp::Pattern pattern;
+    pattern.stepCount = 2;
+    pattern.noteCount = 1;
+    p.setArpPattern (pattern, "UP");
+    ASSERT_NE (p.getOperatorWavetable (2), nullptr);
+
     p.resetToInit();
+
+    const auto a = p.getOperatorSpectrum (0);
+    EXPECT_EQ (a.numPartials, 256) << "operator A is a saw again";
+    EXPECT_NEAR (a.amps[1], 0.5f, 1.0e-6f);
+    for (int op = 1; op < 4; ++op)
+    {
+        const auto sine = p.getOperatorSpectrum (op);
+        EXPECT_FLOAT_EQ (sine.amps[0], 1.0f) << op;
+        EXPECT_EQ (sine.amps[1], 0.0f) << op;
+    }
+    for (int op = 0; op < 4; ++op)
+    {
+        EXPECT_EQ (p.getOperatorWavetable (op), nullptr) << op;
+        EXPECT_EQ (p.getOperatorSample (op), nullptr) << op;
+    }
+    EXPECT_EQ (p.getArpPattern().stepCount, 0);
+    EXPECT_TRUE (p.getArpPatternName().isEmpty());
 
     EXPECT_EQ (p.modAssignmentsToVar().size(), 0);
     for (int c = 0; c < 4; ++c)
