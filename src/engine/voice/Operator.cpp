@@ -10,6 +10,7 @@ static_assert (std::is_trivially_copyable_v<Operator>, "the tail set copies oper
 void Operator::seedSources (uint32_t seed) noexcept
 {
     noteSeed = seed;
+    sampler.seed (fmix32 (seed + 1035486403u));
 }
 
 } // namespace palix

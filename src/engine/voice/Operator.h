@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/voice/HarmonicTable.h"
+#include "engine/voice/SamplePlayback.h"
 #include "engine/voice/WaveGenerator.h"
+#include "engine/voice/WavetableGenerator.h"
 
 #include <cstdint>
 
@@ -9,10 +11,11 @@ namespace palix
 {
 
 // The state of one operator of a voice. This holds the WAVE generator (band-limited
-// harmonic table, unison copies, hard-sync state) and the AUDIO IN source; the other
-// source types (noise, pluck, formant, sample, granular, wavetable) are not built
-// into the record yet, so an operator set to one of them plays its WAVE table. A
-// plain copy is valid while the tables it points into stay alive.
+// harmonic table, unison copies, hard-sync state), the AUDIO IN source, the sample
+// and granular player and the wavetable reader; the other source types (noise,
+// pluck, formant) are not built into the record yet, so an operator set to one of
+// them plays its WAVE table. A plain copy is valid while the tables and samples it
+// points into stay alive.
 struct Operator
 {
     static constexpr int maxUnison = 8;
@@ -55,6 +58,12 @@ struct Operator
     // Per-note seed of the operator's random generators.
     uint32_t noteSeed = 0x01234567u;
 
+    // SAMPLE and GRANULAR (mode 0 while the source is another one).
+    SamplePlayer sampler;
+
+    // WAVETABLE (isWavetable while the source is WAVETABLE).
+    wt::Reader wavetable;
+
     Operator() noexcept = default;
 
     // One output sample given a phase offset in radians; also leaves outL, outR and
@@ -87,8 +96,16 @@ struct Operator
     void installTableNow (const HarmonicTable* newTable) noexcept;
 
     // Hard-sync restart: the master wrapped masterOffset samples ago. Sources that
-    // have no phase (AUDIO IN) ignore it.
+    // have no phase (AUDIO IN, GRANULAR) ignore it; SAMPLE restarts its playheads.
     void syncRestart (float masterOffset) noexcept;
+
+    // Once per block for a SAMPLE (1) or GRANULAR (2) operator.
+    void setupSample (int mode, const SampleSlotInfo& info, int startSample, const SampleParams& p,
+                      float rootFrequency) noexcept;
+
+    // The WAVETABLE and sampler steps of nextSample.
+    float nextWavetableSample (float phaseModulation) noexcept;
+    float nextSamplerSample (float phaseModulation) noexcept;
 };
 
 } // namespace palix

@@ -11,6 +11,7 @@
 #include "engine/voice/VoiceActivity.h"
 #include "engine/voice/VoiceTail.h"
 #include "engine/voice/Voicing.h"
+#include "engine/voice/WavetableStore.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -61,6 +62,10 @@ struct VoiceLinks
     const ModCurve* curves = nullptr;
     // The voicing table: 64 values -1..1, entry voice * 4 + lane.
     const std::atomic<float>* voicingTable = nullptr;
+    // The operators' samples (the audio-side fields the store keeps for the block)
+    // and their playable wavetables.
+    const smp::SampleStore* samples = nullptr;
+    const wt::TableStore* wavetables = nullptr;
 };
 
 // The number of modulation destinations a voice keeps values for.
@@ -82,9 +87,9 @@ constexpr int numModDestinations = 753;
 // lanes detune the operators and scale FM, envelope and glide times, and drive a
 // tone shelf on the voice's output.
 //
-// Only the WAVE and AUDIO IN sources are built; operators set to another source
-// play their WAVE table, and the modulation destinations of the other sources are
-// not read.
+// The WAVE, AUDIO IN, SAMPLE, GRANULAR and WAVETABLE sources are built; operators
+// set to another source play their WAVE table, and the modulation destinations of
+// those sources are not read.
 class PALIXVoice : public juce::SynthesiserVoice
 {
 public:
@@ -200,6 +205,7 @@ public:
     uint8_t wasActive[4] {}, ampModulated[4] {}, pitchModulated[4] {};
     uint8_t holdPitch = 0;
     uint8_t everAudible[4] {};
+    uint8_t grainModulated[4] {}; // grain size or density was modulated last block
 
     VoiceTail tail;
     int32_t tailLength = 220;
@@ -245,6 +251,11 @@ private:
     void takeHarmonicTables() noexcept;
     void setUpOperators (BlockFrame& f, int n) noexcept;
     void publishNoteStart (int n) noexcept;
+    // SAMPLE, GRANULAR and WAVETABLE set-up of a rendered operator; for an operator
+    // not rendered, and for the tail's operators, only what follows the stores.
+    void setUpStoredSources (int k, int source, int n, int startSample) noexcept;
+    void followStoredSources (int k, int startSample) noexcept;
+    void followStoredSourcesInTail (int startSample) noexcept;
     void renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
     // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none
     // has): attack, decay, release, or sustain at 0.0005 or above.

@@ -32,6 +32,11 @@ float Operator::nextSample (float pm) noexcept
         return out;
     }
 
+    if (wavetable.isWavetable != 0)
+        return nextWavetableSample (pm);
+    if (sampler.mode != 0)
+        return nextSamplerSample (pm);
+
     if (table == nullptr || mip == nullptr || ! (freq > 0.0f) || ! std::isfinite (freq))
     {
         xfadePos = 1.0f;
@@ -216,6 +221,9 @@ void Operator::resetForNote() noexcept
     mip = nullptr;
     oldMip = nullptr;
     xfadePos = 1.0f;
+
+    sampler.seed (fmix32 (noteSeed + 1035486403u));
+    wavetable.reset();
 }
 
 bool Operator::installTable (const HarmonicTable* newTable) noexcept
@@ -249,7 +257,12 @@ void Operator::installTableNow (const HarmonicTable* newTable) noexcept
 
 void Operator::syncRestart (float masterOffset) noexcept
 {
-    if (isAudioIn != 0 || mip == nullptr || ! (freq > 0.0f))
+    if (sampler.mode == 1)
+    {
+        sampler.resetPlayheads (sampler.cur, sampler.heads);
+        return;
+    }
+    if (sampler.mode != 0 || isAudioIn != 0 || (mip == nullptr && wavetable.isWavetable == 0) || ! (freq > 0.0f))
         return;
     const float t = freq / sampleRate * masterOffset;
     phase = wrapPhase (startPhaseUsed + t);
