@@ -79,6 +79,11 @@ void PALIXVoice::followStoredSources (int k, int startSample) noexcept
         op.sampler.update (sampleSlotInfo (*links->samples, k), startSample);
     if (links->wavetables != nullptr)
         op.wavetable.setData (links->wavetables->live (k), op.sampleRate);
+    // Like the WAVE table, an operator that is not rendered ends its table crossfade
+    // at once: nothing advances it, and the table it fades from is released once it
+    // has been retired long enough, so a later block must not read it.
+    op.wavetable.oldData = nullptr;
+    op.wavetable.xfadePos = 1.0f;
 }
 
 void PALIXVoice::followStoredSourcesInTail (int startSample) noexcept

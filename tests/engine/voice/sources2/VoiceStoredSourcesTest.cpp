@@ -235,6 +235,33 @@ TEST (VoiceStores, OperatorsNotRenderedFollowTheStores)
     EXPECT_EQ (ops[1].wavetable.data, nextTable.get());
 }
 
+// A table crossfade that an operator leaves unfinished when it stops being rendered
+// is ended there: the old table may be freed before the operator sounds again.
+TEST (VoiceStores, AnOperatorThatStopsRenderingEndsItsTableCrossfade)
+{
+    StoredRig s (48000.0);
+    s.source (0, sourceWavetable);
+    s.tables.install (0, harmonicTable ({ 1 }));
+    s.rig.noteOn (60, 127);
+    s.rig.render (512, 64);
+
+    auto next = harmonicTable ({ 2 });
+    s.tables.install (0, next);
+    s.rig.render (64, 64); // 64 of the 144 crossfade samples
+    const auto& reader = s.rig.voice->ops[0].wavetable;
+    ASSERT_NE (reader.oldData, nullptr);
+
+    s.rig.set (slot::out + 0, 0.0f);
+    s.rig.render (64, 64);
+    EXPECT_EQ (reader.oldData, nullptr);
+    EXPECT_EQ (reader.xfadePos, 1.0f);
+    EXPECT_EQ (reader.data, next.get());
+
+    s.rig.set (slot::out + 0, 1.0f);
+    const auto x = tailOf (s.rig.render (9600)[0], 1600);
+    EXPECT_NEAR (voicetest::amplitudeAt (x, 2.0 * noteHz (60), 48000.0), 1.0, 0.02);
+}
+
 // Leaving SAMPLE for another source stops the player.
 TEST (VoiceStores, AnotherSourceStopsTheSampler)
 {
