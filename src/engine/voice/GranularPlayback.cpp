@@ -1,5 +1,6 @@
 #include "engine/voice/SamplePlayback.h"
 
+#include "engine/voice/SampleStore.h"
 #include "engine/voice/WaveGenerator.h"
 
 #include <algorithm>

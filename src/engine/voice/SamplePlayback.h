@@ -5,9 +5,13 @@
 // forth) with up to eight unison playheads, or as a cloud of up to 32 windowed
 // grains. A sample replaced in the store while a note plays is crossfaded.
 
-#include "engine/voice/SampleStore.h"
-
 #include <cstdint>
+
+namespace palix::smp
+{
+struct SampleData;
+class SampleStore;
+} // namespace palix::smp
 
 namespace palix
 {

@@ -3,6 +3,7 @@
 // In-memory samples and a sample player driven the way the voice drives it.
 
 #include "engine/voice/SamplePlayback.h"
+#include "engine/voice/SampleStore.h"
 
 #include <atomic>
 #include <cmath>
