@@ -53,6 +53,8 @@ void PALIXAudioProcessor::initModulationDriving()
     voiceLinks.channelSlide = mpeSlideValues.data();
     voiceLinks.curves = modCurves.data();
     voiceLinks.voicingTable = voicingTable.data();
+    voiceLinks.samples = &sampleStore;
+    voiceLinks.wavetables = &tableStore;
 
     for (int i = 0; i < 4; ++i)
         modRateParams[i] = parameters.getParameter ("modparam." + juce::String (i) + ".rate");
@@ -258,7 +260,8 @@ void PALIXAudioProcessor::updateVoiceFeeds (int m) noexcept
         if (auto* v = synth->voice (i))
             v->scopeTrace = scope && v == newestVoice ? &scopeTrace : nullptr;
 
-    publishOperatorRings();
+    publishSamplePlayheads (newestVoice);
+    publishOperatorSourceMods (newestVoice);
 
     for (int k = 0; k < 4; ++k)
         newestEnv1[(size_t) k] = newestVoice != nullptr ? newestVoice->env[k].level : 0.0f;
@@ -267,10 +270,9 @@ void PALIXAudioProcessor::updateVoiceFeeds (int m) noexcept
     publishModGeneratorFeeds();
 }
 
-void PALIXAudioProcessor::publishOperatorRings() noexcept
+void PALIXAudioProcessor::publishOperatorSourceMods (const palix::PALIXVoice* v) noexcept
 {
     const auto& global = modRoutes.globalSums();
-    const auto* v = newestVoice;
     for (int k = 0; k < 4; ++k)
         for (size_t i = 0; i < opRingDestinations.size(); ++i)
         {

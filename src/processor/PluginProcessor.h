@@ -1267,6 +1267,18 @@ public:
     // False when no copy was published yet or a publication was in progress.
     bool readOperatorScope (float* out256) const noexcept;
 
+    // The sample panel's feed (SourceFeeds.cpp), written once per sub-block from the
+    // newest voice: per operator its SAMPLE playhead, then its 32 grains, each as a
+    // fraction of the file, -1 where none plays.
+    struct SamplePlayheads
+    {
+        static constexpr int kPerOperator = 33;
+        SamplePlayheads() noexcept;
+        float values[4][kPerOperator];
+    };
+    // Any thread: the last complete publication; false while one is being written.
+    bool readSamplePlayheads (SamplePlayheads& out) const noexcept;
+
 private:
     palix::VoiceLinks voiceLinks;
     palix::VoiceActivity voiceActivity;
@@ -1293,7 +1305,9 @@ private:
     bool scopePublished = false;
     void publishVoiceDisplay() noexcept;
     void publishOperatorScope() noexcept;
-    void publishOperatorRings() noexcept;
+    void publishOperatorSourceMods (const palix::PALIXVoice* voice) noexcept;
+    void publishSamplePlayheads (const palix::PALIXVoice* voice) noexcept;
+    palix::handover::SeqFeed<SamplePlayheads> samplePlayheadFeed;
     // End of the modulation sources block.
 
 public:

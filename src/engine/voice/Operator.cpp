@@ -15,6 +15,7 @@ void Operator::seedSources (uint32_t seed) noexcept
     formant.noiseState = fmix32 (seed - 1379599038u);
     if (formant.noiseState == 0)
         formant.noiseState = 0x2545F491u;
+    sampler.seed (fmix32 (seed + 1035486403u));
 }
 
 } // namespace palix

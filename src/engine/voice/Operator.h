@@ -4,7 +4,9 @@
 #include "engine/voice/HarmonicTable.h"
 #include "engine/voice/NoiseSource.h"
 #include "engine/voice/PluckSource.h"
+#include "engine/voice/SamplePlayback.h"
 #include "engine/voice/WaveGenerator.h"
+#include "engine/voice/WavetableGenerator.h"
 
 #include <cstdint>
 
@@ -12,10 +14,10 @@ namespace palix
 {
 
 // The state of one operator of a voice. This holds the WAVE generator (band-limited
-// harmonic table, unison copies, hard-sync state) and the AUDIO IN, NOISE, PLUCK and
-// FORMANT sources; the sample, granular and wavetable sources are not built into the
-// record yet, so an operator set to one of them plays its WAVE table. A plain copy
-// is valid while the tables and the pluck memory it points into stay alive.
+// harmonic table, unison copies, hard-sync state) and every other source: AUDIO IN,
+// NOISE, PLUCK, FORMANT, the sample and granular player and the wavetable reader. A
+// plain copy is valid while the tables, samples and pluck memory it points into stay
+// alive.
 struct Operator
 {
     static constexpr int maxUnison = 8;
@@ -75,6 +77,12 @@ struct Operator
     uint8_t isFormant = 0;
     FormantGen formant;
 
+    // SAMPLE and GRANULAR (mode 0 while the source is another one).
+    SamplePlayer sampler;
+
+    // WAVETABLE (isWavetable while the source is WAVETABLE).
+    wt::Reader wavetable;
+
     Operator() noexcept = default;
 
     // One output sample given a phase offset in radians; also leaves outL, outR and
@@ -107,7 +115,8 @@ struct Operator
     void installTableNow (const HarmonicTable* newTable) noexcept;
 
     // Hard-sync restart: the master wrapped masterOffset samples ago. Sources that
-    // have no phase (AUDIO IN, NOISE, PLUCK) ignore it.
+    // have no phase (AUDIO IN, NOISE, PLUCK, GRANULAR) ignore it; SAMPLE restarts its
+    // playheads.
     void syncRestart (float masterOffset) noexcept;
 
     // Per block: whether the source is PLUCK and its settings (excite type 0..2, decay
@@ -130,6 +139,14 @@ struct Operator
     // The strings' per-note reset (silent, a burst pending) and their seeding.
     void resetPluckStrings() noexcept;
     void seedPluckStrings (uint32_t seed) noexcept;
+
+    // Once per block for a SAMPLE (1) or GRANULAR (2) operator.
+    void setupSample (int mode, const SampleSlotInfo& info, int startSample, const SampleParams& p,
+                      float rootFrequency) noexcept;
+
+    // The WAVETABLE and sampler steps of nextSample.
+    float nextWavetableSample (float phaseModulation) noexcept;
+    float nextSamplerSample (float phaseModulation) noexcept;
 };
 
 } // namespace palix

@@ -208,6 +208,7 @@ void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
     }
 
     const float sr = (float) newRate;
+    grainWindows(); // built here, before any audio block needs them
     for (int k = 0; k < 4; ++k)
     {
         auto& op = ops[k];

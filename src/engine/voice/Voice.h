@@ -11,6 +11,7 @@
 #include "engine/voice/VoiceActivity.h"
 #include "engine/voice/VoiceTail.h"
 #include "engine/voice/Voicing.h"
+#include "engine/voice/WavetableStore.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -62,6 +63,10 @@ struct VoiceLinks
     const ModCurve* curves = nullptr;
     // The voicing table: 64 values -1..1, entry voice * 4 + lane.
     const std::atomic<float>* voicingTable = nullptr;
+    // The operators' samples (the audio-side fields the store keeps for the block)
+    // and their playable wavetables.
+    const smp::SampleStore* samples = nullptr;
+    const wt::TableStore* wavetables = nullptr;
 };
 
 // The number of modulation destinations a voice keeps values for.
@@ -83,9 +88,8 @@ constexpr int numModDestinations = 753;
 // lanes detune the operators and scale FM, envelope and glide times, and drive a
 // tone shelf on the voice's output.
 //
-// The WAVE, AUDIO IN, NOISE, PLUCK and FORMANT sources are built; operators set to
-// another source play their WAVE table, and the modulation destinations of the
-// other sources are not read.
+// Every operator source is built: WAVE, AUDIO IN, NOISE, PLUCK, FORMANT, SAMPLE,
+// GRANULAR and WAVETABLE.
 class PALIXVoice : public juce::SynthesiserVoice
 {
 public:
@@ -218,6 +222,7 @@ public:
     std::vector<float> pluckMemory;
     int32_t pluckLineLength = 0;
     int32_t pluckHalf[4] {};
+    uint8_t grainModulated[4] {}; // grain size or density was modulated last block
 
     VoiceTail tail;
     int32_t tailLength = 220;
@@ -266,6 +271,11 @@ private:
     // and crunch, then each source told whether it is the one chosen.
     void setUpSynthSources (int k, int source, float f, int n) noexcept;
     void publishNoteStart (int n) noexcept;
+    // SAMPLE, GRANULAR and WAVETABLE set-up of a rendered operator; for an operator
+    // not rendered, and for the tail's operators, only what follows the stores.
+    void setUpStoredSources (int k, int source, int n, int startSample) noexcept;
+    void followStoredSources (int k, int startSample) noexcept;
+    void followStoredSourcesInTail (int startSample) noexcept;
     void renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
     // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none
     // has): attack, decay, release, or sustain at 0.0005 or above.

@@ -140,6 +140,7 @@ namespace
 // The values the block set-up hands to the per-sample loop.
 struct PALIXVoice::BlockFrame
 {
+    int startSample = 0; // of this render within the processor's block
     bool needed[4] {};
     int source[4] {};
     float pitch = 1.0f;
@@ -443,6 +444,7 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
                 op.xfadePos = 1.0f;
             }
             audioIn[k] = audioInPrimed[k] = 0;
+            followStoredSources (k, f.startSample);
             continue;
         }
 
@@ -494,6 +496,7 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
         }
 
         setUpSynthSources (k, source, fk, n);
+        setUpStoredSources (k, source, n, f.startSample);
 
         // Table-read sources fade out between 0.45 and 0.5 of the sample rate rather
         // than alias.
@@ -677,6 +680,7 @@ void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
     refreshOpEnvelopes();
 
     BlockFrame frame;
+    frame.startSample = startSample;
     frame.pitch = pitchFactor();
     setUpOperators (frame, n);
     renderSamples (frame, buffer, startSample, n);
@@ -986,6 +990,7 @@ void PALIXVoice::renderTail (juce::AudioBuffer<float>& buffer, int startSample, 
     for (int k = 0; k < 4; ++k)
         width[k] = std::clamp (param (slot::width + k, 1.0f), 0.0f, 1.0f);
     const float step = 1.0f / (float) std::max (1, tail.total);
+    followStoredSourcesInTail (startSample);
 
     bool rendered[4], anySync = false, anyRing = false;
     float coef[4][4];

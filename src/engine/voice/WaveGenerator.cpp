@@ -43,6 +43,11 @@ float Operator::nextSample (float pm) noexcept
     if (isFormant != 0)
         return nextFormantSample (pm);
 
+    if (wavetable.isWavetable != 0)
+        return nextWavetableSample (pm);
+    if (sampler.mode != 0)
+        return nextSamplerSample (pm);
+
     if (table == nullptr || mip == nullptr || ! (freq > 0.0f) || ! std::isfinite (freq))
     {
         xfadePos = 1.0f;
@@ -229,6 +234,9 @@ void Operator::resetForNote() noexcept
     xfadePos = 1.0f;
     resetPluckStrings();
     formant.resetForNote();
+
+    sampler.seed (fmix32 (noteSeed + 1035486403u));
+    wavetable.reset();
 }
 
 bool Operator::installTable (const HarmonicTable* newTable) noexcept
@@ -262,9 +270,14 @@ void Operator::installTableNow (const HarmonicTable* newTable) noexcept
 
 void Operator::syncRestart (float masterOffset) noexcept
 {
-    if (isAudioIn != 0 || isNoise != 0 || isPluck != 0 || ! (freq > 0.0f))
+    if (sampler.mode == 1)
+    {
+        sampler.resetPlayheads (sampler.cur, sampler.heads);
         return;
-    if (mip == nullptr && isFormant == 0)
+    }
+    if (sampler.mode != 0 || isAudioIn != 0 || isNoise != 0 || isPluck != 0 || ! (freq > 0.0f))
+        return;
+    if (mip == nullptr && isFormant == 0 && wavetable.isWavetable == 0)
         return;
     const float t = freq / sampleRate * masterOffset;
     phase = wrapPhase (startPhaseUsed + t);
