@@ -124,8 +124,9 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     resetFxUnitModels();
 
     setArpPattern ({}, {});
-    // Not part of this build yet: the route layout, operator tables, samples and user
-    // wavetables are not reset here.
+    clearRouteNodes();
+    // Not part of this build yet: operator tables, samples and user wavetables are not
+    // reset here.
     palix::StateUpgrades upgrades (root);
     palix::migrateBareParameterTree (root, palix::parameterLookup (parameters), palix::makeUpgradeHooks (upgrades));
 
@@ -253,7 +254,7 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
 //==============================================================================
 void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, bool isPatch)
 {
-    // Not part of this build yet: the route layout ("routeNodes").
+    restoreRouteNodes (root);
 
     // The parameters, brought up to date first. The migration works on the document's own tree.
     auto params = root.getChildWithName (parameters.state.getType());
