@@ -60,6 +60,34 @@ bool Reporter::isEnabled()
     return on;
 }
 
+bool Reporter::setEnabled (bool on)
+{
+    const auto file = optInFile();
+    bool done = false;
+
+    if (on)
+    {
+        done = file != juce::File() && file.getParentDirectory().createDirectory().wasOk()
+               && file.replaceWithText ("on\r\n", false, false, nullptr);
+        if (done)
+            optedIn.store (true);
+    }
+    else if (file == juce::File() || ! file.exists() || file.isDirectory())
+    {
+        optedIn.store (false);
+        done = true;
+    }
+    else
+    {
+        done = file.deleteFile();
+        if (done)
+            optedIn.store (false);
+    }
+
+    arm();
+    return done;
+}
+
 void Reporter::setHostContext (const juce::String& hostName, const juce::String& pluginFormat)
 {
     const std::lock_guard<std::mutex> guard (lock);

@@ -31,6 +31,11 @@ public:
     // Reads the opt-in file again, remembers and returns the result. Any thread.
     bool isEnabled();
 
+    // Writes ("on" and CR LF, through a temporary file) or deletes the opt-in file, then
+    // arms the overload watch again. False when the file could not be written or deleted;
+    // the remembered opt-in then stays as it was. Message thread.
+    bool setEnabled (bool on);
+
     // The opt-in rule on one file: a regular file under 64 bytes whose content, trimmed,
     // is exactly "on".
     static bool readOptIn (const juce::File& file);

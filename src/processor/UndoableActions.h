@@ -289,9 +289,9 @@ namespace varn
 class RouteLayoutAction : public juce::UndoableAction
 {
 public:
-    RouteLayoutAction (PALIXAudioProcessor& p, bool oldCustom, const RouteLayout& oldLayout, bool newCustom,
-                       const RouteLayout& newLayout)
-        : processor (&p), oldCustom (oldCustom), oldLayout (oldLayout), newCustom (newCustom), newLayout (newLayout)
+    RouteLayoutAction (PALIXAudioProcessor& p, bool customBefore, const RouteLayout& before, bool customAfter,
+                       const RouteLayout& after)
+        : processor (&p), oldCustom (customBefore), oldLayout (before), newCustom (customAfter), newLayout (after)
     {
     }
 

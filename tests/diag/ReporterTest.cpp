@@ -283,3 +283,30 @@ TEST_F (Reporting, TheWatchFollowsTheOptInAndTheAddress)
     EXPECT_TRUE (reporter->isArmed());
     EXPECT_TRUE (hub->isPeriodicTaskRunning());
 }
+
+TEST_F (Reporting, SwitchingTheOptIn)
+{
+    const auto file = varn::diag::Reporter::optInFile();
+
+    // Off deletes the file; on writes "on" with a CR LF line end, creating the folder.
+    ASSERT_TRUE (reporter->setEnabled (false));
+    EXPECT_FALSE (file.exists());
+    EXPECT_FALSE (reporter->isEnabled());
+    EXPECT_TRUE (reporter->setEnabled (false)); // nothing there: still a success
+
+    file.getParentDirectory().deleteRecursively();
+    ASSERT_TRUE (reporter->setEnabled (true));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), "on\r\n");
+    EXPECT_TRUE (reporter->isEnabled());
+    EXPECT_TRUE (reporter->isArmed()); // switching arms the watch again
+
+    ASSERT_TRUE (reporter->setEnabled (false));
+    EXPECT_FALSE (reporter->isArmed());
+
+    // A folder with contents in the file's place: on fails and the opt-in stays off.
+    ASSERT_TRUE (file.getChildFile ("keep.txt").create());
+    EXPECT_FALSE (reporter->setEnabled (true));
+    EXPECT_FALSE (reporter->isEnabled());
+}
