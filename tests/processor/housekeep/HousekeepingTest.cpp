@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "params/ChoiceNames.h"
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,21 @@ TEST (DefaultPatchStep, WithoutALoaderTheTickStillMovesOn)
         p.timerCallback();
     EXPECT_TRUE (p.isDefaultPatchChecked());
     EXPECT_EQ (p.getPatchName(), "Init");
+}
+
+TEST (TickSteps, AnOperatorSwitchedToAWavetableGetsItsTableOnTheNextTick)
+{
+    PALIXAudioProcessor p;
+    p.timerCallback();
+    EXPECT_EQ (p.tableStore.live (2), nullptr);
+
+    p.setParameterPlain ("op.C.src", 7.0f);     // WAVETABLE
+    p.setParameterPlain ("op.C.wttable", 2.0f); // the third built-in bank
+    p.timerCallback();
+    const auto* table = p.tableStore.live (2);
+    ASSERT_NE (table, nullptr);
+    EXPECT_EQ (table->name, palix::wavetableNames[2]);
+    EXPECT_EQ (p.tableStore.live (0), nullptr); // the others play no wavetable
 }
 
 TEST_F (PartialModulation, TableFollowsTheModulationAndReturnsToThePlainSpectrum)
