@@ -23,11 +23,7 @@ void PALIXAudioProcessor::timerCallback()
 
     // The default patch is looked at once, about a second after construction.
     if (! defaultPatchChecked && ++startupTicks >= defaultPatchTick)
-    {
-        defaultPatchChecked = true;
-        if (housekeepingDefaultPatchLoader)
-            housekeepingDefaultPatchLoader();
-    }
+        checkDefaultPatch();
 
     purgeRetiredOperatorData();   // samples and wave tables nothing can still play
     rebuildOperatorWavetables();  // what the operators' sources and banks now call for
@@ -88,6 +84,18 @@ void PALIXAudioProcessor::refreshHostParameterNames()
         hostNameCooldown = 8;
         updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
     }
+}
+
+bool PALIXAudioProcessor::checkDefaultPatch()
+{
+    if (defaultPatchChecked)
+        return false;
+    defaultPatchChecked = true;
+
+    if (stateRestored.load() || patchDirty.load() || getPatchFile() != juce::File())
+        return false;
+
+    return housekeepingDefaultPatchLoader ? housekeepingDefaultPatchLoader() : false;
 }
 
 //==============================================================================

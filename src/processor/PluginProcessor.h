@@ -1218,10 +1218,15 @@ private:
     // publishes for them.
 public:
     // Tick work that other parts of the processor provide; each runs only when it is set.
-    // The default patch loader runs once, on the 30th tick, and answers whether a patch
-    // was loaded; the MIDI learn step completes a pending learn on every tick.
+    // The default patch loader finds and loads the stored default patch and answers
+    // whether it did; the MIDI learn step completes a pending learn on every tick.
     std::function<bool()> housekeepingDefaultPatchLoader;
     std::function<void()> housekeepingMidiLearnStep;
+
+    // The one start-up look at the default patch (the tick calls it on its 30th run):
+    // nothing is loaded once the host restored a state, the sound was edited or a patch
+    // file is current. True when the loader loaded a patch.
+    bool checkDefaultPatch();
     bool isDefaultPatchChecked() const noexcept { return defaultPatchChecked; }
 
     // Audio thread, every sub-block after the global sources: the global modulation of

@@ -91,6 +91,45 @@ TEST (DefaultPatchStep, RunsOnceOnTheThirtiethTick)
     EXPECT_EQ (calls, 1);
 }
 
+TEST (DefaultPatchStep, SkippedAfterAHostStateAnEditOrWithAPatchFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (PALIXAudioProcessor&)> arrange;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "a fresh instance", [] (PALIXAudioProcessor&) {}, true },
+        { "a host state was restored", [] (PALIXAudioProcessor& p)
+          {
+              juce::MemoryBlock state;
+              p.getStateInformation (state);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          }, false },
+        { "the sound was edited", [] (PALIXAudioProcessor& p) { p.setMacroName (0, "LEAD"); }, false },
+        { "a patch file is current", [] (PALIXAudioProcessor& p)
+          {
+              p.setPatchNameAndFile ("Deep", juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                                 .getChildFile ("Deep.varn").getFullPathName());
+          }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        PALIXAudioProcessor p;
+        int calls = 0;
+        p.housekeepingDefaultPatchLoader = [&calls] { ++calls; return true; };
+        c.arrange (p);
+        for (int tick = 0; tick < PALIXAudioProcessor::defaultPatchTick; ++tick)
+            p.timerCallback();
+        EXPECT_EQ (calls, c.loads ? 1 : 0) << c.what;
+        EXPECT_TRUE (p.isDefaultPatchChecked()) << c.what;
+        EXPECT_FALSE (p.checkDefaultPatch()) << c.what; // once only
+        EXPECT_EQ (calls, c.loads ? 1 : 0) << c.what;
+    }
+}
+
 TEST (DefaultPatchStep, WithoutALoaderTheTickStillMovesOn)
 {
     PALIXAudioProcessor p;
