@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 // The request hub: one live hub per process, its job order, completions on the message
 // thread, the periodic task and its shutdown; the HTTPS transport's refusals.
@@ -208,4 +209,40 @@ TEST (ServiceAddress, NormalisedOrEmpty)
         EXPECT_EQ (varn::net::serviceBaseUrl(), c.read) << c.setting;
     }
     varn::net::setServiceBaseUrl ({});
+}
+
+TEST (HttpsTransport, ARequestWithoutAnswerEndsAsAFailure)
+{
+    // A local listener that accepts the connection and never answers. Nothing leaves the
+    // machine. The request ends as a failure by its time-out at the latest (the web
+    // stream's cancel takes effect only when its own wait wakes up); afterwards the
+    // cancelled transport refuses every request at once.
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    const int port = listener.getBoundPort();
+    ASSERT_GT (port, 0);
+    const auto url = "https://127.0.0.1:" + juce::String (port) + "/v1/diag";
+
+    varn::net::HttpsTransport transport;
+    std::atomic<bool> done { false };
+    varn::net::Response response { -1, "unset" };
+    const auto start = juce::Time::getMillisecondCounter();
+    std::thread request ([&]
+    {
+        response = transport.post (url, "{}", 2000);
+        done = true;
+    });
+
+    std::unique_ptr<juce::StreamingSocket> accepted (listener.waitForNextConnection());
+    ASSERT_NE (accepted, nullptr);
+    transport.cancel();
+    EXPECT_TRUE (diagtest::waitFor ([&done] { return done.load(); }, 8000));
+    request.join();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 8000u);
+    EXPECT_EQ (response.status, 0);
+    EXPECT_TRUE (response.body.isEmpty());
+
+    const auto again = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (transport.post (url, "{}", 2000).status, 0);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - again, 500u);
 }
