@@ -405,9 +405,12 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
                                           : position.ppq;
         updateGlobalSources (m, record, (float) bpm, ppqAtEnd, position.playing != 0 && bpm > 0.0);
     }
+    publishPartialModulation();
 
     // 18.
-    if (! isNonRealtime())
+    if (isNonRealtime())
+        offlineHarmonicStep (m);
+    else
         offlineSeen = false;
 
     // 19.

@@ -1,3 +1,4 @@
+#include "diag/Reporter.h"
 #include "processor/PatchActions.h"
 #include "processor/UndoManager.h"
 #include "state/PatchFile.h"
@@ -24,6 +25,9 @@ struct DirtyMarkingSuppressed
 //==============================================================================
 void PALIXAudioProcessor::reportPatchEvent (const juce::String& kind, const juce::String& message)
 {
+    // Sent only with the user's opt-in; kept for the caller either way.
+    varn::diag::Reporter::instance().report (kind, message);
+
     auto text = kind + ": " + message;
     const juce::SpinLock::ScopedLockType lock (modelLock);
     lastPatchReport.swapWith (text);

@@ -1,7 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/StealableSynth.h"
 #include "diag/Reporter.h"
-#include "params/FxParamDisplay.h"
 #include "params/ParameterLayout.h"
 #include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
@@ -254,66 +253,6 @@ void PALIXAudioProcessor::parameterChanged (const juce::String& parameterId, flo
     {
         clearedFxSlotMask.fetch_or (1u << slot);
         triggerAsyncUpdate();
-    }
-}
-
-void PALIXAudioProcessor::timerCallback()
-{
-    if (hostNameCooldown > 0)
-        --hostNameCooldown;
-
-    refreshHostParameterNames();
-    tickDefaultPatchLoad();
-    ensureFxUnits();
-    purgeRetiredOperatorData();
-    consumePendingLearn();
-
-    // The harmonic table rebuilds of a tick are not part of this build yet.
-}
-
-void PALIXAudioProcessor::computeFxCaptions (palix::FxSlotCaptionTable& out) const
-{
-    for (int slot = 0; slot < numFxSlots; ++slot)
-    {
-        const auto& v = fxSlotValues[(size_t) slot];
-        auto& c = out[(size_t) slot];
-        c.type = v.type != nullptr ? juce::roundToInt (v.type->load()) : 0;
-        const bool synced = v.sync != nullptr && v.sync->load() >= 0.5f;
-
-        float values[10] {};
-        for (size_t k = 0; k < 10; ++k)
-            values[k] = v.params[k] != nullptr ? v.params[k]->load() : 0.0f;
-
-        for (int k = 0; k < 10; ++k)
-            c.captions[(size_t) k] = palix::fxParamCaption (c.type, values, synced, k);
-    }
-}
-
-void PALIXAudioProcessor::refreshHostParameterNames()
-{
-    if (fxEditDepth > 0 || editSuppressDepth.load() > 0)
-        return;
-
-    if (fxGestureWatch.activeGestures.load() > 0)
-    {
-        if (++gestureTicks < 900)
-            return;
-    }
-    else
-    {
-        gestureTicks = 0;
-    }
-
-    palix::FxSlotCaptionTable now;
-    computeFxCaptions (now);
-    const bool stable = now == computedCaptions;
-    computedCaptions = now;
-
-    if (stable && hostNameCooldown <= 0 && now != publishedCaptions)
-    {
-        publishedCaptions = now;
-        hostNameCooldown = 8;
-        updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
     }
 }
 

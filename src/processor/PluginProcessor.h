@@ -26,6 +26,8 @@
 #include "state/PatchLibrary.h"
 #include "state/PatchRecipe.h"
 #include "state/StateSchema.h"
+#include "diag/Hub.h"
+#include "ui/route/RouteLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -1398,4 +1400,64 @@ private:
 
     // Called once by the constructor.
     void initialiseModelData();
+
+    //==========================================================================
+    // Housekeeping (Housekeeping.cpp): the 33 ms tick with its default patch and harmonic
+    // table steps, the offline harmonic step, and the partial modulation the audio thread
+    // publishes for them.
+public:
+    // Audio thread, every sub-block after the global sources: the global modulation of
+    // partials 1..64 of each operator, for the harmonic rebuild.
+    void publishPartialModulation() noexcept;
+    float getPartialModulation (int op, int partial) const noexcept;
+    // Rebuilds the table of each operator whose modulated partials moved (or, with force,
+    // that is or was modulated). The caller holds harmonicLock.
+    void rebuildHarmonicTables (bool offline, bool force);
+    // Audio thread, once per sub-block while the host renders offline: the harmonic
+    // rebuild every sampleRate / 30 samples, forced on the first offline block.
+    void offlineHarmonicStep (int numSamples);
+    bool isPartialModulationActive (int op) const noexcept;
+
+    // The rebuild's thresholds: an offset below this counts as no modulation; a modulated
+    // operator is rebuilt when a partial moved by at least the step; a spectrum edit that
+    // could not publish holds the real-time rebuild back this long.
+    static constexpr float partialModThreshold = 0.0001f;
+    static constexpr float partialRebuildStep = 0.004f;
+    static constexpr double spectrumEditHoldMs = 100.0;
+
+private:
+    int offlineCountdown = 0;          // audio thread
+    bool offlineBuiltOnce = false;     // audio thread
+    std::array<bool, 4> partialModActive {};                    // under harmonicLock
+    std::array<std::atomic<float>, 4 * 64> partialModulation {}; // written by the audio thread
+
+    //==========================================================================
+    // The routing graph's node layout, the request hub, slot units and the patch's relative
+    // path (RouteLayoutStore.cpp). Message thread, apart from the state writer and reader.
+public:
+    // False (out untouched) while the automatic layout is used; else the ten positions.
+    bool getRouteNodes (varn::RouteLayout& out) const;
+    // Stores a user layout, counts a revision and marks the patch dirty unless suppressed.
+    void setRouteNodes (const varn::RouteLayout& nodes);
+    // Back to the automatic layout (the stored positions stay); counts a revision.
+    void clearRouteNodes();
+    bool isRouteLayoutCustom() const noexcept { return routeCustom.load(); }
+    int getRouteRevision() const noexcept { return routeRevision.load(); }
+    // The state document's "routeNodes" text, empty while the layout is automatic.
+    juce::String routeNodesStateText() const;
+    // Takes the layout a state document's root carries, or the automatic one.
+    void restoreRouteNodes (const juce::ValueTree& root);
+
+    // The rack unit that plays a slot position (clamped to 0..29).
+    palix::FxSlot& getFxSlotUnit (int position) noexcept;
+    // The current patch file relative to the patches folder ('/' separators), or empty.
+    juce::String getPatchRelativePath() const;
+
+    // Every instance holds the process's request hub, so it lives while one does.
+    std::shared_ptr<varn::net::Hub> netHub = varn::net::Hub::getOrCreate();
+
+private:
+    varn::RouteLayout routeLayout;           // under modelLock
+    std::atomic<bool> routeCustom { false };
+    std::atomic<int> routeRevision { 0 };
 };

@@ -132,7 +132,8 @@ void PALIXAudioProcessor::resetToInit()
     resetFxUnitModels();
     clearFxVisualsSlotModes();
 
-    // Not reset here yet: the automatic ROUTE layout.
+    // The routing view arranges its nodes automatically again.
+    clearRouteNodes();
 }
 
 void PALIXAudioProcessor::resetModCurves()

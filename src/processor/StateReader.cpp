@@ -1,3 +1,4 @@
+#include "diag/Reporter.h"
 #include "processor/ModelData.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
@@ -37,9 +38,13 @@ bool PALIXAudioProcessor::isOwnStateChunk (const void* data, int sizeInBytes)
 
 void PALIXAudioProcessor::reportStateRejected (int sizeInBytes, bool isPatch, const juce::String& reason)
 {
-    // Sending the "state_restore_failed" diagnostics event ("bytes", "patch") is not part of
-    // this build; the message is kept for the caller.
-    juce::ignoreUnused (sizeInBytes, isPatch);
+    // The diagnostics reporter sends it only with the user's opt-in; the message is kept
+    // for the caller either way.
+    juce::NamedValueSet context;
+    context.set ("bytes", sizeInBytes);
+    context.set ("patch", isPatch);
+    varn::diag::Reporter::instance().report ("state_restore_failed", reason, context);
+
     auto message = "state rejected: " + reason;
     const juce::SpinLock::ScopedLockType lock (modelLock);
     lastStateRejection.swapWith (message);
@@ -150,7 +155,7 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     applyStateOperatorMedia ({});
     for (int op = 0; op < 4; ++op)
         resetOperatorHarmonics (op);
-    // Not part of this build yet: the route layout is not reset here.
+    clearRouteNodes();
     palix::StateUpgrades upgrades (root);
     palix::migrateBareParameterTree (root, palix::parameterLookup (parameters), palix::makeUpgradeHooks (upgrades));
 
@@ -280,7 +285,7 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
 void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, bool isPatch,
                                                 const StateOperatorMedia& media)
 {
-    // Not part of this build yet: the route layout ("routeNodes").
+    restoreRouteNodes (root);
 
     // The parameters, brought up to date first. The migration works on the document's own tree.
     auto params = root.getChildWithName (parameters.state.getType());

@@ -401,8 +401,7 @@ void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
         gatherStateSession (*session);
     }
 
-    // The routing layout is not held by the processor yet: always the automatic layout.
-    const juce::String routeNodes;
+    const auto routeNodes = routeNodesStateText();
 
     const auto tree = buildStateTree (*model, session.get(), routeNodes, parameters.copyState());
     palix::writeStateChunk (tree, dest);

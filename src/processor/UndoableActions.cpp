@@ -342,3 +342,30 @@ bool PALIXAudioProcessor::setModParkedModeWithUndo (int modulator, bool random)
     palix::commitParameterStep (parameters);
     return true;
 }
+
+//==============================================================================
+namespace varn
+{
+void RouteLayoutAction::apply (bool custom, const RouteLayout& layout)
+{
+    if (custom)
+    {
+        processor->setRouteNodes (layout); // counts the revision, marks dirty unless suppressed
+        return;
+    }
+    processor->clearRouteNodes();
+    processor->markPatchDirty();
+}
+
+bool RouteLayoutAction::perform()
+{
+    apply (newCustom, newLayout);
+    return true;
+}
+
+bool RouteLayoutAction::undo()
+{
+    apply (oldCustom, oldLayout);
+    return true;
+}
+} // namespace varn

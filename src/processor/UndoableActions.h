@@ -279,3 +279,32 @@ private:
     PALIXAudioProcessor* processor;
     int from, to;
 };
+
+namespace varn
+{
+// The routing graph's node layout: a custom flag and the ten positions, before and after.
+// Applying a side with the flag set stores its positions as the user layout; applying a
+// side without it returns to the automatic layout (the stored positions stay). Both count
+// a layout revision and mark the patch dirty unless edits are suppressed.
+class RouteLayoutAction : public juce::UndoableAction
+{
+public:
+    RouteLayoutAction (PALIXAudioProcessor& p, bool customBefore, const RouteLayout& before, bool customAfter,
+                       const RouteLayout& after)
+        : processor (&p), oldCustom (customBefore), oldLayout (before), newCustom (customAfter), newLayout (after)
+    {
+    }
+
+    bool perform() override;
+    bool undo() override;
+
+private:
+    void apply (bool custom, const RouteLayout& layout);
+
+    PALIXAudioProcessor* processor;
+    bool oldCustom;
+    RouteLayout oldLayout;
+    bool newCustom;
+    RouteLayout newLayout;
+};
+} // namespace varn
