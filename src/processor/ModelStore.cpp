@@ -169,7 +169,14 @@ void PALIXAudioProcessor::setModParkedMode (int i, int mode) noexcept
 void PALIXAudioProcessor::setPaneLayout (palix::PaneLayout& layout) noexcept
 {
     palix::normalisePaneLayout (layout);
+    const juce::SpinLock::ScopedLockType lock (modelLock);
     paneLayout = layout;
+}
+
+palix::PaneLayout PALIXAudioProcessor::getPaneLayout() const noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return paneLayout;
 }
 
 void PALIXAudioProcessor::recomputeFxVisualsMask() noexcept

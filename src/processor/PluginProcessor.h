@@ -502,7 +502,7 @@ public:
     int getModParkedMode (int i) const noexcept;
     void setModParkedMode (int i, int mode) noexcept;
 
-    palix::PaneLayout getPaneLayout() const noexcept { return paneLayout; }
+    palix::PaneLayout getPaneLayout() const noexcept;
     void setPaneLayout (palix::PaneLayout& layout) noexcept;
 
     int getTipDelay() const noexcept { return tipDelay.load(); }
@@ -833,7 +833,7 @@ private:
     float macroTarget (int i) const noexcept;
     float currentSampleRate() const noexcept;
 
-    palix::PaneLayout paneLayout;
+    palix::PaneLayout paneLayout;   // guarded by modelLock
     std::array<std::atomic<int>, 4> parkedModes;
     std::atomic<int> fxVisualsMode { 0 };
     std::array<std::atomic<int>, numFxSlots> fxVisualsSlotModes;
