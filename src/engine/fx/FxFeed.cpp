@@ -196,9 +196,12 @@ int FxFeed::readScope (int slot, float* dest, int maxFrames) const noexcept
     if ((unsigned) slot >= (unsigned) numSlots || dest == nullptr || maxFrames <= 0)
         return 0;
     const size_t s = (size_t) slot;
-    const uint32_t want = (uint32_t) std::min (maxFrames, readerFrames);
-
     const uint32_t g = scopeWritten[s].load (std::memory_order_acquire);
+    // Never more frames than were written: before the ring has filled, the rest is not
+    // signal. (Right after the running count wraps this gives fewer frames for one read.)
+    const uint32_t want = std::min ((uint32_t) std::min (maxFrames, readerFrames), g);
+    if (want == 0)
+        return 0;
     const uint32_t first = g - want;
     for (uint32_t j = 0; j < want; ++j)
     {

@@ -421,3 +421,21 @@ TEST (FxFeedDetector, BrokenSamplesDoNotStopDetection)
     ASSERT_EQ (ev.size(), 1u);
     EXPECT_EQ (ev[0].time, click - 1);
 }
+
+// A scope that has not filled yet gives only the frames written, never the empty ring.
+TEST (FxFeedScope, AFreshRingGivesOnlyWhatWasWritten)
+{
+    auto feed = std::make_unique<FxFeed>();
+    std::vector<float> copy (1024 * 4, -9.0f);
+    EXPECT_EQ (feed->readScope (3, copy.data(), 1024), 0);
+
+    std::vector<float> in (10, 0.5f);
+    const uint32_t c = feed->beginBlock (3, 10);
+    feed->pushScope (3, in.data(), in.data(), 10, 0);
+    feed->pushScope (3, in.data(), in.data(), 10, 2);
+    feed->endBlock (3, c, 10);
+
+    ASSERT_EQ (feed->readScope (3, copy.data(), 1024), 10);
+    for (int j = 0; j < 10 * 4; ++j)
+        EXPECT_EQ (copy[(size_t) j], 0.5f) << j;
+}
