@@ -420,7 +420,8 @@ TEST (Generators, HostileInputsStayFinite)
     p.rndSmooth = &nan;
     g.applySettings (p, { nan, std::numeric_limits<double>::quiet_NaN(), true }, 9);
     EXPECT_GE (g.cycleSeconds(), 0.01f);
-    const CurvePoint pts[] = { { nan, nan, nan }, { 1.f, 1.f, 0.f } };
+    // A count above 16 takes the first 16 points of the list.
+    CurvePoint pts[16] = { { nan, nan, nan }, { 1.f, 1.f, 0.f } };
     g.setPoints (pts, 99);
     for (bool random : { false, true })
     {
