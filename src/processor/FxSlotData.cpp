@@ -113,9 +113,9 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
         stored.rel = path.isNotEmpty() ? rel : juce::String();
     }
 
-    // The file is looked up here; reading it into the unit belongs to the rack's IR
-    // loading, which this build does not have yet. A relative path is only taken inside
-    // the IRs folder.
+    // The unit that plays the position reads the file; a relative path is only taken
+    // inside the IRs folder. An empty path leaves the unit without a file.
+    const int unit = fxUnitOfPosition (position);
     bool missing = false;
     if (path.isNotEmpty())
     {
@@ -134,7 +134,19 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
                     file = candidate;
             }
         }
-        missing = file == juce::File() || ! file.existsAsFile();
+        if (file == juce::File())
+        {
+            fxRack.clearImpulseResponse (unit);
+            missing = true;
+        }
+        else
+        {
+            missing = ! fxRack.loadImpulseResponse (unit, file);
+        }
+    }
+    else
+    {
+        fxRack.clearImpulseResponse (unit);
     }
     fxIrMissing[(size_t) position].store (missing);
     markPatchDirty();
