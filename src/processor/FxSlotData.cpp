@@ -120,6 +120,7 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
     if (path.isNotEmpty())
     {
         juce::File file;
+        juce::String refusal;
         if (juce::File::isAbsolutePath (path))
         {
             file = juce::File (path);
@@ -127,16 +128,17 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
         else
         {
             const auto folder = palix::irFolder();
-            if (folder != juce::File())
-            {
-                const auto candidate = folder.getChildFile (path);
-                if (candidate.isAChildOf (folder))
-                    file = candidate;
-            }
+            const auto candidate = folder != juce::File() ? folder.getChildFile (path) : juce::File();
+            if (folder == juce::File())
+                refusal = "There is no IRs folder to look for \"" + path + "\" in.";
+            else if (! candidate.isAChildOf (folder))
+                refusal = "The impulse response \"" + path + "\" lies outside the IRs folder.";
+            else
+                file = candidate;
         }
         if (file == juce::File())
         {
-            fxRack.clearImpulseResponse (unit);
+            fxRack.clearImpulseResponse (unit, refusal);
             missing = true;
         }
         else

@@ -227,14 +227,14 @@ bool FxRack::loadImpulseResponse (int index, const juce::File& file, juce::Strin
     return true;
 }
 
-void FxRack::clearImpulseResponse (int index)
+void FxRack::clearImpulseResponse (int index, const juce::String& reason)
 {
     if (index < 0 || index >= numSlots)
         return;
     auto& ir = slots[(size_t) index].ir;
     ir.setLoaded (false);
     ir.setWave (nullptr);
-    ir.setLastError ({});
+    ir.setLastError (reason);
 }
 
 juce::String FxRack::getImpulseResponseError (int index) const

@@ -137,8 +137,9 @@ public:
     // and has no picture; its engine stays. Message thread or a state-restoring thread.
     bool loadImpulseResponse (int slot, const juce::File& file, juce::String* error = nullptr);
 
-    // The slot stops playing its file and has no picture (an emptied IR path).
-    void clearImpulseResponse (int slot);
+    // The slot stops playing its file and has no picture (an emptied IR path, or a path
+    // the caller refused: `reason` then becomes the slot's load error).
+    void clearImpulseResponse (int slot, const juce::String& reason = {});
 
     // The reason the slot's last load failed; empty after a success.
     juce::String getImpulseResponseError (int slot) const;
