@@ -1,6 +1,8 @@
 // The processor's impulse-response files: setFxIr resolves the path, the rack unit
 // that plays the position reads the file, and failures show as the missing flag.
 #include "engine/fx/FxMappings.h"
+#include "engine/fx/units/IrEngine.h"
+#include "engine/fx/units/Reverb.h"
 #include "processor/ModelFiles.h"
 #include "support/Harness.h"
 
@@ -113,12 +115,46 @@ TEST (FxIr, TheUnitOfThePositionReadsTheFileAndFailuresAreFlagged)
     EXPECT_TRUE (p.getFxIrPath (6).path.isEmpty());
     EXPECT_TRUE (p.getFxIrPath (6).rel.isEmpty());
 
+    // the unit that plays the position gets the file, not the unit of the same number
+    p.fxSlotOrder[2].store (7);
+    p.fxSlotOrder[7].store (2);
+    p.setFxIr (2, "room.wav", {});
+    EXPECT_TRUE (p.fxRack.getSlot (7).ir.playsFile());
+    EXPECT_FALSE (p.fxRack.getSlot (2).ir.playsFile());
+    p.setFxIr (2, {}, {});
+    EXPECT_FALSE (p.fxRack.getSlot (7).ir.playsFile());
+    p.fxSlotOrder[2].store (2);
+    p.fxSlotOrder[7].store (7);
+
     // positions outside the rack are ignored
     for (int position : { -1, 30 })
     {
         p.setFxIr (position, "room.wav", {});
         EXPECT_FALSE (p.isFxIrMissing (position));
     }
+}
+
+TEST (FxIr, ConvolutionAndReverbSlotsGetTheImpulseResponseEngine)
+{
+    TempUserFolders temp;
+    Harness h;
+    auto& p = h.processor();
+    struct Case { int type; bool rooms; };
+    for (auto c : { Case { fxtype::convolution, true }, Case { fxtype::reverb, true }, Case { fxtype::delay, false } })
+    {
+        ASSERT_TRUE (h.setNormalised ("fx.3.type", (float) c.type / 25.0f));
+        for (int pass = 0; pass < 4; ++pass) // the audio thread retires what the type no longer needs
+        {
+            p.ensureFxUnits();
+            h.render (1024);
+        }
+        p.ensureFxUnits();
+        const auto& units = p.fxRack.getSlot (3).units;
+        EXPECT_EQ (units.irEngine() != nullptr, c.rooms) << c.type;
+        EXPECT_EQ (units.reverb() != nullptr, c.rooms) << c.type;
+    }
+    EXPECT_EQ (PALIXAudioProcessor::resourceFlagsOfType (fxtype::convolution), 4u);
+    EXPECT_EQ (PALIXAudioProcessor::resourceFlagsOfType (fxtype::reverb), 6u);
 }
 
 TEST (FxIr, ALoadedFilePlaysWithoutAllocatingOnTheAudioThread)
