@@ -296,6 +296,39 @@ TEST (IrFilePath, FeedbackRepeatsArriveSixtyFourSamplesLaterWhateverTheBlock)
     }
 }
 
+TEST (IrFilePath, AStackFadingOutKeepsItsDrySignalWhileTheFilePlays)
+{
+    // The stack's fade blends its input with the chain's output; the file path's work
+    // buffer must not be the one that holds the stack's input.
+    TempFolder temp;
+    const auto file = temp.file ("fade.wav");
+    ASSERT_TRUE (irtest::writeWav (file, makeAudio (2, 300, [] (int c, int i) { return std::pow (0.98f, (float) i) * (c == 0 ? 1.0f : 0.7f); }), 48000.0, 32));
+
+    FilePath plain (file), fading (file);
+    for (auto* path : { &plain, &fading })
+    {
+        path->slot.rack->setStackSwitches ({ true, true, true });
+        ASSERT_TRUE (path->loaded);
+        ASSERT_TRUE (waitForResponse (path->slot, 300, 256));
+    }
+    fading.slot.rack->setStackSwitches ({ true, true, false }); // the slot's stack, FX03, fades out
+
+    std::vector<float> dry (256), l1 (256), r1 (256), l2 (256), r2 (256);
+    for (int i = 0; i < 256; ++i)
+        dry[(size_t) i] = 0.5f * std::sin (0.05f * (float) i);
+    l1 = r1 = l2 = r2 = dry;
+    plain.slot.process (l1.data(), r1.data(), 256);
+    fading.slot.process (l2.data(), r2.data(), 256);
+
+    const float step = plain.slot.rack->getRampStep();
+    for (int i = 0; i < 256; ++i)
+    {
+        const float fade = std::max (0.0f, 1.0f - step * (float) (i + 1));
+        ASSERT_NEAR (l2[(size_t) i], dry[(size_t) i] + (l1[(size_t) i] - dry[(size_t) i]) * fade, 1.0e-5f) << i;
+        ASSERT_NEAR (r2[(size_t) i], dry[(size_t) i] + (r1[(size_t) i] - dry[(size_t) i]) * fade, 1.0e-5f) << i;
+    }
+}
+
 TEST (IrFilePath, RunningTheFileAllocatesNothing)
 {
     TempFolder temp;
