@@ -113,13 +113,14 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
         stored.rel = path.isNotEmpty() ? rel : juce::String();
     }
 
-    // The file is looked up here; reading it into the unit belongs to the rack's IR
-    // loading, which this build does not have yet. A relative path is only taken inside
-    // the IRs folder.
+    // The unit that plays the position reads the file; a relative path is only taken
+    // inside the IRs folder. An empty path leaves the unit without a file.
+    const int unit = fxUnitOfPosition (position);
     bool missing = false;
     if (path.isNotEmpty())
     {
         juce::File file;
+        juce::String refusal;
         if (juce::File::isAbsolutePath (path))
         {
             file = juce::File (path);
@@ -127,14 +128,27 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
         else
         {
             const auto folder = palix::irFolder();
-            if (folder != juce::File())
-            {
-                const auto candidate = folder.getChildFile (path);
-                if (candidate.isAChildOf (folder))
-                    file = candidate;
-            }
+            const auto candidate = folder != juce::File() ? folder.getChildFile (path) : juce::File();
+            if (folder == juce::File())
+                refusal = "There is no IRs folder to look for \"" + path + "\" in.";
+            else if (! candidate.isAChildOf (folder))
+                refusal = "The impulse response \"" + path + "\" lies outside the IRs folder.";
+            else
+                file = candidate;
         }
-        missing = file == juce::File() || ! file.existsAsFile();
+        if (file == juce::File())
+        {
+            fxRack.clearImpulseResponse (unit, refusal);
+            missing = true;
+        }
+        else
+        {
+            missing = ! fxRack.loadImpulseResponse (unit, file);
+        }
+    }
+    else
+    {
+        fxRack.clearImpulseResponse (unit);
     }
     fxIrMissing[(size_t) position].store (missing);
     markPatchDirty();

@@ -1331,7 +1331,8 @@ public:
     void setFxDynCurve (int position, palix::DynCurve curve);
     void setFxGaterPattern (int position, palix::GaterPattern pattern);
     void setFxResonatorModel (int position, palix::ResonatorModel model, bool raw);
-    // Stores the slot's impulse response file and flags it missing when it cannot be found.
+    // Stores the slot's impulse response file, loads it into the unit that plays the position
+    // (an empty path clears the unit's file) and flags it missing when that fails.
     void setFxIr (int position, const juce::String& path, const juce::String& rel);
 
     palix::EqBands getFxEqBands (int position) const;

@@ -255,6 +255,8 @@ float irEarlyAmount (float p)
     return v < 0.0005f ? 0.0f : v;
 }
 
+float irFeedbackAmount (float p) { return irEarlyAmount (p); }
+
 float multibandLowHz (float p) { return 20.0f * std::pow (36.0f, p); }
 float multibandHighHz (float p) { return 500.0f * std::pow (25.0f, p); }
 float freqFromNorm (float p) { return 20.0f * std::pow (1000.0f, p); }

@@ -73,6 +73,7 @@ float utilityGainDb (float p);         // -60..+24 dB, -1000 (off) near 0
 float stutterLoopRate (float p);       // refresh time in seconds, about 0.109..16
 float irToneAmount (float p);          // -1..1, 0 within +-0.005
 float irEarlyAmount (float p);         // 0..0.95
+float irFeedbackAmount (float p);      // 0..0.95, 0 below 0.0005 (NaN and negatives 0)
 float multibandLowHz (float p);        // 20 * 36^p
 float multibandHighHz (float p);       // 500 * 25^p
 float freqFromNorm (float p);          // 20 * 1000^p

@@ -70,6 +70,9 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
 
     const int storage = (maximumChunk + 3) & ~3;
     scratch.setSize (2, storage, false, true, true);
+    irScratch.setSize (2, storage, false, true, true);
+    unitContext.irScratch = &irScratch;
+    unitContext.irBlock = maximumChunk;
     for (auto& n : nodes)
     {
         n.setSize (2, storage, false, true, true);
@@ -77,6 +80,9 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
     }
     for (auto& c : filterCaches)
         c.force = true;
+
+    for (auto& slot : slots)
+        slot.ir.prepare (sr, maximumChunk);
 
     for (auto& f : sectionFilters)
         f.prepare (sr);
@@ -181,6 +187,70 @@ void FxRack::retireUnwantedUnits() noexcept
 }
 
 //==============================================================================
+// Impulse responses
+
+bool FxRack::loadImpulseResponse (int index, const juce::File& file, juce::String* error)
+{
+    auto fail = [&] (const juce::String& text, fx::SlotImpulseResponse* ir)
+    {
+        if (ir != nullptr)
+        {
+            ir->setLoaded (false);
+            ir->setWave (nullptr);
+            ir->setLastError (text);
+        }
+        if (error != nullptr)
+            *error = text;
+        return false;
+    };
+
+    if (index < 0 || index >= numSlots)
+        return fail ("There is no FX slot " + juce::String (index) + ".", nullptr);
+
+    auto& ir = slots[(size_t) index].ir;
+    auto contents = readImpulseResponseFile (file);
+    if (! contents.ok())
+        return fail (contents.error, &ir);
+
+    {
+        // serialised with prepare, which re-prepares existing engines
+        const juce::ScopedLock sl (rackLock);
+        if (! ir.ensureEngine (isPrepared(), getSampleRate(), maximumChunk))
+            return fail ("There is not enough memory for the convolution engine.", &ir);
+    }
+
+    ir.setWave (makeIrWave (contents.buffer, contents.sampleRate));
+    ir.setPending (std::move (contents.buffer), contents.sampleRate);
+    ir.setLastError ({});
+    if (error != nullptr)
+        error->clear();
+    return true;
+}
+
+void FxRack::clearImpulseResponse (int index, const juce::String& reason)
+{
+    if (index < 0 || index >= numSlots)
+        return;
+    auto& ir = slots[(size_t) index].ir;
+    ir.setLoaded (false);
+    ir.setWave (nullptr);
+    ir.setLastError (reason);
+}
+
+juce::String FxRack::getImpulseResponseError (int index) const
+{
+    if (index < 0 || index >= numSlots)
+        return {};
+    return slots[(size_t) index].ir.getLastError();
+}
+
+void FxRack::takePendingImpulseResponses() noexcept
+{
+    for (auto& s : slots)
+        s.ir.takePending();
+}
+
+//==============================================================================
 // Parameter hand-over and tempo sync
 
 void FxRack::syncHandedOverValues (FxSlot& s) const noexcept
@@ -270,8 +340,8 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
             syncHandedOverValues (s);
     }
 
-    // The kind the type and its mode values ask for (no impulse-response files yet).
-    s.wantedKind = fx::wantedKindOf (type, s.values, false);
+    // The kind the type and its mode values ask for (REVERB "IR" plays a loaded file).
+    s.wantedKind = fx::wantedKindOf (type, s.values, s.ir.playsFile());
     s.units.unitsInUse.store (fx::unitsForKind (s.runningKind) | fx::unitsForType (type), std::memory_order_release);
 
     if (type != fxtype::none)
@@ -496,6 +566,7 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
         return;
 
     retireUnwantedUnits();
+    takePendingImpulseResponses();
 
     if (snapSlots)
     {

@@ -28,9 +28,13 @@
 // prepare() runs on the message thread while audio is stopped; reset() is the engine
 // reset, on the audio thread.
 //
+// Impulse responses: loadImpulseResponse (message thread) reads a file, makes the
+// slot's convolution engine on the first load and leaves the response pending; the
+// audio thread hands it to the engine at the start of its next block (one try of the
+// slot's buffer lock), and the engine's own background thread builds it.
+//
 // Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
-// phases, band levels; the levels are built), impulse responses (REVERB "IR" wants the
-// character engine, which is not built, so it passes dry), the units of the types other
+// phases, band levels; the levels are built), the units of the types other
 // than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER and FILTER (those pass their input
 // through) and so the readers of the trigger list and note context, which the rack
 // keeps for them. The tempo phase lock of GATER in step mode waits for the step
@@ -124,6 +128,21 @@ public:
     // neither the slot's position nor the slot's running units need. A unit that
     // exists is never replaced; a unit the audio thread may still use is never freed.
     void prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlot);
+
+    // Reads an impulse-response file into a slot (0..29): on success the slot's picture
+    // is replaced, its convolution engine made on the first load (prepared when the rack
+    // is) and the response handed to the audio thread; the slot then plays the file
+    // while REVERB is in its "IR" algorithm. On failure (false, with the reason in
+    // `error` when given and in getImpulseResponseError) the slot stops playing a file
+    // and has no picture; its engine stays. Message thread or a state-restoring thread.
+    bool loadImpulseResponse (int slot, const juce::File& file, juce::String* error = nullptr);
+
+    // The slot stops playing its file and has no picture (an emptied IR path, or a path
+    // the caller refused: `reason` then becomes the slot's load error).
+    void clearImpulseResponse (int slot, const juce::String& reason = {});
+
+    // The reason the slot's last load failed; empty after a success.
+    juce::String getImpulseResponseError (int slot) const;
 
     //==========================================================================
     // Audio thread.
@@ -252,6 +271,7 @@ private:
     void publishReadouts (int blockLength) noexcept;
     void prepareTempoLock (int blockLength) noexcept;
     void syncHandedOverValues (FxSlot& slot) const noexcept;
+    void takePendingImpulseResponses() noexcept;
 
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<bool> prepared { false };
@@ -267,6 +287,7 @@ private:
     std::array<bool, numStacks> stackOffSettled {};
     bool snapStackFades = true;
     juce::AudioBuffer<float> scratch;
+    juce::AudioBuffer<float> irScratch; // the file-IR path's own work buffer
     std::array<int, numStacks> silentSamples {};
     std::array<SectionFilterCache, 2> filterCaches {};
     int committedLayoutSequence = 0;

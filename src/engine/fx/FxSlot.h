@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace palix
 {
@@ -85,6 +86,12 @@ public:
     void settle() noexcept;
 
     bool isActive() const noexcept { return type != fxtype::none || fadingOut || cleared; }
+
+    // Message thread: replaces the editor's picture of the slot's impulse response
+    // (null: none). The old picture is released outside the picture's lock.
+    void setPendingIr (std::shared_ptr<const IrWave> wave) { ir.setWave (std::move (wave)); }
+    // The current picture (null when the slot has no readable file); any thread but the audio thread.
+    std::shared_ptr<const IrWave> getIrWave() const { return ir.getWave(); }
 
     bool on = false;
     float mix = 1.0f;

@@ -4,6 +4,7 @@
 #include "engine/fx/units/Chorus.h"
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
+#include "engine/fx/units/IrEngine.h"
 #include "engine/fx/units/Reverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -62,8 +63,9 @@ void updateUnit (UnitSlot& slot) noexcept
             break;
 
         case fxtype::reverb:
+        case fxtype::convolution:
         {
-            const int a = reverbAlgorithm (p[5]);
+            const int a = slot.type == fxtype::convolution ? 4 : reverbAlgorithm (p[5]);
             if (a < 4)
             {
                 if (auto* r = slot.units.reverb())
@@ -71,6 +73,11 @@ void updateUnit (UnitSlot& slot) noexcept
                     r->update (p[0], p[1], p[2], p[3], p[4], a);
                     r->setShimmer (p[9], p[6]);
                 }
+            }
+            else if (auto* e = slot.units.irEngine())
+            {
+                e->update (p[0], p[1], p[2], p[3], p[4]);
+                e->updateShared (p[6], p[7], p[8]);
             }
             break;
         }
@@ -202,6 +209,30 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             if (takeReset (slot, kind))
                 unit.clear();
             run (unit);
+            return;
+        }
+
+        case fxtype::convolution:
+        case kindReverbIrEngine:
+        case kindReverbIrFile:
+        {
+            if (kind == kindReverbIrFile && slot.ir.getConvolution() != nullptr)
+            {
+                runFileIr (rack, slot, left, right, n, mixCursor, mixStep, rampTarget);
+                return;
+            }
+            auto* engine = slot.units.irEngine();
+            if (engine == nullptr) // a stored CONVOLUTION before its engine exists
+            {
+                passThrough (mixCursor, mixStep, n);
+                slot.resetRequests |= resetBitOfKind (kindReverbIrEngine);
+                slot.runningKind = kindNone;
+                slot.ramp = 0.0f;
+                return;
+            }
+            if (takeReset (slot, kindReverbIrEngine))
+                engine->reset();
+            run (*engine);
             return;
         }
 

@@ -3,6 +3,7 @@
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/UnitLifecycle.h"
 #include "engine/fx/units/Lfo.h"
+#include "engine/fx/units/ImpulseResponse.h"
 #include "engine/fx/units/Phaser.h"
 
 #include <juce_core/juce_core.h>
@@ -54,6 +55,7 @@ struct UnitSlot
     PhaseLock lock;                     // tempo phase lock of the LFO units
     Phaser phaser;                      // inline PHASER state
     SlotUnits units;                    // heap units
+    SlotImpulseResponse ir;             // impulse-response file, its engine and picture
 
     // Inline prepare for a sample rate (message thread).
     void prepareInline (double sampleRate) noexcept;
@@ -67,6 +69,10 @@ struct RackContext
     double sampleRate = 44100.0;
     float rampStep = 1.0f / (0.005f * 44100.0f); // per sample: 5 ms from 0 to 1
     TempoClock clock;
+    // The stereo work buffer of the file-IR path and the largest piece the slots'
+    // convolution engines are prepared for (set by the rack's prepare).
+    juce::AudioBuffer<float>* irScratch = nullptr;
+    int irBlock = 0;
 
     void setSampleRate (double sr) noexcept
     {
@@ -78,14 +84,24 @@ struct RackContext
 // Hands the slot's values to the unit of its type. Audio thread.
 void updateUnit (UnitSlot& slot) noexcept;
 
+// The file-IR path's convolution: when the slot's file-IR reset bit is set the engine
+// is reset, the bit cleared and the slot marked for an update. Returns the engine.
+juce::dsp::Convolution* resetConvolutionIfAsked (UnitSlot& slot, juce::dsp::Convolution* engine) noexcept;
+
+// REVERB "IR" with a loaded file: pre-delay, convolution, tone tilt and the 64-sample
+// feedback loop in the rack's IR work buffer, then the slot blend (same arguments as
+// runUnit). The slot must have its convolution engine. Audio thread.
+void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                float& mixCursor, float mixStep, float rampTarget) noexcept;
+
 // Runs one piece of a chain through the slot's running kind, in place: honours the
 // kind's reset request, applies the on/off ramp towards `rampTarget` and blends
 // with the mix cursor, which starts at `mixCursor` and moves by `mixStep` per
 // sample. `right` may be null (mono). `position` is the piece's first sample
 // within the host block. A missing heap unit passes the audio and drops the slot
-// to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, CHORUS, PHASER,
-// FLANGER and FILTER; every other kind passes its audio and its ramp follows the
-// target at once. Audio thread; allocates nothing, takes no lock.
+// to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, the IR character
+// engine and the file IR, CHORUS, PHASER, FLANGER and FILTER; every other kind passes
+// its audio and its ramp follows the target at once. Audio thread; allocates nothing, takes no lock.
 void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
               float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
 } // namespace palix::fx

@@ -5,6 +5,7 @@
 #include "engine/fx/units/Chorus.h"
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
+#include "engine/fx/units/IrEngine.h"
 #include "engine/fx/units/Reverb.h"
 
 #include <memory>
@@ -17,6 +18,8 @@ uint32_t unitsForType (int32_t type) noexcept
     // Kinds 1..25 are the types themselves; REVERB's own kinds are its modes.
     if (type == fxtype::reverb)
         return unitReverb | unitIrEngine;
+    if (type == fxtype::convolution)
+        return unitIrEngine;
     return type >= 1 && type <= fxtype::resonator ? unitsForKind (type) : 0u;
 }
 
@@ -86,6 +89,7 @@ namespace
             case unitChorus: unit.reset (new (std::nothrow) Chorus()); break;
             case unitFlanger: unit.reset (new (std::nothrow) Flanger()); break;
             case unitFilter: unit.reset (new (std::nothrow) FilterUnit()); break;
+            case unitIrEngine: unit.reset (new (std::nothrow) IrEngine()); break;
             default: return nullptr;
         }
         if (unit == nullptr)
@@ -115,6 +119,7 @@ Reverb* SlotUnits::reverb() const noexcept { return static_cast<Reverb*> (get (u
 Chorus* SlotUnits::chorus() const noexcept { return static_cast<Chorus*> (get (unitChorus)); }
 Flanger* SlotUnits::flanger() const noexcept { return static_cast<Flanger*> (get (unitFlanger)); }
 FilterUnit* SlotUnits::filter() const noexcept { return static_cast<FilterUnit*> (get (unitFilter)); }
+IrEngine* SlotUnits::irEngine() const noexcept { return static_cast<IrEngine*> (get (unitIrEngine)); }
 
 bool SlotUnits::hasUnitsFor (int32_t kind) const noexcept
 {

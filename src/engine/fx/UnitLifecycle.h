@@ -14,6 +14,7 @@ class Reverb;
 class Chorus;
 class Flanger;
 class FilterUnit;
+class IrEngine;
 
 // One bit per heap unit of a slot.
 enum HeapUnitBit : uint32_t
@@ -31,7 +32,8 @@ enum HeapUnitBit : uint32_t
 
 inline constexpr int numHeapUnitKinds = 9;
 
-// Heap units an FX type needs (REVERB wants its rooms and the IR engine).
+// Heap units an FX type needs (REVERB wants its rooms and the IR engine; a stored
+// CONVOLUTION, which plays as REVERB in its IR algorithm, the IR engine).
 uint32_t unitsForType (int32_t type) noexcept;
 
 // Heap units an internal kind runs on.
@@ -74,6 +76,7 @@ public:
     Chorus* chorus() const noexcept;
     Flanger* flanger() const noexcept;
     FilterUnit* filter() const noexcept;
+    IrEngine* irEngine() const noexcept;
 
     // True when every unit the kind needs exists (a kind that needs none: true).
     bool hasUnitsFor (int32_t kind) const noexcept;

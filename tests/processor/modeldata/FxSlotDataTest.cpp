@@ -6,6 +6,7 @@
 #include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
 #include <cmath>
@@ -192,8 +193,22 @@ TEST (FxSlotModels, EqLiveViewTakesTheKnobsOfTheSelectedBand)
 TEST (FxSlotModels, ImpulseResponsePathsAndTheMissingFlag)
 {
     PALIXAudioProcessor p;
+    // a real (short) WAV file, and one that only has the name of one
     const auto file = juce::File::createTempFile (".wav");
-    ASSERT_TRUE (file.replaceWithText ("RIFF"));
+    {
+        juce::AudioBuffer<float> audio (1, 64);
+        audio.clear();
+        audio.setSample (0, 0, 0.5f);
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        ASSERT_TRUE (stream->openedOk());
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 64));
+    }
+    const auto notAudio = juce::File::createTempFile (".wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("RIFF"));
 
     struct Case
     {
@@ -205,6 +220,7 @@ TEST (FxSlotModels, ImpulseResponsePathsAndTheMissingFlag)
     const Case cases[] = {
         { "an existing file", file.getFullPathName(), "room.wav", false, "room.wav" },
         { "a missing file keeps its path", file.getFullPathName() + ".gone", "x.wav", true, "x.wav" },
+        { "a file that cannot be read as audio", notAudio.getFullPathName(), "y.wav", true, "y.wav" },
         { "a relative path may not leave the folder", "../../../etc/passwd", "", true, "" },
         { "empty clears the flag and the rel", "", "stale.wav", false, "" },
     };
@@ -217,6 +233,7 @@ TEST (FxSlotModels, ImpulseResponsePathsAndTheMissingFlag)
         EXPECT_EQ (p.isFxIrMissing (11), c.missing);
     }
     file.deleteFile();
+    notAudio.deleteFile();
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "engine/fx/UnitDispatch.h"
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
+#include "engine/fx/units/IrEngine.h"
 #include "engine/fx/units/Reverb.h"
 
 #include "SlotDriver.h"
@@ -280,14 +281,19 @@ TEST_F (DispatchFixture, ReverbUpdateReachesRoomAndShimmer)
     EXPECT_EQ (reverb->getPreDelay(), (int) (0.15 * sr));
     EXPECT_FLOAT_EQ (reverb->getPitchRatio(), 4.0f);
 
-    // ALGO "IR" asks for the IR engine, which is not there: the slot passes dry
+    // ALGO "IR" asks for the IR character engine, which REVERB's set-up made with the
+    // rooms: after the switch the slot plays the engine, not the dry signal
     slot.handOver (fxtype::reverb, values ({ { 5, 0.9f } }));
     EXPECT_EQ (slot.unit.wantedKind, kindReverbIrEngine);
+    ASSERT_NE (slot.unit.units.irEngine(), nullptr);
     auto l = noise (1024, 19), r = noise (1024, 20);
     const auto dry = l;
     block (l, &r);
+    EXPECT_EQ (slot.unit.runningKind, kindReverbIrEngine);
+    int same = 0;
     for (int i = 240; i < 1024; ++i)
-        ASSERT_EQ (l[(size_t) i], dry[(size_t) i]);
+        same += l[(size_t) i] == dry[(size_t) i] ? 1 : 0;
+    EXPECT_LT (same, 100);
 }
 
 TEST_F (DispatchFixture, KindsWithoutAUnitPassAndFollowTheRamp)

@@ -29,7 +29,7 @@ TEST (UnitTables, TypesKindsAndResetBits)
 {
     struct TypeCase { int type; uint32_t units; };
     for (auto c : { TypeCase { 1, 1 }, TypeCase { 2, 6 }, TypeCase { 3, 16 }, TypeCase { 4, 0 }, TypeCase { 5, 32 },
-                    TypeCase { 9, 0 }, TypeCase { 10, 64 }, TypeCase { 20, 8 }, TypeCase { 23, 128 }, TypeCase { 25, 256 },
+                    TypeCase { 9, 4 }, TypeCase { 10, 64 }, TypeCase { 20, 8 }, TypeCase { 23, 128 }, TypeCase { 25, 256 },
                     TypeCase { 0, 0 }, TypeCase { 26, 0 }, TypeCase { -1, 0 } })
         EXPECT_EQ (unitsForType (c.type), c.units) << c.type;
 

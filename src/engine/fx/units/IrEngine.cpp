@@ -1,0 +1,259 @@
+#include "engine/fx/units/IrEngine.h"
+
+#include "engine/fx/FxMappings.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace palix::fx
+{
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+
+    constexpr std::array<int32_t, 4> combBase { 1116, 1277, 1422, 1617 };
+    constexpr std::array<int32_t, IrEngine::numTaps> tapBase { 233, 383, 509, 691, 827, 1039,
+                                                               1259, 1471, 1663, 1889, 2113, 2339 };
+    constexpr std::array<float, IrEngine::numTaps> tapGain { 0.92f, 0.85f, 0.78f, 0.71f, 0.65f, 0.59f,
+                                                             0.53f, 0.47f, 0.42f, 0.37f, 0.32f, 0.28f };
+
+    // A rate the lines can be sized for: finite and positive, else 44100.
+    double usableRate (double sr) noexcept { return std::isfinite (sr) && sr > 0.0 ? sr : 44100.0; }
+
+    float toneCoefficient (double sr) noexcept { return (float) (1.0 - std::exp (-twoPi * 1000.0 / sr)); }
+    float toneGainOf (float tone) noexcept { return std::pow (10.0f, tone * 9.0f / 20.0f); }
+} // namespace
+
+float irEngineScale (float character, float size) noexcept
+{
+    return (1.3f * clamp01 (character) + 0.7f) * clamp01 (size) + 0.3f;
+}
+
+float irEngineFeedback (float decay) noexcept
+{
+    return std::clamp (0.42f * clamp01 (decay) + 0.55f, 0.55f, 0.97f);
+}
+
+int32_t irPreDelaySamples (float p, double sampleRate, int32_t maxSamples) noexcept
+{
+    const float q = clamp01 (p);
+    const auto samples = (int32_t) std::lround (0.5 * (double) q * (double) q * usableRate (sampleRate));
+    return std::clamp (samples, (int32_t) 0, std::max (maxSamples, (int32_t) 0));
+}
+
+//==============================================================================
+void IrFeedbackLoop::setup (float amount, float tone) noexcept
+{
+    level = amount / std::pow (10.0f, std::abs (tone) * 9.0f / 20.0f);
+    const double f = std::clamp (7000.0 * std::pow (2.0, 1.25 * (double) tone), 1500.0, 16000.0);
+    coeff = (float) (1.0 - std::exp (-twoPi * f / usableRate (rate)));
+}
+
+float IrFeedbackLoop::shape (float x, int channel) noexcept
+{
+    const auto c = (size_t) (channel & 1);
+    if (! std::isfinite (x))
+        x = 0.0f;
+    lowpass[c] += (x - lowpass[c]) * coeff;
+    const float y = lowpass[c] - previous[c] + 0.995f * highpass[c];
+    previous[c] = lowpass[c];
+    highpass[c] = y;
+    return std::tanh (y / 1.5f) * 1.5f * level;
+}
+
+void IrFeedbackLoop::clearStates() noexcept
+{
+    lowpass.fill (0.0f);
+    previous.fill (0.0f);
+    highpass.fill (0.0f);
+}
+
+//==============================================================================
+void IrEngine::prepare (double sr)
+{
+    const double rate = usableRate (sr);
+    sampleRate = (float) rate;
+
+    earlyLine.allocate ((int) std::ceil (rate / 2.0));
+    const auto preLength = (size_t) std::max (16.0, 4.0 + std::floor (rate / 2.0));
+    preLeft.assign (preLength, 0.0f);
+    preRight.assign (preLength, 0.0f);
+
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const double ratio = rate / 44100.0 * 2.2;
+        const auto left = std::max (8.0, std::floor ((double) combBase[k] * ratio));
+        const auto right = std::max (8.0, std::floor ((double) (combBase[k] + 23) * ratio));
+        combs[2 * k].assign ((size_t) left, 0.0f);
+        combs[2 * k + 1].assign ((size_t) right, 0.0f);
+    }
+
+    toneRate = rate;
+    toneCoeff = toneCoefficient (rate);
+    feedbackLoop.rate = rate;
+    preDelay = std::min (preDelay, (int32_t) preLength - 1);
+    reset();
+}
+
+void IrEngine::reset() noexcept
+{
+    earlyLine.clear();
+    // the line's write index goes back to 0 with a fresh clear
+    while (earlyLine.getWriteIndex() != 0)
+        earlyLine.write (0.0f);
+    for (auto& c : combs)
+        std::fill (c.begin(), c.end(), 0.0f);
+    combPos.fill (0);
+    combStore.fill (0.0f);
+    std::fill (preLeft.begin(), preLeft.end(), 0.0f);
+    std::fill (preRight.begin(), preRight.end(), 0.0f);
+    preWrite = 0;
+    toneStateLeft = toneStateRight = 0.0f;
+    feedbackLoop.clearStates();
+    feedbackLeft = feedbackRight = 0.0f;
+}
+
+void IrEngine::update (float ir, float size, float decay, float early, float w) noexcept
+{
+    character = clamp01 (ir);
+    scale = irEngineScale (ir, size);
+    combFeedback = irEngineFeedback (decay);
+    earlyLevel = clamp01 (early);
+    width = clamp01 (w);
+    damping = 0.55f - 0.35f * character;
+}
+
+void IrEngine::updateShared (float tone, float pre, float feedback) noexcept
+{
+    preDelay = irPreDelaySamples (pre, sampleRate, (int32_t) preLeft.size() - 1);
+
+    const float t = irToneAmount (tone);
+    toneOn = t != 0.0f;
+    toneGain = toneGainOf (t);
+
+    const float a = irFeedbackAmount (feedback);
+    feedbackLoop.setup (a, t);
+    if (! (a > 0.0f) && feedbackOn)
+    {
+        feedbackLoop.clearStates();
+        feedbackLeft = feedbackRight = 0.0f;
+    }
+    feedbackOn = a > 0.0f;
+}
+
+void IrEngine::processSample (float& left, float& right) noexcept
+{
+    float inL = left, inR = right;
+    if (feedbackOn)
+    {
+        inL += feedbackLeft;
+        inR += feedbackRight;
+    }
+
+    // pre-delay, then the mono sum into the reflections' line
+    const auto length = (int32_t) preLeft.size();
+    preLeft[(size_t) preWrite] = inL;
+    preRight[(size_t) preWrite] = inR;
+    const int32_t d = std::min (length - 1, preDelay);
+    const auto readAt = (size_t) ((preWrite + length - d) % length);
+    const float m = 0.5f * (preLeft[readAt] + preRight[readAt]);
+    preWrite = (preWrite + 1) % length;
+    earlyLine.write (m);
+
+    // early reflections, alternating sides with the width
+    const float f = 0.5f + 0.5f * width;
+    const float g = 1.0f - f;
+    const float r = sampleRate / 44100.0f;
+    float sumL = 0.0f, sumR = 0.0f;
+    for (size_t k = 0; k < (size_t) numTaps; ++k)
+    {
+        const auto dk = std::max ((int32_t) 1, (int32_t) std::floor ((float) tapBase[k] * scale * r));
+        const float v = tapGain[k] * earlyLine.tap (dk + 1); // dk samples before the one just written
+        if ((k & 1) == 0)
+        {
+            sumL += f * v;
+            sumR += g * v;
+        }
+        else
+        {
+            sumL += g * v;
+            sumR += f * v;
+        }
+    }
+    const float eL = 0.3f * sumL, eR = 0.3f * sumR;
+
+    // combs: left 1, right 1, left 2, right 2, ...
+    const float loopScale = std::clamp (scale, 0.3f, 1.0f);
+    float combL = 0.0f, combR = 0.0f;
+    for (size_t c = 0; c < (size_t) numCombs; ++c)
+    {
+        auto& line = combs[c];
+        const auto loop = std::max ((int32_t) 1, (int32_t) std::floor ((float) line.size() * loopScale));
+        auto& pos = combPos[c];
+        if (pos >= loop)
+            pos = 0;
+        const float y = line[(size_t) pos];
+        auto& store = combStore[c];
+        store = y * (1.0f - damping) + store * damping;
+        line[(size_t) pos] = store * combFeedback + ((c & 1) == 0 ? eL : eR);
+        ++pos;
+        if ((c & 1) == 0)
+            combL += y;
+        else
+            combR += y;
+    }
+
+    float outL = 0.35f * combL + earlyLevel * eL;
+    float outR = 0.35f * combR + earlyLevel * eR;
+
+    if (toneOn)
+    {
+        outL = irToneTilt (outL, toneStateLeft, toneCoeff, toneGain);
+        outR = irToneTilt (outR, toneStateRight, toneCoeff, toneGain);
+    }
+    if (feedbackOn)
+    {
+        feedbackLeft = feedbackLoop.shape (outL, 0);
+        feedbackRight = feedbackLoop.shape (outR, 1);
+    }
+    left = outL;
+    right = outR;
+}
+
+//==============================================================================
+void IrFileChain::prepare (double sr)
+{
+    sampleRate = usableRate (sr);
+    preLength = 8 + (int32_t) std::floor (sampleRate / 2.0);
+    preLeft.assign ((size_t) preLength, 0.0f);
+    preRight.assign ((size_t) preLength, 0.0f);
+    preDelay = 0;
+    toneRate = sampleRate;
+    toneCoeff = toneCoefficient (sampleRate);
+    feedbackLoop.rate = sampleRate;
+    lastPreDelay = -1;
+    lastTone = 2.0f;
+    lastFeedback = -1.0f;
+    active = false;
+    reset();
+}
+
+void IrFileChain::reset() noexcept
+{
+    std::fill (preLeft.begin(), preLeft.end(), 0.0f);
+    std::fill (preRight.begin(), preRight.end(), 0.0f);
+    preWrite = 0;
+    ringPos = 0;
+    ringLeft.fill (0.0f);
+    ringRight.fill (0.0f);
+    toneStateLeft = toneStateRight = 0.0f;
+    feedbackLoop.clearStates();
+}
+
+void IrFileChain::clearFeedback() noexcept
+{
+    ringLeft.fill (0.0f);
+    ringRight.fill (0.0f);
+    feedbackLoop.clearStates();
+}
+} // namespace palix::fx

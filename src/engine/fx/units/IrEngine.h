@@ -1,0 +1,145 @@
+#pragma once
+
+// REVERB's "IR" algorithm. Without a file the slot runs IrEngine, a small algorithmic
+// room (twelve early reflections feeding four damped combs per side). With a file the
+// slot convolves and wraps the convolution in IrFileChain: a pre-delay, a tone tilt
+// and a feedback loop. Both share "TONE", "PREDELAY" and "FEEDBACK"; "IR", "SIZE",
+// "DECAY", "EARLY" and "WIDTH" shape the engine only.
+
+#include "engine/fx/units/DelayLine.h"
+#include "engine/fx/units/HeapUnit.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace palix::fx
+{
+// Length factor of the engine's reflections and combs: 0.3 .. 2.3.
+float irEngineScale (float character, float size) noexcept;
+
+// Comb feedback of the engine for "DECAY": 0.55 .. 0.97.
+float irEngineFeedback (float decay) noexcept;
+
+// The pre-delay in samples for a 0..1 "PREDELAY" value (0.5 s at 1), held in 0..maxSamples.
+int32_t irPreDelaySamples (float p, double sampleRate, int32_t maxSamples) noexcept;
+
+// The "FEEDBACK" path: a tone-dependent low-pass, a DC blocker and a soft limit, so
+// that every trip round the loop stays below 1.5 x level.
+struct IrFeedbackLoop
+{
+    double rate = 44100.0;
+    float level = 0.0f;
+    float coeff = 0.2f;
+    std::array<float, 2> lowpass {};
+    std::array<float, 2> previous {};
+    std::array<float, 2> highpass {};
+
+    // amount 0..0.95, tone -1..1.
+    void setup (float amount, float tone) noexcept;
+    // One sample of channel 0 (left) or 1 (right); a value that is not finite counts as 0.
+    float shape (float x, int channel) noexcept;
+    void clearStates() noexcept;
+};
+
+// The tone tilt around 1 kHz: highs raised and lows lowered by `gain` (up to 9 dB each way).
+inline float irToneTilt (float x, float& state, float coeff, float gain) noexcept
+{
+    state += (x - state) * coeff;
+    return (x - state) * gain + state / gain;
+}
+
+//==============================================================================
+// The character engine, the slot's heap unit for REVERB in its "IR" algorithm.
+class IrEngine : public HeapUnit
+{
+public:
+    static constexpr int numTaps = 12;
+    static constexpr int numCombs = 8; // left 1..4 at even indices, right 1..4 at odd ones
+
+    IrEngine() = default;
+
+    // Sizes every line for the rate, sets the tone and feedback rates, clears all state.
+    void prepare (double sampleRate) override;
+
+    // Clears the lines, combs, tone and feedback state; settings stay.
+    void reset() noexcept;
+
+    // The character controls: "IR", "SIZE", "DECAY", "EARLY", "WIDTH" (0..1 each).
+    void update (float ir, float size, float decay, float early, float width) noexcept;
+
+    // The controls shared with the file path: "TONE" (p6), "PREDELAY" (p7), "FEEDBACK" (p8).
+    void updateShared (float tone, float preDelay, float feedback) noexcept;
+
+    void processSample (float& left, float& right) noexcept;
+
+    // Read access for tests and the editor's visual.
+    float getScale() const noexcept { return scale; }
+    float getCombFeedback() const noexcept { return combFeedback; }
+    float getDamping() const noexcept { return damping; }
+    int32_t getPreDelay() const noexcept { return preDelay; }
+    int32_t getPreDelayLength() const noexcept { return (int32_t) preLeft.size(); }
+    bool isToneOn() const noexcept { return toneOn; }
+    bool isFeedbackOn() const noexcept { return feedbackOn; }
+    int32_t getCombLength (int index) const noexcept { return (int32_t) combs[(size_t) (index & 7)].size(); }
+
+private:
+    float sampleRate = 44100.0f;
+    DelayLine earlyLine;
+    std::vector<float> preLeft { 0.0f }, preRight { 0.0f };
+    std::array<std::vector<float>, numCombs> combs {};
+    std::array<int32_t, numCombs> combPos {};
+    std::array<float, numCombs> combStore {};
+    int32_t preWrite = 0;
+    int32_t preDelay = 0;
+    double toneRate = 44100.0;
+    float toneCoeff = 0.1f;
+    float toneGain = 1.0f;
+    float toneStateLeft = 0.0f, toneStateRight = 0.0f;
+    bool toneOn = false;
+    IrFeedbackLoop feedbackLoop;
+    float feedbackLeft = 0.0f, feedbackRight = 0.0f;
+    bool feedbackOn = false;
+    float character = 0.5f;
+    float scale = 1.0f;
+    float combFeedback = 0.8f;
+    float earlyLevel = 0.5f;
+    float width = 1.0f;
+    float damping = 0.4f;
+};
+
+//==============================================================================
+// The pre-delay, tone tilt and feedback loop around a slot's convolution engine. Made
+// with the slot's engine on the message thread; run on the audio thread.
+struct IrFileChain
+{
+    static constexpr int ringSize = 64; // the feedback loop's length in samples
+
+    double sampleRate = 44100.0;
+    int32_t preLength = 8;
+    int32_t preWrite = 0;
+    int32_t preDelay = 0;
+    int32_t ringPos = 0;
+    int32_t lastPreDelay = -1;
+    float lastTone = 2.0f;
+    float lastFeedback = -1.0f;
+    bool active = false;
+    bool feedbackOn = false;
+    std::vector<float> preLeft { 0.0f }, preRight { 0.0f };
+    std::array<float, ringSize> ringLeft {}, ringRight {};
+    double toneRate = 44100.0;
+    float toneCoeff = 0.1f;
+    float toneGain = 1.0f;
+    float toneStateLeft = 0.0f, toneStateRight = 0.0f;
+    bool toneOn = false;
+    IrFeedbackLoop feedbackLoop;
+
+    // Message thread (allocates): sizes the lines for the rate (44100 when not
+    // positive), forgets the last applied settings, then resets.
+    void prepare (double sampleRate);
+    // Clears the pre-delay lines, the rings, the tone and the feedback states.
+    void reset() noexcept;
+    // Clears the rings and the feedback loop's states only.
+    void clearFeedback() noexcept;
+};
+} // namespace palix::fx

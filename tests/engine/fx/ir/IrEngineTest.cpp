@@ -1,0 +1,306 @@
+// The IR character engine, its shared controls and the feedback loop.
+#include "engine/fx/FxMappings.h"
+#include "engine/fx/units/IrEngine.h"
+#include "support/AllocCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace palix::fx;
+
+namespace
+{
+constexpr float nanValue = std::numeric_limits<float>::quiet_NaN();
+constexpr double twoPi = 6.283185307179586;
+
+struct Rendered
+{
+    std::vector<float> left, right;
+};
+
+// Feeds (l0, r0) at sample 0 and silence after.
+Rendered impulse (IrEngine& e, int n, float l0 = 1.0f, float r0 = 1.0f)
+{
+    Rendered out { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    for (int i = 0; i < n; ++i)
+    {
+        float l = i == 0 ? l0 : 0.0f, r = i == 0 ? r0 : 0.0f;
+        e.processSample (l, r);
+        out.left[(size_t) i] = l;
+        out.right[(size_t) i] = r;
+    }
+    return out;
+}
+
+// The first sample where either side is not silent (-1: none).
+int firstSound (const Rendered& x)
+{
+    for (size_t i = 0; i < x.left.size(); ++i)
+        if (x.left[i] != 0.0f || x.right[i] != 0.0f)
+            return (int) i;
+    return -1;
+}
+
+double energy (const std::vector<float>& x, size_t from, size_t to)
+{
+    double e = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i)
+        e += (double) x[i] * x[i];
+    return e;
+}
+} // namespace
+
+TEST (IrMappings, ScaleFeedbackToneAndFeedbackAmount)
+{
+    struct Case { const char* what; float got; float expected; };
+    const Case cases[] = {
+        { "scale (0, 0)", irEngineScale (0.0f, 0.0f), 0.3f },
+        { "scale (1, 1)", irEngineScale (1.0f, 1.0f), 2.3f },
+        { "scale (0.5, 0.5)", irEngineScale (0.5f, 0.5f), (1.3f * 0.5f + 0.7f) * 0.5f + 0.3f },
+        { "scale clamps", irEngineScale (3.0f, -2.0f), 0.3f },
+        { "scale NaN", irEngineScale (nanValue, nanValue), 0.3f },
+        { "feedback (0)", irEngineFeedback (0.0f), 0.55f },
+        { "feedback (1)", irEngineFeedback (1.0f), 0.97f },
+        { "feedback (0.5)", irEngineFeedback (0.5f), 0.76f },
+        { "feedback above 1", irEngineFeedback (7.0f), 0.97f },
+        { "tone 0.5 is neutral", irToneAmount (0.5f), 0.0f },
+        { "tone within the dead zone", irToneAmount (0.502f), 0.0f },
+        { "tone just outside", irToneAmount (0.51f), 2.0f * 0.51f - 1.0f },
+        { "tone 1", irToneAmount (1.0f), 1.0f },
+        { "tone negative", irToneAmount (-0.3f), -1.0f },
+        { "tone NaN", irToneAmount (nanValue), -1.0f },
+        { "feedback amount 1", irFeedbackAmount (1.0f), 0.95f },
+        { "feedback amount above 1", irFeedbackAmount (4.0f), 0.95f },
+        { "feedback amount tiny", irFeedbackAmount (0.0004f), 0.0f },
+        { "feedback amount NaN", irFeedbackAmount (nanValue), 0.0f },
+        { "feedback amount negative", irFeedbackAmount (-1.0f), 0.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.got, c.expected, 1.0e-6f) << c.what;
+
+    struct PreCase { float p; double rate; int maxSamples; int expected; };
+    for (auto c : { PreCase { 1.0f, 44100.0, 100000, 22050 }, PreCase { 1.0f, 48000.0, 100, 100 },
+                    PreCase { 0.5f, 48000.0, 100000, 6000 }, PreCase { nanValue, 48000.0, 100000, 0 },
+                    PreCase { -1.0f, 48000.0, 100000, 0 } })
+        EXPECT_EQ (irPreDelaySamples (c.p, c.rate, c.maxSamples), c.expected) << c.p << " at " << c.rate;
+}
+
+TEST (IrFeedbackLoop, SetupAndSoftLimit)
+{
+    IrFeedbackLoop loop;
+    loop.rate = 48000.0;
+    struct Case { float amount, tone; float level; double frequency; };
+    for (auto c : { Case { 0.95f, 0.0f, 0.95f, 7000.0 }, Case { 0.5f, 1.0f, 0.5f / std::pow (10.0f, 9.0f / 20.0f), 16000.0 },
+                    Case { 0.5f, -1.0f, 0.5f / std::pow (10.0f, 9.0f / 20.0f), 7000.0 * std::pow (2.0, -1.25) },
+                    Case { 0.3f, -0.9f, 0.3f / std::pow (10.0f, 0.9f * 9.0f / 20.0f), 7000.0 * std::pow (2.0, -1.125) } })
+    {
+        loop.setup (c.amount, c.tone);
+        EXPECT_NEAR (loop.level, c.level, 1.0e-6f) << c.tone;
+        const double f = std::clamp (c.frequency, 1500.0, 16000.0);
+        EXPECT_NEAR (loop.coeff, 1.0 - std::exp (-twoPi * f / 48000.0), 1.0e-6) << c.tone;
+    }
+
+    // Every trip stays below 1.5 x level, even for huge or broken input.
+    loop.setup (0.95f, 0.0f);
+    float worst = 0.0f;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float x = (i % 7 == 3) ? nanValue : ((i / 50) % 2 == 0 ? 1.0e6f : -1.0e6f);
+        const float y = loop.shape (x, i & 1);
+        ASSERT_TRUE (std::isfinite (y));
+        worst = std::max (worst, std::abs (y));
+    }
+    EXPECT_LE (worst, 1.5f * 0.95f);
+    EXPECT_GT (worst, 0.5f);
+
+    // A constant input dies away through the DC blocker.
+    loop.clearStates();
+    float last = 0.0f;
+    for (int i = 0; i < 48000; ++i)
+        last = loop.shape (0.5f, 0);
+    EXPECT_LT (std::abs (last), 1.0e-3f);
+}
+
+TEST (IrEngine, LinesAreSizedForTheRate)
+{
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0 })
+    {
+        IrEngine e;
+        e.prepare (rate);
+        EXPECT_EQ (e.getPreDelayLength(), std::max (16, 4 + (int) std::floor (rate / 2.0))) << rate;
+        const int base[] = { 1116, 1277, 1422, 1617 };
+        for (int k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ (e.getCombLength (2 * k), std::max (8, (int) std::floor (base[k] * rate / 44100.0 * 2.2))) << rate;
+            EXPECT_EQ (e.getCombLength (2 * k + 1), std::max (8, (int) std::floor ((base[k] + 23) * rate / 44100.0 * 2.2)))
+                << rate;
+        }
+    }
+}
+
+TEST (IrEngine, FirstReflectionsArriveOnTheirTapsAndSides)
+{
+    // Before the first comb has come round, the output is the early reflections only:
+    // tap k arrives floor(base_k x scale x rate / 44100) samples late, even taps on the
+    // left by f = 0.5 + 0.5 x width and on the right by 1 - f, odd taps the other way.
+    struct Case { double rate; float ir, size, early, width; float preDelay; };
+    const Case cases[] = {
+        { 44100.0, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f },
+        { 48000.0, 0.0f, 0.2f, 0.5f, 0.0f, 0.0f },
+        { 96000.0, 1.0f, 0.3f, 0.8f, 0.4f, 0.0f },
+        { 44100.0, 0.5f, 0.5f, 1.0f, 1.0f, 0.2f },
+    };
+    for (const auto& c : cases)
+    {
+        IrEngine e;
+        e.prepare (c.rate);
+        e.update (c.ir, c.size, 0.5f, c.early, c.width);
+        e.updateShared (0.5f, c.preDelay, 0.0f);
+        const float scale = (1.3f * c.ir + 0.7f) * c.size + 0.3f;
+        const int pre = (int) std::lround (0.5 * c.preDelay * c.preDelay * c.rate);
+        ASSERT_EQ (e.getPreDelay(), pre);
+
+        const float r = (float) (c.rate / 44100.0);
+        const int d0 = (int) std::floor (233.0f * scale * r);
+        const int d1 = (int) std::floor (383.0f * scale * r);
+        auto out = impulse (e, pre + d1 + 2, 1.0f, 0.6f);
+        const float m = 0.5f * (1.0f + 0.6f);
+        const float f = 0.5f + 0.5f * c.width, g = 1.0f - f;
+
+        EXPECT_EQ (firstSound (out), pre + d0) << c.rate;
+        EXPECT_NEAR (out.left[(size_t) (pre + d0)], c.early * 0.3f * f * 0.92f * m, 1.0e-6f) << c.rate;
+        EXPECT_NEAR (out.right[(size_t) (pre + d0)], c.early * 0.3f * g * 0.92f * m, 1.0e-6f) << c.rate;
+        EXPECT_NEAR (out.left[(size_t) (pre + d1)], c.early * 0.3f * g * 0.85f * m, 1.0e-6f) << c.rate;
+        EXPECT_NEAR (out.right[(size_t) (pre + d1)], c.early * 0.3f * f * 0.85f * m, 1.0e-6f) << c.rate;
+    }
+}
+
+TEST (IrEngine, TailDecaysFasterWithLessDecayAndStaysFinite)
+{
+    constexpr double rate = 48000.0;
+    auto tail = [&] (float decay)
+    {
+        IrEngine e;
+        e.prepare (rate);
+        e.update (0.6f, 0.7f, decay, 0.5f, 1.0f);
+        e.updateShared (0.5f, 0.0f, 0.0f);
+        return impulse (e, (int) rate * 3);
+    };
+    const auto shortTail = tail (0.0f), longTail = tail (1.0f);
+    for (const auto* t : { &shortTail, &longTail })
+        for (float x : t->left)
+            ASSERT_TRUE (std::isfinite (x));
+
+    // both decay: each half second holds less than the one before
+    for (const auto* t : { &shortTail, &longTail })
+    {
+        double previous = energy (t->left, 0, 24000);
+        for (size_t w = 1; w < 6; ++w)
+        {
+            const double now = energy (t->left, w * 24000, (w + 1) * 24000);
+            EXPECT_LT (now, previous) << w;
+            previous = now;
+        }
+    }
+    // and DECAY sets how fast
+    EXPECT_GT (energy (longTail.left, 48000, 144000), 100.0 * energy (shortTail.left, 48000, 144000));
+    EXPECT_GT (energy (longTail.left, 48000, 144000), 0.0);
+}
+
+TEST (IrEngine, ToneAtTheCentreLeavesTheSignalUntouchedAndTiltsElsewhere)
+{
+    auto render = [] (float tone)
+    {
+        IrEngine e;
+        e.prepare (44100.0);
+        e.update (0.5f, 0.5f, 0.5f, 0.7f, 0.8f);
+        e.updateShared (tone, 0.0f, 0.0f);
+        return impulse (e, 8000);
+    };
+    const auto neutral = render (0.5f), nearly = render (0.502f), bright = render (1.0f);
+    EXPECT_EQ (neutral.left, nearly.left);
+    EXPECT_EQ (neutral.right, nearly.right);
+    EXPECT_NE (neutral.left, bright.left);
+
+    IrEngine e;
+    e.prepare (44100.0);
+    e.updateShared (0.5f, 0.0f, 0.0f);
+    EXPECT_FALSE (e.isToneOn());
+    e.updateShared (0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE (e.isToneOn());
+}
+
+TEST (IrEngine, FullFeedbackSettlesInsteadOfGrowing)
+{
+    IrEngine e;
+    e.prepare (48000.0);
+    e.update (1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    e.updateShared (0.5f, 0.0f, 1.0f);
+    ASSERT_TRUE (e.isFeedbackOn());
+
+    // full-scale noise for four seconds: the second half is no louder than the first
+    uint32_t x = 0x1234567u;
+    float peakFirst = 0.0f, peakSecond = 0.0f;
+    for (int i = 0; i < 192000; ++i)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        float l = (float) (x >> 8) / 8388608.0f - 1.0f, r = -l;
+        e.processSample (l, r);
+        ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << i;
+        (i < 96000 ? peakFirst : peakSecond) = std::max (i < 96000 ? peakFirst : peakSecond, std::abs (l));
+    }
+    EXPECT_LT (peakSecond, 1.5f * peakFirst + 0.5f);
+    EXPECT_LT (peakSecond, 50.0f);
+
+    // switching the feedback off clears the loop: silence in gives a tail that dies
+    e.updateShared (0.5f, 0.0f, 0.0f);
+    EXPECT_FALSE (e.isFeedbackOn());
+}
+
+TEST (IrEngine, ResetClearsTheStateButKeepsTheSettings)
+{
+    IrEngine e;
+    e.prepare (44100.0);
+    e.update (0.2f, 0.9f, 0.8f, 0.4f, 0.6f);
+    e.updateShared (0.8f, 0.3f, 0.4f);
+    impulse (e, 3000);
+
+    e.reset();
+    EXPECT_FLOAT_EQ (e.getScale(), irEngineScale (0.2f, 0.9f));
+    EXPECT_FLOAT_EQ (e.getCombFeedback(), irEngineFeedback (0.8f));
+    EXPECT_FLOAT_EQ (e.getDamping(), 0.55f - 0.35f * 0.2f);
+    EXPECT_TRUE (e.isToneOn());
+    EXPECT_TRUE (e.isFeedbackOn());
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        e.processSample (l, r);
+        ASSERT_EQ (l, 0.0f) << i;
+        ASSERT_EQ (r, 0.0f) << i;
+    }
+}
+
+TEST (IrEngine, ProcessingAndUpdatesAllocateNothing)
+{
+    IrEngine e;
+    e.prepare (48000.0);
+    varn::test::AllocationScope scope;
+    for (int i = 0; i < 4096; ++i)
+    {
+        if (i % 512 == 0)
+        {
+            e.update ((float) i / 4096.0f, 0.5f, 0.5f, 0.5f, 0.5f);
+            e.updateShared (0.9f, 0.4f, 0.7f);
+        }
+        float l = i == 0 ? 1.0f : 0.0f, r = l;
+        e.processSample (l, r);
+    }
+    e.reset();
+    EXPECT_EQ (scope.count(), 0u);
+}
