@@ -3,6 +3,8 @@
 // Small measuring tools for rendered audio: the amplitude of one sinusoid at an exact
 // frequency, the frequency of a spectral peak, and a windowed amplitude spectrum.
 
+#include "../support/Fft.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -137,30 +139,7 @@ inline std::vector<double> spectrum (const std::vector<double>& x)
         v[i] = x[i] * w[i];
         wsum += w[i];
     }
-
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (v[i], v[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const auto step = std::polar (1.0, -2.0 * std::numbers::pi / (double) len);
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> t (1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k, t *= step)
-            {
-                const auto a = v[i + k], b = v[i + k + len / 2] * t;
-                v[i + k] = a + b;
-                v[i + k + len / 2] = a - b;
-            }
-        }
-    }
+    fft::transform (v);
 
     std::vector<double> mag (n / 2 + 1);
     for (size_t k = 0; k <= n / 2; ++k)
