@@ -15,11 +15,9 @@ static void BM_SixteenVoicesSynthSources (benchmark::State& state)
     voicebench::BenchParams params;
 
     // "op.*.ncolour" 77, "crunch" 81, "tilt" 85, "ppick" 122, "pstretch" 126, "breath" 142.
-    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    const auto tables = voicebench::operatorTables (palix::makeSawHarmonicTable(), sampleRate);
     for (int k = 0; k < 4; ++k)
     {
-        tables->tables[3 * k] = palix::makeSawHarmonicTable();
-        tables->tables[3 * k].buildMips ((float) sampleRate);
         params.set (palix::slot::src + k, (float) source);
         params.set (palix::slot::out + k, 0.5f);
         params.set (palix::slot::level + k, 0.5f);
@@ -39,9 +37,7 @@ static void BM_SixteenVoicesSynthSources (benchmark::State& state)
 
     juce::AudioBuffer<float> buffer (8, frames);
     for (auto _ : state)
-    {
         voicebench::renderBlock (voices, buffer, frames);
-    }
     voicebench::setNsPer (state, "ns_per_sample", (double) frames);
     voicebench::setNsPer (state, "ns_per_op_sample", (double) frames * 64.0);
 }

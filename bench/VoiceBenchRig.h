@@ -30,6 +30,18 @@ struct BenchParams
     palix::ParamTable table {};
 };
 
+// Every operator's first table buffer holds `table`, built for the rate.
+inline std::unique_ptr<palix::HarmonicTableBlock> operatorTables (const palix::HarmonicTable& table, double sampleRate)
+{
+    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    for (int k = 0; k < 4; ++k)
+    {
+        tables->tables[3 * k] = table;
+        tables->tables[3 * k].buildMips ((float) sampleRate);
+    }
+    return tables;
+}
+
 // Sixteen voices holding notes 48..63 at velocity 0.8.
 inline std::vector<std::unique_ptr<palix::PALIXVoice>> startSixteenVoices (const BenchParams& params,
                                                                           palix::HarmonicTableBlock* tables,

@@ -14,11 +14,9 @@ static void BM_SixteenVoicesFourWaveOperators (benchmark::State& state)
 
     voicebench::BenchParams params;
 
-    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    const auto tables = voicebench::operatorTables (palix::makeSawHarmonicTable(), sampleRate);
     for (int k = 0; k < 4; ++k)
     {
-        tables->tables[3 * k] = palix::makeSawHarmonicTable();
-        tables->tables[3 * k].buildMips ((float) sampleRate);
         params.set (palix::slot::out + k, 0.5f);
         params.set (palix::slot::level + k, 0.5f);
         params.set (palix::slot::coarse + k, (float) (k + 1));
@@ -31,9 +29,7 @@ static void BM_SixteenVoicesFourWaveOperators (benchmark::State& state)
 
     juce::AudioBuffer<float> buffer (8, frames);
     for (auto _ : state)
-    {
         voicebench::renderBlock (voices, buffer, frames);
-    }
     voicebench::setNsPer (state, "ns_per_sample", (double) frames);
 }
 BENCHMARK (BM_SixteenVoicesFourWaveOperators)
@@ -51,11 +47,9 @@ static void BM_SixteenVoicesFullFmMatrix (benchmark::State& state)
 
     voicebench::BenchParams params;
 
-    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    const auto tables = voicebench::operatorTables (palix::makeSineHarmonicTable(), sampleRate);
     for (int k = 0; k < 4; ++k)
     {
-        tables->tables[3 * k] = palix::makeSineHarmonicTable();
-        tables->tables[3 * k].buildMips ((float) sampleRate);
         params.set (palix::slot::out + k, 0.25f);
         params.set (palix::slot::level + k, 0.8f);
         params.set (palix::slot::coarse + k, (float) (k + 1));
@@ -103,11 +97,9 @@ static void BM_SixteenVoicesRouteBank (benchmark::State& state)
 
     voicebench::BenchParams params;
 
-    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    const auto tables = voicebench::operatorTables (palix::makeSineHarmonicTable(), sampleRate);
     for (int k = 0; k < 4; ++k)
     {
-        tables->tables[3 * k] = palix::makeSineHarmonicTable();
-        tables->tables[3 * k].buildMips ((float) sampleRate);
         params.set (palix::slot::out + k, 0.25f);
         params.set (palix::slot::level + k, 0.8f);
         params.set (palix::slot::coarse + k, (float) (k + 1));
