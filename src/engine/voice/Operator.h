@@ -99,6 +99,10 @@ struct Operator
     // Recomputes the copies' phase increments once the frequency or layout changed.
     void refreshUnisonIncrements() noexcept;
 
+    // Leaves out, outL and outR from the unison copies' sums (plain, left and right
+    // panned) and returns out.
+    float setUnisonOutput (float sum, float left, float right) noexcept;
+
     // Draws this note's start phases of all eight copies.
     void randomiseUnisonPhases() noexcept;
 

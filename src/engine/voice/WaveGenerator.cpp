@@ -102,10 +102,7 @@ float Operator::nextSample (float pm) noexcept
     if (syncTrack != 0)
         advanceSyncedPhase (syncPhase, freq / sampleRate, syncOffset);
 
-    out = unisonGain * s;
-    outL = unisonGain * 1.4142135f * l;
-    outR = unisonGain * 1.4142135f * r;
-    return out;
+    return setUnisonOutput (s, l, r);
 }
 
 void Operator::refreshUnisonIncrements() noexcept
@@ -116,6 +113,14 @@ void Operator::refreshUnisonIncrements() noexcept
     for (int k = 0; k < maxUnison; ++k)
         unisonInc[k] = unisonRatio[k] * base;
     unisonDirty = 0;
+}
+
+float Operator::setUnisonOutput (float sum, float left, float right) noexcept
+{
+    out = unisonGain * sum;
+    outL = unisonGain * 1.4142135f * left;
+    outR = unisonGain * 1.4142135f * right;
+    return out;
 }
 
 void Operator::pickMip (float f) noexcept

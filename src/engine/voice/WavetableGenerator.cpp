@@ -262,10 +262,7 @@ float Operator::nextWavetableSample (float pm) noexcept
     if (syncTrack != 0)
         advanceSyncedPhase (syncPhase, freq / sampleRate, syncOffset);
 
-    out = unisonGain * s;
-    outL = unisonGain * 1.4142135f * l;
-    outR = unisonGain * 1.4142135f * r;
-    return out;
+    return setUnisonOutput (s, l, r);
 }
 
 } // namespace palix
