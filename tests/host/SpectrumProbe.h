@@ -24,6 +24,23 @@ inline std::vector<double> samples (const juce::AudioBuffer<float>& audio, int c
     return x;
 }
 
+// Peak amplitude of the component at hz on the first channel, through a Hann window of
+// `length` frames from `start` (quick, for components far apart).
+inline double hannLevel (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int length)
+{
+    double re = 0.0, im = 0.0, norm = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
+        const double x = b.getSample (0, start + i) * w;
+        const double ph = 2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate;
+        re += x * std::cos (ph);
+        im -= x * std::sin (ph);
+        norm += w;
+    }
+    return std::sqrt (re * re + im * im) * 2.0 / norm;
+}
+
 // Four-term Blackman-Harris window (side lobes below -92 dB, main lobe of +-4 bins).
 inline std::vector<double> blackmanHarris4 (size_t n)
 {
