@@ -1,10 +1,7 @@
-#include "engine/voice/Voice.h"
-
-#include <benchmark/benchmark.h>
+#include "VoiceBenchRig.h"
 
 #include <array>
 #include <atomic>
-#include <memory>
 #include <vector>
 
 // Cost of the voice core per output sample: 16 voices of four audible WAVE operators
@@ -15,49 +12,25 @@ static void BM_SixteenVoicesFourWaveOperators (benchmark::State& state)
     const double sampleRate = (double) state.range (1);
     const int frames = (int) state.range (2);
 
-    std::array<std::atomic<float>, 363> values {};
-    palix::ParamTable table {};
-    table.fill (nullptr);
-    auto set = [&] (int index, float v)
-    {
-        values[(size_t) index].store (v);
-        table[(size_t) index] = &values[(size_t) index];
-    };
+    voicebench::BenchParams params;
 
-    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    const auto tables = voicebench::operatorTables (palix::makeSawHarmonicTable(), sampleRate);
     for (int k = 0; k < 4; ++k)
     {
-        tables->tables[3 * k] = palix::makeSawHarmonicTable();
-        tables->tables[3 * k].buildMips ((float) sampleRate);
-        set (palix::slot::out + k, 0.5f);
-        set (palix::slot::level + k, 0.5f);
-        set (palix::slot::coarse + k, (float) (k + 1));
-        set (palix::slot::uni + k, (float) unison);
-        set (palix::slot::det + k, 0.3f);
+        params.set (palix::slot::out + k, 0.5f);
+        params.set (palix::slot::level + k, 0.5f);
+        params.set (palix::slot::coarse + k, (float) (k + 1));
+        params.set (palix::slot::uni + k, (float) unison);
+        params.set (palix::slot::det + k, 0.3f);
     }
 
     palix::PALIXSound sound;
-    std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
-    for (int v = 0; v < 16; ++v)
-    {
-        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), nullptr);
-        voice->voiceIndex = v;
-        voice->setCurrentPlaybackSampleRate (sampleRate);
-        voice->startNote (48 + v, 0.8f, &sound, 8192);
-        voices.push_back (std::move (voice));
-    }
+    const auto voices = voicebench::startSixteenVoices (params, tables.get(), sound, sampleRate);
 
     juce::AudioBuffer<float> buffer (8, frames);
     for (auto _ : state)
-    {
-        buffer.clear();
-        for (auto& voice : voices)
-            voice->renderNextBlock (buffer, 0, frames);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) frames * 1.0e-9,
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
+        voicebench::renderBlock (voices, buffer, frames);
+    voicebench::setNsPer (state, "ns_per_sample", (double) frames);
 }
 BENCHMARK (BM_SixteenVoicesFourWaveOperators)
     ->ArgNames ({ "unison", "rate", "block" })
@@ -72,39 +45,22 @@ static void BM_SixteenVoicesFullFmMatrix (benchmark::State& state)
     const double sampleRate = (double) state.range (1);
     const int frames = (int) state.range (2);
 
-    std::array<std::atomic<float>, 363> values {};
-    palix::ParamTable table {};
-    table.fill (nullptr);
-    auto set = [&] (int index, float v)
-    {
-        values[(size_t) index].store (v);
-        table[(size_t) index] = &values[(size_t) index];
-    };
+    voicebench::BenchParams params;
 
-    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    const auto tables = voicebench::operatorTables (palix::makeSineHarmonicTable(), sampleRate);
     for (int k = 0; k < 4; ++k)
     {
-        tables->tables[3 * k] = palix::makeSineHarmonicTable();
-        tables->tables[3 * k].buildMips ((float) sampleRate);
-        set (palix::slot::out + k, 0.25f);
-        set (palix::slot::level + k, 0.8f);
-        set (palix::slot::coarse + k, (float) (k + 1));
-        set (palix::slot::fb + k, 0.1f);
+        params.set (palix::slot::out + k, 0.25f);
+        params.set (palix::slot::level + k, 0.8f);
+        params.set (palix::slot::coarse + k, (float) (k + 1));
+        params.set (palix::slot::fb + k, 0.1f);
         for (int j = 0; j < 4; ++j)
             if (j != k)
-                set (palix::slot::fmAmount (k, j), 0.15f);
+                params.set (palix::slot::fmAmount (k, j), 0.15f);
     }
 
     palix::PALIXSound sound;
-    std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
-    for (int v = 0; v < 16; ++v)
-    {
-        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), nullptr);
-        voice->voiceIndex = v;
-        voice->setCurrentPlaybackSampleRate (sampleRate);
-        voice->startNote (48 + v, 0.8f, &sound, 8192);
-        voices.push_back (std::move (voice));
-    }
+    const auto voices = voicebench::startSixteenVoices (params, tables.get(), sound, sampleRate);
 
     juce::AudioBuffer<float> buffer (8, frames);
     int round = 0;
@@ -120,12 +76,8 @@ static void BM_SixteenVoicesFullFmMatrix (benchmark::State& state)
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) frames * 1.0e-9,
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
-    state.counters["ns_per_op_sample"] = benchmark::Counter ((double) frames * 64.0 * 1.0e-9,
-                                                             benchmark::Counter::kIsIterationInvariantRate
-                                                                 | benchmark::Counter::kInvert);
+    voicebench::setNsPer (state, "ns_per_sample", (double) frames);
+    voicebench::setNsPer (state, "ns_per_op_sample", (double) frames * 64.0);
 }
 BENCHMARK (BM_SixteenVoicesFullFmMatrix)
     ->ArgNames ({ "ramped", "rate", "block" })
@@ -143,32 +95,23 @@ static void BM_SixteenVoicesRouteBank (benchmark::State& state)
     const bool voicing = state.range (2) != 0;
     const double sampleRate = 48000.0;
 
-    std::array<std::atomic<float>, 363> values {};
-    palix::ParamTable table {};
-    table.fill (nullptr);
-    auto set = [&] (int index, float v)
-    {
-        values[(size_t) index].store (v);
-        table[(size_t) index] = &values[(size_t) index];
-    };
+    voicebench::BenchParams params;
 
-    auto tables = std::make_unique<palix::HarmonicTableBlock>();
+    const auto tables = voicebench::operatorTables (palix::makeSineHarmonicTable(), sampleRate);
     for (int k = 0; k < 4; ++k)
     {
-        tables->tables[3 * k] = palix::makeSineHarmonicTable();
-        tables->tables[3 * k].buildMips ((float) sampleRate);
-        set (palix::slot::out + k, 0.25f);
-        set (palix::slot::level + k, 0.8f);
-        set (palix::slot::coarse + k, (float) (k + 1));
+        params.set (palix::slot::out + k, 0.25f);
+        params.set (palix::slot::level + k, 0.8f);
+        params.set (palix::slot::coarse + k, (float) (k + 1));
         for (int j = 0; j < 4; ++j)
             if (j != k)
-                set (palix::slot::fmAmount (k, j), 0.15f);
+                params.set (palix::slot::fmAmount (k, j), 0.15f);
     }
-    set (palix::slot::voicingOn, voicing ? 1.0f : 0.0f);
-    set (palix::slot::voicingAnalog, 1.0f);
-    set (palix::slot::voicingDetune, 0.5f);
-    set (palix::slot::voicingCutoff, 0.5f);
-    set (palix::slot::voicingDrift, 0.5f);
+    params.set (palix::slot::voicingOn, voicing ? 1.0f : 0.0f);
+    params.set (palix::slot::voicingAnalog, 1.0f);
+    params.set (palix::slot::voicingDetune, 0.5f);
+    params.set (palix::slot::voicingCutoff, 0.5f);
+    params.set (palix::slot::voicingDrift, 0.5f);
 
     std::array<palix::BreakpointLfo, 4> generators;
     const palix::CurvePoint shape[] = { { 0.f, 0.f, 0.2f }, { 0.3f, 1.f, -0.1f }, { 0.7f, 0.2f, 0.f }, { 1.f, 0.f, 0.f } };
@@ -205,15 +148,7 @@ static void BM_SixteenVoicesRouteBank (benchmark::State& state)
     links.voicingTable = voicingTable.data();
 
     palix::PALIXSound sound;
-    std::vector<std::unique_ptr<palix::PALIXVoice>> voices;
-    for (int v = 0; v < 16; ++v)
-    {
-        auto voice = std::make_unique<palix::PALIXVoice> (&table, tables.get(), &bank, &links);
-        voice->voiceIndex = v;
-        voice->setCurrentPlaybackSampleRate (sampleRate);
-        voice->startNote (48 + v, 0.8f, &sound, 8192);
-        voices.push_back (std::move (voice));
-    }
+    const auto voices = voicebench::startSixteenVoices (params, tables.get(), sound, sampleRate, &bank, &links);
 
     juce::AudioBuffer<float> buffer (8, frames);
     for (auto _ : state)
@@ -221,14 +156,9 @@ static void BM_SixteenVoicesRouteBank (benchmark::State& state)
         bank.beginBlock();
         for (auto& gen : generators)
             gen.advanceBlock (frames, true);
-        buffer.clear();
-        for (auto& voice : voices)
-            voice->renderNextBlock (buffer, 0, frames);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        voicebench::renderBlock (voices, buffer, frames);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) frames * 1.0e-9,
-                                                          benchmark::Counter::kIsIterationInvariantRate
-                                                              | benchmark::Counter::kInvert);
+    voicebench::setNsPer (state, "ns_per_sample", (double) frames);
 }
 BENCHMARK (BM_SixteenVoicesRouteBank)
     ->ArgNames ({ "rows", "block", "voicing" })

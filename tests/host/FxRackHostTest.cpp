@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "SpectrumProbe.h"
 
 #include <cmath>
 #include <functional>
@@ -58,17 +59,7 @@ protected:
 // Level in dB of the component at `hz` (Hann window over `length` frames from `start`).
 double levelDb (const juce::AudioBuffer<float>& b, double hz, int start, int length)
 {
-    double re = 0.0, im = 0.0, norm = 0.0;
-    for (int i = 0; i < length; ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
-        const double x = b.getSample (0, start + i) * w;
-        const double ph = 2.0 * juce::MathConstants<double>::pi * hz * i / rate;
-        re += x * std::cos (ph);
-        im -= x * std::sin (ph);
-        norm += w;
-    }
-    return 20.0 * std::log10 (std::sqrt (re * re + im * im) * 2.0 / norm + 1.0e-12);
+    return 20.0 * std::log10 (probe::hannLevel (b, rate, hz, start, length) + 1.0e-12);
 }
 
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

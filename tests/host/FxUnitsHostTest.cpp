@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "SpectrumProbe.h"
 
 #include <cmath>
 #include <functional>
@@ -153,29 +154,13 @@ juce::AudioBuffer<float> concat (std::initializer_list<juce::AudioBuffer<float>>
     return out;
 }
 
-// Level of the component at `hz` on the left channel (Hann window of `length` from `start`).
-double componentLevel (const juce::AudioBuffer<float>& b, double hz, int start, int length)
-{
-    double re = 0.0, im = 0.0, norm = 0.0;
-    for (int i = 0; i < length; ++i)
-    {
-        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
-        const double x = b.getSample (0, start + i) * w;
-        const double ph = 2.0 * juce::MathConstants<double>::pi * hz * i / rate;
-        re += x * std::cos (ph);
-        im -= x * std::sin (ph);
-        norm += w;
-    }
-    return std::sqrt (re * re + im * im) * 2.0 / norm;
-}
-
 // The level of `hz` over time: one value every `hop` frames from `start`.
 std::vector<double> componentEnvelope (const juce::AudioBuffer<float>& b, double hz, int start, int end, int hop)
 {
     constexpr int window = 1024;
     std::vector<double> env;
     for (int pos = start; pos + window <= end; pos += hop)
-        env.push_back (componentLevel (b, hz, pos, window));
+        env.push_back (probe::hannLevel (b, rate, hz, pos, window));
     return env;
 }
 

@@ -3,6 +3,8 @@
 // Small measuring tools for rendered audio: the amplitude of one sinusoid at an exact
 // frequency, the frequency of a spectral peak, and a windowed amplitude spectrum.
 
+#include "../support/Fft.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
@@ -20,6 +22,23 @@ inline std::vector<double> samples (const juce::AudioBuffer<float>& audio, int c
         x[(size_t) i] = channel >= 0 ? audio.getSample (channel, start + i)
                                      : (double) audio.getSample (0, start + i) + audio.getSample (1, start + i);
     return x;
+}
+
+// Peak amplitude of the component at hz on the first channel, through a Hann window of
+// `length` frames from `start` (quick, for components far apart).
+inline double hannLevel (const juce::AudioBuffer<float>& b, double sampleRate, double hz, int start, int length)
+{
+    double re = 0.0, im = 0.0, norm = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (length - 1));
+        const double x = b.getSample (0, start + i) * w;
+        const double ph = 2.0 * juce::MathConstants<double>::pi * hz * i / sampleRate;
+        re += x * std::cos (ph);
+        im -= x * std::sin (ph);
+        norm += w;
+    }
+    return std::sqrt (re * re + im * im) * 2.0 / norm;
 }
 
 // Four-term Blackman-Harris window (side lobes below -92 dB, main lobe of +-4 bins).
@@ -137,30 +156,7 @@ inline std::vector<double> spectrum (const std::vector<double>& x)
         v[i] = x[i] * w[i];
         wsum += w[i];
     }
-
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (v[i], v[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const auto step = std::polar (1.0, -2.0 * std::numbers::pi / (double) len);
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> t (1.0, 0.0);
-            for (size_t k = 0; k < len / 2; ++k, t *= step)
-            {
-                const auto a = v[i + k], b = v[i + k + len / 2] * t;
-                v[i + k] = a + b;
-                v[i + k + len / 2] = a - b;
-            }
-        }
-    }
+    fft::transform (v);
 
     std::vector<double> mag (n / 2 + 1);
     for (size_t k = 0; k <= n / 2; ++k)

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 #include "HostStateChunk.h"
 #include "../params/ExpectedInventory.h"
+#include "../state/RawStateChunk.h"
 
 #include <vector>
 
@@ -131,15 +132,7 @@ TEST_F (StateHostTest, RejectedChunksLeaveTheStateAsItWas)
     juce::MemoryBlock foreignChunk;
     juce::AudioProcessor::copyXmlToBinary (foreign, foreignChunk);
 
-    juce::MemoryBlock badUtf8;
-    {
-        juce::MemoryOutputStream out (badUtf8, false);
-        const char text[] = "<PALIXState a=\"\xc0\"/>";
-        out.writeInt (0x21324356);
-        out.writeInt ((int) sizeof (text) - 1);
-        out.write (text, sizeof (text) - 1);
-        out.writeByte (0);
-    }
+    const auto badUtf8 = varn::test::rawStateChunk ("<PALIXState a=\"\xc0\"/>");
 
     for (const auto& chunk : { foreignChunk, badUtf8, juce::MemoryBlock ("VC2!garbage", 11) })
     {

@@ -1,3 +1,4 @@
+#include "../state/PatchesDirOverride.h"
 #include "diag/Reporter.h"
 #include "params/ParameterLayout.h"
 #include "processor/PluginProcessor.h"
@@ -196,22 +197,25 @@ TEST (ProcessorObject, ProducesSilence)
 
 namespace
 {
-// Points the patch folder at a fresh temporary tree for one test.
+// Points the patch folder at a fresh temporary tree for one test, and back at the
+// test run's own folder afterwards.
 struct TempPatchFolder
 {
     TempPatchFolder()
     {
         root.createDirectory();
         patches.createDirectory();
-        setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
+        patchesDir.remember();
+        patchesDir.pointAt (patches);
     }
     ~TempPatchFolder()
     {
-        unsetenv ("VARN_PATCHES_DIR");
+        patchesDir.restore();
         root.deleteRecursively();
     }
     juce::File root = juce::File::createTempFile ("varn-folders");
     juce::File patches = root.getChildFile ("Patches");
+    varn::test::PatchesDirOverride patchesDir;
 };
 } // namespace
 
@@ -311,13 +315,15 @@ TEST (ProcessorObject, ConstructsWhenThePatchFolderCannotBeMade)
 {
     const auto root = juce::File::createTempFile ("varn-blocked");
     root.replaceWithText ("a file where the folders would go");
-    setenv ("VARN_PATCHES_DIR", root.getChildFile ("Patches").getFullPathName().toRawUTF8(), 1);
+    varn::test::PatchesDirOverride patchesDir;
+    patchesDir.remember();
+    patchesDir.pointAt (root.getChildFile ("Patches"));
     {
         PALIXAudioProcessor p;
         EXPECT_EQ (p.getParameters().size(), palix::numHostParameters);
         EXPECT_FALSE (palix::factoryPatchesInstalled());
     }
-    unsetenv ("VARN_PATCHES_DIR");
+    patchesDir.restore();
     EXPECT_TRUE (root.existsAsFile());
     root.deleteFile();
 }

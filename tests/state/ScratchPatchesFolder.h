@@ -1,10 +1,9 @@
 #pragma once
 
+#include "PatchesDirOverride.h"
+
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
 
 namespace varn::test
 {
@@ -22,9 +21,7 @@ protected:
 
     void SetUp() override
     {
-        const char* old = std::getenv ("VARN_PATCHES_DIR");
-        hadEnv = old != nullptr;
-        oldEnv = old != nullptr ? old : "";
+        patchesDir.remember();
 
         temp = juce::File::getSpecialLocation (juce::File::tempDirectory)
                    .getChildFile (scratchPrefix + juce::Uuid().toString()); // unique across parallel test processes
@@ -36,16 +33,12 @@ protected:
             if (factorySetInstalled)
                 patches.getChildFile (".factory-installed").replaceWithText ("1");
         }
-        setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
+        patchesDir.pointAt (patches);
     }
 
     void TearDown() override
     {
-        if (hadEnv)
-            setenv ("VARN_PATCHES_DIR", oldEnv.c_str(), 1);
-        else
-            unsetenv ("VARN_PATCHES_DIR");
-
+        patchesDir.restore();
         temp.deleteRecursively();
     }
 
@@ -58,7 +51,6 @@ protected:
 private:
     juce::String scratchPrefix, relativePatches;
     bool makePatches;
-    bool hadEnv = false;
-    std::string oldEnv;
+    PatchesDirOverride patchesDir;
 };
 } // namespace varn::test

@@ -1,3 +1,4 @@
+#include "RawStateChunk.h"
 #include "state/StateChunk.h"
 #include <gtest/gtest.h>
 
@@ -7,19 +8,7 @@ using namespace palix;
 
 namespace
 {
-juce::MemoryBlock chunkOf (const std::string& text, juce::int64 statedLength = -1, size_t padding = 0)
-{
-    juce::MemoryBlock mb;
-    juce::MemoryOutputStream out (mb, false);
-    out.writeInt ((int) 0x21324356);
-    out.writeInt ((int) (statedLength >= 0 ? (juce::uint32) statedLength : (juce::uint32) text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    for (size_t i = 0; i < padding; ++i)
-        out.writeByte ('x');
-    out.flush();
-    return mb;
-}
+using varn::test::rawStateChunk;
 
 std::string nested (int depth)
 {
@@ -103,27 +92,27 @@ TEST (StateChunk, RejectsBadChunksBeforeParsing)
     struct Case { const char* name; juce::MemoryBlock chunk; const char* error; };
     const std::string ok = "<PALIXState/>";
 
-    juce::MemoryBlock wrongMagic = chunkOf (ok);
+    juce::MemoryBlock wrongMagic = rawStateChunk (ok);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
     const Case cases[] = {
         { "empty", juce::MemoryBlock(), "not a readable state chunk" },
-        { "header only", juce::MemoryBlock (chunkOf ("").getData(), 8), "not a readable state chunk" },
+        { "header only", juce::MemoryBlock (rawStateChunk ("").getData(), 8), "not a readable state chunk" },
         { "wrong magic", wrongMagic, "not a readable state chunk" },
-        { "zero length", chunkOf (ok, 0), "not a readable state chunk" },
-        { "length beyond the data", chunkOf (ok, (juce::int64) ok.size() + 2), "state chunk length does not fit its data" },
-        { "huge length", chunkOf (ok, 0xfffffff0), "state chunk length does not fit its data" },
-        { "bad UTF-8", chunkOf ("<PALIXState a=\"\xc0\"/>"), "not valid UTF-8" },
-        { "cut sequence at the end", chunkOf ("<PALIXState/>\xe2\x82", (juce::int64) ok.size() + 2), "not valid UTF-8" },
-        { "doctype", chunkOf ("<?xml version=\"1.0\"?><!DOCTYPE PALIXState [<!ENTITY a \"aaaa\">]><PALIXState x=\"&a;\"/>"),
+        { "zero length", rawStateChunk (ok, 0), "not a readable state chunk" },
+        { "length beyond the data", rawStateChunk (ok, (juce::int64) ok.size() + 2), "state chunk length does not fit its data" },
+        { "huge length", rawStateChunk (ok, 0xfffffff0), "state chunk length does not fit its data" },
+        { "bad UTF-8", rawStateChunk ("<PALIXState a=\"\xc0\"/>"), "not valid UTF-8" },
+        { "cut sequence at the end", rawStateChunk ("<PALIXState/>\xe2\x82", (juce::int64) ok.size() + 2), "not valid UTF-8" },
+        { "doctype", rawStateChunk ("<?xml version=\"1.0\"?><!DOCTYPE PALIXState [<!ENTITY a \"aaaa\">]><PALIXState x=\"&a;\"/>"),
           "state document declares a DOCTYPE or ENTITY" },
-        { "entity alone", chunkOf ("<!ENTITY a SYSTEM \"file:///etc/passwd\"><PALIXState/>"), "state document declares a DOCTYPE or ENTITY" },
-        { "too deep", chunkOf (nested (33)), "state document nests too deeply" },
-        { "too many elements", chunkOf (manyElements (20001)), "state document has too many elements" },
-        { "not XML", chunkOf ("<PALIXState"), "not a readable state chunk" },
-        { "text cut short", chunkOf ("<PALIXState><PALIX><PARAM id=\"a\" value=\"1\"/>"), "not a readable state chunk" },
-        { "bad escape", chunkOf ("<PALIXState a=\"&bogus;\"/>"), "not a readable state chunk" },
-        { "no element", chunkOf ("just text"), "not a readable state chunk" },
+        { "entity alone", rawStateChunk ("<!ENTITY a SYSTEM \"file:///etc/passwd\"><PALIXState/>"), "state document declares a DOCTYPE or ENTITY" },
+        { "too deep", rawStateChunk (nested (33)), "state document nests too deeply" },
+        { "too many elements", rawStateChunk (manyElements (20001)), "state document has too many elements" },
+        { "not XML", rawStateChunk ("<PALIXState"), "not a readable state chunk" },
+        { "text cut short", rawStateChunk ("<PALIXState><PALIX><PARAM id=\"a\" value=\"1\"/>"), "not a readable state chunk" },
+        { "bad escape", rawStateChunk ("<PALIXState a=\"&bogus;\"/>"), "not a readable state chunk" },
+        { "no element", rawStateChunk ("just text"), "not a readable state chunk" },
     };
 
     for (auto& c : cases)
@@ -140,13 +129,13 @@ TEST (StateChunk, AcceptsWhatTheBoundsAllow)
 {
     struct Case { const char* name; juce::MemoryBlock chunk; const char* root; };
     const Case cases[] = {
-        { "depth 32", chunkOf (nested (32)), "e" },
-        { "20000 elements", chunkOf (manyElements (20000)), "r" },
-        { "padding after the text", chunkOf ("<PALIX/>", -1, 5), "PALIX" },
-        { "quoted markup in attributes", chunkOf ("<PALIXState a=\"/>\" b='>'><c/></PALIXState>"), "PALIXState" },
-        { "declarations inside comments and CDATA", chunkOf ("<!-- <!DOCTYPE x> --><r><![CDATA[<!ENTITY y>]]></r>"), "r" },
-        { "a 0 byte before the stated end", chunkOf (std::string ("<PALIX/>\0zz", 11)), "PALIX" },
-        { "overlong UTF-8 passes the check", chunkOf ("<r a=\"\xe0\x80\x80\"/>"), "r" },
+        { "depth 32", rawStateChunk (nested (32)), "e" },
+        { "20000 elements", rawStateChunk (manyElements (20000)), "r" },
+        { "padding after the text", rawStateChunk ("<PALIX/>", -1, 5), "PALIX" },
+        { "quoted markup in attributes", rawStateChunk ("<PALIXState a=\"/>\" b='>'><c/></PALIXState>"), "PALIXState" },
+        { "declarations inside comments and CDATA", rawStateChunk ("<!-- <!DOCTYPE x> --><r><![CDATA[<!ENTITY y>]]></r>"), "r" },
+        { "a 0 byte before the stated end", rawStateChunk (std::string ("<PALIX/>\0zz", 11)), "PALIX" },
+        { "overlong UTF-8 passes the check", rawStateChunk ("<r a=\"\xe0\x80\x80\"/>"), "r" },
     };
 
     for (auto& c : cases)
@@ -162,7 +151,7 @@ TEST (StateChunk, OwnRoots)
     for (auto [text, own] : { std::pair { "<PALIXState/>", true }, { "<PALIX/>", true }, { "<palixstate/>", true },
                               { "<Other/>", false }, { "<PALIXStateX/>", false } })
     {
-        auto mb = chunkOf (text);
+        auto mb = rawStateChunk (text);
         EXPECT_EQ (isOwnStateChunk (mb.getData(), mb.getSize()), own) << text;
     }
 }

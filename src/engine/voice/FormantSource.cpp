@@ -223,19 +223,12 @@ float Operator::nextFormantSample (float pm) noexcept
         g.noiseState = xorshift32 (g.noiseState);
         n = signedNoiseValue (g.noiseState) * g.noiseMix;
     }
-    const float pmCycles = std::isfinite (pm) ? pm * 0.15915494f : 0.0f;
+    const float pmCycles = phaseModCycles (pm);
 
     if (unisonCount < 2)
     {
         const float s = polyBlepSaw (wrapPhase (phase + pmCycles), dt);
-        phase += dt;
-        if (phase >= 1.0f)
-        {
-            phase -= std::floor (phase);
-            syncOffset = phase / dt;
-        }
-        if (! std::isfinite (phase))
-            phase = 0.0f;
+        advanceSyncedPhase (phase, dt, syncOffset);
         out = outL = outR = g.filter (g.stateL, g.sawMix * s + n);
         return out;
     }
@@ -245,24 +238,12 @@ float Operator::nextFormantSample (float pm) noexcept
     {
         const float dk = dt * unisonRatio[k];
         const float s = polyBlepSaw (wrapPhase (unisonPhase[k] + pmCycles), dk);
-        float up = unisonPhase[k] + dk;
-        if (up >= 1.0f)
-            up -= std::floor (up);
-        unisonPhase[k] = std::isfinite (up) ? up : 0.0f;
+        unisonPhase[k] = nextUnisonPhase (unisonPhase[k], dk);
         l += s * unisonPanL[k];
         r += s * unisonPanR[k];
     }
     if (syncTrack != 0)
-    {
-        syncPhase += dt;
-        if (syncPhase >= 1.0f)
-        {
-            syncPhase -= std::floor (syncPhase);
-            syncOffset = syncPhase / dt;
-        }
-        if (! std::isfinite (syncPhase))
-            syncPhase = 0.0f;
-    }
+        advanceSyncedPhase (syncPhase, dt, syncOffset);
     const float scale = unisonGain * 1.4142135f;
     const float yL = g.filter (g.stateL, g.sawMix * l * scale + n);
     const float yR = g.filter (g.stateR, g.sawMix * r * scale + n);

@@ -96,6 +96,13 @@ struct Operator
     // Rebuilds the unison layout when the count (clamped to 1..8) or detune changed.
     void setUnison (int count, float detuneAmount) noexcept;
 
+    // Recomputes the copies' phase increments once the frequency or layout changed.
+    void refreshUnisonIncrements() noexcept;
+
+    // Leaves out, outL and outR from the unison copies' sums (plain, left and right
+    // panned) and returns out.
+    float setUnisonOutput (float sum, float left, float right) noexcept;
+
     // Draws this note's start phases of all eight copies.
     void randomiseUnisonPhases() noexcept;
 

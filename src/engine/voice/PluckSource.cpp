@@ -361,10 +361,7 @@ float Operator::nextPluckSample (float pm) noexcept
         out = outL = outR = single;
         return out;
     }
-    out = unisonGain * S;
-    outL = unisonGain * 1.4142135f * Lsum;
-    outR = unisonGain * 1.4142135f * Rsum;
-    return out;
+    return setUnisonOutput (S, Lsum, Rsum);
 }
 
 } // namespace palix

@@ -8,13 +8,17 @@ namespace palix
 
 namespace
 {
-    constexpr float invTwoPi = 0.15915494f;
-
-    // A non-finite phase offset would turn into a wild table index.
-    inline float phaseAt (float phase, float pmCycles) noexcept
+    // Moves the crossfade from the level that played before on by one sample.
+    inline void stepMipCrossfade (Operator& op) noexcept
     {
-        const float p = wrapPhase (phase + pmCycles);
-        return (p >= 0.0f && p < 1.0f) ? p : 0.0f;
+        if (op.oldMip == nullptr)
+            return;
+        op.xfadePos += op.xfadeInc;
+        if (op.xfadePos >= 1.0f)
+        {
+            op.xfadePos = 1.0f;
+            op.oldMip = nullptr;
+        }
     }
 } // namespace
 
@@ -56,93 +60,66 @@ float Operator::nextSample (float pm) noexcept
         return out;
     }
 
-    const float pmCycles = std::isfinite (pm) ? pm * invTwoPi : 0.0f;
+    const float pmCycles = phaseModCycles (pm);
 
     if (unisonCount < 2)
     {
-        const float p = phaseAt (phase, pmCycles);
+        const float p = readPhase (phase, pmCycles);
         float v = readLevel (mip, p);
         if (oldMip != nullptr)
         {
             const float w = readLevel (oldMip, p);
             v = w + (v - w) * xfadePos;
-            xfadePos += xfadeInc;
-            if (xfadePos >= 1.0f)
-            {
-                xfadePos = 1.0f;
-                oldMip = nullptr;
-            }
+            stepMipCrossfade (*this);
         }
 
-        const float inc = freq / sampleRate;
-        phase += inc;
-        if (phase >= 1.0f)
-        {
-            phase -= std::floor (phase);
-            syncOffset = phase / inc;
-        }
-        if (! std::isfinite (phase))
-            phase = 0.0f;
-
+        advanceSyncedPhase (phase, freq / sampleRate, syncOffset);
         out = outL = outR = v;
         return out;
     }
 
-    if (unisonDirty != 0)
-    {
-        const float base = freq / sampleRate;
-        for (int k = 0; k < maxUnison; ++k)
-            unisonInc[k] = unisonRatio[k] * base;
-        unisonDirty = 0;
-    }
+    refreshUnisonIncrements();
 
     float s = 0.0f, l = 0.0f, r = 0.0f;
     const float* fadeFrom = oldMip;
     const float fade = xfadePos;
     for (int k = 0; k < unisonCount; ++k)
     {
-        const float p = phaseAt (unisonPhase[k], pmCycles);
+        const float p = readPhase (unisonPhase[k], pmCycles);
         float v = readLevel (mip, p);
         if (fadeFrom != nullptr)
         {
             const float w = readLevel (fadeFrom, p);
             v = w + (v - w) * fade;
         }
-        float up = unisonPhase[k] + unisonInc[k];
-        if (up >= 1.0f)
-            up -= std::floor (up);
-        unisonPhase[k] = std::isfinite (up) ? up : 0.0f;
+        unisonPhase[k] = nextUnisonPhase (unisonPhase[k], unisonInc[k]);
         s += v;
         l += v * unisonPanL[k];
         r += v * unisonPanR[k];
     }
 
-    if (oldMip != nullptr)
-    {
-        xfadePos += xfadeInc;
-        if (xfadePos >= 1.0f)
-        {
-            xfadePos = 1.0f;
-            oldMip = nullptr;
-        }
-    }
-
+    stepMipCrossfade (*this);
     if (syncTrack != 0)
-    {
-        const float inc = freq / sampleRate;
-        syncPhase += inc;
-        if (syncPhase >= 1.0f)
-        {
-            syncPhase -= std::floor (syncPhase);
-            syncOffset = syncPhase / inc;
-        }
-        if (! std::isfinite (syncPhase))
-            syncPhase = 0.0f;
-    }
+        advanceSyncedPhase (syncPhase, freq / sampleRate, syncOffset);
 
-    out = unisonGain * s;
-    outL = unisonGain * 1.4142135f * l;
-    outR = unisonGain * 1.4142135f * r;
+    return setUnisonOutput (s, l, r);
+}
+
+void Operator::refreshUnisonIncrements() noexcept
+{
+    if (unisonDirty == 0)
+        return;
+    const float base = freq / sampleRate;
+    for (int k = 0; k < maxUnison; ++k)
+        unisonInc[k] = unisonRatio[k] * base;
+    unisonDirty = 0;
+}
+
+float Operator::setUnisonOutput (float sum, float left, float right) noexcept
+{
+    out = unisonGain * sum;
+    outL = unisonGain * 1.4142135f * left;
+    outR = unisonGain * 1.4142135f * right;
     return out;
 }
 

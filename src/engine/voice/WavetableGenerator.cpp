@@ -59,22 +59,7 @@ void Reader::setup (bool on, const Data* table, const ReaderParams& p, int rampL
         return;
     }
 
-    if (table != data)
-    {
-        if (table != nullptr && data != nullptr)
-        {
-            oldData = data;
-            xfadePos = 0.0f;
-            xfadeInc = crossfadeStep (sampleRate);
-        }
-        else
-        {
-            oldData = nullptr;
-            xfadePos = 1.0f;
-        }
-        data = table;
-        dirty = 1;
-    }
+    setData (table, sampleRate);
 
     const float position = unit (p.position), amount = unit (p.warp), width = unit (p.spread);
     if (rampStarted != 0)
@@ -225,16 +210,6 @@ void Reader::stepCrossfade() noexcept
 namespace palix
 {
 
-namespace
-{
-    // phase + pm reduced to [0, 1); a phase that is not a number reads from 0.
-    inline float readPhase (float phase, float pmCycles) noexcept
-    {
-        const float p = wrapPhase (phase + pmCycles);
-        return (p >= 0.0f && p < 1.0f) ? p : 0.0f;
-    }
-} // namespace
-
 float Operator::nextWavetableSample (float pm) noexcept
 {
     oldMip = nullptr;
@@ -255,34 +230,18 @@ float Operator::nextWavetableSample (float pm) noexcept
         w.chooseLevel (freq, unisonCount >= 2);
     }
 
-    const float pmCycles = std::isfinite (pm) ? pm * 0.15915494f : 0.0f;
+    const float pmCycles = phaseModCycles (pm);
 
     if (unisonCount < 2)
     {
         const float v = w.sample (readPhase (phase, pmCycles), w.pos);
         w.stepCrossfade();
-
-        const float inc = freq / sampleRate;
-        phase += inc;
-        if (phase >= 1.0f)
-        {
-            phase -= std::floor (phase);
-            syncOffset = phase / inc;
-        }
-        if (! std::isfinite (phase))
-            phase = 0.0f;
-
+        advanceSyncedPhase (phase, freq / sampleRate, syncOffset);
         out = outL = outR = v;
         return out;
     }
 
-    if (unisonDirty != 0)
-    {
-        const float base = freq / sampleRate;
-        for (int k = 0; k < maxUnison; ++k)
-            unisonInc[k] = unisonRatio[k] * base;
-        unisonDirty = 0;
-    }
+    refreshUnisonIncrements();
 
     // Copy 0 reads earliest in the table, the last copy latest.
     const int n = unisonCount;
@@ -293,10 +252,7 @@ float Operator::nextWavetableSample (float pm) noexcept
                                    ? w.pos
                                    : std::clamp (w.pos + ((float) k / (float) (n - 1) - 0.5f) * w.spread, 0.0f, 1.0f);
         const float v = w.sample (readPhase (unisonPhase[k], pmCycles), position);
-        float up = unisonPhase[k] + unisonInc[k];
-        if (up >= 1.0f)
-            up -= std::floor (up);
-        unisonPhase[k] = std::isfinite (up) ? up : 0.0f;
+        unisonPhase[k] = nextUnisonPhase (unisonPhase[k], unisonInc[k]);
         s += v;
         l += v * unisonPanL[k];
         r += v * unisonPanR[k];
@@ -304,22 +260,9 @@ float Operator::nextWavetableSample (float pm) noexcept
     w.stepCrossfade();
 
     if (syncTrack != 0)
-    {
-        const float inc = freq / sampleRate;
-        syncPhase += inc;
-        if (syncPhase >= 1.0f)
-        {
-            syncPhase -= std::floor (syncPhase);
-            syncOffset = syncPhase / inc;
-        }
-        if (! std::isfinite (syncPhase))
-            syncPhase = 0.0f;
-    }
+        advanceSyncedPhase (syncPhase, freq / sampleRate, syncOffset);
 
-    out = unisonGain * s;
-    outL = unisonGain * 1.4142135f * l;
-    outR = unisonGain * 1.4142135f * r;
-    return out;
+    return setUnisonOutput (s, l, r);
 }
 
 } // namespace palix

@@ -1,6 +1,7 @@
 // Operator samples (file resolution, sharing, missing references, the audio thread's
 // adoption with its crossfade), user and playable wavetables, and the wave name that
 // follows the spectrum.
+#include "../MediaFixtures.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "engine/voice/BuiltInWavetables.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,72 +17,22 @@ namespace
 {
 using Ref = PALIXAudioProcessor::OperatorSampleRef;
 
+using mediatest::sineUserTable;
+
 // Writes a mono 16-bit WAV of `frames` frames of a quiet ramp.
-bool writeWav (const juce::File& file, int frames, double rate = 44100.0)
+bool writeWav (const juce::File& file, int frames)
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    juce::AudioBuffer<float> b (1, frames);
-    for (int i = 0; i < frames; ++i)
-        b.setSample (0, i, 0.25f * (float) (i % 100) / 100.0f);
-    return writer->writeFromAudioSampleBuffer (b, 0, frames);
+    return mediatest::writeRampWav (file, frames, 1, 44100.0, 0.25f, 100);
 }
 
-// A user folder tree in a temporary directory: Patches (through the environment) and
-// Samples beside it.
-class UserFolders : public ::testing::Test
+class OperatorSampleFiles : public mediatest::UserFolders
 {
 protected:
-    void SetUp() override
-    {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("varn-opsamples-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        root.createDirectory();
-        if (const char* old = std::getenv ("VARN_PATCHES_DIR"))
-            previous = old;
-        setenv ("VARN_PATCHES_DIR", root.getChildFile ("Patches").getFullPathName().toRawUTF8(), 1);
-        root.getChildFile ("Patches").createDirectory();
-        root.getChildFile ("Patches").getChildFile (".factory-installed").replaceWithText ("1");
-        samples = root.getChildFile ("Samples");
-        samples.createDirectory();
-        ASSERT_EQ (palix::samplesFolder(), samples);
-    }
-
-    void TearDown() override
-    {
-        if (previous.isNotEmpty())
-            setenv ("VARN_PATCHES_DIR", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("VARN_PATCHES_DIR");
-        root.deleteRecursively();
-    }
-
-    juce::File root, samples;
-    juce::String previous;
+    OperatorSampleFiles() : UserFolders ("varn-opsamples-") {}
 };
-
-std::shared_ptr<varn::wttab::WtUser> sineTable (int frames, const juce::String& name)
-{
-    auto t = std::make_shared<varn::wttab::WtUser>();
-    t->name = name;
-    t->frameCount = frames;
-    t->frames.resize ((size_t) frames * 512);
-    for (int f = 0; f < frames; ++f)
-        for (int i = 0; i < 512; ++i)
-            t->frames[(size_t) (f * 512 + i)] = std::sin (juce::MathConstants<float>::twoPi * (float) ((f + 1) * i) / 512.0f);
-    t->id = varn::wttab::nextWtUserId();
-    return t;
-}
 } // namespace
 
 //==============================================================================
-using OperatorSampleFiles = UserFolders;
-
 TEST_F (OperatorSampleFiles, SetAndGetStoresTheFullReferenceAndTheData)
 {
     const auto file = samples.getChildFile ("drums/kick.wav");
@@ -328,7 +278,7 @@ TEST (OperatorWavetables, UserTableIsStoredAndItsPlayableTableInstalled)
     EXPECT_EQ (basic->frameCount, 64);
     EXPECT_EQ (p.tableStore.live (1), nullptr); // operator B plays no wavetable
 
-    const auto table = sineTable (3, "MY TABLE");
+    const auto table = sineUserTable (3, "MY TABLE");
     p.setOperatorWavetable (0, table);
     EXPECT_EQ (p.getOperatorWavetable (0), table);
     const auto* user = p.tableStore.live (0);
@@ -356,11 +306,11 @@ TEST (OperatorWavetables, UserTableIsStoredAndItsPlayableTableInstalled)
 
 TEST (OperatorWavetables, MalformedUserTablesCountAsNone)
 {
-    auto noFrames = sineTable (1, "X");
+    auto noFrames = sineUserTable (1, "X");
     noFrames->frameCount = 0;
-    auto shortData = sineTable (2, "Y");
+    auto shortData = sineUserTable (2, "Y");
     shortData->frames.resize (1000);
-    auto tooMany = sineTable (1, "Z");
+    auto tooMany = sineUserTable (1, "Z");
     tooMany->frameCount = 65;
     tooMany->frames.resize (65 * 512);
 

@@ -1,6 +1,7 @@
 // Undoable edits of operator samples and user wavetables: each is one named step that
 // undo and redo move between exactly two recorded states, and an edit that changes
 // nothing (or a file that does not decode) makes no step.
+#include "../MediaFixtures.h"
 #include "../undo/UndoTestSupport.h"
 
 #include <functional>
@@ -18,30 +19,10 @@ const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
 
 bool writeWav (const juce::File& file, int frames)
 {
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    juce::AudioBuffer<float> b (1, frames);
-    for (int i = 0; i < frames; ++i)
-        b.setSample (0, i, 0.2f * (float) (i % 50) / 50.0f);
-    return writer->writeFromAudioSampleBuffer (b, 0, frames);
+    return mediatest::writeRampWav (file, frames, 1, 44100.0, 0.2f, 50);
 }
 
-std::shared_ptr<varn::wttab::WtUser> table (int frames, const juce::String& name)
-{
-    auto t = std::make_shared<varn::wttab::WtUser>();
-    t->name = name;
-    t->frameCount = frames;
-    t->frames.resize ((size_t) frames * 512);
-    for (int f = 0; f < frames; ++f)
-        for (int i = 0; i < 512; ++i)
-            t->frames[(size_t) (f * 512 + i)] = std::sin (juce::MathConstants<float>::twoPi * (float) ((f + 1) * i) / 512.0f);
-    t->id = varn::wttab::nextWtUserId();
-    return t;
-}
+using mediatest::sineUserTable;
 
 // Everything an edit may touch on one operator: the reference, which data plays, the
 // user wavetable and the two parameters that choose it.
@@ -130,10 +111,10 @@ TEST_F (SampleEdits, EachEditIsOneNamedStepThatUndoAndRedoMoveAcross)
           },
           "Clear sample: OSC D" },
         { "wavetable import named after the table", 0, nullptr,
-          [&] (P& p) { p.importWavetableWithUndo (0, table (2, "Glass"), {}); },
+          [&] (P& p) { p.importWavetableWithUndo (0, sineUserTable (2, "Glass"), {}); },
           "Import wavetable: OSC A" + dot + "Glass" },
-        { "wavetable import under the caller's name", 2, [&] (P& p) { p.setOperatorWavetable (2, table (1, "Old")); },
-          [&] (P& p) { p.importWavetableWithUndo (2, table (3, "New"), "PASTE WAVETABLE"); },
+        { "wavetable import under the caller's name", 2, [&] (P& p) { p.setOperatorWavetable (2, sineUserTable (1, "Old")); },
+          [&] (P& p) { p.importWavetableWithUndo (2, sineUserTable (3, "New"), "PASTE WAVETABLE"); },
           "PASTE WAVETABLE" },
         { "wavetable import with the user table already selected", 1,
           [&] (P&)
@@ -141,7 +122,7 @@ TEST_F (SampleEdits, EachEditIsOneNamedStepThatUndoAndRedoMoveAcross)
               drag ("op.B.src", { 7.0f });
               drag ("op.B.wttable", { 5.0f });
           },
-          [&] (P& p) { p.importWavetableWithUndo (1, table (1, "Pad"), {}); },
+          [&] (P& p) { p.importWavetableWithUndo (1, sineUserTable (1, "Pad"), {}); },
           "Import wavetable: OSC B" + dot + "Pad" },
     };
 
@@ -175,8 +156,8 @@ TEST_F (SampleEdits, EditsThatChangeNothingOrFailMakeNoStep)
 {
     const auto garbage = folder.getChildFile ("broken.wav");
     ASSERT_TRUE (garbage.replaceWithText ("not a wave file at all"));
-    auto shared = table (1, "Same");
-    auto invalid = table (1, "Bad");
+    auto shared = sineUserTable (1, "Same");
+    auto invalid = sineUserTable (1, "Bad");
     invalid->frames.resize (100);
 
     const std::vector<std::pair<const char*, std::function<void (P&)>>> edits {
@@ -235,5 +216,5 @@ TEST (SampleActions, SizeCountsTheKilobytesOfBothSidesPlus64)
 
     EXPECT_EQ (varn::OpWavetableAction (p, 0, nullptr, nullptr).getSizeInUnits(), 64);
     // A frame is 512 floats, 2 kilobytes.
-    EXPECT_EQ (varn::OpWavetableAction (p, 0, table (1, "a"), table (2, "b")).getSizeInUnits(), 70);
+    EXPECT_EQ (varn::OpWavetableAction (p, 0, sineUserTable (1, "a"), sineUserTable (2, "b")).getSizeInUnits(), 70);
 }

@@ -1,3 +1,4 @@
+#include "../../state/RawStateChunk.h"
 #include "../state/StateTestUtil.h"
 #include "processor/ModelFiles.h"
 
@@ -370,15 +371,7 @@ TEST (StateModelSections, RejectedChunksReportFalseAndChangeNothing)
     fillSound (p);
     const auto before = save (p);
 
-    juce::MemoryBlock badUtf8;
-    {
-        juce::MemoryOutputStream out (badUtf8, false);
-        const char text[] = "<PALIXState a=\"\xc0\"/>";
-        out.writeInt (0x21324356);
-        out.writeInt ((int) sizeof (text) - 1);
-        out.write (text, sizeof (text) - 1);
-        out.writeByte (0);
-    }
+    const auto badUtf8 = varn::test::rawStateChunk ("<PALIXState a=\"\xc0\"/>");
     juce::MemoryBlock foreign;
     palix::writeStateChunk (juce::XmlElement ("SomethingElse"), foreign);
 

@@ -56,6 +56,24 @@ struct ModelCallbacks
     std::atomic<int> calls { 0 }, offMessageThread { 0 };
 };
 
+// What an open editor sees of a processor: its model callbacks and the state-load change
+// messages, counted from a start with no message pending.
+struct EditorWatch
+{
+    explicit EditorWatch (PALIXAudioProcessor& processor) : p (processor), callbacks (processor)
+    {
+        p.stateLoadBroadcaster.addChangeListener (&listener);
+        dispatchPendingMessages();
+        callbacks.calls = 0;
+    }
+
+    ~EditorWatch() { p.stateLoadBroadcaster.removeChangeListener (&listener); }
+
+    PALIXAudioProcessor& p;
+    ModelCallbacks callbacks;
+    ChangeCounter listener;
+};
+
 std::unique_ptr<palix::HarmonicTable> simpleTable()
 {
     auto t = std::make_unique<palix::HarmonicTable>();
@@ -89,27 +107,21 @@ TEST (RestoreRefresh, AcceptedRestoresSignalTheEditorRejectedOnesDoNot)
     const auto document = save (source);
 
     PALIXAudioProcessor p;
-    ModelCallbacks callbacks (p);
-    ChangeCounter listener;
-    p.stateLoadBroadcaster.addChangeListener (&listener);
-    dispatchPendingMessages();
-    callbacks.calls = 0;
+    EditorWatch watch (p);
 
     // On the message thread the callbacks run at once; the change message comes later.
     ASSERT_TRUE (restore (p, document));
     EXPECT_EQ (p.stateLoadGeneration.load(), 1u);
-    EXPECT_GE (callbacks.calls.load(), 2);
+    EXPECT_GE (watch.callbacks.calls.load(), 2);
     dispatchPendingMessages();
-    EXPECT_EQ (listener.count, 1);
+    EXPECT_EQ (watch.listener.count, 1);
 
-    callbacks.calls = 0;
+    watch.callbacks.calls = 0;
     EXPECT_FALSE (restore (p, chunkOf (juce::XmlElement ("SomethingElse"))));
     dispatchPendingMessages();
     EXPECT_EQ (p.stateLoadGeneration.load(), 1u);
-    EXPECT_EQ (callbacks.calls.load(), 0);
-    EXPECT_EQ (listener.count, 1);
-
-    p.stateLoadBroadcaster.removeChangeListener (&listener);
+    EXPECT_EQ (watch.callbacks.calls.load(), 0);
+    EXPECT_EQ (watch.listener.count, 1);
 }
 
 TEST (RestoreRefresh, RestoreOnAHostThreadPostsTheCallbacksToTheMessageThread)
@@ -119,11 +131,7 @@ TEST (RestoreRefresh, RestoreOnAHostThreadPostsTheCallbacksToTheMessageThread)
     const auto document = save (source);
 
     PALIXAudioProcessor p;
-    ModelCallbacks callbacks (p);
-    ChangeCounter listener;
-    p.stateLoadBroadcaster.addChangeListener (&listener);
-    dispatchPendingMessages();
-    callbacks.calls = 0;
+    EditorWatch watch (p);
 
     bool accepted = false;
     std::thread host ([&] { accepted = restore (p, document); });
@@ -132,14 +140,12 @@ TEST (RestoreRefresh, RestoreOnAHostThreadPostsTheCallbacksToTheMessageThread)
     ASSERT_TRUE (accepted);
     EXPECT_EQ (p.stateLoadGeneration.load(), 1u);
     EXPECT_NE (p.fxRack.getSlot (2).units.delay(), nullptr);
-    EXPECT_EQ (callbacks.calls.load(), 0);
+    EXPECT_EQ (watch.callbacks.calls.load(), 0);
 
     dispatchPendingMessages();
-    EXPECT_GE (callbacks.calls.load(), 2);
-    EXPECT_EQ (callbacks.offMessageThread.load(), 0);
-    EXPECT_EQ (listener.count, 1);
-
-    p.stateLoadBroadcaster.removeChangeListener (&listener);
+    EXPECT_GE (watch.callbacks.calls.load(), 2);
+    EXPECT_EQ (watch.callbacks.offMessageThread.load(), 0);
+    EXPECT_EQ (watch.listener.count, 1);
 }
 
 //==============================================================================

@@ -1,10 +1,8 @@
 // Operator samples and user wavetables in the state document: what is written, the round
 // trip through another instance, and documents whose embedded data is damaged.
+#include "../MediaFixtures.h"
 #include "../state/StateTestUtil.h"
 #include "processor/ModelFiles.h"
-
-#include <cmath>
-#include <cstdlib>
 
 using namespace statetest;
 
@@ -15,67 +13,34 @@ using Ref = PALIXAudioProcessor::OperatorSampleRef;
 // Writes a 16-bit WAV: a ramp on the left, its negative on the right when stereo.
 bool writeWav (const juce::File& file, int frames, int channels, double rate)
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    juce::AudioBuffer<float> b (channels, frames);
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            b.setSample (c, i, (c == 0 ? 0.5f : -0.5f) * (float) (i % 200) / 200.0f);
-    return writer->writeFromAudioSampleBuffer (b, 0, frames);
+    return mediatest::writeRampWav (file, frames, channels, rate, 0.5f, 200);
 }
 
 std::shared_ptr<varn::wttab::WtUser> userTable (int frames, const juce::String& name)
 {
-    auto t = std::make_shared<varn::wttab::WtUser>();
-    t->name = name;
-    t->frameCount = frames;
-    t->frames.resize ((size_t) frames * 512);
-    for (int f = 0; f < frames; ++f)
-        for (int i = 0; i < 512; ++i)
-            t->frames[(size_t) (f * 512 + i)] = std::sin (juce::MathConstants<float>::twoPi * (float) ((f + 1) * i) / 512.0f);
+    auto t = mediatest::sineUserTable (frames, name);
     // The extremes of the 16-bit form.
     t->frames[0] = 1.0f;
     t->frames[1] = -1.0f;
-    t->id = varn::wttab::nextWtUserId();
     return t;
 }
 
-// A scratch user folder tree: Patches (through the environment) with Samples beside it.
-class StateMedia : public ::testing::Test
+// The scratch user folder tree with an embedded and a linked sample in Samples.
+class StateMedia : public mediatest::UserFolders
 {
 protected:
+    StateMedia() : UserFolders ("varn-statemedia-") {}
+
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("varn-statemedia-" + juce::Uuid().toString());
-        root.createDirectory();
-        if (const char* old = std::getenv ("VARN_PATCHES_DIR"))
-            previous = old;
-        setenv ("VARN_PATCHES_DIR", root.getChildFile ("Patches").getFullPathName().toRawUTF8(), 1);
-        root.getChildFile ("Patches").createDirectory();
-        root.getChildFile ("Patches").getChildFile (".factory-installed").replaceWithText ("1");
-        samples = root.getChildFile ("Samples");
-        samples.createDirectory();
-        ASSERT_EQ (palix::samplesFolder(), samples);
+        UserFolders::SetUp();
+        if (HasFatalFailure())
+            return;
 
         embedded = samples.getChildFile ("drums/kick.wav");
         linked = samples.getChildFile ("pad.wav");
         ASSERT_TRUE (writeWav (embedded, 3000, 2, 44100.0));
         ASSERT_TRUE (writeWav (linked, 1500, 1, 48000.0));
-    }
-
-    void TearDown() override
-    {
-        if (previous.isNotEmpty())
-            setenv ("VARN_PATCHES_DIR", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("VARN_PATCHES_DIR");
-        root.deleteRecursively();
     }
 
     // Operator B plays an embedded sample, C a linked one, A and D user wavetables.
@@ -90,8 +55,7 @@ protected:
         p.setOperatorWavetable (3, userTable (3, "THREE"));
     }
 
-    juce::File root, samples, embedded, linked;
-    juce::String previous;
+    juce::File embedded, linked;
 };
 
 const juce::XmlElement* entryFor (const juce::XmlElement& root, const char* section, int op)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "../PatchesDirOverride.h"
+
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace varn::test
@@ -17,33 +18,26 @@ class BuildDirPatchesFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv ("VARN_PATCHES_DIR");
-        hadEnv = old != nullptr;
-        oldEnv = old != nullptr ? old : "";
-
-        const auto base = hadEnv && oldEnv.size() > 0
-                              ? juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (oldEnv)).getParentDirectory()
+        patchesDir.remember();
+        const std::string& given = patchesDir.remembered();
+        const auto base = given.size() > 0
+                              ? juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (given)).getParentDirectory()
                               : juce::File::getSpecialLocation (juce::File::tempDirectory);
         root = base.getChildFile ("scratch-" + juce::Uuid().toString());   // unique across parallel test processes
         patches = root.getChildFile ("Patches");
         ASSERT_TRUE (patches.createDirectory());
-        setenv ("VARN_PATCHES_DIR", patches.getFullPathName().toRawUTF8(), 1);
+        patchesDir.pointAt (patches);
     }
 
     void TearDown() override
     {
-        if (hadEnv)
-            setenv ("VARN_PATCHES_DIR", oldEnv.c_str(), 1);
-        else
-            unsetenv ("VARN_PATCHES_DIR");
-
+        patchesDir.restore();
         root.deleteRecursively();
     }
 
     juce::File root, patches;
 
 private:
-    bool hadEnv = false;
-    std::string oldEnv;
+    PatchesDirOverride patchesDir;
 };
 } // namespace varn::test

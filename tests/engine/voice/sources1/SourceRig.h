@@ -5,6 +5,7 @@
 
 #include "../core/Analysis.h"
 #include "../core/VoiceRig.h"
+#include "support/Fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,32 +77,7 @@ inline std::vector<double> welch (const std::vector<float>& x, size_t n = 4096)
     {
         for (size_t i = 0; i < n; ++i)
             buf[i] = { (double) x[start + i] * window[i], 0.0 };
-        // Iterative radix-2 FFT.
-        for (size_t i = 1, j = 0; i < n; ++i)
-        {
-            size_t bit = n >> 1;
-            for (; (j & bit) != 0; bit >>= 1)
-                j ^= bit;
-            j ^= bit;
-            if (i < j)
-                std::swap (buf[i], buf[j]);
-        }
-        for (size_t len = 2; len <= n; len <<= 1)
-        {
-            const double a = -2.0 * voicetest::pi / (double) len;
-            const std::complex<double> wl (std::cos (a), std::sin (a));
-            for (size_t i = 0; i < n; i += len)
-            {
-                std::complex<double> w (1.0, 0.0);
-                for (size_t k = 0; k < len / 2; ++k)
-                {
-                    const auto u = buf[i + k], v = buf[i + k + len / 2] * w;
-                    buf[i + k] = u + v;
-                    buf[i + k + len / 2] = u - v;
-                    w *= wl;
-                }
-            }
-        }
+        fft::transform (buf);
         for (size_t b = 0; b <= n / 2; ++b)
             psd[b] += std::norm (buf[b]);
     }

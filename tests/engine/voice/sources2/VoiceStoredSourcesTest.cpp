@@ -58,6 +58,26 @@ std::shared_ptr<wt::Data> harmonicTable (const std::vector<int>& harmonics, floa
     return wt::makeData (frames, 48000.0f, "test");
 }
 
+// Two seconds of a sine at `hz` as a 48 kHz sample.
+std::shared_ptr<smp::SampleData> sineSample (double hz, float amplitude = 1.0f)
+{
+    return makeSample (sine (96000, hz, 48000.0, amplitude), {}, 48000.0);
+}
+
+// Operator A plays a 440 Hz sample and B a one-harmonic table, both heard; note 60 has
+// sounded for 2048 samples.
+void playSampleOnATableOnB (StoredRig& s)
+{
+    s.source (0, sourceSample);
+    s.source (1, sourceWavetable);
+    s.rig.set (slot::out + 1, 1.0f);
+    s.rig.set (slot::level + 1, 1.0f);
+    s.samples.setSlot (0, sineSample (440.0));
+    s.tables.install (1, harmonicTable ({ 1 }));
+    s.rig.noteOn (60, 127);
+    s.rig.render (2048);
+}
+
 float peakOf (const std::vector<float>& x)
 {
     float m = 0.0f;
@@ -181,7 +201,7 @@ TEST (VoiceStores, SwapsWhilePlayingCrossfade)
         StoredRig s (48000.0);
         s.source (0, src);
         if (src == sourceSample)
-            s.samples.setSlot (0, makeSample (sine (96000, 440.0, 48000.0), {}, 48000.0));
+            s.samples.setSlot (0, sineSample (440.0));
         else
             s.tables.install (0, harmonicTable ({ 1 }));
         s.rig.set (slot::sroot + 0, 69.0f);
@@ -189,7 +209,7 @@ TEST (VoiceStores, SwapsWhilePlayingCrossfade)
         auto before = s.rig.render (5000, 500)[0]; // 45.8 cycles: the swap comes mid-cycle
 
         if (src == sourceSample)
-            s.samples.setSlot (0, makeSample (sine (96000, 440.0, 48000.0, -1.0f), {}, 48000.0));
+            s.samples.setSlot (0, sineSample (440.0, -1.0f));
         else
             s.tables.install (0, harmonicTable ({ 1 }, 0.5f));
         const auto after = s.rig.render (5000, 500)[0];
@@ -211,19 +231,12 @@ TEST (VoiceStores, SwapsWhilePlayingCrossfade)
 TEST (VoiceStores, OperatorsNotRenderedFollowTheStores)
 {
     StoredRig s (48000.0);
-    s.source (0, sourceSample);
-    s.source (1, sourceWavetable);
-    s.rig.set (slot::out + 1, 1.0f);
-    s.rig.set (slot::level + 1, 1.0f);
-    s.samples.setSlot (0, makeSample (sine (96000, 440.0, 48000.0), {}, 48000.0));
-    s.tables.install (1, harmonicTable ({ 1 }));
-    s.rig.noteOn (60, 127);
-    s.rig.render (2048);
+    playSampleOnATableOnB (s);
 
     s.rig.set (slot::out + 0, 0.0f);
     s.rig.set (slot::out + 1, 0.0f);
     s.rig.render (512);
-    auto nextSample = makeSample (sine (96000, 300.0, 48000.0), {}, 48000.0);
+    auto nextSample = sineSample (300.0);
     auto nextTable = harmonicTable ({ 3 });
     s.samples.setSlot (0, nextSample);
     s.tables.install (1, nextTable);
@@ -267,7 +280,7 @@ TEST (VoiceStores, AnotherSourceStopsTheSampler)
 {
     StoredRig s (48000.0);
     s.source (0, sourceGranular);
-    s.samples.setSlot (0, makeSample (sine (96000, 440.0, 48000.0), {}, 48000.0));
+    s.samples.setSlot (0, sineSample (440.0));
     s.rig.noteOn (60, 127);
     s.rig.render (1024);
     EXPECT_EQ (s.rig.voice->ops[0].sampler.mode, 2);
@@ -287,21 +300,14 @@ TEST (VoiceStores, AnotherSourceStopsTheSampler)
 TEST (VoiceStores, TheTailOfAStolenNoteFollowsTheStores)
 {
     StoredRig s (48000.0);
-    s.source (0, sourceSample);
-    s.source (1, sourceWavetable);
-    s.rig.set (slot::out + 1, 1.0f);
-    s.rig.set (slot::level + 1, 1.0f);
-    s.samples.setSlot (0, makeSample (sine (96000, 440.0, 48000.0), {}, 48000.0));
-    s.tables.install (1, harmonicTable ({ 1 }));
-    s.rig.noteOn (60, 127);
-    s.rig.render (2048);
+    playSampleOnATableOnB (s);
 
     s.rig.noteOn (64, 127); // one voice: the first note is stolen
     auto& tail = s.rig.voice->tail;
     ASSERT_GT (tail.remaining, 0);
     EXPECT_EQ (tail.ops[0].sampler.mode, 1);
 
-    auto nextSample = makeSample (sine (96000, 300.0, 48000.0), {}, 48000.0);
+    auto nextSample = sineSample (300.0);
     auto nextTable = harmonicTable ({ 2 });
     s.samples.setSlot (0, nextSample);
     s.tables.install (1, nextTable);
@@ -326,7 +332,7 @@ TEST (VoiceStores, HardSyncRestartsTheSampleAtTheMastersWraps)
     s.rig.set (slot::out + 1, 1.0f);
     s.rig.set (slot::level + 1, 1.0f);
     s.source (1, sourceSample);
-    s.samples.setSlot (1, makeSample (sine (96000, 440.0, 48000.0), {}, 48000.0));
+    s.samples.setSlot (1, sineSample (440.0));
     s.rig.set (slot::sroot + 1, 60.0f);
     s.rig.noteOn (60, 127);
     double furthest = 0.0;
