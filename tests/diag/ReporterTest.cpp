@@ -1,5 +1,6 @@
 #include "DiagTestKit.h"
 #include "diag/Reporter.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -309,4 +310,25 @@ TEST_F (Reporting, SwitchingTheOptIn)
     ASSERT_TRUE (file.getChildFile ("keep.txt").create());
     EXPECT_FALSE (reporter->setEnabled (true));
     EXPECT_FALSE (reporter->isEnabled());
+}
+
+// The processor's refusals reach the process-wide reporter: a chunk that is not a state
+// and a patch file that cannot be loaded each become one event.
+TEST_F (Reporting, TheProcessorReportsRefusedStatesAndPatches)
+{
+    PALIXAudioProcessor p;
+    const char garbage[] = "this is not a state chunk";
+    p.setStateInformation (garbage, (int) sizeof (garbage));
+    EXPECT_TRUE (p.loadPresetFile (home.getChildFile ("missing.varn"), "Missing").isVoid());
+
+    const auto posts = postsAfterQueue();
+    const auto hasKind = [&posts] (const char* kind)
+    {
+        for (const auto& post : posts)
+            if (post.body.contains (juce::String ("\"kind\": \"") + kind + "\""))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (hasKind ("state_restore_failed"));
+    EXPECT_TRUE (hasKind ("patch_load_failed"));
 }
