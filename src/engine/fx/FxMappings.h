@@ -74,8 +74,8 @@ float stutterLoopRate (float p);       // refresh time in seconds, about 0.109..
 float irToneAmount (float p);          // -1..1, 0 within +-0.005
 float irEarlyAmount (float p);         // 0..0.95
 float irFeedbackAmount (float p);      // 0..0.95, 0 below 0.0005 (NaN and negatives 0)
-float multibandLowHz (float p);        // 20 * 36^p
-float multibandHighHz (float p);       // 500 * 25^p
+float multibandLowHz (float p);        // 20 * 36^p, p clamped (NaN: 20 Hz); 120 at 0.5
+float multibandHighHz (float p);       // 500 * 25^p, p clamped (NaN: 500 Hz); 2500 at 0.5
 float freqFromNorm (float p);          // 20 * 1000^p
 float bipolar24 (float p);             // (2p - 1) * 24
 float bipolar099 (float p);            // (2p - 1) * 0.99

@@ -32,6 +32,7 @@ FxRack::FxRack()
         order[(size_t) i] = (uint8_t) i;
         readouts[(size_t) i].published.unitIndex = i;
     }
+    unitContext.triggers = triggers.data();
 }
 
 FxRack::~FxRack()
@@ -124,6 +125,9 @@ void FxRack::setTriggers (const GateEvent* events, int count, bool gateBefore) n
     triggerCount = events != nullptr ? juce::jlimit (0, maxTriggers, count) : 0;
     std::copy (events, events + triggerCount, triggers.begin());
     triggerGate = gateBefore;
+    unitContext.triggers = triggers.data();
+    unitContext.triggerCount = triggerCount;
+    unitContext.triggerGate = triggerGate;
 }
 
 void FxRack::setStackSwitches (const std::array<bool, numStacks>& on) noexcept
@@ -324,6 +328,9 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
     bool unchanged = ! s.needsUpdate && type == s.cachedType && sync == s.cachedSync && sameBits (tempo, s.cachedTempo);
     for (int i = 0; i < FxSlot::numValues && unchanged; ++i)
         unchanged = sameBits (values[i], s.cachedValues[(size_t) i]);
+    // a newly published curve updates the unit even when the values stay
+    if (type == fxtype::dynamics && s.feeds.dyn.sequence() != s.dynamics.getTableVersion())
+        unchanged = false;
 
     s.on = on;
     s.mix = mix;
@@ -902,6 +909,12 @@ void FxRack::processSlotWithReadout (int index, float* left, float* right, int c
         f->updateMeters (index, left, right != nullptr ? right : left, count, (int) frames);
     }
 
+    if (slot.runningKind == fxtype::transient)
+    {
+        r.transientMeter.rebuild ((float) getSampleRate(), slot.values[8]);
+        r.transientMeter.process (left, right, count);
+    }
+
     processSlot (slot, left, right, count);
 
     if (f != nullptr)
@@ -931,6 +944,7 @@ void FxRack::publishReadouts (int n) noexcept
         if (! r.active || slot.runningKind == 0 || slot.ramp <= 0.0f)
         {
             p.clearValues();
+            r.transientMeter.clearRunning();
             continue;
         }
 
@@ -952,8 +966,70 @@ void FxRack::publishReadouts (int n) noexcept
         }
         else
             p.fastInput = p.fastOutput = 0.0f;
-        // The per-unit values (gain reduction, gate, LFO phase, band levels) come with
-        // their units.
+
+        if (p.input == 0.0f && p.fastInput == 0.0f)
+            continue;
+        publishUnitValues (slot, r, p);
+    }
+}
+
+void FxRack::publishUnitValues (const FxSlot& slot, const FxLiveReadout& r, FxReadoutFrame& p) noexcept
+{
+    auto quietBelow = [] (float v, float limit) { return v < limit ? 0.0f : v; };
+    auto quietDb = [] (float db) { return std::abs (db) < 0.05f ? 0.0f : db; };
+    const bool hasFastInput = p.fastInput > 0.0f;
+
+    switch (slot.runningKind)
+    {
+        case fxtype::compression:
+            p.meterKind = 1;
+            p.value1 = quietDb (slot.compressor.getGainReductionDb());
+            break;
+
+        case fxtype::dynamics:
+            p.meterKind = 1;
+            p.value1 = quietDb (slot.dynamics.getGainChangeDb());
+            p.levelA = quietBelow (slot.dynamics.getEnvelope(), 0.0001f);
+            p.flag = slot.dynamics.isGateOpenOrOff();
+            break;
+
+        case fxtype::gate:
+            p.meterKind = 2;
+            p.value4 = quietBelow (slot.gate.getGain(), 0.001f);
+            p.flag = slot.gate.isOpen();
+            if (hasFastInput)
+                p.levelA = quietBelow (slot.gate.getPeakMeter(), 0.0001f);
+            break;
+
+        case fxtype::transient:
+            p.meterKind = 3;
+            p.value1 = quietDb (slot.transient.getSmoothedGainDb());
+            if (hasFastInput)
+            {
+                p.transientMeter = quietBelow (slot.transient.getMeter(), 0.001f);
+                p.transientDisplay = quietBelow (slot.transient.isMidiMode() ? slot.transient.getMeter()
+                                                                             : r.transientMeter.meter,
+                                                 0.001f);
+            }
+            break;
+
+        case fxtype::multiband:
+        {
+            p.meterKind = 4;
+            const auto& m = slot.multiband;
+            p.value1 = quietDb (m.getBandGainChangeDb (0));
+            p.value2 = quietDb (m.getBandGainChangeDb (1));
+            p.value3 = quietDb (m.getBandGainChangeDb (2));
+            if (hasFastInput)
+            {
+                p.band1 = quietBelow (m.getBandLevel (0), 0.0001f);
+                p.band2 = quietBelow (m.getBandLevel (1), 0.0001f);
+                p.band3 = quietBelow (m.getBandLevel (2), 0.0001f);
+            }
+            break;
+        }
+
+        default: break;
     }
 }
 

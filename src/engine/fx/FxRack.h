@@ -33,12 +33,12 @@
 // audio thread hands it to the engine at the start of its next block (one try of the
 // slot's buffer lock), and the engine's own background thread builds it.
 //
-// Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
-// phases, band levels; the levels are built), the units of the types other
-// than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER and FILTER (those pass their input
-// through) and so the readers of the trigger list and note context, which the rack
-// keeps for them. The tempo phase lock of GATER in step mode waits for the step
-// pattern and is left unlocked.
+// Not built yet: the LFO phases and DEGRADE values of the readouts (the levels and the
+// dynamics units' values are built), the units of the types other than DELAY, REVERB
+// rooms, CHORUS, PHASER, FLANGER, FILTER, COMPRESSION, GATE, TRANSIENT, DYNAMICS and
+// MULTIBAND (those pass their input through) and so the readers of the note context,
+// which the rack keeps for them. The trigger list feeds TRANSIENT and DYNAMICS. The
+// tempo phase lock of GATER in step mode waits for the step pattern and is left unlocked.
 
 #include "engine/fx/FxFeed.h"
 #include "engine/fx/FxLiveReadout.h"
@@ -269,6 +269,7 @@ private:
     void processSlotWithReadout (int index, float* left, float* right, int count) noexcept;
     void startReadouts() noexcept;
     void publishReadouts (int blockLength) noexcept;
+    static void publishUnitValues (const FxSlot& slot, const FxLiveReadout& readout, FxReadoutFrame& p) noexcept;
     void prepareTempoLock (int blockLength) noexcept;
     void syncHandedOverValues (FxSlot& slot) const noexcept;
     void takePendingImpulseResponses() noexcept;

@@ -75,7 +75,7 @@ class FxSlot : public fx::UnitSlot
 public:
     static constexpr int numValues = 10;
 
-    FxSlot() = default;
+    FxSlot() { dynamics.setFeed (&feeds.dyn); }
 
     FxSlot (const FxSlot&) = delete;
     FxSlot& operator= (const FxSlot&) = delete;

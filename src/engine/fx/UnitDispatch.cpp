@@ -50,6 +50,11 @@ void UnitSlot::prepareInline (double sampleRate) noexcept
 {
     needsUpdate = true;
     phaser.prepare (sampleRate);
+    compressor.prepare (sampleRate);
+    gate.prepare (sampleRate);
+    transient.prepare (sampleRate);
+    dynamics.prepare (sampleRate);
+    multiband.prepare (sampleRate);
 }
 
 void updateUnit (UnitSlot& slot) noexcept
@@ -99,6 +104,14 @@ void updateUnit (UnitSlot& slot) noexcept
                 f->update (p.data());
             break;
 
+        case fxtype::compression: slot.compressor.update (p[0], p[1], p[2], p[3], p[4], p[5]); break;
+        case fxtype::gate: slot.gate.update (p[0], p[1], p[2], p[3]); break;
+        case fxtype::transient: slot.transient.update (p[0], p[1], p[2], p[8], p[9]); break;
+        case fxtype::dynamics:
+            slot.dynamics.update (p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[9], p[7], p[8]);
+            break;
+        case fxtype::multiband: slot.multiband.update (p.data()); break;
+
         default: break;
     }
 }
@@ -107,10 +120,11 @@ namespace
 {
     // The slot blend: per sample the mix cursor moves, the ramp r moves towards its
     // target, the unit gets r * x, and the slot writes x + r * mix * (y' - x) with
-    // y' = y + (1 - r) * x while r < 1.
-    template <typename Unit>
-    void blend (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
-                float& cursor, float step, float target, Unit&& unit) noexcept
+    // y' = y + (1 - r) * x while r < 1. A unit with an aligned dry output a (`Aligned`)
+    // also gets (r - r * mix) * (a' - x) added, a' taking (1 - r) * x back like y'.
+    template <bool Aligned, typename Unit>
+    void blendPiece (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                     float& cursor, float step, float target, Unit&& unit) noexcept
     {
         float r = slot.ramp;
         float m = cursor;
@@ -126,18 +140,42 @@ namespace
             const float dryL = left[j];
             const float dryR = right != nullptr ? right[j] : 0.0f;
             float wetL = r * dryL, wetR = r * dryR;
-            unit (wetL, wetR);
+            [[maybe_unused]] float altL = 0.0f, altR = 0.0f;
+            if constexpr (Aligned)
+                unit (wetL, wetR, altL, altR);
+            else
+                unit (wetL, wetR);
             if (r < 1.0f)
             {
                 wetL += (1.0f - r) * dryL;
                 wetR += (1.0f - r) * dryR;
+                if constexpr (Aligned)
+                {
+                    altL += (1.0f - r) * dryL;
+                    altR += (1.0f - r) * dryR;
+                }
             }
-            left[j] = dryL + r * m * (wetL - dryL);
+            float outL = dryL + r * m * (wetL - dryL);
+            float outR = dryR + r * m * (wetR - dryR);
+            if constexpr (Aligned)
+            {
+                const float altPart = r - r * m;
+                outL += altPart * (altL - dryL);
+                outR += altPart * (altR - dryR);
+            }
+            left[j] = outL;
             if (right != nullptr)
-                right[j] = dryR + r * m * (wetR - dryR);
+                right[j] = outR;
         }
         slot.ramp = r;
         cursor = m;
+    }
+
+    template <typename Unit>
+    void blend (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n, float& cursor,
+                float step, float target, Unit&& unit) noexcept
+    {
+        blendPiece<false> (rack, slot, left, right, n, cursor, step, target, unit);
     }
 
     // Clears the kind's state when its reset bit is set; true when it was.
@@ -198,6 +236,24 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         run (unit);
     };
 
+    // The inline units: reset when asked, then run.
+    auto runInline = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        run (unit);
+    };
+
+    // The MIDI-triggered units: their queue replays this piece's part of the block's
+    // key-gate events.
+    auto runTriggered = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        unit.getQueue().setUp (rack.triggers, rack.triggerCount, position, rack.triggerGate);
+        run (unit);
+    };
+
     switch (kind)
     {
         case kindReverbHall:
@@ -242,6 +298,20 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         case fxtype::chorus: runLocked (*slot.units.chorus()); return;
         case fxtype::phaser: runLocked (slot.phaser); return;
         case fxtype::flanger: runLocked (*slot.units.flanger()); return;
+
+        case fxtype::compression: runInline (slot.compressor); return;
+        case fxtype::gate: runInline (slot.gate); return;
+        case fxtype::transient: runTriggered (slot.transient); return;
+        case fxtype::dynamics: runTriggered (slot.dynamics); return;
+        case fxtype::multiband:
+        {
+            auto& unit = slot.multiband;
+            if (takeReset (slot, kind))
+                unit.reset();
+            blendPiece<true> (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+                              [&unit] (float& l, float& r, float& al, float& ar) { unit.processSample (l, r, al, ar); });
+            return;
+        }
 
         default:
             // no unit for this kind here: the audio passes, the ramp follows at once

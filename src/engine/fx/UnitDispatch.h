@@ -5,6 +5,11 @@
 #include "engine/fx/units/Lfo.h"
 #include "engine/fx/units/ImpulseResponse.h"
 #include "engine/fx/units/Phaser.h"
+#include "engine/fx/units/Compressor.h"
+#include "engine/fx/units/Dynamics.h"
+#include "engine/fx/units/Gate.h"
+#include "engine/fx/units/Multiband.h"
+#include "engine/fx/units/Transient.h"
 
 #include <juce_core/juce_core.h>
 
@@ -54,6 +59,11 @@ struct UnitSlot
 
     PhaseLock lock;                     // tempo phase lock of the LFO units
     Phaser phaser;                      // inline PHASER state
+    Compressor compressor;              // inline COMPRESSION state
+    Gate gate;                          // inline GATE state
+    Transient transient;                // inline TRANSIENT state
+    Dynamics dynamics;                  // inline DYNAMICS state (its curve feed is the slot's)
+    Multiband multiband;                // inline MULTIBAND state
     SlotUnits units;                    // heap units
     SlotImpulseResponse ir;             // impulse-response file, its engine and picture
 
@@ -73,6 +83,11 @@ struct RackContext
     // convolution engines are prepared for (set by the rack's prepare).
     juce::AudioBuffer<float>* irScratch = nullptr;
     int irBlock = 0;
+    // The block's key-gate events for the MIDI-triggered units (positions in the
+    // block) and the gate state before the first of them.
+    const GateEvent* triggers = nullptr;
+    int triggerCount = 0;
+    bool triggerGate = false;
 
     void setSampleRate (double sr) noexcept
     {
@@ -100,7 +115,8 @@ void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* rig
 // sample. `right` may be null (mono). `position` is the piece's first sample
 // within the host block. A missing heap unit passes the audio and drops the slot
 // to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, the IR character
-// engine and the file IR, CHORUS, PHASER, FLANGER and FILTER; every other kind passes
+// engine and the file IR, CHORUS, PHASER, FLANGER, FILTER, COMPRESSION, GATE,
+// TRANSIENT, DYNAMICS and MULTIBAND; every other kind passes
 // its audio and its ramp follows the target at once. Audio thread; allocates nothing, takes no lock.
 void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
               float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
