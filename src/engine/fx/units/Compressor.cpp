@@ -65,7 +65,7 @@ void Compressor::processSample (float& left, float& right) noexcept
     envelope += (x - envelope) * (envelope < x ? attackCoef : releaseCoef);
     const float g = kneeGainDb (envelopeDb (envelope) - thresholdDb, ratio, kneeDb);
     smoothed += (g - smoothed) * smoothCoef;
-    const float gain = std::pow (10.0f, (smoothed + makeUpDb) * 0.05f);
+    const float gain = dbToGain (smoothed + makeUpDb);
     left *= gain;
     right *= gain;
 }

@@ -16,8 +16,6 @@ namespace
         return std::isnan (p) ? fallback : std::clamp (p, 0.0f, 1.0f);
     }
 
-    inline float dbToGain (float db) noexcept { return std::pow (10.0f, db * 0.05f); }
-
     // The knee width the table is smoothed by, as the table builder rounds it.
     inline float tableWidthOf (float kneeDb) noexcept { return std::round (kneeDb * 2.0f) * 0.5f; }
 } // namespace

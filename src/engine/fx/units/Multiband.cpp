@@ -49,11 +49,9 @@ void Multiband::prepare (double sr) noexcept
 
 void Multiband::reset() noexcept
 {
-    for (auto& channel : stages)
-        for (auto& s : channel)
-            s.clear();
-    envelopes.fill (0.0f);
-    smoothers.fill (0.0f);
+    for (auto* section : { &lowFirst, &lowSecond, &highFirst, &highSecond, &lowAllpass })
+        section->clear();
+    envelopes = smoothers = Lanes4::fill (0.0f);
     enableCurrent = enableTarget;
     designFilters (lowTarget, highTarget);
     glideTick = 0;
@@ -65,8 +63,8 @@ void Multiband::update (const float* p) noexcept
     highTarget = std::max (2.0f * lowTarget, multibandHighHz (p[7]));
 
     const int mask = centredStep8 (p[8]);
-    for (int b = 0; b < numBands; ++b)
-        enableTarget[(size_t) b] = (mask == 0 || mask == 7 || ((mask >> b) & 1) != 0) ? 1.0f : 0.0f;
+    auto plays = [mask] (int band) { return (mask == 0 || mask == 7 || ((mask >> band) & 1) != 0) ? 1.0f : 0.0f; };
+    enableTarget = Lanes4::of (plays (0), plays (1), plays (2), 0.0f);
 
     depth = clamp01 (p[0]);
     const double t = 0.15 * std::pow (40.0, (double) clamp01 (p[1])); // ms
@@ -74,8 +72,8 @@ void Multiband::update (const float* p) noexcept
     releaseCoef = timeCoef (60.0 * t, sampleRate);
     smoothCoef = smoothingCoef (1.0, sampleRate);
     upward = 1.4f * clamp01 (p[2]);
-    for (int b = 0; b < numBands; ++b)
-        bandGains[(size_t) b] = std::pow (10.0f, (2.0f * clamp01 (p[3 + b]) - 1.0f) * 18.0f / 20.0f);
+    auto gain = [] (float x) { return std::pow (10.0f, (2.0f * clamp01 (x) - 1.0f) * 18.0f / 20.0f); };
+    bandGains = Lanes4::of (gain (p[3]), gain (p[4]), gain (p[5]), 0.0f);
 }
 
 void Multiband::designFilters (float lowHz, float highHz) noexcept
@@ -93,34 +91,45 @@ void Multiband::designFilters (float lowHz, float highHz) noexcept
     // LP^2 + HP^2 of a Linkwitz-Riley pair is the second-order allpass of the same
     // poles: the low band goes through it to stay in phase with mid + high.
     const auto highAp = makeBiquad (biquadAllpass, highHz, q, 0.0f, sampleRate);
-    for (auto& ch : stages)
-    {
-        ch[lpLow1].setCoefs (lowLp);
-        ch[lpLow2].setCoefs (lowLp);
-        ch[hpLow1].setCoefs (lowHp);
-        ch[hpLow2].setCoefs (lowHp);
-        ch[lpHigh1].setCoefs (highLp);
-        ch[lpHigh2].setCoefs (highLp);
-        ch[hpHigh1].setCoefs (highHp);
-        ch[hpHigh2].setCoefs (highHp);
-        ch[apHigh].setCoefs (highAp);
-    }
+    lowFirst.setPair (lowLp, lowHp);
+    lowSecond.setPair (lowLp, lowHp);
+    highFirst.setPair (highLp, highHp);
+    highSecond.setPair (highLp, highHp);
+    lowAllpass.setPair (highAp, highAp);
 }
 
-Multiband::Bands Multiband::splitBands (float x, int channel) noexcept
+void Multiband::Section::setPair (const BiquadCoefs& lp, const BiquadCoefs& hp) noexcept
 {
-    auto& s = stages[(size_t) (channel & 1)];
-    Bands b;
-    b.low = s[apHigh].process (s[lpLow2].process (s[lpLow1].process (x)));
-    const float above = s[hpLow2].process (s[hpLow1].process (x));
-    b.mid = s[lpHigh2].process (s[lpHigh1].process (above));
-    b.high = s[hpHigh2].process (s[hpHigh1].process (above));
-    return b;
+    b0 = Lanes4::of (lp.b0, hp.b0, lp.b0, hp.b0);
+    b1 = Lanes4::of (lp.b1, hp.b1, lp.b1, hp.b1);
+    b2 = Lanes4::of (lp.b2, hp.b2, lp.b2, hp.b2);
+    a1 = Lanes4::of (lp.a1, hp.a1, lp.a1, hp.a1);
+    a2 = Lanes4::of (lp.a2, hp.a2, lp.a2, hp.a2);
+}
+
+void Multiband::split (float left, float right, Lanes4& bandsLeft, Lanes4& bandsRight) noexcept
+{
+    // (low, above) per channel: low = LP LP (x), above = HP HP (x)
+    const Lanes4 first = lowSecond.process (lowFirst.process (Lanes4::of (left, left, right, right)));
+    // (mid, high) per channel: LP LP and HP HP of the part above the low crossover
+    const Lanes4 upper = highSecond.process (highFirst.process (first.oddPairs()));
+    // the low band through the high crossover's allpass (lanes 0 and 2 are used)
+    const Lanes4 low = lowAllpass.process (first);
+    bandsLeft = Lanes4::leftOf (low, upper);
+    bandsRight = Lanes4::rightOf (low, upper);
+}
+
+void Multiband::splitBands (float left, float right, Bands& l, Bands& r) noexcept
+{
+    Lanes4 bl, br;
+    split (left, right, bl, br);
+    l = { bl.lane (0), bl.lane (1), bl.lane (2) };
+    r = { br.lane (0), br.lane (1), br.lane (2) };
 }
 
 float Multiband::getBandGainChangeDb (int band) const noexcept
 {
-    return smoothers[(size_t) band % numBands] * depth;
+    return smoothers.lane (band % numBands) * depth;
 }
 
 void Multiband::processSample (float& left, float& right, float& altLeft, float& altRight) noexcept
@@ -145,52 +154,35 @@ void Multiband::processSample (float& left, float& right, float& altLeft, float&
         }
     }
 
-    // 2. the split
-    const auto l = splitBands (left, 0);
-    const auto r = splitBands (right, 1);
-    const float bandsL[numBands] = { l.low, l.mid, l.high };
-    const float bandsR[numBands] = { r.low, r.mid, r.high };
+    // 2. the split: the three bands of each channel in lanes (low, mid, high, -)
+    Lanes4 bandsL, bandsR;
+    split (left, right, bandsL, bandsR);
 
-    // 3. each band's level-dependent gain, fixed gain and solo
-    float wetL = 0.0f, wetR = 0.0f;
-    for (size_t n = 0; n < (size_t) numBands; ++n)
-    {
-        const float v = louder (bandsL[n], bandsR[n]);
-        auto& env = envelopes[n];
-        env += (v - env) * (v > env ? attackCoef : releaseCoef);
+    // 3. per band: level envelope, level-dependent gain change, its smoother, the solo
+    //    ramp, then the gain with the fixed band gain and the enable (times an enable of
+    //    exactly 1 changes nothing)
+    const Lanes4 v = max (abs (bandsL), abs (bandsR));
+    envelopes = envelopes + (v - envelopes) * selectGreater (v, envelopes, Lanes4::fill (attackCoef), Lanes4::fill (releaseCoef));
 
-        const float level = envelopeDb (env);
-        float change = 0.0f;
-        if (level > -24.0f)
-            change = -(level + 24.0f) * 0.75f;
-        else if (level < -42.0f)
-            change = std::min ((-42.0f - level) * 0.6f, 24.0f) * upward;
-        smoothers[n] += (change - smoothers[n]) * smoothCoef;
-        const float g = std::pow (10.0f, smoothers[n] * depth * 0.05f) * bandGains[n];
+    const Lanes4 level = Lanes4::fill (6.02059991f) * fastLog2 (max (envelopes, Lanes4::fill (0.000001f)));
+    const Lanes4 zero = Lanes4::fill (0.0f);
+    const Lanes4 down = Lanes4::fill (-0.75f) * (level + Lanes4::fill (24.0f));
+    const Lanes4 up = min ((Lanes4::fill (-42.0f) - level) * Lanes4::fill (0.6f), Lanes4::fill (24.0f)) * Lanes4::fill (upward);
+    const Lanes4 change = selectGreater (level, Lanes4::fill (-24.0f), down,
+                                         selectGreater (Lanes4::fill (-42.0f), level, up, zero));
+    smoothers = smoothers + (change - smoothers) * Lanes4::fill (smoothCoef);
 
-        auto& e = enableCurrent[n];
-        if (e < enableTarget[n])
-            e = std::min (e + soloStep, enableTarget[n]);
-        else if (e > enableTarget[n])
-            e = std::max (e - soloStep, enableTarget[n]);
+    const Lanes4 step = Lanes4::fill (soloStep);
+    enableCurrent = min (max (enableTarget, enableCurrent - step), enableCurrent + step);
 
-        const float k = e == 1.0f ? g : g * e;
-        wetL += bandsL[n] * k;
-        wetR += bandsR[n] * k;
-    }
+    const Lanes4 k = fastExp2 (smoothers * Lanes4::fill (depth * 0.166096405f)) * bandGains * enableCurrent;
 
-    // 4. outputs: the wet sums, and the unprocessed bands recombined
-    left = wetL;
-    right = wetR;
-    if (enableCurrent[0] == 1.0f && enableCurrent[1] == 1.0f && enableCurrent[2] == 1.0f)
-    {
-        altLeft = l.low + l.mid + l.high;
-        altRight = r.low + r.mid + r.high;
-    }
-    else
-    {
-        altLeft = l.low * enableCurrent[0] + l.mid * enableCurrent[1] + l.high * enableCurrent[2];
-        altRight = r.low * enableCurrent[0] + r.mid * enableCurrent[1] + r.high * enableCurrent[2];
-    }
+    // 4. outputs: the wet sums, and the unprocessed bands recombined (the enable-weighted
+    //    sum, which is their plain sum while every band plays)
+    left = (bandsL * k).sum();
+    right = (bandsR * k).sum();
+    altLeft = (bandsL * enableCurrent).sum();
+    altRight = (bandsR * enableCurrent).sum();
 }
+
 } // namespace palix::fx

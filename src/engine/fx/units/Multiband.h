@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/fx/units/Lanes4.h"
 #include "engine/voice/MultimodeFilter.h"
 
 #include <array>
@@ -59,20 +60,50 @@ public:
     // Designs the crossovers for two frequencies unless they are the designed ones.
     void designFilters (float lowHz, float highHz) noexcept;
 
-    // The three bands of one sample of a channel (0 left, 1 right).
-    Bands splitBands (float x, int channel) noexcept;
+    // The three bands of one stereo sample.
+    void splitBands (float left, float right, Bands& leftBands, Bands& rightBands) noexcept;
 
     // The band's applied gain change in dB (its smoother times DEPTH) and its level envelope.
     float getBandGainChangeDb (int band) const noexcept;
-    float getBandLevel (int band) const noexcept { return envelopes[(size_t) band % numBands]; }
+    float getBandLevel (int band) const noexcept { return envelopes.lane (band % numBands); }
     float getDesignedLowHz() const noexcept { return designedLow; }
     float getDesignedHighHz() const noexcept { return designedHigh; }
-    float getBandEnable (int band) const noexcept { return enableCurrent[(size_t) band % numBands]; }
+    float getBandEnable (int band) const noexcept { return enableCurrent.lane (band % numBands); }
 
 private:
-    // Per channel: LP, LP, HP, HP at the low crossover; LP, LP, HP, HP at the high one;
-    // the high crossover's allpass for the low band.
-    enum Stage { lpLow1, lpLow2, hpLow1, hpLow2, lpHigh1, lpHigh2, hpHigh1, hpHigh2, apHigh, numStages };
+    // One biquad section per lane, in transposed direct form II.
+    struct Section
+    {
+        Lanes4 b0 = Lanes4::fill (1.0f), b1 = Lanes4::fill (0.0f), b2 = Lanes4::fill (0.0f);
+        Lanes4 a1 = Lanes4::fill (0.0f), a2 = Lanes4::fill (0.0f);
+        Lanes4 s1 = Lanes4::fill (0.0f), s2 = Lanes4::fill (0.0f);
+
+        // Low-pass coefficients in lanes 0 and 2, high-pass in lanes 1 and 3.
+        void setPair (const BiquadCoefs& lowPass, const BiquadCoefs& highPass) noexcept;
+        void clear() noexcept { s1 = s2 = Lanes4::fill (0.0f); }
+
+        Lanes4 process (Lanes4 x) noexcept
+        {
+            const Lanes4 y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return y;
+        }
+    };
+
+    // The split, in lanes (left low-pass, left high-pass, right low-pass, right
+    // high-pass): two sections at the low crossover, two at the high one, and the high
+    // crossover's allpass (every lane) for the low band.
+    void split (float left, float right, Lanes4& bandsLeft, Lanes4& bandsRight) noexcept;
+
+    Section lowFirst, lowSecond, highFirst, highSecond, lowAllpass;
+
+    // Per band, in lanes low, mid, high and an idle fourth lane (its gain and enable 0).
+    Lanes4 bandGains = Lanes4::of (1.0f, 1.0f, 1.0f, 0.0f);
+    Lanes4 enableCurrent = Lanes4::of (1.0f, 1.0f, 1.0f, 0.0f);
+    Lanes4 enableTarget = Lanes4::of (1.0f, 1.0f, 1.0f, 0.0f);
+    Lanes4 envelopes = Lanes4::fill (0.0f);
+    Lanes4 smoothers = Lanes4::fill (0.0f); // dB
 
     float lowTarget = 120.0f, highTarget = 2500.0f;
     float glideCoef = 0.0f;
@@ -80,13 +111,7 @@ private:
     float sampleRate = 44100.0f;
     float depth = 0.0f, upward = 0.0f;
     float attackCoef = 1.0f, releaseCoef = 1.0f, smoothCoef = 1.0f;
-    std::array<float, numBands> bandGains { 1.0f, 1.0f, 1.0f };
     float designedLow = -1.0f, designedHigh = -1.0f;
     float soloStep = 1.0f;
-    std::array<float, numBands> enableCurrent { 1.0f, 1.0f, 1.0f };
-    std::array<float, numBands> enableTarget { 1.0f, 1.0f, 1.0f };
-    std::array<float, numBands> envelopes {};
-    std::array<float, numBands> smoothers {}; // dB
-    std::array<std::array<BiquadStage, numStages>, 2> stages {};
 };
 } // namespace palix::fx

@@ -80,7 +80,7 @@ void Transient::processSample (float& left, float& right) noexcept
     }
     meter = std::max (meter * meterDecay, t);
     smoothed += ((1.0f - t) * sustainDb + t * attackDb - smoothed) * smoothCoef;
-    const float gain = std::pow (10.0f, smoothed * 0.05f) * outGain;
+    const float gain = dbToGain (smoothed) * outGain;
     left *= gain;
     right *= gain;
 }
