@@ -301,8 +301,8 @@ TEST_F (RandomiseFixture, TheSameSeedsGiveTheSameSound)
     P twin;
     for (int i = 0; i < palix::numRandomiseCategories; ++i)
         twin.setRandomiseCategory (i, true);
-    juce::Random values (9);
-    twin.randomiseWith (values, juce::Random (9 * 31 + 7), juce::Random (9 * 17 + 3));
+    auto values = generator (9);
+    twin.randomiseWith (values, generator (9, 1), generator (9, 2));
 
     juce::MemoryBlock a, b;
     p().writeState (a, false);
