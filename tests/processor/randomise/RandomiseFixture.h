@@ -24,6 +24,16 @@ enum : int
 };
 }
 
+// A generator for a test seed. Small neighbouring seeds would start the generator's
+// sequence almost alike, so the seed is mixed first.
+inline juce::Random generator (juce::int64 seed, int stream = 0)
+{
+    auto x = (juce::uint64) seed * 0x9E3779B97F4A7C15ull + (juce::uint64) stream * 0xD1B54A32D192ED03ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return juce::Random ((juce::int64) (x ^ (x >> 31)));
+}
+
 class RandomiseFixture : public ::testing::Test
 {
 protected:
@@ -45,16 +55,6 @@ protected:
     {
         for (int i = 0; i < palix::numRandomiseCategories; ++i)
             proc->setRandomiseCategory (i, true);
-    }
-
-    // A generator for a test seed. Small neighbouring seeds would start the generator's
-    // sequence almost alike, so the seed is mixed first.
-    static juce::Random generator (juce::int64 seed, int stream = 0)
-    {
-        auto x = (juce::uint64) seed * 0x9E3779B97F4A7C15ull + (juce::uint64) stream * 0xD1B54A32D192ED03ull;
-        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-        return juce::Random ((juce::int64) (x ^ (x >> 31)));
     }
 
     // One run whose values, coin tosses and name all follow from the seed.
