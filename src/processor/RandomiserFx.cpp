@@ -174,7 +174,7 @@ UnitValues unitRecipe (int type, juce::Random& g)
             // The starter curves but the gate.
             static constexpr int presets[] = { 0, 1, 3, 4, 5 };
             v.dynPreset = presets[juce::jlimit (0, 4, (int) (5.0f * g.nextFloat()))];
-            (void) g.nextFloat(); // kept so that every run draws the same sequence
+            (void) g.nextFloat(); // a draw the recipe makes and does not use
             p[0] = 0.0f;
             p[1] = u (0.1f, 0.5f);
             p[2] = u (0.3f, 0.7f);
