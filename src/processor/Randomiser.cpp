@@ -34,7 +34,7 @@ namespace
         for (int i = 0; i < 8; ++i)
         {
             const float next = range.convertTo0to1 (range.convertFrom0to1 (normalised));
-            if (next == normalised)
+            if (juce::exactlyEqual (next, normalised))
                 break;
             normalised = next;
         }
@@ -44,7 +44,7 @@ namespace
     void setAsEdit (juce::RangedAudioParameter& param, float normalised)
     {
         normalised = treeStableValue (param, normalised);
-        if (normalised == param.getValue())
+        if (juce::exactlyEqual (normalised, param.getValue()))
             return;
         param.beginChangeGesture();
         param.setValueNotifyingHost (normalised);
@@ -234,7 +234,7 @@ void PALIXAudioProcessor::setRandomisedParameter (const juce::String& id, float 
         palix::setAsEdit (*param, current + (target - current) * a);
         return;
     }
-    if (target == current)
+    if (juce::exactlyEqual (target, current))
         return;
     if (a > randomiseContext->chance.nextFloat())
         palix::setAsEdit (*param, target);
