@@ -47,7 +47,8 @@ struct FontKey
 
     bool operator== (const FontKey& other) const noexcept
     {
-        return kind == other.kind && height == other.height && bold == other.bold && kerning == other.kerning;
+        return kind == other.kind && juce::exactlyEqual (height, other.height) && bold == other.bold
+               && juce::exactlyEqual (kerning, other.kerning);
     }
 };
 

@@ -45,6 +45,21 @@ struct TableRecord
     std::uint32_t offset = 0, length = 0;
 };
 
+// True when every table the directory lists lies inside the file.
+bool tablesInside (const Reader& r)
+{
+    const auto numTables = r.u16 (4);
+    if (! numTables || *numTables == 0)
+        return false;
+    for (size_t i = 0; i < *numTables; ++i)
+    {
+        const auto off = r.u32 (12 + 16 * i + 8), len = r.u32 (12 + 16 * i + 12);
+        if (! off || ! len || ! r.has (*off, *len))
+            return false;
+    }
+    return true;
+}
+
 std::optional<TableRecord> findTable (const Reader& r, std::uint32_t tag)
 {
     const auto numTables = r.u16 (4);
@@ -356,6 +371,8 @@ juce::MemoryBlock makeTabularFigureFont (const void* data, size_t size)
     if (data == nullptr || size < 12)
         return {};
     const Reader r (static_cast<const std::uint8_t*> (data), size);
+    if (! tablesInside (r))
+        return {};
 
     const auto cmap = findTable (r, tagOf ("cmap"));
     const auto gsub = findTable (r, tagOf ("GSUB"));

@@ -38,9 +38,9 @@ struct TextWidthKey
 
     bool operator== (const TextWidthKey& other) const noexcept
     {
-        return typeface == other.typeface && style == other.style && height == other.height
-               && horizontalScale == other.horizontalScale && kerning == other.kerning && features == other.features
-               && text == other.text;
+        return typeface == other.typeface && style == other.style && juce::exactlyEqual (height, other.height)
+               && juce::exactlyEqual (horizontalScale, other.horizontalScale) && juce::exactlyEqual (kerning, other.kerning)
+               && features == other.features && text == other.text;
     }
 };
 

@@ -1,7 +1,12 @@
 // The embedded fonts, the font cache, the glyph fallback to Space Mono and the platform
 // wording of help texts.
 #include "ui/base/Fonts.h"
+#include "ui/base/TabularFigures.h"
 #include "ui/base/TextPaint.h"
+
+#include "VarnResources.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +119,40 @@ TEST (Fonts, TabularKindHasFiguresOfOneWidth)
         const auto sameWeight = bold ? varn::barlowTypeface (3) : varn::barlowTypeface (1);
         const juce::Font reference (juce::FontOptions (sameWeight).withHeight (tabular.getHeight()));
         EXPECT_NEAR (widthOf (tabular, "HERTZ"), widthOf (reference, "HERTZ"), 1e-3f);
+    }
+}
+
+TEST (Fonts, TabularCopyIsMadeOnlyFromWhatTheFileHolds)
+{
+    // The tabular copies are their own typefaces, not the plain ones they fall back on.
+    EXPECT_NE (varn::tabularBarlowTypeface (false), varn::barlowTypeface (1));
+    EXPECT_NE (varn::tabularBarlowTypeface (true), varn::barlowTypeface (3));
+
+    const auto* barlow = varn_res::BarlowCondensed_500Medium_ttf;
+    const auto size = static_cast<size_t> (varn_res::BarlowCondensed_500Medium_ttfSize);
+    const auto copy = varn::makeTabularFigureFont (barlow, size);
+    ASSERT_GT (copy.getSize(), size);
+    // Everything but the table directory's character-map record is kept as it was.
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (copy.getData()) + 1024, barlow + 1024, size - 1024), 0);
+
+    // Space Mono has no tabular substitutions (its figures are all one width already).
+    EXPECT_TRUE (varn::makeTabularFigureFont (varn_res::SpaceMono_400Regular_ttf,
+                                              static_cast<size_t> (varn_res::SpaceMono_400Regular_ttfSize)).isEmpty());
+    // Cut or garbled files give nothing, without reading past their end.
+    EXPECT_TRUE (varn::makeTabularFigureFont (nullptr, 100).isEmpty());
+    EXPECT_TRUE (varn::makeTabularFigureFont (barlow, 11).isEmpty());
+    for (const size_t cut : { size_t { 12 }, size_t { 300 }, size / 3, size / 2, size - 16 })
+    {
+        std::vector<char> part (barlow, barlow + cut);
+        EXPECT_TRUE (varn::makeTabularFigureFont (part.data(), part.size()).isEmpty()) << cut;
+    }
+    std::mt19937 random (7);
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<char> garbled (barlow, barlow + size);
+        for (int i = 0; i < 64; ++i)
+            garbled[random() % 2048] = static_cast<char> (random());
+        varn::makeTabularFigureFont (garbled.data(), garbled.size()); // must not crash
     }
 }
 

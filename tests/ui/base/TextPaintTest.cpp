@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using varn::test::changedBounds;
@@ -94,6 +97,32 @@ TEST (TextPaint, IconPathCache)
     ASSERT_EQ (cache.paths.size(), 257u);
     varn::svgIconPath (texts.back().c_str());
     EXPECT_EQ (cache.paths.size(), 1u);
+}
+
+TEST (TextPaint, CachesServeSeveralThreads)
+{
+    // Every thread fills the caches past their limits, so clears race with lookups.
+    varn::clearUiCaches();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([t, &failures]
+                              {
+                                  for (int i = 0; i < 700; ++i)
+                                  {
+                                      const auto font = varn::cachedFont (varn::fontKind::tabular, 6.0f + 0.01f * static_cast<float> (i % 300), t % 2 == 0);
+                                      if (varn::cachedTextWidth (font, juce::String (i * 7 + t)) <= 0.0f)
+                                          ++failures;
+                                      const auto path = "M0 0h" + std::to_string (1 + (i * 4 + t) % 400);
+                                      if (varn::svgIconPath (path.c_str()).isEmpty())
+                                          ++failures;
+                                  }
+                              });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_LE (varn::fontCache().fonts.size(), varn::FontCache::maxEntries + 1);
+    EXPECT_LE (varn::svgPathCache().paths.size(), varn::SvgPathCache::maxEntries + 1);
 }
 
 TEST (TextPaint, ClearUiCachesEmptiesAllThree)
