@@ -13,7 +13,11 @@ bool differs (juce::Colour a, juce::Colour b, int tolerance) noexcept
            || std::abs (a.getGreen() - b.getGreen()) > tolerance || std::abs (a.getBlue() - b.getBlue()) > tolerance;
 }
 
-juce::String scaleText (float scale) { return juce::String (scale, scale == std::round (scale) ? 0 : 2); }
+// "1", "2", "1.5": whole scales without a decimal point.
+juce::String scaleText (float scale)
+{
+    return juce::exactlyEqual (scale, std::round (scale)) ? juce::String (juce::roundToInt (scale)) : juce::String (scale);
+}
 } // namespace
 
 juce::File galleryFolder()

@@ -352,6 +352,13 @@ void writeSheet (const juce::String& panel, const std::vector<Row>& rows)
     }
 }
 
+TEST (Gallery, FileNames)
+{
+    EXPECT_EQ (varn::test::galleryFile ("drawkit", "all", 1.0f).getFileName(), "drawkit-all@1.png");
+    EXPECT_EQ (varn::test::galleryFile ("header", "hover", 1.5f).getFileName(), "header-hover@1.5.png");
+    EXPECT_TRUE (varn::test::galleryFolder().isDirectory());
+}
+
 TEST (Gallery, DrawingKitSheet) { writeSheet ("drawkit", drawingKitRows()); }
 
 TEST (Gallery, PaletteSheet) { writeSheet ("palette", paletteRows()); }
