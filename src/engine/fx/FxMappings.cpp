@@ -1,5 +1,7 @@
 #include "engine/fx/FxMappings.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -262,13 +264,13 @@ float irFeedbackAmount (float p) { return irEarlyAmount (p); }
 float multibandLowHz (float p)
 {
     const float x = limit01 (p);
-    return x == 0.5f ? 120.0f : 20.0f * std::pow (36.0f, x);
+    return juce::exactlyEqual (x, 0.5f) ? 120.0f : 20.0f * std::pow (36.0f, x);
 }
 
 float multibandHighHz (float p)
 {
     const float x = limit01 (p);
-    return x == 0.5f ? 2500.0f : 500.0f * std::pow (25.0f, x);
+    return juce::exactlyEqual (x, 0.5f) ? 2500.0f : 500.0f * std::pow (25.0f, x);
 }
 float freqFromNorm (float p) { return 20.0f * std::pow (1000.0f, p); }
 

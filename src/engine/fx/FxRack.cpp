@@ -967,7 +967,7 @@ void FxRack::publishReadouts (int n) noexcept
         else
             p.fastInput = p.fastOutput = 0.0f;
 
-        if (p.input == 0.0f && p.fastInput == 0.0f)
+        if (! (p.input > 0.0f) && ! (p.fastInput > 0.0f)) // both silent
             continue;
         publishUnitValues (slot, r, p);
     }

@@ -3,6 +3,8 @@
 #include "engine/fx/units/Compressor.h"
 #include "engine/fx/units/DetectorMath.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,7 +83,7 @@ void Dynamics::refreshTable() noexcept
     {
         curve.sanitise();
         const float width = tableWidthOf (kneeDb);
-        if (tableBuilt && version == tableVersion && width == tableWidth)
+        if (tableBuilt && version == tableVersion && juce::exactlyEqual (width, tableWidth))
             return;
         curve.buildGainTable (width, nullptr, table.data());
         tableVersion = version;
@@ -156,7 +158,7 @@ void Dynamics::processSample (float& left, float& right) noexcept
         const float f = kneeGainDb (smoothedCurve + level - compThreshold, compRatio, kneeDb);
         smoothedComp += (f - smoothedComp) * smoothCoef;
     }
-    else if (smoothedComp != 0.0f)
+    else if (! juce::exactlyEqual (smoothedComp, 0.0f))
     {
         smoothedComp -= smoothedComp * smoothCoef;
         if (smoothedComp > -0.0001f)

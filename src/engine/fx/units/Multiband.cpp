@@ -78,7 +78,7 @@ void Multiband::update (const float* p) noexcept
 
 void Multiband::designFilters (float lowHz, float highHz) noexcept
 {
-    if (lowHz == designedLow && highHz == designedHigh)
+    if (juce::exactlyEqual (lowHz, designedLow) && juce::exactlyEqual (highHz, designedHigh))
         return;
     designedLow = lowHz;
     designedHigh = highHz;
@@ -138,7 +138,7 @@ void Multiband::processSample (float& left, float& right, float& altLeft, float&
     if (--glideTick <= 0)
     {
         glideTick = 16;
-        if (designedLow != lowTarget || designedHigh != highTarget)
+        if (! juce::exactlyEqual (designedLow, lowTarget) || ! juce::exactlyEqual (designedHigh, highTarget))
         {
             auto glide = [this] (float d, float target)
             {

@@ -3,6 +3,8 @@
 #include "engine/fx/units/DetectorMath.h"
 #include "engine/fx/units/HeapUnit.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,7 +90,7 @@ void Transient::processSample (float& left, float& right) noexcept
 //==============================================================================
 void TransientMeter::rebuild (float sr, float p8) noexcept
 {
-    if (sr == builtRate && p8 == builtSpeed)
+    if (juce::exactlyEqual (sr, builtRate) && juce::exactlyEqual (p8, builtSpeed))
         return;
     builtRate = sr;
     builtSpeed = p8;
