@@ -10,11 +10,15 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
- #define PALIX_FX_LANES_SSE2 1
+#ifndef PALIX_FX_LANES_SSE2
+ #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  #define PALIX_FX_LANES_SSE2 1
+ #else
+  #define PALIX_FX_LANES_SSE2 0
+ #endif
+#endif
+#if PALIX_FX_LANES_SSE2
  #include <emmintrin.h>
-#else
- #define PALIX_FX_LANES_SSE2 0
 #endif
 
 namespace palix::fx

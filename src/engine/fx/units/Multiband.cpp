@@ -107,18 +107,6 @@ void Multiband::Section::setPair (const BiquadCoefs& lp, const BiquadCoefs& hp) 
     a2 = Lanes4::of (lp.a2, hp.a2, lp.a2, hp.a2);
 }
 
-void Multiband::split (float left, float right, Lanes4& bandsLeft, Lanes4& bandsRight) noexcept
-{
-    // (low, above) per channel: low = LP LP (x), above = HP HP (x)
-    const Lanes4 first = lowSecond.process (lowFirst.process (Lanes4::of (left, left, right, right)));
-    // (mid, high) per channel: LP LP and HP HP of the part above the low crossover
-    const Lanes4 upper = highSecond.process (highFirst.process (first.oddPairs()));
-    // the low band through the high crossover's allpass (lanes 0 and 2 are used)
-    const Lanes4 low = lowAllpass.process (first);
-    bandsLeft = Lanes4::leftOf (low, upper);
-    bandsRight = Lanes4::rightOf (low, upper);
-}
-
 void Multiband::splitBands (float left, float right, Bands& l, Bands& r) noexcept
 {
     Lanes4 bl, br;
@@ -132,57 +120,22 @@ float Multiband::getBandGainChangeDb (int band) const noexcept
     return smoothers.lane (band % numBands) * depth;
 }
 
-void Multiband::processSample (float& left, float& right, float& altLeft, float& altRight) noexcept
+void Multiband::glideCrossovers() noexcept
 {
-    // 1. the crossovers glide in log frequency, redesigned every 16 samples
-    if (--glideTick <= 0)
+    glideTick = 16;
+    if (! juce::exactlyEqual (designedLow, lowTarget) || ! juce::exactlyEqual (designedHigh, highTarget))
     {
-        glideTick = 16;
-        if (! juce::exactlyEqual (designedLow, lowTarget) || ! juce::exactlyEqual (designedHigh, highTarget))
+        auto glide = [this] (float d, float target)
         {
-            auto glide = [this] (float d, float target)
+            if (d > 0.0f)
             {
-                if (d > 0.0f)
-                {
-                    const float ratio = target / d;
-                    if (ratio < 0.999f || ratio > 1.001f)
-                        return d * std::pow (ratio, glideCoef);
-                }
-                return target;
-            };
-            designFilters (glide (designedLow, lowTarget), glide (designedHigh, highTarget));
-        }
+                const float ratio = target / d;
+                if (ratio < 0.999f || ratio > 1.001f)
+                    return d * std::pow (ratio, glideCoef);
+            }
+            return target;
+        };
+        designFilters (glide (designedLow, lowTarget), glide (designedHigh, highTarget));
     }
-
-    // 2. the split: the three bands of each channel in lanes (low, mid, high, -)
-    Lanes4 bandsL, bandsR;
-    split (left, right, bandsL, bandsR);
-
-    // 3. per band: level envelope, level-dependent gain change, its smoother, the solo
-    //    ramp, then the gain with the fixed band gain and the enable (times an enable of
-    //    exactly 1 changes nothing)
-    const Lanes4 v = max (abs (bandsL), abs (bandsR));
-    envelopes = envelopes + (v - envelopes) * selectGreater (v, envelopes, Lanes4::fill (attackCoef), Lanes4::fill (releaseCoef));
-
-    const Lanes4 level = Lanes4::fill (6.02059991f) * fastLog2 (max (envelopes, Lanes4::fill (0.000001f)));
-    const Lanes4 zero = Lanes4::fill (0.0f);
-    const Lanes4 down = Lanes4::fill (-0.75f) * (level + Lanes4::fill (24.0f));
-    const Lanes4 up = min ((Lanes4::fill (-42.0f) - level) * Lanes4::fill (0.6f), Lanes4::fill (24.0f)) * Lanes4::fill (upward);
-    const Lanes4 change = selectGreater (level, Lanes4::fill (-24.0f), down,
-                                         selectGreater (Lanes4::fill (-42.0f), level, up, zero));
-    smoothers = smoothers + (change - smoothers) * Lanes4::fill (smoothCoef);
-
-    const Lanes4 step = Lanes4::fill (soloStep);
-    enableCurrent = min (max (enableTarget, enableCurrent - step), enableCurrent + step);
-
-    const Lanes4 k = fastExp2 (smoothers * Lanes4::fill (depth * 0.166096405f)) * bandGains * enableCurrent;
-
-    // 4. outputs: the wet sums, and the unprocessed bands recombined (the enable-weighted
-    //    sum, which is their plain sum while every band plays)
-    left = (bandsL * k).sum();
-    right = (bandsR * k).sum();
-    altLeft = (bandsL * enableCurrent).sum();
-    altRight = (bandsR * enableCurrent).sum();
 }
-
 } // namespace palix::fx

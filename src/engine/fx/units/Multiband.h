@@ -95,6 +95,7 @@ private:
     // high-pass): two sections at the low crossover, two at the high one, and the high
     // crossover's allpass (every lane) for the low band.
     void split (float left, float right, Lanes4& bandsLeft, Lanes4& bandsRight) noexcept;
+    void glideCrossovers() noexcept;
 
     Section lowFirst, lowSecond, highFirst, highSecond, lowAllpass;
 
@@ -114,4 +115,56 @@ private:
     float designedLow = -1.0f, designedHigh = -1.0f;
     float soloStep = 1.0f;
 };
+//==============================================================================
+// Per sample, inline: the slot blend runs it in its own loop.
+
+inline void Multiband::split (float left, float right, Lanes4& bandsLeft, Lanes4& bandsRight) noexcept
+{
+    // (low, above) per channel: low = LP LP (x), above = HP HP (x)
+    const Lanes4 first = lowSecond.process (lowFirst.process (Lanes4::of (left, left, right, right)));
+    // (mid, high) per channel: LP LP and HP HP of the part above the low crossover
+    const Lanes4 upper = highSecond.process (highFirst.process (first.oddPairs()));
+    // the low band through the high crossover's allpass (lanes 0 and 2 are used)
+    const Lanes4 low = lowAllpass.process (first);
+    bandsLeft = Lanes4::leftOf (low, upper);
+    bandsRight = Lanes4::rightOf (low, upper);
+}
+
+inline void Multiband::processSample (float& left, float& right, float& altLeft, float& altRight) noexcept
+{
+    // 1. the crossovers glide in log frequency, redesigned every 16 samples
+    if (--glideTick <= 0)
+        glideCrossovers();
+
+    // 2. the split: the three bands of each channel in lanes (low, mid, high, -)
+    Lanes4 bandsL, bandsR;
+    split (left, right, bandsL, bandsR);
+
+    // 3. per band: level envelope, level-dependent gain change, its smoother, the solo
+    //    ramp, then the gain with the fixed band gain and the enable (times an enable of
+    //    exactly 1 changes nothing)
+    const Lanes4 v = max (abs (bandsL), abs (bandsR));
+    envelopes = envelopes + (v - envelopes) * selectGreater (v, envelopes, Lanes4::fill (attackCoef), Lanes4::fill (releaseCoef));
+
+    const Lanes4 level = Lanes4::fill (6.02059991f) * fastLog2 (max (envelopes, Lanes4::fill (0.000001f)));
+    const Lanes4 zero = Lanes4::fill (0.0f);
+    const Lanes4 down = Lanes4::fill (-0.75f) * (level + Lanes4::fill (24.0f));
+    const Lanes4 up = min ((Lanes4::fill (-42.0f) - level) * Lanes4::fill (0.6f), Lanes4::fill (24.0f)) * Lanes4::fill (upward);
+    const Lanes4 change = selectGreater (level, Lanes4::fill (-24.0f), down,
+                                         selectGreater (Lanes4::fill (-42.0f), level, up, zero));
+    smoothers = smoothers + (change - smoothers) * Lanes4::fill (smoothCoef);
+
+    const Lanes4 step = Lanes4::fill (soloStep);
+    enableCurrent = min (max (enableTarget, enableCurrent - step), enableCurrent + step);
+
+    const Lanes4 k = fastExp2 (smoothers * Lanes4::fill (depth * 0.166096405f)) * bandGains * enableCurrent;
+
+    // 4. outputs: the wet sums, and the unprocessed bands recombined (the enable-weighted
+    //    sum, which is their plain sum while every band plays)
+    left = (bandsL * k).sum();
+    right = (bandsR * k).sum();
+    altLeft = (bandsL * enableCurrent).sum();
+    altRight = (bandsR * enableCurrent).sum();
+}
+
 } // namespace palix::fx
