@@ -962,6 +962,7 @@ void FxRack::publishReadouts (int n) noexcept
         p.flag = false;
         p.meterKind = 0;
         p.levelA = p.transientMeter = p.band1 = p.band2 = p.band3 = 0.0f;
+        p.lfoPhase = p.degradeLevel = p.degradePhase = 0.0f;
         if (followsFast (slot))
         {
             p.fastInput = quietBelow (fx::levelAtBlockEnd (r.fastInput, n, fastLevelRate), 0.0001f);
