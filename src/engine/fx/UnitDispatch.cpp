@@ -311,10 +311,8 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             auto& unit = slot.gaterLfo;
             if (takeReset (slot, kind))
                 unit.reset();
-            auto& lfo = unit.getLfo();
-            if (lockPhase (lfo.phase, lfo.correction, 0.25 * (double) lfo.rate, slot.lock, slot.runningKind, kind,
-                           rack.clock, position))
-                unit.declickJump();
+            if (lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, kind, rack.clock, position))
+                unit.declickJump(); // a locate: glide to the new phase's gain
             run (unit);
             return;
         }

@@ -5,9 +5,9 @@
 
 namespace palix::fx
 {
-void lockLfoPhase (Lfo& lfo, PhaseLock& lock, int32_t runningKind, int32_t ownKind,
+bool lockLfoPhase (Lfo& lfo, PhaseLock& lock, int32_t runningKind, int32_t ownKind,
                    const TempoClock& clock, int32_t position) noexcept
 {
-    lockPhase (lfo.phase, lfo.correction, 0.25 * (double) lfo.rate, lock, runningKind, ownKind, clock, position);
+    return lockPhase (lfo.phase, lfo.correction, 0.25 * (double) lfo.rate, lock, runningKind, ownKind, clock, position);
 }
 } // namespace palix::fx

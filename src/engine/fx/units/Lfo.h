@@ -113,6 +113,7 @@ bool lockPhase (Real& phase, Real& correction, double limit, PhaseLock& lock, in
 // `ownKind` the unit's; `position` the piece's first sample within the block. A jump
 // of more than 0.05 cycles re-aligns the phase at once; smaller drift is removed
 // over the rest of the block by a per-sample correction of at most a quarter rate.
-void lockLfoPhase (Lfo& lfo, PhaseLock& lock, int32_t runningKind, int32_t ownKind,
+// Returns true when the phase jumped.
+bool lockLfoPhase (Lfo& lfo, PhaseLock& lock, int32_t runningKind, int32_t ownKind,
                    const TempoClock& clock, int32_t position) noexcept;
 } // namespace palix::fx
