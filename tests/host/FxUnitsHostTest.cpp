@@ -1,3 +1,4 @@
+#include "FxRig.h"
 #include "HostFixture.h"
 #include "SpectrumProbe.h"
 
@@ -11,7 +12,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-constexpr int note = 57; // A3, 220 Hz
 
 // FX type choices as the host sees them: index / 25.
 constexpr float typeNone = 0.0f;
@@ -24,58 +24,10 @@ constexpr float typeFlanger = 5.0f / 25.0f;
 // DELAY TIME p0 at 0.5: 0.001 + 1.999 * 0.5^3 s, exactly 12042 frames at 48 kHz.
 constexpr int echoFrames = 12042;
 
-// One loaded, prepared instance that plays through FX slot 0.
-class FxRig
-{
-public:
-    explicit FxRig (const juce::File& bundle)
-    {
-        error = session.load (bundle);
-        if (error.isEmpty() && ! session.prepare (rate, block))
-            error = "prepare failed";
-        if (error.isEmpty())
-        {
-            set ("filter.0.on", 0.0f);
-            set ("env.A.amp.release", 0.0f); // 1 ms
-        }
-    }
-
-    // A host edit; it reaches the processor at the start of the next block.
-    void set (const juce::String& id, float normalised) { hostparams::setParameter (*session.instance(), id, normalised); }
-
-    void slot (const juce::String& suffix, float normalised) { set ("fx.0." + suffix, normalised); }
-
-    // One block so the edits arrive, then the timer makes the slot's unit.
-    void settle()
-    {
-        session.render (block);
-        hostparams::runMessages (200); // the housekeeping timer makes the units the FX types need
-    }
-
-    // Renders `frames` with the note starting at frame 0 and released at `held`.
-    juce::AudioBuffer<float> playNote (int held, int frames)
-    {
-        return hostparams::renderHeldNote (session, note, held, frames);
-    }
-
-    varnhost::Session session;
-    juce::String error;
-};
-
 class FxUnitsHost : public HostTest
 {
 protected:
-    std::unique_ptr<FxRig> rig (const std::function<void (FxRig&)>& edit)
-    {
-        auto r = std::make_unique<FxRig> (bundle());
-        EXPECT_TRUE (r->error.isEmpty()) << r->error;
-        if (r->error.isEmpty())
-        {
-            edit (*r);
-            r->settle();
-        }
-        return r;
-    }
+    std::unique_ptr<FxRig> rig (const std::function<void (FxRig&)>& edit) { return makeFxRig (bundle(), edit); }
 
     juce::AudioBuffer<float> render (const std::function<void (FxRig&)>& edit, int held, int frames)
     {

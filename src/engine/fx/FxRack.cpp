@@ -114,6 +114,7 @@ void FxRack::reset() noexcept
 void FxRack::setTransport (float tempoBpm, double songPositionQuarters, bool running) noexcept
 {
     tempo = (std::isfinite (tempoBpm) && tempoBpm > 0.0f) ? tempoBpm : 0.0f;
+    unitContext.tempo = tempo;
     const bool positionValid = std::isfinite (songPositionQuarters);
     unitContext.clock.songPosition = positionValid ? songPositionQuarters : 0.0;
     transportRunning = running && positionValid;
@@ -124,6 +125,9 @@ void FxRack::setTriggers (const GateEvent* events, int count, bool gateBefore) n
     triggerCount = events != nullptr ? juce::jlimit (0, maxTriggers, count) : 0;
     std::copy (events, events + triggerCount, triggers.begin());
     triggerGate = gateBefore;
+    unitContext.triggers = triggers.data();
+    unitContext.triggerCount = triggerCount;
+    unitContext.triggerGate = triggerGate;
 }
 
 void FxRack::setStackSwitches (const std::array<bool, numStacks>& on) noexcept
@@ -175,6 +179,8 @@ void FxRack::prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlo
         ctx.rackPrepared = isPrepared();
         ctx.sampleRate = getSampleRate();
         ctx.blocked = units.retireRequest.load (std::memory_order_acquire);
+        ctx.slotIndex = (int) i;
+        ctx.stutterDisplay = &slots[i].stutterDisplay;
         units.ensureUnits (ctx);
         units.retireRequest.store (ctx.request, std::memory_order_release);
     }
@@ -299,13 +305,19 @@ void FxRack::prepareTempoLock (int blockLength) noexcept
         const bool lfoType = s.type == fxtype::chorus || s.type == fxtype::phaser || s.type == fxtype::flanger
                              || s.type == fxtype::gater;
         const bool stepMode = s.type == fxtype::gater && s.cachedValues[9] >= 0.5f;
-        if (! lfoType || stepMode) // GATER steps: locked once its step pattern exists
+        if (! lfoType)
             continue;
         // the division the processor handed over, before the tempo replaced it
         const int division = fx::syncDivisionOf (s.cachedValues[0], fxtype::delay);
-        const auto synced = fx::syncedParamValue (s.type, division, tempo, false);
-        if (synced.synced != 0 && synced.outOfRange == 0)
-            s.lock.cycleBeats = fx::syncDivisionBeatsOf (s.type, division);
+        const auto synced = fx::syncedParamValue (s.type, division, tempo, stepMode);
+        if (synced.synced == 0 || synced.outOfRange != 0)
+            continue;
+        s.lock.cycleBeats = fx::syncDivisionBeatsOf (s.type, division);
+        if (stepMode) // the step mode's cycle is the whole pattern
+        {
+            s.gaterSteps.takePattern();
+            s.lock.cycleBeats *= (double) std::max (s.gaterSteps.patternSteps(), 1);
+        }
     }
 }
 
@@ -926,11 +938,16 @@ void FxRack::publishReadouts (int n) noexcept
     for (size_t i = 0; i < (size_t) numSlots; ++i)
     {
         auto& r = readouts[i];
-        const auto& slot = slots[i];
+        auto& slot = slots[i];
         auto& p = r.published;
         if (! r.active || slot.runningKind == 0 || slot.ramp <= 0.0f)
         {
             p.clearValues();
+            if (slot.type == fxtype::stutter || slot.runningKind == fxtype::stutter)
+            {
+                slot.stutterDisplay.state.store (0, std::memory_order_relaxed);
+                slot.stutterDisplay.updated.store (0, std::memory_order_relaxed);
+            }
             continue;
         }
 
@@ -945,6 +962,7 @@ void FxRack::publishReadouts (int n) noexcept
         p.flag = false;
         p.meterKind = 0;
         p.levelA = p.transientMeter = p.band1 = p.band2 = p.band3 = 0.0f;
+        p.lfoPhase = p.degradeLevel = p.degradePhase = 0.0f;
         if (followsFast (slot))
         {
             p.fastInput = quietBelow (fx::levelAtBlockEnd (r.fastInput, n, fastLevelRate), 0.0001f);
@@ -952,8 +970,20 @@ void FxRack::publishReadouts (int n) noexcept
         }
         else
             p.fastInput = p.fastOutput = 0.0f;
-        // The per-unit values (gain reduction, gate, LFO phase, band levels) come with
-        // their units.
+        if (p.input <= 0.0f && p.fastInput <= 0.0f)
+            continue;
+        switch (slot.runningKind)
+        {
+            case fxtype::gater: p.lfoPhase = fx::clamp01 (slot.gaterLfo.getLfo().phase); break;
+            case fx::kindGaterSteps: p.lfoPhase = fx::clamp01 ((float) slot.gaterSteps.getPhase()); break;
+            case fxtype::degrade:
+                p.degradeLevel = quietBelow (slot.crush.getLevel(), 0.0001f);
+                p.degradePhase = fx::clamp01 (slot.crush.getPhase());
+                break;
+            default: break;
+        }
+        // The other per-unit values (gain reduction, gate, band levels) come with their
+        // units.
     }
 }
 
