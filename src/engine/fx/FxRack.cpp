@@ -32,6 +32,7 @@ FxRack::FxRack()
         order[(size_t) i] = (uint8_t) i;
         readouts[(size_t) i].published.unitIndex = i;
     }
+    unitContext.notes = &noteContext;
 }
 
 FxRack::~FxRack()
@@ -175,6 +176,8 @@ void FxRack::prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlo
         ctx.rackPrepared = isPrepared();
         ctx.sampleRate = getSampleRate();
         ctx.blocked = units.retireRequest.load (std::memory_order_acquire);
+        ctx.resonatorFeed = &slots[i].feeds.resonator;
+        ctx.resonatorDisplay = &slots[i].resonatorDisplay;
         units.ensureUnits (ctx);
         units.retireRequest.store (ctx.request, std::memory_order_release);
     }
@@ -931,6 +934,8 @@ void FxRack::publishReadouts (int n) noexcept
         if (! r.active || slot.runningKind == 0 || slot.ramp <= 0.0f)
         {
             p.clearValues();
+            if (slot.type == fxtype::resonator)
+                slots[i].resonatorDisplay.clearLevels();
             continue;
         }
 

@@ -5,6 +5,8 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/FxRack.h"
+#include "engine/fx/units/Resonator.h"
 #include "engine/fx/units/Reverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -97,6 +99,11 @@ void updateUnit (UnitSlot& slot) noexcept
         case fxtype::filter:
             if (auto* f = slot.units.filter())
                 f->update (p.data());
+            break;
+
+        case fxtype::resonator:
+            if (auto* r = slot.units.resonator())
+                r->update (p.data());
             break;
 
         default: break;
@@ -242,6 +249,17 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         case fxtype::chorus: runLocked (*slot.units.chorus()); return;
         case fxtype::phaser: runLocked (slot.phaser); return;
         case fxtype::flanger: runLocked (*slot.units.flanger()); return;
+
+        case fxtype::resonator:
+        {
+            auto& unit = *slot.units.resonator();
+            if (takeReset (slot, kind))
+                unit.reset();
+            if (rack.notes != nullptr)
+                unit.syncNotes (*rack.notes);
+            unit.process (left, right, n, slot.ramp, rampTarget, rack.rampStep, mixCursor, mixStep);
+            return;
+        }
 
         default:
             // no unit for this kind here: the audio passes, the ramp follows at once

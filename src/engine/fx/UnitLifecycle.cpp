@@ -6,6 +6,7 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/units/Resonator.h"
 #include "engine/fx/units/Reverb.h"
 
 #include <memory>
@@ -79,8 +80,9 @@ namespace
 {
     // Makes and prepares one unit; null when the unit type is not available or the
     // memory cannot be had (the slot then keeps passing its audio dry).
-    HeapUnit* makeUnit (uint32_t bit, double sr)
+    HeapUnit* makeUnit (uint32_t bit, const UnitSetUpContext& ctx)
     {
+        const double sr = ctx.sampleRate;
         std::unique_ptr<HeapUnit> unit;
         switch (bit)
         {
@@ -90,6 +92,13 @@ namespace
             case unitFlanger: unit.reset (new (std::nothrow) Flanger()); break;
             case unitFilter: unit.reset (new (std::nothrow) FilterUnit()); break;
             case unitIrEngine: unit.reset (new (std::nothrow) IrEngine()); break;
+            case unitResonator:
+                if (auto* r = new (std::nothrow) Resonator())
+                {
+                    r->link (ctx.resonatorFeed, ctx.resonatorDisplay);
+                    unit.reset (r);
+                }
+                break;
             default: return nullptr;
         }
         if (unit == nullptr)
@@ -120,6 +129,7 @@ Chorus* SlotUnits::chorus() const noexcept { return static_cast<Chorus*> (get (u
 Flanger* SlotUnits::flanger() const noexcept { return static_cast<Flanger*> (get (unitFlanger)); }
 FilterUnit* SlotUnits::filter() const noexcept { return static_cast<FilterUnit*> (get (unitFilter)); }
 IrEngine* SlotUnits::irEngine() const noexcept { return static_cast<IrEngine*> (get (unitIrEngine)); }
+Resonator* SlotUnits::resonator() const noexcept { return static_cast<Resonator*> (get (unitResonator)); }
 
 bool SlotUnits::hasUnitsFor (int32_t kind) const noexcept
 {
@@ -176,7 +186,7 @@ void SlotUnits::ensureUnits (UnitSetUpContext& ctx)
         if ((ctx.wanted & bit) != 0)
         {
             if (! exists && ctx.rackPrepared && (ctx.blocked & bit) == 0)
-                if (auto* made = makeUnit (bit, ctx.sampleRate))
+                if (auto* made = makeUnit (bit, ctx))
                     u.store (made, std::memory_order_release);
         }
         else if (exists)
