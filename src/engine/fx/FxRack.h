@@ -35,9 +35,9 @@
 //
 // Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
 // phases, band levels; the levels are built), the units of the types other
-// than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER and FILTER (those pass their input
-// through) and so the readers of the trigger list and note context, which the rack
-// keeps for them. The tempo phase lock of GATER in step mode waits for the step
+// than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER, FILTER and RESONATOR (those pass
+// their input through) and so the readers of the trigger list, which the rack keeps for
+// them. The note context is read by RESONATOR. The tempo phase lock of GATER in step mode waits for the step
 // pattern and is left unlocked.
 
 #include "engine/fx/FxFeed.h"

@@ -93,7 +93,7 @@ namespace
             case unitFilter: unit.reset (new (std::nothrow) FilterUnit()); break;
             case unitIrEngine: unit.reset (new (std::nothrow) IrEngine()); break;
             case unitResonator:
-                if (auto* r = new (std::nothrow) Resonator())
+                if (auto* r = makeResonator())
                 {
                     r->link (ctx.resonatorFeed, ctx.resonatorDisplay);
                     unit.reset (r);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace palix::fx
@@ -53,6 +54,11 @@ void Resonator::CombLine::clear() noexcept
 Resonator::Resonator()
 {
     shown.clear();
+}
+
+Resonator* makeResonator() noexcept
+{
+    return new (std::nothrow) Resonator();
 }
 
 void Resonator::link (const ResonatorFeed* f, ResonatorDisplayFeed* d) noexcept
@@ -146,8 +152,7 @@ void Resonator::reset() noexcept
     shown.freeHz = shown.freeLevel = 0.0f;
     shown.rootPitch = 0.0f;
     shown.autoGain = 1.0f;
-    if (display != nullptr)
-        display->publish (shown);
+    // Published by the next note sync on the audio thread, the display's only writer.
 }
 
 //==============================================================================

@@ -154,10 +154,14 @@ private:
     float freePeak = 0.0f;
     bool firstStep = true;
 
-    ResonatorDisplay shown;
+    ResonatorDisplay shown; // the display as last published
 
     // per-chunk work
     std::array<float, chunkSize> dryL {}, dryR {}, inL {}, inR {}, wetL {}, wetR {}, gains {}, mixes {};
     std::array<float, chunkSize> tunedL {}, tunedR {}, freeL {}, freeR {};
 };
+
+// Makes a unit at the defaults (null when there is no memory); the unit lifecycle links
+// it to its slot's feed and display and prepares it. Message thread.
+Resonator* makeResonator() noexcept;
 } // namespace palix::fx
