@@ -32,6 +32,7 @@ FxRack::FxRack()
         order[(size_t) i] = (uint8_t) i;
         readouts[(size_t) i].published.unitIndex = i;
     }
+    unitContext.notes = &noteContext;
 }
 
 FxRack::~FxRack()
@@ -181,6 +182,8 @@ void FxRack::prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlo
         ctx.blocked = units.retireRequest.load (std::memory_order_acquire);
         ctx.slotIndex = (int) i;
         ctx.stutterDisplay = &slots[i].stutterDisplay;
+        ctx.resonatorFeed = &slots[i].feeds.resonator;
+        ctx.resonatorDisplay = &slots[i].resonatorDisplay;
         units.ensureUnits (ctx);
         units.retireRequest.store (ctx.request, std::memory_order_release);
     }
@@ -948,6 +951,8 @@ void FxRack::publishReadouts (int n) noexcept
                 slot.stutterDisplay.state.store (0, std::memory_order_relaxed);
                 slot.stutterDisplay.updated.store (0, std::memory_order_relaxed);
             }
+            if (slot.type == fxtype::resonator)
+                slots[i].resonatorDisplay.clearLevels();
             continue;
         }
 

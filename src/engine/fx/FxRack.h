@@ -36,8 +36,8 @@
 // Not built yet: the per-unit values of the readouts other than GATER's phases and
 // DEGRADE's level and phase (gain reduction, gate state, the other LFO phases, band
 // levels; the levels are built), the units of the types other than DELAY, REVERB rooms,
-// CHORUS, PHASER, FLANGER, FILTER, GATER, DEGRADE and STUTTER (those pass their input
-// through), and so the readers of the note context, which the rack keeps for them.
+// CHORUS, PHASER, FLANGER, FILTER, GATER, DEGRADE, STUTTER and RESONATOR (those pass
+// their input through). The note context is read by RESONATOR.
 
 #include "engine/fx/FxFeed.h"
 #include "engine/fx/FxLiveReadout.h"

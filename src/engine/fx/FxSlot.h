@@ -18,6 +18,7 @@
 #include "engine/fx/models/EqBands.h"
 #include "engine/fx/models/GaterPattern.h"
 #include "engine/fx/models/ResonatorModel.h"
+#include "engine/fx/units/ResonatorDisplay.h"
 #include "engine/handover/HandOver.h"
 
 #include <algorithm>
@@ -100,6 +101,9 @@ public:
 
     // The unit models the processor publishes for the position this slot plays.
     FxSlotFeeds feeds;
+
+    // What the slot's RESONATOR unit shows the FX page (written on the audio thread).
+    fx::ResonatorDisplayFeed resonatorDisplay;
 };
 
 } // namespace palix

@@ -5,6 +5,8 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/FxRack.h"
+#include "engine/fx/units/Resonator.h"
 #include "engine/fx/units/Reverb.h"
 #include "engine/fx/units/Stutter.h"
 
@@ -121,6 +123,11 @@ void updateUnit (UnitSlot& slot) noexcept
         case fxtype::stutter:
             if (auto* st = slot.units.stutter())
                 st->update (p.data(), slot.sync);
+            break;
+
+        case fxtype::resonator:
+            if (auto* r = slot.units.resonator())
+                r->update (p.data());
             break;
 
         default: break;
@@ -359,6 +366,17 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             piece.transportBeatsPerSample = rack.clock.beatsPerSample;
             unit.beginPiece (piece);
             run (unit);
+            return;
+        }
+
+        case fxtype::resonator:
+        {
+            auto& unit = *slot.units.resonator();
+            if (takeReset (slot, kind))
+                unit.reset();
+            if (rack.notes != nullptr)
+                unit.syncNotes (*rack.notes);
+            unit.process (left, right, n, slot.ramp, rampTarget, rack.rampStep, mixCursor, mixStep);
             return;
         }
 

@@ -15,6 +15,11 @@
 #include <array>
 #include <cstdint>
 
+namespace palix
+{
+struct FxNoteContext;
+}
+
 namespace palix::fx
 {
 // Internal kinds a slot runs: 1..25 are the FX types themselves, the others modes.
@@ -89,6 +94,8 @@ struct RackContext
     // convolution engines are prepared for (set by the rack's prepare).
     juce::AudioBuffer<float>* irScratch = nullptr;
     int irBlock = 0;
+    // The held notes and scale of this block for the note-following units (the rack's own).
+    const FxNoteContext* notes = nullptr;
 
     void setSampleRate (double sr) noexcept
     {
@@ -117,8 +124,9 @@ void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* rig
 // within the host block. A missing heap unit passes the audio and drops the slot
 // to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, the IR character
 // engine and the file IR, CHORUS, PHASER, FLANGER, FILTER, GATER (LFO and steps),
-// DEGRADE (CRUSH and TAPE) and STUTTER; every other kind passes its audio and its
-// ramp follows the target at once. Audio thread; allocates nothing, takes no lock.
+// DEGRADE (CRUSH and TAPE), STUTTER and RESONATOR (which first syncs its notes with the
+// rack's note context); every other kind passes its audio and its ramp follows the
+// target at once. Audio thread; allocates nothing, takes no lock.
 void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
               float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
 } // namespace palix::fx

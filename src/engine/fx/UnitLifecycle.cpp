@@ -6,6 +6,7 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/units/Resonator.h"
 #include "engine/fx/units/Reverb.h"
 #include "engine/fx/units/Stutter.h"
 
@@ -100,6 +101,13 @@ namespace
                 unit.reset (stutter);
                 break;
             }
+            case unitResonator:
+                if (auto* r = makeResonator())
+                {
+                    r->link (ctx.resonatorFeed, ctx.resonatorDisplay);
+                    unit.reset (r);
+                }
+                break;
             default: return nullptr;
         }
         if (unit == nullptr)
@@ -131,6 +139,7 @@ Flanger* SlotUnits::flanger() const noexcept { return static_cast<Flanger*> (get
 FilterUnit* SlotUnits::filter() const noexcept { return static_cast<FilterUnit*> (get (unitFilter)); }
 IrEngine* SlotUnits::irEngine() const noexcept { return static_cast<IrEngine*> (get (unitIrEngine)); }
 Stutter* SlotUnits::stutter() const noexcept { return static_cast<Stutter*> (get (unitStutter)); }
+Resonator* SlotUnits::resonator() const noexcept { return static_cast<Resonator*> (get (unitResonator)); }
 
 bool SlotUnits::hasUnitsFor (int32_t kind) const noexcept
 {
