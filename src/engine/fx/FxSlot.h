@@ -75,7 +75,7 @@ class FxSlot : public fx::UnitSlot
 public:
     static constexpr int numValues = 10;
 
-    FxSlot() = default;
+    FxSlot() { eqFeed = &feeds.eq; }
 
     FxSlot (const FxSlot&) = delete;
     FxSlot& operator= (const FxSlot&) = delete;
@@ -97,7 +97,6 @@ public:
     float mix = 1.0f;
     float previousMix = 1.0f;
 
-    int layoutSequence = 0;
     bool sync = false;
     int cachedType = 0;
     bool cachedSync = false;

@@ -5,6 +5,7 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/units/PitchShifter.h"
 #include "engine/fx/units/Reverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -50,6 +51,11 @@ void UnitSlot::prepareInline (double sampleRate) noexcept
 {
     needsUpdate = true;
     phaser.prepare (sampleRate);
+    distortion.prepare (sampleRate);
+    utility.prepare (sampleRate);
+    exciter.prepare (sampleRate);
+    eq.prepare (sampleRate, eqFeed);
+    freqShifter.prepare (sampleRate);
 }
 
 void updateUnit (UnitSlot& slot) noexcept
@@ -99,6 +105,17 @@ void updateUnit (UnitSlot& slot) noexcept
                 f->update (p.data());
             break;
 
+        case fxtype::distortion: slot.distortion.update (p[0], p[1], p[2], p[3], p[4], p[5], p[9]); break;
+        case fxtype::eq: slot.eq.update (p[0], p[1], p[2], p[3], slot.layoutSequence); break;
+        case fxtype::freqshift: slot.freqShifter.update (p[0], p[1], p[2], p[3]); break;
+        case fxtype::utility: slot.utility.update (p.data()); break;
+        case fxtype::exciter: slot.exciter.update (p[0], p[1], p[2], p[8], p[9]); break;
+
+        case fxtype::pitch:
+            if (auto* ps = slot.units.pitch())
+                ps->update (p[0], p[1], p[2], p[3]);
+            break;
+
         default: break;
     }
 }
@@ -135,6 +152,44 @@ namespace
             left[j] = dryL + r * m * (wetL - dryL);
             if (right != nullptr)
                 right[j] = dryR + r * m * (wetR - dryR);
+        }
+        slot.ramp = r;
+        cursor = m;
+    }
+
+    // The slot blend of a unit with a second, aligned dry output (FREQSHIFT): the slot
+    // writes x + r * m * (y' - x) + (r - r * m) * (alt' - x), with y' = y + (1 - r) * x
+    // and alt' = alt + (1 - r) * x while r < 1; at full activation m * y + (1 - m) * alt.
+    template <typename Unit>
+    void blendWithDry (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                       float& cursor, float step, float target, Unit&& unit) noexcept
+    {
+        float r = slot.ramp;
+        float m = cursor;
+        const float rampStep = rack.rampStep;
+        for (int j = 0; j < n; ++j)
+        {
+            m += step;
+            if (r < target)
+                r = std::min (r + rampStep, target);
+            else if (r > target)
+                r = std::max (r - rampStep, target);
+
+            const float dryL = left[j];
+            const float dryR = right != nullptr ? right[j] : 0.0f;
+            float wetL = r * dryL, wetR = r * dryR, altL = 0.0f, altR = 0.0f;
+            unit (wetL, wetR, altL, altR);
+            if (r < 1.0f)
+            {
+                wetL += (1.0f - r) * dryL;
+                wetR += (1.0f - r) * dryR;
+                altL += (1.0f - r) * dryL;
+                altR += (1.0f - r) * dryR;
+            }
+            const float wetShare = r * m, dryShare = r - r * m;
+            left[j] = dryL + wetShare * (wetL - dryL) + dryShare * (altL - dryL);
+            if (right != nullptr)
+                right[j] = dryR + wetShare * (wetR - dryR) + dryShare * (altR - dryR);
         }
         slot.ramp = r;
         cursor = m;
@@ -178,6 +233,14 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
     {
         blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
                [&unit] (float& l, float& r) { unit.processSample (l, r); });
+    };
+
+    // The inline units and PITCH: reset when asked, then run.
+    auto runPlain = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        run (unit);
     };
 
     // The units with a glide time: reset when asked, set the glide, then run.
@@ -242,6 +305,22 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         case fxtype::chorus: runLocked (*slot.units.chorus()); return;
         case fxtype::phaser: runLocked (slot.phaser); return;
         case fxtype::flanger: runLocked (*slot.units.flanger()); return;
+
+        case fxtype::distortion: runPlain (slot.distortion); return;
+        case fxtype::eq: runPlain (slot.eq); return;
+        case fxtype::utility: runPlain (slot.utility); return;
+        case fxtype::exciter: runPlain (slot.exciter); return;
+        case fxtype::pitch: runPlain (*slot.units.pitch()); return;
+
+        case fxtype::freqshift:
+        {
+            auto& unit = slot.freqShifter;
+            if (takeReset (slot, kind))
+                unit.reset();
+            blendWithDry (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+                          [&unit] (float& l, float& r, float& dl, float& dr) { unit.processSample (l, r, dl, dr); });
+            return;
+        }
 
         default:
             // no unit for this kind here: the audio passes, the ramp follows at once

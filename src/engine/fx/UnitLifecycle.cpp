@@ -6,6 +6,7 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/units/PitchShifter.h"
 #include "engine/fx/units/Reverb.h"
 
 #include <memory>
@@ -90,6 +91,7 @@ namespace
             case unitFlanger: unit.reset (new (std::nothrow) Flanger()); break;
             case unitFilter: unit.reset (new (std::nothrow) FilterUnit()); break;
             case unitIrEngine: unit.reset (new (std::nothrow) IrEngine()); break;
+            case unitPitch: unit.reset (new (std::nothrow) PitchShifter()); break;
             default: return nullptr;
         }
         if (unit == nullptr)
@@ -120,6 +122,7 @@ Chorus* SlotUnits::chorus() const noexcept { return static_cast<Chorus*> (get (u
 Flanger* SlotUnits::flanger() const noexcept { return static_cast<Flanger*> (get (unitFlanger)); }
 FilterUnit* SlotUnits::filter() const noexcept { return static_cast<FilterUnit*> (get (unitFilter)); }
 IrEngine* SlotUnits::irEngine() const noexcept { return static_cast<IrEngine*> (get (unitIrEngine)); }
+PitchShifter* SlotUnits::pitch() const noexcept { return static_cast<PitchShifter*> (get (unitPitch)); }
 
 bool SlotUnits::hasUnitsFor (int32_t kind) const noexcept
 {

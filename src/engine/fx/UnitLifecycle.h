@@ -15,6 +15,7 @@ class Chorus;
 class Flanger;
 class FilterUnit;
 class IrEngine;
+class PitchShifter;
 
 // One bit per heap unit of a slot.
 enum HeapUnitBit : uint32_t
@@ -77,6 +78,7 @@ public:
     Flanger* flanger() const noexcept;
     FilterUnit* filter() const noexcept;
     IrEngine* irEngine() const noexcept;
+    PitchShifter* pitch() const noexcept;
 
     // True when every unit the kind needs exists (a kind that needs none: true).
     bool hasUnitsFor (int32_t kind) const noexcept;
