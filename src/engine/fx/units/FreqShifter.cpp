@@ -124,9 +124,9 @@ void FreqShifter::processSample (float& left, float& right, float& dryLeft, floa
 
     phase += shift / sampleRate;
     phase -= std::floor (phase);
-    const double theta = 2.0 * pi * (double) phase;
-    const float cosine = (float) std::cos (theta);
-    const float sine = (float) std::sin (theta);
+    const float theta = 6.2831853f * phase;
+    const float cosine = std::cos (theta);
+    const float sine = std::sin (theta);
 
     const float yL = shiftSample (left + feedback * feedbackLeft, 0, cosine, sine);
     const float yR = shiftSample (right + feedback * feedbackRight, 1, cosine, (1.0f - 2.0f * stereo) * sine);
