@@ -154,6 +154,47 @@ TEST (FreqShifter, HilbertSectionsFollowTheRate)
     EXPECT_FLOAT_EQ (high.getCoefficientsA()[4], (float) c[9]);
 }
 
+TEST (FreqShifter, IsTheHilbertPairOfSingleBranchChains)
+{
+    // The unit runs its six chains side by side; sample for sample it is the pair of
+    // branch chains with the one-sample delay on A, the oscillator and the feedback.
+    for (const double sr : { 48000.0, 192000.0 })
+    {
+        auto f = prepared (sr, 0.8f, 0.3f, 0.6f);
+        const int n = f.getSections();
+        const auto& ca = f.getCoefficientsA();
+        const auto& cb = f.getCoefficientsB();
+        float hist[6][2][16] {};
+        float prevA[2] {}, prevDry[2] {}, fb[2] {};
+        const float shiftHz = f.getShiftHz(), feedback = f.getFeedback();
+        float ph = 0.0f;
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float x[2] = { (float) std::sin (0.05 * i), (float) std::cos (0.031 * i) };
+            float l = x[0], r = x[1], dl = 0.0f, dr = 0.0f;
+            f.processSample (l, r, dl, dr);
+
+            ph += shiftHz / (float) sr;
+            ph -= std::floor (ph);
+            const float theta = 6.2831853f * ph;
+            const float sines[2] = { std::sin (theta), (1.0f - 2.0f * 0.3f) * std::sin (theta) };
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float u = x[ch] + feedback * fb[ch];
+                const float a = hilbertAllpassChain (u, hist[3 * ch][0], hist[3 * ch][1], ca.data(), n);
+                const float b = hilbertAllpassChain (u, hist[3 * ch + 1][0], hist[3 * ch + 1][1], cb.data(), n);
+                const float d = hilbertAllpassChain (x[ch], hist[3 * ch + 2][0], hist[3 * ch + 2][1], ca.data(), n);
+                const float y = prevA[ch] * std::cos (theta) + b * sines[ch];
+                ASSERT_NEAR (ch == 0 ? l : r, y, 1.0e-6f) << sr << " " << i;
+                ASSERT_NEAR (ch == 0 ? dl : dr, prevDry[ch], 1.0e-6f) << sr << " " << i;
+                prevA[ch] = a;
+                prevDry[ch] = d;
+                fb[ch] = y;
+            }
+        }
+    }
+}
+
 TEST (FreqShifter, FeedbackStaysBoundedAndResetClears)
 {
     auto f = prepared (48000.0, 0.9f, 0.0f, 1.0f);
