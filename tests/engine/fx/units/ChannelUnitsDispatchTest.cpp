@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,25 @@ TEST (ChannelUnits, MonoChainsStayFinite)
         slot.process (l.data(), nullptr, 4096);
         for (float x : l)
             ASSERT_TRUE (std::isfinite (x));
+    }
+}
+
+TEST (ChannelUnits, NonFiniteValuesGiveFiniteAudio)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Case wild = c;
+        for (size_t k = 0; k < wild.values.size(); ++k)
+            wild.values[k] = k % 3 == 0 ? nan : (k % 3 == 1 ? inf : -inf);
+        TestSlot slot (sr, 4096);
+        play (slot, wild);
+        auto l = noise (4096, 10), r = noise (4096, 11);
+        slot.process (l.data(), r.data(), 4096);
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << i;
     }
 }
 
