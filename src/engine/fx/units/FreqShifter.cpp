@@ -46,22 +46,6 @@ void designHalfbandCoeffs (double* coefficients, int n, double t) noexcept
     }
 }
 
-float hilbertAllpassChain (float x, float* in, float* out, const float* a, int sections) noexcept
-{
-    for (int s = 0; s < sections; ++s)
-    {
-        float* xs = in + 2 * s;
-        float* ys = out + 2 * s;
-        const float y = a[s] * (x + ys[1]) - xs[1];
-        xs[1] = xs[0];
-        xs[0] = x;
-        ys[1] = ys[0];
-        ys[0] = y;
-        x = y;
-    }
-    return x;
-}
-
 void FreqShifter::prepare (double sr) noexcept
 {
     sampleRate = (float) sr;
@@ -82,13 +66,6 @@ void FreqShifter::prepare (double sr) noexcept
         for (int i = 0; i < n; ++i)
             (i % 2 == 0 ? coeffsB : coeffsA)[(size_t) (i / 2)] = (float) designed[i];
     }
-    for (size_t s = 0; s < (size_t) maxSections; ++s)
-    {
-        auto& c = chains[s].coeff;
-        c.fill (0.0f);
-        c[leftA] = c[leftDry] = c[rightA] = c[rightDry] = coeffsA[s];
-        c[leftB] = c[rightB] = coeffsB[s];
-    }
     reset();
 }
 
@@ -101,40 +78,33 @@ void FreqShifter::update (float s, float fine, float fb, float st) noexcept
 
 void FreqShifter::reset() noexcept
 {
-    for (auto& c : chains)
-        c.x = c.y = {};
-    parity = 0;
-    previousA[0] = previousA[1] = previousDry[0] = previousDry[1] = 0.0f;
+    for (auto& c : channels)
+        c = {};
     phase = 0.0f;
     feedbackLeft = feedbackRight = 0.0f;
 }
 
+float FreqShifter::shiftSample (float u, int channel, float cosine, float sine) noexcept
+{
+    auto& c = channels[(size_t) (channel & 1)];
+    const float a = c.a.run (u, coeffsA, sections);
+    const float b = c.b.run (u, coeffsB, sections);
+    const float y = c.a.previous * cosine + b * sine;
+    c.a.previous = a;
+    return y;
+}
+
 void FreqShifter::processSample (float& left, float& right, float& dryLeft, float& dryRight) noexcept
 {
-    // The shifted paths take the input with the feedback, the dry paths the input alone.
-    const float uL = left + feedback * feedbackLeft, uR = right + feedback * feedbackRight;
-    LaneValues v { uL, uL, left, uR, uR, right, 0.0f, 0.0f };
-    const auto older = (size_t) parity;
-    for (int s = 0; s < sections; ++s)
+    auto dryOf = [this] (Chain& chain, float x)
     {
-        auto& c = chains[(size_t) s];
-        auto& x2 = c.x[older];
-        auto& y2 = c.y[older];
-        for (size_t k = 0; k < (size_t) numLanes; ++k)
-        {
-            const float y = c.coeff[k] * (v[k] + y2[k]) - x2[k];
-            x2[k] = v[k];
-            y2[k] = y;
-            v[k] = y;
-        }
-    }
-    parity ^= 1;
-
-    // The dry paths: branch A delayed by one sample, as the cosine part below.
-    dryLeft = previousDry[0];
-    dryRight = previousDry[1];
-    previousDry[0] = v[leftDry];
-    previousDry[1] = v[rightDry];
+        const float d = chain.run (x, coeffsA, sections);
+        const float aligned = chain.previous;
+        chain.previous = d;
+        return aligned;
+    };
+    dryLeft = dryOf (channels[0].dry, left);
+    dryRight = dryOf (channels[1].dry, right);
 
     phase += shift / sampleRate;
     phase -= std::floor (phase);
@@ -142,11 +112,8 @@ void FreqShifter::processSample (float& left, float& right, float& dryLeft, floa
     const float cosine = std::cos (theta);
     const float sine = std::sin (theta);
 
-    // The quadrature pair against the oscillator; STEREO turns the right channel's sine.
-    const float yL = previousA[0] * cosine + v[leftB] * sine;
-    const float yR = previousA[1] * cosine + v[rightB] * ((1.0f - 2.0f * stereo) * sine);
-    previousA[0] = v[leftA];
-    previousA[1] = v[rightA];
+    const float yL = shiftSample (left + feedback * feedbackLeft, 0, cosine, sine);
+    const float yR = shiftSample (right + feedback * feedbackRight, 1, cosine, (1.0f - 2.0f * stereo) * sine);
     feedbackLeft = yL;
     feedbackRight = yR;
     left = yL;

@@ -11,10 +11,23 @@ void designHalfbandCoeffs (double* coefficients, int n, double t) noexcept;
 
 // One branch of the Hilbert pair: `sections` allpasses (a - z^-2) / (1 - a z^-2) in
 // series. The histories hold two values per section (last and second-to-last input,
-// last and second-to-last output). Returns the last section's output. The unit runs
-// six of these side by side (see FreqShifter); this is the single-branch form.
-float hilbertAllpassChain (float x, float* inputHistory, float* outputHistory, const float* coefficients,
-                           int sections) noexcept;
+// last and second-to-last output). Returns the last section's output.
+inline float hilbertAllpassChain (float x, float* inputHistory, float* outputHistory, const float* coefficients,
+                                  int sections) noexcept
+{
+    for (int s = 0; s < sections; ++s)
+    {
+        float* xs = inputHistory + 2 * s;
+        float* ys = outputHistory + 2 * s;
+        const float y = coefficients[s] * (x + ys[1]) - xs[1];
+        xs[1] = xs[0];
+        xs[0] = x;
+        ys[1] = ys[0];
+        ys[0] = y;
+        x = y;
+    }
+    return x;
+}
 
 // FREQSHIFT (and PITCH in its frequency-shift mode): every frequency of the input moves
 // by a fixed number of hertz, through a Hilbert pair of allpass chains and a quadrature
@@ -36,6 +49,9 @@ public:
     // coefficients stay.
     void reset() noexcept;
 
+    // One shifted sample of a channel (0 left, 1 right) for the oscillator's cos and sin.
+    float shiftSample (float u, int channel, float cosine, float sine) noexcept;
+
     // One stereo sample: the shifted outputs in left and right, and the aligned dry
     // signal (the input through branch A's chain and its one-sample delay) in
     // dryLeft and dryRight.
@@ -48,18 +64,20 @@ public:
     const std::array<float, maxSections>& getCoefficientsB() const noexcept { return coeffsB; }
 
 private:
-    // The six chains of a stereo sample run side by side, one section at a time, in
-    // these lanes (two more are padding): branch A, branch B and the dry path's branch A
-    // of the left channel, then the same three of the right.
-    enum Lane { leftA = 0, leftB, leftDry, rightA, rightB, rightDry, numLanes = 8 };
-    using LaneValues = std::array<float, numLanes>;
-
-    // A section's inputs and outputs of the last two samples: the pair at `parity` is
-    // the older one (two samples ago), and the current sample's values replace it.
-    struct Section
+    struct Chain
     {
-        LaneValues coeff {};
-        std::array<LaneValues, 2> x {}, y {};
+        std::array<float, 2 * maxSections> in {}, out {};
+        float previous = 0.0f; // the chain's output of the previous sample
+
+        float run (float x, const std::array<float, maxSections>& a, int n) noexcept
+        {
+            return hilbertAllpassChain (x, in.data(), out.data(), a.data(), n);
+        }
+    };
+
+    struct Channel
+    {
+        Chain a, b, dry;
     };
 
     float sampleRate = 44100.0f;
@@ -70,9 +88,6 @@ private:
     float feedbackLeft = 0.0f, feedbackRight = 0.0f;
     std::array<float, maxSections> coeffsA {}, coeffsB {};
     int32_t sections = 4;
-    std::array<Section, maxSections> chains {};
-    int32_t parity = 0;
-    // each branch A's output of the previous sample (left, right; then the dry paths')
-    float previousA[2] {}, previousDry[2] {};
+    std::array<Channel, 2> channels {};
 };
 } // namespace palix::fx

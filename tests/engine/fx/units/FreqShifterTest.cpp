@@ -156,8 +156,9 @@ TEST (FreqShifter, HilbertSectionsFollowTheRate)
 
 TEST (FreqShifter, IsTheHilbertPairOfSingleBranchChains)
 {
-    // The unit runs its six chains side by side; sample for sample it is the pair of
-    // branch chains with the one-sample delay on A, the oscillator and the feedback.
+    // Sample for sample the unit is its branch chains composed: branch A delayed by one
+    // sample against the cosine, branch B against the sine (turned on the right by
+    // STEREO), the feedback into both branches and the dry path's own branch A.
     for (const double sr : { 48000.0, 192000.0 })
     {
         auto f = prepared (sr, 0.8f, 0.3f, 0.6f);
