@@ -80,6 +80,7 @@ void FreqShifter::reset() noexcept
 {
     for (auto& c : channels)
         c = {};
+    parity = 0;
     phase = 0.0f;
     feedbackLeft = feedbackRight = 0.0f;
 }
@@ -87,8 +88,8 @@ void FreqShifter::reset() noexcept
 float FreqShifter::shiftSample (float u, int channel, float cosine, float sine) noexcept
 {
     auto& c = channels[(size_t) (channel & 1)];
-    const float a = c.a.run (u, coeffsA, sections);
-    const float b = c.b.run (u, coeffsB, sections);
+    const float a = c.a.run (u, coeffsA, sections, parity);
+    const float b = c.b.run (u, coeffsB, sections, parity);
     const float y = c.a.previous * cosine + b * sine;
     c.a.previous = a;
     return y;
@@ -98,7 +99,7 @@ void FreqShifter::processSample (float& left, float& right, float& dryLeft, floa
 {
     auto dryOf = [this] (Chain& chain, float x)
     {
-        const float d = chain.run (x, coeffsA, sections);
+        const float d = chain.run (x, coeffsA, sections, parity);
         const float aligned = chain.previous;
         chain.previous = d;
         return aligned;
@@ -116,6 +117,7 @@ void FreqShifter::processSample (float& left, float& right, float& dryLeft, floa
     const float yR = shiftSample (right + feedback * feedbackRight, 1, cosine, (1.0f - 2.0f * stereo) * sine);
     feedbackLeft = yL;
     feedbackRight = yR;
+    parity ^= 1;
     left = yL;
     right = yR;
 }

@@ -10,20 +10,19 @@ namespace palix::fx
 void designHalfbandCoeffs (double* coefficients, int n, double t) noexcept;
 
 // One branch of the Hilbert pair: `sections` allpasses (a - z^-2) / (1 - a z^-2) in
-// series. The histories hold two values per section (last and second-to-last input,
-// last and second-to-last output). Returns the last section's output.
+// series; returns the last section's output. Each section keeps its inputs and outputs
+// of the last two samples, two values per section; inputHistory[2 s] and
+// outputHistory[2 s] are read as the section's input and output of two samples ago and
+// receive the current ones. The caller passes the histories one value further on every
+// other sample, so that the two values of a section take turns without being moved.
 inline float hilbertAllpassChain (float x, float* inputHistory, float* outputHistory, const float* coefficients,
                                   int sections) noexcept
 {
     for (int s = 0; s < sections; ++s)
     {
-        float* xs = inputHistory + 2 * s;
-        float* ys = outputHistory + 2 * s;
-        const float y = coefficients[s] * (x + ys[1]) - xs[1];
-        xs[1] = xs[0];
-        xs[0] = x;
-        ys[1] = ys[0];
-        ys[0] = y;
+        const float y = coefficients[s] * (x + outputHistory[2 * s]) - inputHistory[2 * s];
+        inputHistory[2 * s] = x;
+        outputHistory[2 * s] = y;
         x = y;
     }
     return x;
@@ -49,7 +48,8 @@ public:
     // coefficients stay.
     void reset() noexcept;
 
-    // One shifted sample of a channel (0 left, 1 right) for the oscillator's cos and sin.
+    // One shifted sample of a channel (0 left, 1 right) for the oscillator's cos and sin;
+    // part of processSample, which moves the histories on once per stereo sample.
     float shiftSample (float u, int channel, float cosine, float sine) noexcept;
 
     // One stereo sample: the shifted outputs in left and right, and the aligned dry
@@ -69,9 +69,9 @@ private:
         std::array<float, 2 * maxSections> in {}, out {};
         float previous = 0.0f; // the chain's output of the previous sample
 
-        float run (float x, const std::array<float, maxSections>& a, int n) noexcept
+        float run (float x, const std::array<float, maxSections>& a, int n, int32_t parity) noexcept
         {
-            return hilbertAllpassChain (x, in.data(), out.data(), a.data(), n);
+            return hilbertAllpassChain (x, in.data() + parity, out.data() + parity, a.data(), n);
         }
     };
 
@@ -89,5 +89,6 @@ private:
     std::array<float, maxSections> coeffsA {}, coeffsB {};
     int32_t sections = 4;
     std::array<Channel, 2> channels {};
+    int32_t parity = 0; // which of each section's two history values is the older one
 };
 } // namespace palix::fx

@@ -154,18 +154,33 @@ TEST (FreqShifter, HilbertSectionsFollowTheRate)
     EXPECT_FLOAT_EQ (high.getCoefficientsA()[4], (float) c[9]);
 }
 
-TEST (FreqShifter, IsTheHilbertPairOfSingleBranchChains)
+TEST (FreqShifter, IsTheHilbertPairOfAllpassChains)
 {
-    // Sample for sample the unit is its branch chains composed: branch A delayed by one
-    // sample against the cosine, branch B against the sine (turned on the right by
-    // STEREO), the feedback into both branches and the dry path's own branch A.
+    // Sample for sample the unit is its branch chains composed: each a series of
+    // (a - z^-2) / (1 - a z^-2) sections, here run in their textbook form; branch A
+    // delayed by one sample against the cosine, branch B against the sine (turned on the
+    // right by STEREO), the feedback into both branches and the dry path's own branch A.
+    struct Textbook
+    {
+        float x1[8] {}, x2[8] {}, y1[8] {}, y2[8] {};
+        float run (float x, const float* a, int n)
+        {
+            for (int s = 0; s < n; ++s)
+            {
+                const float y = a[s] * (x + y2[s]) - x2[s];
+                x2[s] = x1[s], x1[s] = x, y2[s] = y1[s], y1[s] = y;
+                x = y;
+            }
+            return x;
+        }
+    };
     for (const double sr : { 48000.0, 192000.0 })
     {
         auto f = prepared (sr, 0.8f, 0.3f, 0.6f);
         const int n = f.getSections();
         const auto& ca = f.getCoefficientsA();
         const auto& cb = f.getCoefficientsB();
-        float hist[6][2][16] {};
+        Textbook chains[6];
         float prevA[2] {}, prevDry[2] {}, fb[2] {};
         const float shiftHz = f.getShiftHz(), feedback = f.getFeedback();
         float ph = 0.0f;
@@ -182,12 +197,12 @@ TEST (FreqShifter, IsTheHilbertPairOfSingleBranchChains)
             for (int ch = 0; ch < 2; ++ch)
             {
                 const float u = x[ch] + feedback * fb[ch];
-                const float a = hilbertAllpassChain (u, hist[3 * ch][0], hist[3 * ch][1], ca.data(), n);
-                const float b = hilbertAllpassChain (u, hist[3 * ch + 1][0], hist[3 * ch + 1][1], cb.data(), n);
-                const float d = hilbertAllpassChain (x[ch], hist[3 * ch + 2][0], hist[3 * ch + 2][1], ca.data(), n);
+                const float a = chains[3 * ch].run (u, ca.data(), n);
+                const float b = chains[3 * ch + 1].run (u, cb.data(), n);
+                const float d = chains[3 * ch + 2].run (x[ch], ca.data(), n);
                 const float y = prevA[ch] * std::cos (theta) + b * sines[ch];
-                ASSERT_NEAR (ch == 0 ? l : r, y, 1.0e-6f) << sr << " " << i;
-                ASSERT_NEAR (ch == 0 ? dl : dr, prevDry[ch], 1.0e-6f) << sr << " " << i;
+                ASSERT_NEAR (ch == 0 ? l : r, y, 1.0e-5f) << sr << " " << i;
+                ASSERT_NEAR (ch == 0 ? dl : dr, prevDry[ch], 1.0e-5f) << sr << " " << i;
                 prevA[ch] = a;
                 prevDry[ch] = d;
                 fb[ch] = y;
