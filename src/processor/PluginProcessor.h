@@ -23,6 +23,7 @@
 #include "processor/FxRackDriving.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
+#include "processor/Randomiser.h"
 #include "state/PatchLibrary.h"
 #include "state/PatchRecipe.h"
 #include "state/StateSchema.h"
@@ -544,9 +545,43 @@ public:
     std::atomic<int> mpeRange { 48 };
     std::atomic<int> editorW { 1000 }, editorH { 730 }, settingsCollapsed { 24 };
     std::atomic<bool> advancedFm { true };
-    std::atomic<int> randomAmount { 100 }, randomFxCount { 0 }, randomCategoryMask { 1920 };
+    std::atomic<int> randomAmount { 100 }, randomFxCount { 0 }, randomCategoryMask { palix::defaultRandomiseMask() };
     std::atomic<bool> randomTuneTypes { false };
     std::atomic<float> rememberedHarmonicMode { 1.0f };
+
+    //==========================================================================
+    // The randomiser (Randomiser.cpp with the category rules in RandomiserSound.cpp,
+    // RandomiserModulation.cpp and RandomiserFx.cpp). Message thread.
+
+    // One throw of the dice: new values for the lit categories, moved as far as the amount
+    // says, and a "RANDOM ..." name, all as one undo step "RANDOMISE". Amount 0 does nothing.
+    // Values come from the thread's own generator; returns 0.
+    int randomise();
+    // The same run with the generators of its values, its amount coin tosses and its name
+    // given (fixed seeds make a run repeatable).
+    int randomiseWith (juce::Random& values, const juce::Random& chance, const juce::Random& names);
+    // Category 0..15 by its switch parameter (0..5) or its bit of the mask (6..15).
+    void setRandomiseCategory (int index, bool on);
+    bool isRandomiseCategoryOn (int index) const;
+    // Takes a saved mask; only the bits of categories 6..15 are kept.
+    void setRandomiseMask (int mask) noexcept { randomCategoryMask.store (mask & palix::randomiseMaskBits()); }
+    // Sets a plain value, for the "rand." parameters only.
+    void setRandomiseParameter (const juce::String& id, float plainValue);
+    // The setter every rule writes through: outside a run, inside an exact scope or at the
+    // full amount the legal value nearest `plainValue`; below it a continuous parameter
+    // moves that part of the way and a discrete one switches with that probability.
+    void setRandomisedParameter (const juce::String& id, float plainValue);
+    // True with probability = the run's amount (always outside a run).
+    bool rollRandomiseAmount();
+    // The parameter's plain value as the tree holds it, or the fallback for an unknown id.
+    float readParameterPlain (const juce::String& id, float fallback) const;
+    // The rounded type of slot position 0..29, 0 when the parameter is missing.
+    int getFxSlotType (int slot) const;
+    // The FX CHAIN and ROUTING categories, and the MOD MATRIX and MACROS categories.
+    void randomiseFxChain (juce::Random& g, bool fxChain, bool routing);
+    void randomiseModulation (juce::Random& g, bool mod, bool macros);
+
+    palix::RandomiseContext* randomiseContext = nullptr; // the run in progress, else none
 
     juce::CriticalSection abLock;
     palix::AbSlots abSlots;
