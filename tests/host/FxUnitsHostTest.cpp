@@ -428,3 +428,34 @@ TEST_F (FxUnitsHost, ChorusToFlangerPlaysDryInTheGapWithoutNaN)
         << "FLANGER runs once its unit is made";
     EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 4.0f);
 }
+
+//==============================================================================
+// PITCH
+
+TEST_F (FxUnitsHost, PitchTwelveSemitonesUpTurns440HzInto880Hz)
+{
+    // Operator B's sine alone at A4 through PITCH at SEMITONES +12 and FINE centred. The
+    // shifted tone is a set of lines 440 + k * sr / W Hz apart (each tap jumps back by the
+    // window W when it wraps); a 50 ms window (22 periods of 440 Hz) puts one at 880 Hz.
+    constexpr int skip = 9600, window = 65536;
+    auto r = rig ([] (FxRig& x)
+    {
+        x.set ("out.A", 0.0f);
+        x.set ("out.B", 1.0f);
+        x.slot ("type", 20.0f / 25.0f);
+        x.slot ("mix", 1.0f);
+        x.slot ("p0", 1.0f);
+        x.slot ("p1", 0.5f);
+        x.slot ("p2", (0.05f - 0.025f) / 0.095f);
+        x.slot ("p3", 0.0f);
+        x.slot ("p4", 0.0f); // shifter mode, not FREQSHIFT
+    });
+    ASSERT_TRUE (r->error.isEmpty());
+    const auto out = hostparams::renderHeldNote (r->session, 69, skip + window, skip + window);
+    ASSERT_TRUE (allFinite (out));
+    const auto x = probe::samples (out, 0, skip, window);
+    ASSERT_GT (probe::amplitudeAt (x, rate, 880.0), 1.0e-3);
+    const double hz = probe::peakFrequency (x, rate, 880.0, 20.0);
+    EXPECT_NEAR (1200.0 * std::log2 (hz / 880.0), 0.0, 2.0) << hz << " Hz";
+    EXPECT_LT (probe::amplitudeAt (x, rate, 440.0), 0.01 * probe::amplitudeAt (x, rate, 880.0)) << "no dry tone at mix 1";
+}

@@ -1,5 +1,7 @@
 #include "engine/fx/FxRack.h"
 #include "engine/fx/FxMappings.h"
+#include "engine/fx/units/Chorus.h"
+#include "engine/fx/units/Flanger.h"
 
 #include <cmath>
 #include <cstring>
@@ -339,6 +341,10 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
     bool unchanged = ! s.needsUpdate && type == s.cachedType && sync == s.cachedSync && sameBits (tempo, s.cachedTempo);
     for (int i = 0; i < FxSlot::numValues && unchanged; ++i)
         unchanged = sameBits (values[i], s.cachedValues[(size_t) i]);
+    // A band set published since the EQ's last update reaches it even when the ten
+    // values stay the same.
+    if (unchanged && type == fxtype::eq && s.eqFeed != nullptr && s.eqFeed->sequence() != s.eq.getAdoptedSequence())
+        unchanged = false;
 
     s.on = on;
     s.mix = mix;
@@ -934,6 +940,16 @@ void FxRack::processSlotWithReadout (int index, float* left, float* right, int c
                          slowLevelDecay);
 }
 
+namespace
+{
+// The LFO phase of a unit, limited to 0..1; 0 when the unit is absent.
+template <typename Unit>
+float lfoPhaseOf (const Unit* unit) noexcept
+{
+    return unit != nullptr ? fx::clamp01 (unit->getLfo().phase) : 0.0f;
+}
+} // namespace
+
 void FxRack::publishReadouts (int n) noexcept
 {
     auto quietBelow = [] (float v, float limit) { return v < limit ? 0.0f : v; };
@@ -975,10 +991,15 @@ void FxRack::publishReadouts (int n) noexcept
         }
         else
             p.fastInput = p.fastOutput = 0.0f;
+
         if (p.input <= 0.0f && p.fastInput <= 0.0f)
             continue;
+
         switch (slot.runningKind)
         {
+            case fxtype::chorus: p.lfoPhase = lfoPhaseOf (slot.units.chorus()); break;
+            case fxtype::flanger: p.lfoPhase = lfoPhaseOf (slot.units.flanger()); break;
+            case fxtype::phaser: p.lfoPhase = lfoPhaseOf (&slot.phaser); break;
             case fxtype::gater: p.lfoPhase = fx::clamp01 (slot.gaterLfo.getLfo().phase); break;
             case fx::kindGaterSteps: p.lfoPhase = fx::clamp01 ((float) slot.gaterSteps.getPhase()); break;
             case fxtype::degrade:
@@ -987,8 +1008,10 @@ void FxRack::publishReadouts (int n) noexcept
                 break;
             default: break;
         }
-        // The other per-unit values (gain reduction, gate, band levels) come with their
-        // units.
+
+        // The dB values read 0 within 0.05 dB of it.
+        for (float* db : { &p.value1, &p.value2, &p.value3 })
+            *db = fx::readoutDecibels (*db);
     }
 }
 

@@ -33,11 +33,12 @@
 // audio thread hands it to the engine at the start of its next block (one try of the
 // slot's buffer lock), and the engine's own background thread builds it.
 //
-// Not built yet: the per-unit values of the readouts other than GATER's phases and
-// DEGRADE's level and phase (gain reduction, gate state, the other LFO phases, band
-// levels; the levels are built), the units of the types other than DELAY, REVERB rooms,
-// CHORUS, PHASER, FLANGER, FILTER, GATER, DEGRADE, STUTTER and RESONATOR (those pass
-// their input through). The note context is read by RESONATOR.
+// Not built yet: the per-unit values of the readouts other than the LFO phases of
+// CHORUS, FLANGER, PHASER and GATER and DEGRADE's level and phase (gain reduction, gate
+// state, band levels; the levels are built), the units of COMPRESSION, LIMITER,
+// TRANSIENT, GATE, MULTIBAND and DYNAMICS (those pass their input through) and so the
+// reader of the trigger list, which the rack keeps for them. The note context is read by
+// RESONATOR.
 
 #include "engine/fx/FxFeed.h"
 #include "engine/fx/FxLiveReadout.h"

@@ -68,7 +68,11 @@ class FxSlot : public fx::UnitSlot
 public:
     static constexpr int numValues = 10;
 
-    FxSlot() { gaterSteps.setFeed (&feeds.gater); }
+    FxSlot()
+    {
+        gaterSteps.setFeed (&feeds.gater);
+        eqFeed = &feeds.eq;
+    }
 
     FxSlot (const FxSlot&) = delete;
     FxSlot& operator= (const FxSlot&) = delete;
@@ -90,7 +94,6 @@ public:
     float mix = 1.0f;
     float previousMix = 1.0f;
 
-    int layoutSequence = 0;
     int cachedType = 0;
     bool cachedSync = false;
     float cachedTempo = 0.0f;

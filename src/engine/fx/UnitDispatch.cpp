@@ -7,6 +7,7 @@
 #include "engine/fx/units/IrEngine.h"
 #include "engine/fx/FxRack.h"
 #include "engine/fx/units/Resonator.h"
+#include "engine/fx/units/PitchShifter.h"
 #include "engine/fx/units/Reverb.h"
 #include "engine/fx/units/Stutter.h"
 
@@ -57,6 +58,11 @@ void UnitSlot::prepareInline (double sampleRate) noexcept
     gaterSteps.prepare (sampleRate);
     crush.prepare (sampleRate);
     tape.prepare (sampleRate);
+    distortion.prepare (sampleRate);
+    utility.prepare (sampleRate);
+    exciter.prepare (sampleRate);
+    eq.prepare (sampleRate, eqFeed);
+    freqShifter.prepare (sampleRate);
 }
 
 void updateUnit (UnitSlot& slot) noexcept
@@ -128,6 +134,17 @@ void updateUnit (UnitSlot& slot) noexcept
         case fxtype::resonator:
             if (auto* r = slot.units.resonator())
                 r->update (p.data());
+            break;
+
+        case fxtype::distortion: slot.distortion.update (p[0], p[1], p[2], p[3], p[4], p[5], p[9]); break;
+        case fxtype::eq: slot.eq.update (p[0], p[1], p[2], p[3], slot.layoutSequence); break;
+        case fxtype::freqshift: slot.freqShifter.update (p[0], p[1], p[2], p[3]); break;
+        case fxtype::utility: slot.utility.update (p.data()); break;
+        case fxtype::exciter: slot.exciter.update (p[0], p[1], p[2], p[8], p[9]); break;
+
+        case fxtype::pitch:
+            if (auto* ps = slot.units.pitch())
+                ps->update (p[0], p[1], p[2], p[3]);
             break;
 
         default: break;
@@ -248,6 +265,14 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
     {
         blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
                [&unit] (float& l, float& r) { unit.processSample (l, r); });
+    };
+
+    // The inline units and PITCH: reset when asked, then run.
+    auto runPlain = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        run (unit);
     };
 
     // The units with a glide time: reset when asked, set the glide, then run.
@@ -377,6 +402,22 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             if (rack.notes != nullptr)
                 unit.syncNotes (*rack.notes);
             unit.process (left, right, n, slot.ramp, rampTarget, rack.rampStep, mixCursor, mixStep);
+            return;
+        }
+
+        case fxtype::distortion: runPlain (slot.distortion); return;
+        case fxtype::eq: runPlain (slot.eq); return;
+        case fxtype::utility: runPlain (slot.utility); return;
+        case fxtype::exciter: runPlain (slot.exciter); return;
+        case fxtype::pitch: runPlain (*slot.units.pitch()); return;
+
+        case fxtype::freqshift:
+        {
+            auto& unit = slot.freqShifter;
+            if (takeReset (slot, kind))
+                unit.reset();
+            blendAligned (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+                          [&unit] (float& l, float& r, float& dl, float& dr) { unit.processSample (l, r, dl, dr); });
             return;
         }
 

@@ -9,6 +9,11 @@
 #include "engine/fx/units/Phaser.h"
 #include "engine/fx/units/Stutter.h"
 #include "engine/voice/KeyGate.h"
+#include "engine/fx/units/Distortion.h"
+#include "engine/fx/units/Eq.h"
+#include "engine/fx/units/Exciter.h"
+#include "engine/fx/units/FreqShifter.h"
+#include "engine/fx/units/Utility.h"
 
 #include <juce_core/juce_core.h>
 
@@ -69,6 +74,16 @@ struct UnitSlot
     Crush crush;                        // inline DEGRADE states: CRUSH and TAPE
     Tape tape;
     StutterDisplay stutterDisplay;      // written by the slot's STUTTER unit, read by its visual
+    Distortion distortion;              // inline DISTORTION state (SATURATOR plays on it)
+    Utility utility;                    // inline UTILITY state
+    Exciter exciter;                    // inline EXCITER state
+    Eq eq;                              // inline EQ state
+    FreqShifter freqShifter;            // inline FREQSHIFT state (PITCH's shift mode plays on it)
+    // The EQ's band feed (the slot's, set by the rack's slot record; null plays the
+    // default bands) and the rack's committed layout sequence at the last hand-over,
+    // which decides when a published band set may be adopted.
+    const EqBandsFeed* eqFeed = nullptr;
+    int32_t layoutSequence = 0;
     SlotUnits units;                    // heap units
     SlotImpulseResponse ir;             // impulse-response file, its engine and picture
 
@@ -123,10 +138,11 @@ void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* rig
 // sample. `right` may be null (mono). `position` is the piece's first sample
 // within the host block. A missing heap unit passes the audio and drops the slot
 // to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, the IR character
-// engine and the file IR, CHORUS, PHASER, FLANGER, FILTER, GATER (LFO and steps),
-// DEGRADE (CRUSH and TAPE), STUTTER and RESONATOR (which first syncs its notes with the
-// rack's note context); every other kind passes its audio and its ramp follows the
-// target at once. Audio thread; allocates nothing, takes no lock.
+// engine and the file IR, CHORUS, PHASER, FLANGER, FILTER, DISTORTION, EQ, FREQSHIFT,
+// UTILITY, PITCH, EXCITER, GATER (LFO and steps), DEGRADE (CRUSH and TAPE), STUTTER and
+// RESONATOR (which first syncs its notes with the rack's note context); every other kind
+// passes its audio and its ramp follows the target at once. Audio thread; allocates
+// nothing, takes no lock.
 void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
               float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
 } // namespace palix::fx

@@ -7,6 +7,7 @@
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
 #include "engine/fx/units/Resonator.h"
+#include "engine/fx/units/PitchShifter.h"
 #include "engine/fx/units/Reverb.h"
 #include "engine/fx/units/Stutter.h"
 
@@ -108,6 +109,7 @@ namespace
                     unit.reset (r);
                 }
                 break;
+            case unitPitch: unit.reset (new (std::nothrow) PitchShifter()); break;
             default: return nullptr;
         }
         if (unit == nullptr)
@@ -140,6 +142,7 @@ FilterUnit* SlotUnits::filter() const noexcept { return static_cast<FilterUnit*>
 IrEngine* SlotUnits::irEngine() const noexcept { return static_cast<IrEngine*> (get (unitIrEngine)); }
 Stutter* SlotUnits::stutter() const noexcept { return static_cast<Stutter*> (get (unitStutter)); }
 Resonator* SlotUnits::resonator() const noexcept { return static_cast<Resonator*> (get (unitResonator)); }
+PitchShifter* SlotUnits::pitch() const noexcept { return static_cast<PitchShifter*> (get (unitPitch)); }
 
 bool SlotUnits::hasUnitsFor (int32_t kind) const noexcept
 {

@@ -24,6 +24,7 @@ class Stutter;
 struct StutterDisplay;
 class Resonator;
 class ResonatorDisplayFeed;
+class PitchShifter;
 
 // One bit per heap unit of a slot.
 enum HeapUnitBit : uint32_t
@@ -93,6 +94,7 @@ public:
     IrEngine* irEngine() const noexcept;
     Stutter* stutter() const noexcept;
     Resonator* resonator() const noexcept;
+    PitchShifter* pitch() const noexcept;
 
     // True when every unit the kind needs exists (a kind that needs none: true).
     bool hasUnitsFor (int32_t kind) const noexcept;
