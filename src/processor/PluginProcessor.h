@@ -1438,6 +1438,73 @@ private:
     void initialiseModelData();
 
     //==========================================================================
+    // Resonator editing (ResonatorEditing.cpp): the edits of a RESONATOR slot's notes and
+    // switches. Message thread. Each takes the slot position first and returns true when it
+    // made one undo step, which sets the slot's parameter and its note model together. A
+    // refusal stores its message for the editor (takeResonatorMessage), changes nothing and
+    // makes no step.
+public:
+    bool setResonatorDrive (int position, int level);              // OFF, LOW, MED, HIGH
+    bool setResonatorAfterChain (int position, bool afterChain);
+    bool setResonatorGlide (int position, int index);
+    bool setResonatorFollowMidi (int position, bool follow);
+    bool setResonatorStack (int position, int n);
+    bool setResonatorMode (int position, bool modeB);
+    bool setResonatorConst (int position, bool on);
+    bool setResonatorFilterType (int position, int type);
+    bool setResonatorFilterOn (int position, bool on);
+    bool setResonatorSource (int position, int source);            // KEY, MIDI, SCALE
+    bool setResonatorTuning (int position, int tuning);            // 0 TUNED, 1 FREE
+    bool setResonatorShape (int position, int index);
+    bool stepResonatorShape (int position, int direction);
+    bool resetResonatorPitches (int position);
+    bool learnResonatorFromKeys (int position);
+    bool toggleResonatorKey (int position, int offset);
+    bool moveResonatorNote (int position, int note, int offset);
+    bool setResonatorNoteFine (int position, int note, int cents);
+    bool setResonatorNoteGain (int position, int note, float decibels);
+    bool resetResonatorNoteGainFine (int position, int note);
+    bool setResonatorNoteSide (int position, int note, int side);  // L+R, L, R
+
+    // A drag of a note's fine tuning or gain stores each value without a step; its commit
+    // makes the one step of the whole drag from the model before the drag.
+    void nudgeResonatorNoteFine (int position, int note, int cents);
+    void nudgeResonatorNoteGain (int position, int note, float decibels);
+    bool commitResonatorNoteFine (int position, int note, const palix::ResonatorModel& before);
+    bool commitResonatorNoteGain (int position, int note, const palix::ResonatorModel& before);
+
+    // The common core: the parameter p<paramIndex> (none for -1) and the model (null: the
+    // stored one) become one step when either changes; `before` (null: the stored model) is
+    // what the step undoes to.
+    bool applyResonatorEdit (int position, const juce::String& stepName, const palix::ResonatorModel* model,
+                             int paramIndex, float paramValue, const palix::ResonatorModel* before);
+    // The note check in front of the core: refuses a set that spans more than 48 or whose
+    // lowest note would take the root out of its range; moves the root by the lowest note.
+    bool applyResonatorNotes (int position, const juce::String& stepName, palix::ResonatorModel model,
+                              const palix::ResonatorModel* before);
+
+    // p7 of the position (0.42941177, note 48, without the parameter) and its root note.
+    float resonatorRootValue (int position) const;
+    int resonatorRootNote (int position) const;
+    // The name of the key at an offset over the root ("C3", "Eb4").
+    juce::String resonatorKeyName (int position, int offset) const;
+    int findResonatorNote (int position, int offset) const;
+    bool isResonatorFull (int position) const;
+    // The scale degree (-100..100, counted from C3 plus the scale root) nearest to a note.
+    int scaleDegreeOfNote (int note) const;
+    // The last refusal, cleared as it is taken.
+    juce::String takeResonatorMessage();
+
+    juce::String resonatorMessage;
+
+private:
+    // One named step: the parameters that change (inside gestures) and the model action.
+    void makeResonatorStep (int position, const juce::String& stepName,
+                            std::initializer_list<std::pair<int, float>> changedParams,
+                            const palix::ResonatorModel* before, const palix::ResonatorModel* after);
+    // End of the resonator editing block.
+
+    //==========================================================================
     // Housekeeping (Housekeeping.cpp): the 33 ms tick with its default patch and harmonic
     // table steps, the offline harmonic step, and the partial modulation the audio thread
     // publishes for them.

@@ -33,12 +33,8 @@
 // audio thread hands it to the engine at the start of its next block (one try of the
 // slot's buffer lock), and the engine's own background thread builds it.
 //
-// Not built yet: the LFO phases and DEGRADE values of the readouts (the levels and the
-// dynamics units' values are built), the units of the types other than DELAY, REVERB
-// rooms, CHORUS, PHASER, FLANGER, FILTER, COMPRESSION, GATE, TRANSIENT, DYNAMICS and
-// MULTIBAND (those pass their input through) and so the readers of the note context,
-// which the rack keeps for them. The trigger list feeds TRANSIENT and DYNAMICS. The
-// tempo phase lock of GATER in step mode waits for the step pattern and is left unlocked.
+// Every FX type the rack runs has its unit. The note context is read by RESONATOR, the
+// trigger list by STUTTER, TRANSIENT and DYNAMICS.
 
 #include "engine/fx/FxFeed.h"
 #include "engine/fx/FxLiveReadout.h"
