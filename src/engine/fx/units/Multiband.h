@@ -118,7 +118,7 @@ private:
 //==============================================================================
 // Per sample, inline: the slot blend runs it in its own loop.
 
-inline void Multiband::split (float left, float right, Lanes4& bandsLeft, Lanes4& bandsRight) noexcept
+forcedinline void Multiband::split (float left, float right, Lanes4& bandsLeft, Lanes4& bandsRight) noexcept
 {
     // (low, above) per channel: low = LP LP (x), above = HP HP (x)
     const Lanes4 first = lowSecond.process (lowFirst.process (Lanes4::of (left, left, right, right)));
@@ -130,7 +130,7 @@ inline void Multiband::split (float left, float right, Lanes4& bandsLeft, Lanes4
     bandsRight = Lanes4::rightOf (low, upper);
 }
 
-inline void Multiband::processSample (float& left, float& right, float& altLeft, float& altRight) noexcept
+forcedinline void Multiband::processSample (float& left, float& right, float& altLeft, float& altRight) noexcept
 {
     // 1. the crossovers glide in log frequency, redesigned every 16 samples
     if (--glideTick <= 0)
