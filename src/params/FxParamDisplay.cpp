@@ -435,7 +435,7 @@ FxParamDisplay numberRule (const FxParamContext& c, int index)
                 {
                     case 0: return rule (signedPercent, mapped<fx::bipolar099>);
                     case 1: return rule (hz, mapped<fx::freq500x36>);
-                    case 7: return rule (noteAndHz, mapped<fx::resonatorFreeHz>);
+                    case 7: return rule (noteAndHz, mapped<fx::combHzFromNorm>);
                     default: break;
                 }
             }
