@@ -134,7 +134,8 @@ std::vector<Kind> kinds()
               if (auto c = compare (p.getFxGaterPattern (pos), want, "stored"); ! c)
                   return c;
               palix::fx::GaterStepRecord steps;
-              if (! p.getFxUnitFeeds (p.fxSlotOrder[(size_t) pos].load() % 30).gater.read (steps))
+              uint32_t version = 0;
+              if (! p.getFxUnitFeeds (p.fxSlotOrder[(size_t) pos].load() % 30).gater.read (steps, version))
                   return no ("feed unreadable");
               return steps.steps == want.steps && steps.levels == want.levels ? yes() : no ("unit feed");
           } },
