@@ -1,6 +1,7 @@
 #include "engine/voice/SampleStore.h"
 
 #include "engine/voice/WavetableFile.h"
+#include "platform/FileAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,11 +44,8 @@ namespace
     // declare. Walks the top-level chunks and reports a file whose chunk (other than
     // the audio data, which may legitimately be cut short) claims more bytes than the
     // file holds.
-    Container checkChunkTable (const juce::File& file)
+    Container checkChunkTable (juce::InputStream& in)
     {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return Container::other;
         const int64_t size = in.getTotalLength();
         uint8_t head[12] {};
         if (size < 12 || in.read (head, 12) != 12)
@@ -173,16 +171,30 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
 
     try
     {
-        const auto container = checkChunkTable (file);
+        // Only a regular local file, read at most to the largest sample file; the stream
+        // reads the size the file had when it was opened, whatever happens to it meanwhile.
+        juce::String refusal;
+        auto stream = platform::openRegularFile (file, kMaxSampleFileBytes, &refusal);
+        if (stream == nullptr)
+        {
+            fail (error, refusal == platform::fileRefusal::tooLarge
+                             ? juce::String ("The file is larger than a sample can be.")
+                             : "The file could not be opened: " + refusal + ".");
+            return {};
+        }
+
+        const int64_t fileBytes = stream->getTotalLength();
+        const auto container = checkChunkTable (*stream);
         if (container == Container::damaged)
         {
             fail (error, "The file is damaged: a chunk runs past the end of the file.");
             return {};
         }
+        stream->setPosition (0);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
         if (reader == nullptr)
         {
             fail (error, "Couldn't open the file as audio (WAV, AIFF or FLAC).");
@@ -191,7 +203,6 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
         if (! readerHoldsAudio (*reader, error))
             return {};
 
-        const int64_t fileBytes = file.getSize();
         const int64_t limit = framesInSeconds (reader->sampleRate, kMaxSeconds);
         // A header may claim more frames than the file holds; only what it can
         // really hold counts, both for the buffer and for the one-minute cut.
