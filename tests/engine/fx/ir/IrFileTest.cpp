@@ -361,18 +361,28 @@ TEST (IrFilePath, HandingTheResponseToTheEngineAllocatesNothingOnTheAudioThread)
     const auto file = temp.file ("hand.wav");
     ASSERT_TRUE (irtest::writeWav (file, makeAudio (2, 2048, [] (int, int i) { return 0.5f + 0.2f * std::sin (0.01f * (float) i); }), 44100.0, 32));
 
+    // The first engine plays at once; the next waits for the audio thread, which takes it,
+    // cross-fades and lets the old one go without allocating or freeing anything.
     FilePath path (file);
     ASSERT_TRUE (path.loaded);
+    EXPECT_FALSE (path.slot.unit.ir.hasPending());
+    auto* first = path.slot.unit.ir.getConvolution();
+    ASSERT_NE (first, nullptr);
+    // resampled from 44.1 kHz by the engine's loader, before the audio thread sees it
+    EXPECT_EQ (first->getCurrentIRSize(), (int) std::lround (2048 * 48000.0 / 44100.0));
+
+    ASSERT_TRUE (path.slot.rack->loadImpulseResponse (0, file));
     ASSERT_TRUE (path.slot.unit.ir.hasPending());
     std::vector<float> l (512, 0.0f), r (512, 0.0f);
     {
         varn::test::AllocationScope scope;
-        path.slot.process (l.data(), r.data(), 512); // takes the pending response
+        for (int b = 0; b < 10; ++b) // takes the pending engine and fades over 50 ms
+            path.slot.process (l.data(), r.data(), 512);
         EXPECT_EQ (scope.count(), 0u);
         EXPECT_EQ (scope.frees(), 0u);
     }
     EXPECT_FALSE (path.slot.unit.ir.hasPending());
-    // resampled from 44.1 kHz by the engine's loader
+    EXPECT_NE (path.slot.unit.ir.getConvolution(), first);
     ASSERT_TRUE (waitForResponse (path.slot, (int) std::lround (2048 * 48000.0 / 44100.0), 512));
 }
 
