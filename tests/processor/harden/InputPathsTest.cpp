@@ -72,3 +72,67 @@ TEST (InputPaths, StatesAndPatchesNamingThemLoadAtOnce)
     }
 }
 } // namespace
+
+namespace
+{
+// A WAVE_FORMAT_EXTENSIBLE file of 16-bit PCM with the given channel count and mask.
+juce::MemoryBlock extensibleWav (int channels, juce::uint32 mask)
+{
+    juce::MemoryOutputStream out;
+    const int frames = 16, dataBytes = frames * channels * 2;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 8 + 40 + 8 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (40);
+    out.writeShort ((short) 0xfffe);
+    out.writeShort ((short) channels);
+    out.writeInt (48000);
+    out.writeInt (48000 * channels * 2);
+    out.writeShort ((short) (channels * 2));
+    out.writeShort (16);
+    out.writeShort (22);
+    out.writeShort (16);
+    out.writeInt ((int) mask);
+    // KSDATAFORMAT_SUBTYPE_PCM
+    const juce::uint8 pcm[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    out.write (pcm, 16);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (int i = 0; i < dataBytes; ++i)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+TEST (InputPaths, FormatChunksTheReadersCannotHoldAreRefused)
+{
+    harden::TempFolder folder;
+    PALIXAudioProcessor p;
+
+    struct Case { const char* name; int channels; juce::uint32 mask; bool readable; };
+    const Case cases[] = {
+        { "stereo", 2, 0x3, true },
+        { "mask with its top bit", 2, 0x80000003u, false },
+        { "65 channels", 65, 0, false },
+        { "64 channels", 64, 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file ((std::string (c.name) + ".wav").c_str());
+        const auto bytes = extensibleWav (c.channels, c.mask);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto sampleError = p.setOperatorSample (0, { file.getFullPathName(), {}, 0, false }, nullptr);
+        EXPECT_EQ (sampleError.isEmpty(), c.readable) << c.name << ": " << sampleError;
+        if (! c.readable)
+            EXPECT_TRUE (sampleError.contains ("beyond what can be read")) << sampleError;
+
+        p.setFxIr (1, file.getFullPathName(), {});
+        const auto irError = p.fxRack.getImpulseResponseError (1);
+        if (! c.readable)
+            EXPECT_TRUE (irError.contains ("cannot be read")) << c.name << ": " << irError;
+        else if (c.channels <= 8)
+            EXPECT_TRUE (irError.isEmpty()) << c.name << ": " << irError;
+    }
+}
+} // namespace

@@ -1,6 +1,7 @@
 #include "engine/fx/units/ImpulseResponse.h"
 
 #include "engine/fx/units/IrEngine.h"
+#include "engine/voice/AudioFileCheck.h"
 #include "platform/FileAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -107,6 +108,10 @@ IrFileContents readImpulseResponseFile (const juce::File& file)
     if (stream == nullptr)
         return refused ("The impulse response file \"" + file.getFileName() + "\" was not opened: " + refusal + ".");
     const auto fileBytes = stream->getTotalLength();
+    if (audiofile::checkContainer (*stream) == audiofile::Container::unreadable)
+        return refused ("The impulse response file \"" + file.getFileName()
+                        + "\" declares a format that cannot be read (more than 64 channels, or a bad channel mask).");
+    stream->setPosition (0);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
