@@ -435,7 +435,7 @@ FxParamDisplay numberRule (const FxParamContext& c, int index)
                 {
                     case 0: return rule (signedPercent, mapped<fx::bipolar099>);
                     case 1: return rule (hz, mapped<fx::freq500x36>);
-                    case 7: return rule (noteAndHz, mapped<fx::resonatorFreeHz>);
+                    case 7: return rule (noteAndHz, mapped<fx::combHzFromNorm>);
                     default: break;
                 }
             }
@@ -469,29 +469,48 @@ float limitTo (float value, float hi)
 
 namespace palix
 {
+namespace
+{
+// The caption row a slot's state selects (the main row of its type unless a mode picks
+// another one).
+const char* const* captionRow (int t, const float* values, bool synced)
+{
+    const float p0 = values[0], p4 = values[4], p5 = values[5], p9 = values[9];
+
+    if (t == fxtype::reverb && isReverbIrMode (p5))
+        return reverbIrRow;
+    if (t == fxtype::degrade && decodeSwitch (p9))
+        return degradeTapeRow;
+    if (t == fxtype::filter && hasOwnModeList (p0))
+        return filterModeRow;
+    if (t == fxtype::gater && p9 >= 0.5f)
+        return gaterStepsRow;
+    if (t == fxtype::pitch && p4 > 0.5f)
+        return pitchShiftRow;
+    if (t == fxtype::stutter && ! synced)
+        return stutterFreeRow;
+    if (t == fxtype::resonator && decodeOnOff (p9) != 0)
+        return resonatorFreeRow;
+    return mainRows[t];
+}
+} // namespace
+
+juce::String fxCaptionRowEntry (int type, const float* values, bool synced, int index)
+{
+    if (index < 0 || index > 9)
+        return {};
+    const int t = std::clamp (type, 0, 25);
+    return values == nullptr ? mainRows[t][index] : captionRow (t, values, synced)[index];
+}
+
 juce::String fxParamCaption (int type, const float* values, bool synced, int index)
 {
     if (index < 0 || index > 9 || values == nullptr)
         return {};
 
     const int t = std::clamp (type, 0, 25);
-    const float p0 = values[0], p4 = values[4], p5 = values[5], p9 = values[9];
-    const char* const* row = mainRows[t];
-
-    if (t == fxtype::reverb && isReverbIrMode (p5))
-        row = reverbIrRow;
-    else if (t == fxtype::degrade && decodeSwitch (p9))
-        row = degradeTapeRow;
-    else if (t == fxtype::filter && hasOwnModeList (p0))
-        row = filterModeRow;
-    else if (t == fxtype::gater && p9 >= 0.5f)
-        row = gaterStepsRow;
-    else if (t == fxtype::pitch && p4 > 0.5f)
-        row = pitchShiftRow;
-    else if (t == fxtype::stutter && ! synced)
-        row = stutterFreeRow;
-    else if (t == fxtype::resonator && decodeOnOff (p9) != 0)
-        row = resonatorFreeRow;
+    const float p9 = values[9];
+    const char* const* row = captionRow (t, values, synced);
 
     if (t == fxtype::filter && index == 5)
         return {};

@@ -44,6 +44,11 @@ struct FxParamDisplay
 // switch; empty when the parameter has none.
 juce::String fxParamCaption (int type, const float* values, bool synced, int index);
 
+// Entry index of the caption row that the slot's state selects, as it stands in the row
+// (none of fxParamCaption's fixed captions and fall-backs); with values nullptr, the entry
+// of the type's main row. Empty for an index outside 0..9 or an empty entry.
+juce::String fxCaptionRowEntry (int type, const float* values, bool synced, int index);
+
 bool isReverbIrMode (float p5);
 
 int fxChoiceIndex (int type, int index, float value, float second);

@@ -37,7 +37,7 @@ void PALIXAudioProcessor::publishGaterToUnit (int position, const palix::GaterPa
     GaterSteps steps;
     steps.steps = juce::jlimit (1, palix::GaterPattern::maxSteps, (int) pattern.steps);
     steps.levels = pattern.levels;
-    getFxUnitFeeds (fxUnitOfPosition (position)).gater.write (steps);
+    getFxUnitFeeds (fxUnitOfPosition (position)).gater.publish (steps);
 }
 
 //==============================================================================

@@ -23,6 +23,7 @@
 #include "processor/FxRackDriving.h"
 #include "processor/MidiInput.h"
 #include "processor/ModelStore.h"
+#include "processor/Randomiser.h"
 #include "state/PatchLibrary.h"
 #include "state/PatchRecipe.h"
 #include "state/StateSchema.h"
@@ -578,9 +579,43 @@ public:
     std::atomic<int> mpeRange { 48 };
     std::atomic<int> editorW { 1000 }, editorH { 730 }, settingsCollapsed { 24 };
     std::atomic<bool> advancedFm { true };
-    std::atomic<int> randomAmount { 100 }, randomFxCount { 0 }, randomCategoryMask { 1920 };
+    std::atomic<int> randomAmount { 100 }, randomFxCount { 0 }, randomCategoryMask { palix::defaultRandomiseMask() };
     std::atomic<bool> randomTuneTypes { false };
     std::atomic<float> rememberedHarmonicMode { 1.0f };
+
+    //==========================================================================
+    // The randomiser (Randomiser.cpp with the category rules in RandomiserSound.cpp,
+    // RandomiserModulation.cpp and RandomiserFx.cpp). Message thread.
+
+    // One throw of the dice: new values for the lit categories, moved as far as the amount
+    // says, and a "RANDOM ..." name, all as one undo step "RANDOMISE". Amount 0 does nothing.
+    // Values come from the thread's own generator; returns 0.
+    int randomise();
+    // The same run with the generators of its values, its amount coin tosses and its name
+    // given (fixed seeds make a run repeatable).
+    int randomiseWith (juce::Random& values, const juce::Random& chance, const juce::Random& names);
+    // Category 0..15 by its switch parameter (0..5) or its bit of the mask (6..15).
+    void setRandomiseCategory (int index, bool on);
+    bool isRandomiseCategoryOn (int index) const;
+    // Takes a saved mask; only the bits of categories 6..15 are kept.
+    void setRandomiseMask (int mask) noexcept { randomCategoryMask.store (mask & palix::randomiseMaskBits()); }
+    // Sets a plain value, for the "rand." parameters only.
+    void setRandomiseParameter (const juce::String& id, float plainValue);
+    // The setter every rule writes through: outside a run, inside an exact scope or at the
+    // full amount the legal value nearest `plainValue`; below it a continuous parameter
+    // moves that part of the way and a discrete one switches with that probability.
+    void setRandomisedParameter (const juce::String& id, float plainValue);
+    // True with probability = the run's amount (always outside a run).
+    bool rollRandomiseAmount();
+    // The parameter's plain value as the tree holds it, or the fallback for an unknown id.
+    float readParameterPlain (const juce::String& id, float fallback) const;
+    // The rounded type of slot position 0..29, 0 when the parameter is missing.
+    int getFxSlotType (int slot) const;
+    // The FX CHAIN and ROUTING categories, and the MOD MATRIX and MACROS categories.
+    void randomiseFxChain (juce::Random& g, bool fxChain, bool routing);
+    void randomiseModulation (juce::Random& g, bool mod, bool macros);
+
+    palix::RandomiseContext* randomiseContext = nullptr; // the run in progress, else none
 
     juce::CriticalSection abLock;
     palix::AbSlots abSlots;
@@ -1435,6 +1470,73 @@ private:
 
     // Called once by the constructor.
     void initialiseModelData();
+
+    //==========================================================================
+    // Resonator editing (ResonatorEditing.cpp): the edits of a RESONATOR slot's notes and
+    // switches. Message thread. Each takes the slot position first and returns true when it
+    // made one undo step, which sets the slot's parameter and its note model together. A
+    // refusal stores its message for the editor (takeResonatorMessage), changes nothing and
+    // makes no step.
+public:
+    bool setResonatorDrive (int position, int level);              // OFF, LOW, MED, HIGH
+    bool setResonatorAfterChain (int position, bool afterChain);
+    bool setResonatorGlide (int position, int index);
+    bool setResonatorFollowMidi (int position, bool follow);
+    bool setResonatorStack (int position, int n);
+    bool setResonatorMode (int position, bool modeB);
+    bool setResonatorConst (int position, bool on);
+    bool setResonatorFilterType (int position, int type);
+    bool setResonatorFilterOn (int position, bool on);
+    bool setResonatorSource (int position, int source);            // KEY, MIDI, SCALE
+    bool setResonatorTuning (int position, int tuning);            // 0 TUNED, 1 FREE
+    bool setResonatorShape (int position, int index);
+    bool stepResonatorShape (int position, int direction);
+    bool resetResonatorPitches (int position);
+    bool learnResonatorFromKeys (int position);
+    bool toggleResonatorKey (int position, int offset);
+    bool moveResonatorNote (int position, int note, int offset);
+    bool setResonatorNoteFine (int position, int note, int cents);
+    bool setResonatorNoteGain (int position, int note, float decibels);
+    bool resetResonatorNoteGainFine (int position, int note);
+    bool setResonatorNoteSide (int position, int note, int side);  // L+R, L, R
+
+    // A drag of a note's fine tuning or gain stores each value without a step; its commit
+    // makes the one step of the whole drag from the model before the drag.
+    void nudgeResonatorNoteFine (int position, int note, int cents);
+    void nudgeResonatorNoteGain (int position, int note, float decibels);
+    bool commitResonatorNoteFine (int position, int note, const palix::ResonatorModel& before);
+    bool commitResonatorNoteGain (int position, int note, const palix::ResonatorModel& before);
+
+    // The common core: the parameter p<paramIndex> (none for -1) and the model (null: the
+    // stored one) become one step when either changes; `before` (null: the stored model) is
+    // what the step undoes to.
+    bool applyResonatorEdit (int position, const juce::String& stepName, const palix::ResonatorModel* model,
+                             int paramIndex, float paramValue, const palix::ResonatorModel* before);
+    // The note check in front of the core: refuses a set that spans more than 48 or whose
+    // lowest note would take the root out of its range; moves the root by the lowest note.
+    bool applyResonatorNotes (int position, const juce::String& stepName, palix::ResonatorModel model,
+                              const palix::ResonatorModel* before);
+
+    // p7 of the position (0.42941177, note 48, without the parameter) and its root note.
+    float resonatorRootValue (int position) const;
+    int resonatorRootNote (int position) const;
+    // The name of the key at an offset over the root ("C3", "Eb4").
+    juce::String resonatorKeyName (int position, int offset) const;
+    int findResonatorNote (int position, int offset) const;
+    bool isResonatorFull (int position) const;
+    // The scale degree (-100..100, counted from C3 plus the scale root) nearest to a note.
+    int scaleDegreeOfNote (int note) const;
+    // The last refusal, cleared as it is taken.
+    juce::String takeResonatorMessage();
+
+    juce::String resonatorMessage;
+
+private:
+    // One named step: the parameters that change (inside gestures) and the model action.
+    void makeResonatorStep (int position, const juce::String& stepName,
+                            std::initializer_list<std::pair<int, float>> changedParams,
+                            const palix::ResonatorModel* before, const palix::ResonatorModel* after);
+    // End of the resonator editing block.
 
     //==========================================================================
     // Housekeeping (Housekeeping.cpp): the 33 ms tick with its default patch and harmonic

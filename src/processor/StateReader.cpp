@@ -255,7 +255,7 @@ void PALIXAudioProcessor::restoreSessionSettings (const juce::ValueTree& root)
     setFxVisualsMode (intAttribute (root, "fxVisuals", 0));
 
     // Only categories 6..15 are stored; 0..5 are switched by their own parameters.
-    randomCategoryMask.store (intAttribute (root, "randMask", 1920) & 0xffc0);
+    setRandomiseMask (intAttribute (root, "randMask", palix::defaultRandomiseMask()));
     setRandomAmount (intAttribute (root, "randAmount", 100));
     setRandomFxCount (intAttribute (root, "randFxCount", 0));
     randomTuneTypes.store ((bool) root.getProperty ("randTuneTypes", false));

@@ -13,10 +13,6 @@ using Model = PALIXAudioProcessor::StateSoundModel;
 
 constexpr int resonatorType = 25, dynamicsType = 24, eqType = 11;
 
-// The randomiser categories 6..15 that are on by default: MOD MATRIX, MACROS, FX CHAIN and
-// ROUTING (categories 7 to 10).
-constexpr int defaultRandomiseMask = (1 << 7) | (1 << 8) | (1 << 9) | (1 << 10);
-
 void appendWhenValid (juce::ValueTree& parent, const juce::ValueTree& child)
 {
     if (child.isValid())
@@ -361,7 +357,7 @@ void PALIXAudioProcessor::gatherStateSession (StateSession& out)
         out.fxVisualsOverrides[(size_t) slot] = getFxVisualsSlotMode (slot);
 
     a.randMask = randomCategoryMask.load();
-    a.defaultRandMask = defaultRandomiseMask;
+    a.defaultRandMask = palix::defaultRandomiseMask();
     a.randAmount = getRandomAmount();
     a.randFxCount = getRandomFxCount();
     a.randTuneTypes = randomTuneTypes.load();

@@ -1,3 +1,4 @@
+#include "FxRig.h"
 #include "HostFixture.h"
 #include "SpectrumProbe.h"
 
@@ -11,7 +12,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-constexpr int note = 57; // A3, 220 Hz
 
 // FX type choices as the host sees them: index / 25.
 constexpr float typeNone = 0.0f;
@@ -24,58 +24,10 @@ constexpr float typeFlanger = 5.0f / 25.0f;
 // DELAY TIME p0 at 0.5: 0.001 + 1.999 * 0.5^3 s, exactly 12042 frames at 48 kHz.
 constexpr int echoFrames = 12042;
 
-// One loaded, prepared instance that plays through FX slot 0.
-class FxRig
-{
-public:
-    explicit FxRig (const juce::File& bundle)
-    {
-        error = session.load (bundle);
-        if (error.isEmpty() && ! session.prepare (rate, block))
-            error = "prepare failed";
-        if (error.isEmpty())
-        {
-            set ("filter.0.on", 0.0f);
-            set ("env.A.amp.release", 0.0f); // 1 ms
-        }
-    }
-
-    // A host edit; it reaches the processor at the start of the next block.
-    void set (const juce::String& id, float normalised) { hostparams::setParameter (*session.instance(), id, normalised); }
-
-    void slot (const juce::String& suffix, float normalised) { set ("fx.0." + suffix, normalised); }
-
-    // One block so the edits arrive, then the timer makes the slot's unit.
-    void settle()
-    {
-        session.render (block);
-        hostparams::runMessages (200); // the housekeeping timer makes the units the FX types need
-    }
-
-    // Renders `frames` with the note starting at frame 0 and released at `held`.
-    juce::AudioBuffer<float> playNote (int held, int frames)
-    {
-        return hostparams::renderHeldNote (session, note, held, frames);
-    }
-
-    varnhost::Session session;
-    juce::String error;
-};
-
 class FxUnitsHost : public HostTest
 {
 protected:
-    std::unique_ptr<FxRig> rig (const std::function<void (FxRig&)>& edit)
-    {
-        auto r = std::make_unique<FxRig> (bundle());
-        EXPECT_TRUE (r->error.isEmpty()) << r->error;
-        if (r->error.isEmpty())
-        {
-            edit (*r);
-            r->settle();
-        }
-        return r;
-    }
+    std::unique_ptr<FxRig> rig (const std::function<void (FxRig&)>& edit) { return makeFxRig (bundle(), edit); }
 
     juce::AudioBuffer<float> render (const std::function<void (FxRig&)>& edit, int held, int frames)
     {
@@ -475,4 +427,35 @@ TEST_F (FxUnitsHost, ChorusToFlangerPlaysDryInTheGapWithoutNaN)
     EXPECT_GT (differenceRms (out, dryOut, flangerFrom, later - 2 * ramp), 0.05 * rms (dryOut, 0, flangerFrom, later - 2 * ramp))
         << "FLANGER runs once its unit is made";
     EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 4.0f);
+}
+
+//==============================================================================
+// PITCH
+
+TEST_F (FxUnitsHost, PitchTwelveSemitonesUpTurns440HzInto880Hz)
+{
+    // Operator B's sine alone at A4 through PITCH at SEMITONES +12 and FINE centred. The
+    // shifted tone is a set of lines 440 + k * sr / W Hz apart (each tap jumps back by the
+    // window W when it wraps); a 50 ms window (22 periods of 440 Hz) puts one at 880 Hz.
+    constexpr int skip = 9600, window = 65536;
+    auto r = rig ([] (FxRig& x)
+    {
+        x.set ("out.A", 0.0f);
+        x.set ("out.B", 1.0f);
+        x.slot ("type", 20.0f / 25.0f);
+        x.slot ("mix", 1.0f);
+        x.slot ("p0", 1.0f);
+        x.slot ("p1", 0.5f);
+        x.slot ("p2", (0.05f - 0.025f) / 0.095f);
+        x.slot ("p3", 0.0f);
+        x.slot ("p4", 0.0f); // shifter mode, not FREQSHIFT
+    });
+    ASSERT_TRUE (r->error.isEmpty());
+    const auto out = hostparams::renderHeldNote (r->session, 69, skip + window, skip + window);
+    ASSERT_TRUE (allFinite (out));
+    const auto x = probe::samples (out, 0, skip, window);
+    ASSERT_GT (probe::amplitudeAt (x, rate, 880.0), 1.0e-3);
+    const double hz = probe::peakFrequency (x, rate, 880.0, 20.0);
+    EXPECT_NEAR (1200.0 * std::log2 (hz / 880.0), 0.0, 2.0) << hz << " Hz";
+    EXPECT_LT (probe::amplitudeAt (x, rate, 440.0), 0.01 * probe::amplitudeAt (x, rate, 880.0)) << "no dry tone at mix 1";
 }

@@ -70,6 +70,9 @@ void followMeanLevel (const float* left, const float* right, int count, int offs
 
 // A follower's level decayed to the end of a block of n samples.
 float levelAtBlockEnd (const LevelFollower& f, int n, float rate) noexcept;
+
+// A dB value as the readouts publish it: 0 when its magnitude is below 0.05 dB.
+inline float readoutDecibels (float db) noexcept { return db > -0.05f && db < 0.05f ? 0.0f : db; }
 } // namespace fx
 
 } // namespace palix

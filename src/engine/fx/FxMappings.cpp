@@ -259,7 +259,13 @@ float irFeedbackAmount (float p) { return irEarlyAmount (p); }
 
 float multibandLowHz (float p) { return 20.0f * std::pow (36.0f, p); }
 float multibandHighHz (float p) { return 500.0f * std::pow (25.0f, p); }
-float freqFromNorm (float p) { return 20.0f * std::pow (1000.0f, p); }
+float freqFromNorm (float p) { return 20.0f * std::pow (1000.0f, limit01 (p)); }
+
+float normFromFreq (double hz)
+{
+    const double f = std::isnan (hz) ? 20.0 : std::clamp (hz, 20.0, 20000.0);
+    return (float) std::clamp (std::log (f / 20.0) / std::log (1000.0), 0.0, 1.0);
+}
 
 float bipolar24 (float p)
 {
@@ -318,9 +324,19 @@ float phaserCenterHz (float p) { return 120.0f * std::pow (20.0f, limit01 (p)); 
 float distortionPreFilterHz (float p) { return 20.0f * std::pow (50.0f, square (p)); }
 float exciterFreqHz (float p) { return 1000.0f * std::pow (10.0f, p); }
 
-float resonatorFreeHz (float p)
+float noteRange12to120 (float p)
 {
-    return 440.0f * std::pow (2.0f, (12.0f + 108.0f * p - 69.0f) / 12.0f);
+    return p > 0.0f ? 12.0f + 108.0f * std::min (p, 1.0f) : 12.0f;
+}
+
+float combHzFromNorm (float p)
+{
+    return 440.0f * std::pow (2.0f, (noteRange12to120 (p) - 69.0f) / 12.0f);
+}
+
+float rootHzFromNorm (float p)
+{
+    return 440.0f * std::pow (2.0f, (85.0f * limit01 (p) + 11.5f - 69.0f) / 12.0f);
 }
 
 int noteFromNorm (float p)

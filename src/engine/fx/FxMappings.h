@@ -76,7 +76,8 @@ float irEarlyAmount (float p);         // 0..0.95
 float irFeedbackAmount (float p);      // 0..0.95, 0 below 0.0005 (NaN and negatives 0)
 float multibandLowHz (float p);        // 20 * 36^p
 float multibandHighHz (float p);       // 500 * 25^p
-float freqFromNorm (float p);          // 20 * 1000^p
+float freqFromNorm (float p);          // 20 * 1000^p (p limited to 0..1, NaN counts as 0)
+float normFromFreq (double hz);        // the inverse: log(clamp(hz, 20, 20000) / 20) / log(1000)
 float bipolar24 (float p);             // (2p - 1) * 24
 float bipolar099 (float p);            // (2p - 1) * 0.99
 float freq500x36 (float p);            // 500 * 36^p
@@ -110,7 +111,9 @@ float stutterRepeatSeconds (float p);  // 0.005 * 400^p
 float phaserCenterHz (float p);        // 120 * 20^p
 float distortionPreFilterHz (float p); // 20 * 50^(p^2)
 float exciterFreqHz (float p);         // 1000 * 10^p
-float resonatorFreeHz (float p);       // MIDI notes 12..120 in Hz
+float noteRange12to120 (float p);      // 12 + 108 p; below 0 or NaN gives 12
+float combHzFromNorm (float p);        // the FREE resonator's note 12 + 108 p in Hz
+float rootHzFromNorm (float p);        // the TUNED resonator's root 11.5 + 85 p in Hz (unrounded)
 int noteFromNorm (float p);            // MIDI note 12..96
 } // namespace fx
 } // namespace palix

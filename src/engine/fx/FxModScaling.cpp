@@ -48,11 +48,6 @@ float cutoffTop (float sampleRate) noexcept
     return std::min (0.45f * sr, 18000.0f);
 }
 
-float resonatorTunedHz (float p) noexcept
-{
-    return 440.0f * std::pow (2.0f, (85.0f * p + 11.5f - 69.0f) / 12.0f);
-}
-
 constexpr float rises = 1.0f, falls = -1.0f;
 } // namespace
 
@@ -214,8 +209,8 @@ ModScaleSpec fxParamModSpec (int type, int index, bool tempoSynced, float sample
         {
             const bool freeMode = ! given || p9 >= 0.5f;
             if (index == 7)
-                return freeMode ? makeOctaveRangeSpec (resonatorFreeHz (0.0f), resonatorFreeHz (1.0f))
-                                : makeOctaveRangeSpec (resonatorTunedHz (0.0f), resonatorTunedHz (1.0f));
+                return freeMode ? makeOctaveRangeSpec (combHzFromNorm (0.0f), combHzFromNorm (1.0f))
+                                : makeOctaveRangeSpec (rootHzFromNorm (0.0f), rootHzFromNorm (1.0f));
             if (index == 2 && (! given || p9 < 0.5f))
                 return makeOctaveRangeSpec (freqFromNorm (0.0f), freqFromNorm (1.0f));
             break;

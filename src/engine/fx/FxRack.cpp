@@ -1,5 +1,7 @@
 #include "engine/fx/FxRack.h"
 #include "engine/fx/FxMappings.h"
+#include "engine/fx/units/Chorus.h"
+#include "engine/fx/units/Flanger.h"
 
 #include <cmath>
 #include <cstring>
@@ -32,6 +34,7 @@ FxRack::FxRack()
         order[(size_t) i] = (uint8_t) i;
         readouts[(size_t) i].published.unitIndex = i;
     }
+    unitContext.notes = &noteContext;
 }
 
 FxRack::~FxRack()
@@ -132,6 +135,7 @@ void FxRack::reset() noexcept
 void FxRack::setTransport (float tempoBpm, double songPositionQuarters, bool running) noexcept
 {
     tempo = (std::isfinite (tempoBpm) && tempoBpm > 0.0f) ? tempoBpm : 0.0f;
+    unitContext.tempo = tempo;
     const bool positionValid = std::isfinite (songPositionQuarters);
     unitContext.clock.songPosition = positionValid ? songPositionQuarters : 0.0;
     transportRunning = running && positionValid;
@@ -142,6 +146,9 @@ void FxRack::setTriggers (const GateEvent* events, int count, bool gateBefore) n
     triggerCount = events != nullptr ? juce::jlimit (0, maxTriggers, count) : 0;
     std::copy (events, events + triggerCount, triggers.begin());
     triggerGate = gateBefore;
+    unitContext.triggers = triggers.data();
+    unitContext.triggerCount = triggerCount;
+    unitContext.triggerGate = triggerGate;
 }
 
 void FxRack::setStackSwitches (const std::array<bool, numStacks>& on) noexcept
@@ -193,6 +200,10 @@ void FxRack::prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlo
         ctx.rackPrepared = isPrepared();
         ctx.sampleRate = getSampleRate();
         ctx.blocked = units.retireRequest.load (std::memory_order_acquire);
+        ctx.slotIndex = (int) i;
+        ctx.stutterDisplay = &slots[i].stutterDisplay;
+        ctx.resonatorFeed = &slots[i].feeds.resonator;
+        ctx.resonatorDisplay = &slots[i].resonatorDisplay;
         units.ensureUnits (ctx);
         units.retireRequest.store (ctx.request, std::memory_order_release);
         slots[i].ir.releaseRetired();
@@ -320,13 +331,19 @@ void FxRack::prepareTempoLock (int blockLength) noexcept
         const bool lfoType = s.type == fxtype::chorus || s.type == fxtype::phaser || s.type == fxtype::flanger
                              || s.type == fxtype::gater;
         const bool stepMode = s.type == fxtype::gater && s.cachedValues[9] >= 0.5f;
-        if (! lfoType || stepMode) // GATER steps: locked once its step pattern exists
+        if (! lfoType)
             continue;
         // the division the processor handed over, before the tempo replaced it
         const int division = fx::syncDivisionOf (s.cachedValues[0], fxtype::delay);
-        const auto synced = fx::syncedParamValue (s.type, division, tempo, false);
-        if (synced.synced != 0 && synced.outOfRange == 0)
-            s.lock.cycleBeats = fx::syncDivisionBeatsOf (s.type, division);
+        const auto synced = fx::syncedParamValue (s.type, division, tempo, stepMode);
+        if (synced.synced == 0 || synced.outOfRange != 0)
+            continue;
+        s.lock.cycleBeats = fx::syncDivisionBeatsOf (s.type, division);
+        if (stepMode) // the step mode's cycle is the whole pattern
+        {
+            s.gaterSteps.takePattern();
+            s.lock.cycleBeats *= (double) std::max (s.gaterSteps.patternSteps(), 1);
+        }
     }
 }
 
@@ -345,6 +362,10 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
     bool unchanged = ! s.needsUpdate && type == s.cachedType && sync == s.cachedSync && sameBits (tempo, s.cachedTempo);
     for (int i = 0; i < FxSlot::numValues && unchanged; ++i)
         unchanged = sameBits (values[i], s.cachedValues[(size_t) i]);
+    // A band set published since the EQ's last update reaches it even when the ten
+    // values stay the same.
+    if (unchanged && type == fxtype::eq && s.eqFeed != nullptr && s.eqFeed->sequence() != s.eq.getAdoptedSequence())
+        unchanged = false;
 
     s.on = on;
     s.mix = mix;
@@ -940,6 +961,16 @@ void FxRack::processSlotWithReadout (int index, float* left, float* right, int c
                          slowLevelDecay);
 }
 
+namespace
+{
+// The LFO phase of a unit, limited to 0..1; 0 when the unit is absent.
+template <typename Unit>
+float lfoPhaseOf (const Unit* unit) noexcept
+{
+    return unit != nullptr ? fx::clamp01 (unit->getLfo().phase) : 0.0f;
+}
+} // namespace
+
 void FxRack::publishReadouts (int n) noexcept
 {
     auto quietBelow = [] (float v, float limit) { return v < limit ? 0.0f : v; };
@@ -947,11 +978,18 @@ void FxRack::publishReadouts (int n) noexcept
     for (size_t i = 0; i < (size_t) numSlots; ++i)
     {
         auto& r = readouts[i];
-        const auto& slot = slots[i];
+        auto& slot = slots[i];
         auto& p = r.published;
         if (! r.active || slot.runningKind == 0 || slot.ramp <= 0.0f)
         {
             p.clearValues();
+            if (slot.type == fxtype::stutter || slot.runningKind == fxtype::stutter)
+            {
+                slot.stutterDisplay.state.store (0, std::memory_order_relaxed);
+                slot.stutterDisplay.updated.store (0, std::memory_order_relaxed);
+            }
+            if (slot.type == fxtype::resonator)
+                slots[i].resonatorDisplay.clearLevels();
             continue;
         }
 
@@ -966,6 +1004,7 @@ void FxRack::publishReadouts (int n) noexcept
         p.flag = false;
         p.meterKind = 0;
         p.levelA = p.transientMeter = p.band1 = p.band2 = p.band3 = 0.0f;
+        p.lfoPhase = p.degradeLevel = p.degradePhase = 0.0f;
         if (followsFast (slot))
         {
             p.fastInput = quietBelow (fx::levelAtBlockEnd (r.fastInput, n, fastLevelRate), 0.0001f);
@@ -973,8 +1012,27 @@ void FxRack::publishReadouts (int n) noexcept
         }
         else
             p.fastInput = p.fastOutput = 0.0f;
-        // The per-unit values (gain reduction, gate, LFO phase, band levels) come with
-        // their units.
+
+        if (p.input <= 0.0f && p.fastInput <= 0.0f)
+            continue;
+
+        switch (slot.runningKind)
+        {
+            case fxtype::chorus: p.lfoPhase = lfoPhaseOf (slot.units.chorus()); break;
+            case fxtype::flanger: p.lfoPhase = lfoPhaseOf (slot.units.flanger()); break;
+            case fxtype::phaser: p.lfoPhase = lfoPhaseOf (&slot.phaser); break;
+            case fxtype::gater: p.lfoPhase = fx::clamp01 (slot.gaterLfo.getLfo().phase); break;
+            case fx::kindGaterSteps: p.lfoPhase = fx::clamp01 ((float) slot.gaterSteps.getPhase()); break;
+            case fxtype::degrade:
+                p.degradeLevel = quietBelow (slot.crush.getLevel(), 0.0001f);
+                p.degradePhase = fx::clamp01 (slot.crush.getPhase());
+                break;
+            default: break;
+        }
+
+        // The dB values read 0 within 0.05 dB of it.
+        for (float* db : { &p.value1, &p.value2, &p.value3 })
+            *db = fx::readoutDecibels (*db);
     }
 }
 

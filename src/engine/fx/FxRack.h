@@ -33,12 +33,12 @@
 // audio thread hands it to the engine at the start of its next block (one try of the
 // slot's buffer lock), and the engine's own background thread builds it.
 //
-// Not built yet: the per-unit values of the readouts (gain reduction, gate state, LFO
-// phases, band levels; the levels are built), the units of the types other
-// than DELAY, REVERB rooms, CHORUS, PHASER, FLANGER and FILTER (those pass their input
-// through) and so the readers of the trigger list and note context, which the rack
-// keeps for them. The tempo phase lock of GATER in step mode waits for the step
-// pattern and is left unlocked.
+// Not built yet: the per-unit values of the readouts other than the LFO phases of
+// CHORUS, FLANGER, PHASER and GATER and DEGRADE's level and phase (gain reduction, gate
+// state, band levels; the levels are built), the units of COMPRESSION, LIMITER,
+// TRANSIENT, GATE, MULTIBAND and DYNAMICS (those pass their input through) and so the
+// reader of the trigger list, which the rack keeps for them. The note context is read by
+// RESONATOR.
 
 #include "engine/fx/FxFeed.h"
 #include "engine/fx/FxLiveReadout.h"

@@ -18,6 +18,7 @@
 #include "engine/fx/models/EqBands.h"
 #include "engine/fx/models/GaterPattern.h"
 #include "engine/fx/models/ResonatorModel.h"
+#include "engine/fx/units/ResonatorDisplay.h"
 #include "engine/handover/HandOver.h"
 
 #include <algorithm>
@@ -29,14 +30,6 @@ namespace palix
 {
 namespace fx
 {
-// The GATER step pattern as the unit plays it: the step count (1..32) and the 32 step
-// levels (0..100). It starts as the default pattern.
-struct GaterStepRecord
-{
-    int32_t steps = std::clamp (GaterPattern {}.steps, 1, GaterPattern::maxSteps);
-    std::array<uint8_t, GaterPattern::maxSteps> levels = GaterPattern {}.levels;
-};
-
 // The number of lit steps (0..32) of a 32-step LED meter for a linear level: the
 // range -60 dB .. -6 dB, rounded to the nearest step (halves to even).
 int levelToLedSteps (float level) noexcept;
@@ -53,7 +46,7 @@ struct FxSlotFeeds
     EqBandsFeed eq;
     DynCurveFeed dyn;
     ResonatorFeed resonator;
-    handover::SeqFeed<fx::GaterStepRecord> gater;
+    fx::GaterStepFeed gater;
 };
 
 // The type whose unit plays a stored FX type, with the values that mapping fixes
@@ -75,7 +68,11 @@ class FxSlot : public fx::UnitSlot
 public:
     static constexpr int numValues = 10;
 
-    FxSlot() = default;
+    FxSlot()
+    {
+        gaterSteps.setFeed (&feeds.gater);
+        eqFeed = &feeds.eq;
+    }
 
     FxSlot (const FxSlot&) = delete;
     FxSlot& operator= (const FxSlot&) = delete;
@@ -97,8 +94,6 @@ public:
     float mix = 1.0f;
     float previousMix = 1.0f;
 
-    int layoutSequence = 0;
-    bool sync = false;
     int cachedType = 0;
     bool cachedSync = false;
     float cachedTempo = 0.0f;
@@ -109,6 +104,9 @@ public:
 
     // The unit models the processor publishes for the position this slot plays.
     FxSlotFeeds feeds;
+
+    // What the slot's RESONATOR unit shows the FX page (written on the audio thread).
+    fx::ResonatorDisplayFeed resonatorDisplay;
 };
 
 } // namespace palix

@@ -5,7 +5,11 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/FxRack.h"
+#include "engine/fx/units/Resonator.h"
+#include "engine/fx/units/PitchShifter.h"
 #include "engine/fx/units/Reverb.h"
+#include "engine/fx/units/Stutter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -50,6 +54,15 @@ void UnitSlot::prepareInline (double sampleRate) noexcept
 {
     needsUpdate = true;
     phaser.prepare (sampleRate);
+    gaterLfo.prepare (sampleRate);
+    gaterSteps.prepare (sampleRate);
+    crush.prepare (sampleRate);
+    tape.prepare (sampleRate);
+    distortion.prepare (sampleRate);
+    utility.prepare (sampleRate);
+    exciter.prepare (sampleRate);
+    eq.prepare (sampleRate, eqFeed);
+    freqShifter.prepare (sampleRate);
 }
 
 void updateUnit (UnitSlot& slot) noexcept
@@ -99,6 +112,41 @@ void updateUnit (UnitSlot& slot) noexcept
                 f->update (p.data());
             break;
 
+        case fxtype::degrade:
+            if (decodeSwitch (p[9]))
+                slot.tape.update (p[3], p[4], p[5], p[6], p[7], p[8]);
+            else
+                slot.crush.update (p[0], p[1], p[2], p[3], p[4]);
+            break;
+
+        case fxtype::gater:
+            if (p[9] >= 0.5f)
+                slot.gaterSteps.update (p[0], p[1], p[3], p[4], p[5], p[6]);
+            else
+                slot.gaterLfo.update (p[0], p[1], p[2], p[3], p[8]);
+            break;
+
+        case fxtype::stutter:
+            if (auto* st = slot.units.stutter())
+                st->update (p.data(), slot.sync);
+            break;
+
+        case fxtype::resonator:
+            if (auto* r = slot.units.resonator())
+                r->update (p.data());
+            break;
+
+        case fxtype::distortion: slot.distortion.update (p[0], p[1], p[2], p[3], p[4], p[5], p[9]); break;
+        case fxtype::eq: slot.eq.update (p[0], p[1], p[2], p[3], slot.layoutSequence); break;
+        case fxtype::freqshift: slot.freqShifter.update (p[0], p[1], p[2], p[3]); break;
+        case fxtype::utility: slot.utility.update (p.data()); break;
+        case fxtype::exciter: slot.exciter.update (p[0], p[1], p[2], p[8], p[9]); break;
+
+        case fxtype::pitch:
+            if (auto* ps = slot.units.pitch())
+                ps->update (p[0], p[1], p[2], p[3]);
+            break;
+
         default: break;
     }
 }
@@ -135,6 +183,45 @@ namespace
             left[j] = dryL + r * m * (wetL - dryL);
             if (right != nullptr)
                 right[j] = dryR + r * m * (wetR - dryR);
+        }
+        slot.ramp = r;
+        cursor = m;
+    }
+
+    // The slot blend of a unit whose wet path is delayed: the unit hands back, with its
+    // wet output, the ramped input delayed as much, and the dry part of the mix is taken
+    // from that: out = x + r * m * (y' - x) + (r - r * m) * (a' - x), with y' and a' the
+    // wet and the aligned dry plus (1 - r) * x while r < 1.
+    template <typename Unit>
+    void blendAligned (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                       float& cursor, float step, float target, Unit&& unit) noexcept
+    {
+        float r = slot.ramp;
+        float m = cursor;
+        const float rampStep = rack.rampStep;
+        for (int j = 0; j < n; ++j)
+        {
+            m += step;
+            if (r < target)
+                r = std::min (r + rampStep, target);
+            else if (r > target)
+                r = std::max (r - rampStep, target);
+
+            const float dryL = left[j];
+            const float dryR = right != nullptr ? right[j] : 0.0f;
+            float wetL = r * dryL, wetR = r * dryR, alignedL = 0.0f, alignedR = 0.0f;
+            unit (wetL, wetR, alignedL, alignedR);
+            if (r < 1.0f)
+            {
+                wetL += (1.0f - r) * dryL;
+                wetR += (1.0f - r) * dryR;
+                alignedL += (1.0f - r) * dryL;
+                alignedR += (1.0f - r) * dryR;
+            }
+            const float wetShare = r * m, dryShare = r - r * m;
+            left[j] = dryL + wetShare * (wetL - dryL) + dryShare * (alignedL - dryL);
+            if (right != nullptr)
+                right[j] = dryR + wetShare * (wetR - dryR) + dryShare * (alignedR - dryR);
         }
         slot.ramp = r;
         cursor = m;
@@ -178,6 +265,14 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
     {
         blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
                [&unit] (float& l, float& r) { unit.processSample (l, r); });
+    };
+
+    // The inline units and PITCH: reset when asked, then run.
+    auto runPlain = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        run (unit);
     };
 
     // The units with a glide time: reset when asked, set the glide, then run.
@@ -242,6 +337,89 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         case fxtype::chorus: runLocked (*slot.units.chorus()); return;
         case fxtype::phaser: runLocked (slot.phaser); return;
         case fxtype::flanger: runLocked (*slot.units.flanger()); return;
+
+        case fxtype::gater:
+        {
+            auto& unit = slot.gaterLfo;
+            if (takeReset (slot, kind))
+                unit.reset();
+            if (lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, kind, rack.clock, position))
+                unit.declickJump(); // a locate: glide to the new phase's gain
+            run (unit);
+            return;
+        }
+
+        case kindGaterSteps:
+        {
+            auto& unit = slot.gaterSteps;
+            if (takeReset (slot, kind))
+                unit.reset();
+            unit.takePattern();
+            lockGaterSteps (unit, slot.lock, slot.runningKind, rack.clock, position);
+            run (unit);
+            return;
+        }
+
+        case fxtype::degrade:
+            if (takeReset (slot, kind))
+                slot.crush.reset();
+            run (slot.crush);
+            return;
+
+        case kindDegradeTape:
+        {
+            auto& unit = slot.tape;
+            if (takeReset (slot, kind))
+                unit.reset();
+            blendAligned (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+                          [&unit] (float& l, float& r, float& al, float& ar) { unit.processSample (l, r, al, ar); });
+            return;
+        }
+
+        case fxtype::stutter:
+        {
+            auto& unit = *slot.units.stutter();
+            if (takeReset (slot, kind))
+                unit.reset();
+            Stutter::Piece piece;
+            piece.events = rack.triggers;
+            piece.eventCount = rack.triggerCount;
+            piece.keyHeldBefore = rack.triggerGate;
+            piece.position = position;
+            piece.tempo = rack.tempo;
+            piece.blockSongPosition = rack.clock.songPosition;
+            piece.transportBeatsPerSample = rack.clock.beatsPerSample;
+            unit.beginPiece (piece);
+            run (unit);
+            return;
+        }
+
+        case fxtype::resonator:
+        {
+            auto& unit = *slot.units.resonator();
+            if (takeReset (slot, kind))
+                unit.reset();
+            if (rack.notes != nullptr)
+                unit.syncNotes (*rack.notes);
+            unit.process (left, right, n, slot.ramp, rampTarget, rack.rampStep, mixCursor, mixStep);
+            return;
+        }
+
+        case fxtype::distortion: runPlain (slot.distortion); return;
+        case fxtype::eq: runPlain (slot.eq); return;
+        case fxtype::utility: runPlain (slot.utility); return;
+        case fxtype::exciter: runPlain (slot.exciter); return;
+        case fxtype::pitch: runPlain (*slot.units.pitch()); return;
+
+        case fxtype::freqshift:
+        {
+            auto& unit = slot.freqShifter;
+            if (takeReset (slot, kind))
+                unit.reset();
+            blendAligned (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+                          [&unit] (float& l, float& r, float& dl, float& dr) { unit.processSample (l, r, dl, dr); });
+            return;
+        }
 
         default:
             // no unit for this kind here: the audio passes, the ramp follows at once

@@ -2,14 +2,28 @@
 
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/UnitLifecycle.h"
+#include "engine/fx/units/Degrade.h"
+#include "engine/fx/units/Gater.h"
 #include "engine/fx/units/Lfo.h"
 #include "engine/fx/units/ImpulseResponse.h"
 #include "engine/fx/units/Phaser.h"
+#include "engine/fx/units/Stutter.h"
+#include "engine/voice/KeyGate.h"
+#include "engine/fx/units/Distortion.h"
+#include "engine/fx/units/Eq.h"
+#include "engine/fx/units/Exciter.h"
+#include "engine/fx/units/FreqShifter.h"
+#include "engine/fx/units/Utility.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <cstdint>
+
+namespace palix
+{
+struct FxNoteContext;
+}
 
 namespace palix::fx
 {
@@ -45,6 +59,7 @@ struct UnitSlot
     // Smoothing times in seconds the processor sets for FILTER (first: the filter's
     // coefficient glide) and DELAY (second: the delay time's glide, 0 = none).
     std::array<float, 2> smoothing { 0.01f, 0.0f };
+    bool sync = false;                  // the position's tempo-sync switch
 
     int32_t runningKind = kindNone;
     int32_t wantedKind = kindNone;
@@ -54,6 +69,21 @@ struct UnitSlot
 
     PhaseLock lock;                     // tempo phase lock of the LFO units
     Phaser phaser;                      // inline PHASER state
+    GaterLfo gaterLfo;                  // inline GATER states: LFO mode and step mode
+    GaterSteps gaterSteps;
+    Crush crush;                        // inline DEGRADE states: CRUSH and TAPE
+    Tape tape;
+    StutterDisplay stutterDisplay;      // written by the slot's STUTTER unit, read by its visual
+    Distortion distortion;              // inline DISTORTION state (SATURATOR plays on it)
+    Utility utility;                    // inline UTILITY state
+    Exciter exciter;                    // inline EXCITER state
+    Eq eq;                              // inline EQ state
+    FreqShifter freqShifter;            // inline FREQSHIFT state (PITCH's shift mode plays on it)
+    // The EQ's band feed (the slot's, set by the rack's slot record; null plays the
+    // default bands) and the rack's committed layout sequence at the last hand-over,
+    // which decides when a published band set may be adopted.
+    const EqBandsFeed* eqFeed = nullptr;
+    int32_t layoutSequence = 0;
     SlotUnits units;                    // heap units
     SlotImpulseResponse ir;             // impulse-response file, its engine and picture
 
@@ -69,10 +99,18 @@ struct RackContext
     double sampleRate = 44100.0;
     float rampStep = 1.0f / (0.005f * 44100.0f); // per sample: 5 ms from 0 to 1
     TempoClock clock;
+    float tempo = 0.0f; // host tempo in BPM, 0 when the host gives none
+    // The block's key events for the MIDI-triggered units (positions within the block)
+    // and the key state before the first of them.
+    const GateEvent* triggers = nullptr;
+    int triggerCount = 0;
+    bool triggerGate = false;
     // The stereo work buffer of the file-IR path and the largest piece the slots'
     // convolution engines are prepared for (set by the rack's prepare).
     juce::AudioBuffer<float>* irScratch = nullptr;
     int irBlock = 0;
+    // The held notes and scale of this block for the note-following units (the rack's own).
+    const FxNoteContext* notes = nullptr;
 
     void setSampleRate (double sr) noexcept
     {
@@ -100,8 +138,11 @@ void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* rig
 // sample. `right` may be null (mono). `position` is the piece's first sample
 // within the host block. A missing heap unit passes the audio and drops the slot
 // to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, the IR character
-// engine and the file IR, CHORUS, PHASER, FLANGER and FILTER; every other kind passes
-// its audio and its ramp follows the target at once. Audio thread; allocates nothing, takes no lock.
+// engine and the file IR, CHORUS, PHASER, FLANGER, FILTER, DISTORTION, EQ, FREQSHIFT,
+// UTILITY, PITCH, EXCITER, GATER (LFO and steps), DEGRADE (CRUSH and TAPE), STUTTER and
+// RESONATOR (which first syncs its notes with the rack's note context); every other kind
+// passes its audio and its ramp follows the target at once. Audio thread; allocates
+// nothing, takes no lock.
 void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
               float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
 } // namespace palix::fx

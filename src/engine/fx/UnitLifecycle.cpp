@@ -6,7 +6,10 @@
 #include "engine/fx/units/Delay.h"
 #include "engine/fx/units/Flanger.h"
 #include "engine/fx/units/IrEngine.h"
+#include "engine/fx/units/Resonator.h"
+#include "engine/fx/units/PitchShifter.h"
 #include "engine/fx/units/Reverb.h"
+#include "engine/fx/units/Stutter.h"
 
 #include <memory>
 #include <new>
@@ -79,8 +82,9 @@ namespace
 {
     // Makes and prepares one unit; null when the unit type is not available or the
     // memory cannot be had (the slot then keeps passing its audio dry).
-    HeapUnit* makeUnit (uint32_t bit, double sr)
+    HeapUnit* makeUnit (uint32_t bit, const UnitSetUpContext& ctx)
     {
+        const double sr = ctx.sampleRate;
         std::unique_ptr<HeapUnit> unit;
         switch (bit)
         {
@@ -90,6 +94,22 @@ namespace
             case unitFlanger: unit.reset (new (std::nothrow) Flanger()); break;
             case unitFilter: unit.reset (new (std::nothrow) FilterUnit()); break;
             case unitIrEngine: unit.reset (new (std::nothrow) IrEngine()); break;
+            case unitStutter:
+            {
+                auto* stutter = new (std::nothrow) Stutter();
+                if (stutter != nullptr)
+                    stutter->link (ctx.stutterDisplay, (uint32_t) ctx.slotIndex + 1u);
+                unit.reset (stutter);
+                break;
+            }
+            case unitResonator:
+                if (auto* r = makeResonator())
+                {
+                    r->link (ctx.resonatorFeed, ctx.resonatorDisplay);
+                    unit.reset (r);
+                }
+                break;
+            case unitPitch: unit.reset (new (std::nothrow) PitchShifter()); break;
             default: return nullptr;
         }
         if (unit == nullptr)
@@ -120,6 +140,9 @@ Chorus* SlotUnits::chorus() const noexcept { return static_cast<Chorus*> (get (u
 Flanger* SlotUnits::flanger() const noexcept { return static_cast<Flanger*> (get (unitFlanger)); }
 FilterUnit* SlotUnits::filter() const noexcept { return static_cast<FilterUnit*> (get (unitFilter)); }
 IrEngine* SlotUnits::irEngine() const noexcept { return static_cast<IrEngine*> (get (unitIrEngine)); }
+Stutter* SlotUnits::stutter() const noexcept { return static_cast<Stutter*> (get (unitStutter)); }
+Resonator* SlotUnits::resonator() const noexcept { return static_cast<Resonator*> (get (unitResonator)); }
+PitchShifter* SlotUnits::pitch() const noexcept { return static_cast<PitchShifter*> (get (unitPitch)); }
 
 bool SlotUnits::hasUnitsFor (int32_t kind) const noexcept
 {
@@ -176,7 +199,7 @@ void SlotUnits::ensureUnits (UnitSetUpContext& ctx)
         if ((ctx.wanted & bit) != 0)
         {
             if (! exists && ctx.rackPrepared && (ctx.blocked & bit) == 0)
-                if (auto* made = makeUnit (bit, ctx.sampleRate))
+                if (auto* made = makeUnit (bit, ctx))
                     u.store (made, std::memory_order_release);
         }
         else if (exists)

@@ -7,6 +7,11 @@
 #include <atomic>
 #include <cstdint>
 
+namespace palix
+{
+class ResonatorFeed;
+}
+
 namespace palix::fx
 {
 class Delay;
@@ -15,6 +20,11 @@ class Chorus;
 class Flanger;
 class FilterUnit;
 class IrEngine;
+class Stutter;
+struct StutterDisplay;
+class Resonator;
+class ResonatorDisplayFeed;
+class PitchShifter;
 
 // One bit per heap unit of a slot.
 enum HeapUnitBit : uint32_t
@@ -53,6 +63,11 @@ struct UnitSetUpContext
     bool rackPrepared = false;
     double sampleRate = 44100.0;
     uint32_t blocked = 0;  // in: the slot's retire request from before this pass
+    int slotIndex = 0;     // in: the slot's index in the rack (a STUTTER's seed is it + 1)
+    StutterDisplay* stutterDisplay = nullptr; // in: the display a new STUTTER unit writes
+    // The slot's resonator model feed and display, which a new RESONATOR unit is linked to.
+    const ResonatorFeed* resonatorFeed = nullptr;
+    ResonatorDisplayFeed* resonatorDisplay = nullptr;
 };
 
 // The heap units of one slot: a published pointer per unit, the retire request
@@ -77,6 +92,9 @@ public:
     Flanger* flanger() const noexcept;
     FilterUnit* filter() const noexcept;
     IrEngine* irEngine() const noexcept;
+    Stutter* stutter() const noexcept;
+    Resonator* resonator() const noexcept;
+    PitchShifter* pitch() const noexcept;
 
     // True when every unit the kind needs exists (a kind that needs none: true).
     bool hasUnitsFor (int32_t kind) const noexcept;

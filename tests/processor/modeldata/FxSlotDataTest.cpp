@@ -95,7 +95,9 @@ TEST (FxSlotModels, GaterStepCountIsClampedAndTheUnitGetsTheSteps)
         EXPECT_EQ (p.getFxGaterPattern (7).levels[1], 100);
 
         PALIXAudioProcessor::GaterSteps steps;
-        ASSERT_TRUE (p.getFxUnitFeeds (7).gater.read (steps));
+
+        uint32_t gaterVersion = 0;
+        ASSERT_TRUE (p.getFxUnitFeeds (7).gater.read (steps, gaterVersion));
         EXPECT_EQ (steps.steps, c.stored);
         EXPECT_EQ (steps.levels[0], pattern.levels[0]);
     }
@@ -361,7 +363,8 @@ TEST (LiveFxValues, UnitFeedsGiveTheAudioSideWholeRecords)
                 bad += (b.frequency != record.bands.bands[0].frequency || b.gain != b.frequency || b.q != b.frequency) ? 1 : 0;
         }
         PALIXAudioProcessor::GaterSteps steps;
-        if (p.getFxUnitFeeds (0).gater.read (steps))
+        uint32_t gaterVersion = 0;
+        if (p.getFxUnitFeeds (0).gater.read (steps, gaterVersion))
         {
             const bool open = steps.levels[0] == 100;
             bad += (steps.steps == (open ? 32 : 4)) ? 0 : 1;

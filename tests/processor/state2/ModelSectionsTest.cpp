@@ -253,7 +253,8 @@ TEST (StateModelSections, RestoreIntoAnotherInstanceSavesTheSameChunk)
 
             // The restored models reached the FX units too.
             PALIXAudioProcessor::GaterSteps steps;
-            ASSERT_TRUE (q.getFxUnitFeeds (q.fxSlotOrder[gaterSlot].load()).gater.read (steps));
+            uint32_t gaterVersion = 0;
+            ASSERT_TRUE (q.getFxUnitFeeds (q.fxSlotOrder[gaterSlot].load()).gater.read (steps, gaterVersion));
             EXPECT_EQ (steps.steps, 12);
             EXPECT_EQ (steps.levels[1], 40);
         }
@@ -448,7 +449,8 @@ TEST (StateModelSections, ResetToInitRestoresTheModelDefaults)
     // The defaults reached the units as well.
     const auto preset0 = palix::GaterPattern::fromPreset (0);
     PALIXAudioProcessor::GaterSteps steps;
-    ASSERT_TRUE (p.getFxUnitFeeds (p.fxSlotOrder[gaterSlot].load()).gater.read (steps));
+    uint32_t gaterVersion = 0;
+    ASSERT_TRUE (p.getFxUnitFeeds (p.fxSlotOrder[gaterSlot].load()).gater.read (steps, gaterVersion));
     EXPECT_EQ (steps.steps, preset0.steps);
     EXPECT_EQ (steps.levels, preset0.levels);
 

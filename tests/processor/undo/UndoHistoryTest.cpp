@@ -56,6 +56,18 @@ TEST_F (UndoHistory, FurtherParametersInTheSameStepAreCountedOnce)
     }
 }
 
+TEST_F (UndoHistory, FxParameterStepsNameTheUnitAndCaption)
+{
+    drag ("fx.3.type", { 1.0f }); // DELAY
+    commit();
+    drag ("fx.3.p1", { 0.2f, 0.7f });
+    commit();
+    drag ("fx.3.p0", { 0.3f });
+    drag ("fx.3.p9", { 0.4f });
+    commit();
+    EXPECT_EQ (steps(), juce::String::fromUTF8 ("DELAY \xc2\xb7 TIME +1 | DELAY \xc2\xb7 FEEDBACK | FX TYPE").toStdString());
+}
+
 TEST_F (UndoHistory, RenameThenDragMakesTwoSteps)
 {
     proc->renameMacroWithUndo (1, "abcdefghijklm");

@@ -1,5 +1,6 @@
 #include "engine/fx/models/ResonatorLegacy.h"
 
+#include "engine/fx/FxMappings.h"
 #include "engine/fx/models/ModelText.h"
 
 #include <algorithm>
@@ -68,11 +69,6 @@ void makeValid (ResonatorLegacy::Params& p)
 {
     for (auto& v : p)
         v = std::isnan (v) ? 0.5f : std::clamp (v, 0.0f, 1.0f);
-}
-
-float normFromFreq (double hz)
-{
-    return (float) std::clamp (std::log (std::clamp (hz, 20.0, 20000.0) / 20.0) / std::log (1000.0), 0.0, 1.0);
 }
 
 double noteHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
@@ -309,8 +305,8 @@ ResonatorKeyModelV3 ResonatorLegacy::upgradeV2 (const ResonatorKeyModel& keys, P
         v3.windowed = true;
     }
 
-    p[2] = normFromFreq (low);
-    p[8] = normFromFreq (high);
+    p[2] = fx::normFromFreq (low);
+    p[8] = fx::normFromFreq (high);
     p[4] = 0.0f;
     p[5] = 0.5f;
 
@@ -404,7 +400,7 @@ ResonatorModel ResonatorLegacy::upgradeV4 (const ResonatorKeyModel& keysIn, Para
     else if (keys.parkedPosition >= 0)
         m.parkedPosition = std::min (rnd (position * 6912.0), ResonatorModel::maxParkedPosition);
 
-    p[2] = normFromFreq (4000.0);
+    p[2] = fx::normFromFreq (4000.0);
     p[4] = 0.5f;
     p[8] = 0.25f;
     return m;

@@ -11,6 +11,8 @@
 namespace palix
 {
 struct ResonatorKeyModel;
+struct ResonatorRequest;
+struct ResonatorPitchList;
 
 // One resonator note: offset in semitones (scale degrees with the SCALE source) above
 // the lowest note, -48..48 stored and 0..48 once cleaned up; fine tuning in cents
@@ -79,6 +81,10 @@ struct ResonatorModel
     // The index of the shape preset of the current mode whose offsets and fine values
     // equal the model's used notes (gains and sides do not count), -1 when none does.
     int32_t matchShape() const;
+
+    // The resonator pitches of a request (ResonatorPitches.h): at most five, each with a
+    // linear gain and a side; none with the MIDI source before any note was played.
+    static ResonatorPitchList resolvePitches (const ResonatorRequest& request);
 
     // The "v7" state text.
     juce::String toText() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -58,10 +59,61 @@ struct PhaseLock
     int32_t lastLockedKind = 0;
 };
 
+// The tempo lock of one phase (cycles, 0..1) and its per-sample correction, once a
+// block: when the slot runs `ownKind` and its lock is fresh, the phase is pulled to the
+// song position's place in the slot's cycle. A first lock or an error above 0.05
+// cycles jumps; smaller drift becomes a correction over the rest of the block, limited
+// to +-`limit` per sample. Returns true when the phase jumped.
+template <typename Real>
+bool lockPhase (Real& phase, Real& correction, double limit, PhaseLock& lock, int32_t runningKind,
+                int32_t ownKind, const TempoClock& clock, int32_t position) noexcept
+{
+    if (runningKind != ownKind)
+    {
+        correction = Real (0);
+        return false;
+    }
+    if (! lock.fresh)
+        return false;
+    lock.fresh = false;
+
+    const double cycle = lock.cycleBeats;
+    if (! (cycle > 0.0))
+    {
+        correction = Real (0);
+        lock.lastLockedKind = 0;
+        return false;
+    }
+
+    const double at = ((double) (position - 1) * clock.beatsPerSample + clock.songPosition) / cycle;
+    double target = at - std::floor (at);
+    if (! (target < 1.0) || ! std::isfinite (target))
+        target = 0.0;
+
+    const double err = target - (double) phase;
+    const double k = std::round (err); // halves away from zero
+    const double off = err - k;
+    bool jumped = false;
+    if (lock.lastLockedKind != runningKind || std::abs (off) > 0.05)
+    {
+        phase = (Real) target;
+        correction = Real (0);
+        jumped = true;
+    }
+    else
+    {
+        const double perSample = off / (double) std::max (clock.blockLength - position, 1);
+        correction = (Real) std::clamp (perSample, -limit, limit);
+    }
+    lock.lastLockedKind = runningKind;
+    return jumped;
+}
+
 // Locks an LFO to the song position once a block. `runningKind` is the slot's kind,
 // `ownKind` the unit's; `position` the piece's first sample within the block. A jump
 // of more than 0.05 cycles re-aligns the phase at once; smaller drift is removed
 // over the rest of the block by a per-sample correction of at most a quarter rate.
-void lockLfoPhase (Lfo& lfo, PhaseLock& lock, int32_t runningKind, int32_t ownKind,
+// Returns true when the phase jumped.
+bool lockLfoPhase (Lfo& lfo, PhaseLock& lock, int32_t runningKind, int32_t ownKind,
                    const TempoClock& clock, int32_t position) noexcept;
 } // namespace palix::fx

@@ -499,7 +499,7 @@ TEST_F (RackFixture, SlotOffRampsOut)
 }
 
 // A type change ramps the running unit out over 5 ms before the slot switches kind; the
-// new kind (DISTORTION, whose unit is not built yet) then passes its input.
+// new kind (DISTORTION, an inline unit) then ramps in from a cleared state.
 TEST_F (RackFixture, KindChangeRampsOutBeforeSwitching)
 {
     giveFilterUnit (0);
@@ -512,16 +512,37 @@ TEST_F (RackFixture, KindChangeRampsOutBeforeSwitching)
     grid.set (6, 5, true);
     render (512);
 
+    // The slot's DISTORTION state is left dirty: the switch must clear it.
+    auto& dirty = rack->getSlot (0).distortion;
+    for (int i = 0; i < 64; ++i)
+    {
+        float l = 0.9f, r = -0.9f;
+        dirty.processSample (l, r);
+    }
+
     layout.types[0] = fxtype::distortion;
     render (512);
     EXPECT_EQ (rack->getSlot (0).runningKind, fxtype::distortion);
     EXPECT_EQ (rack->getSlot (0).wantedKind, fxtype::distortion);
-    // Still filtered at the start of the ramp, dry once it reached 0 (221 samples).
+    // Still filtered at the start of the ramp; once it reached 0 (221 samples) the new
+    // kind ramps in from a cleared state, as a fresh unit would.
     EXPECT_NE (out.getSample (0, 1), buses.getSample (0, 1));
+    fx::Distortion fresh;
+    fresh.prepare (sr);
+    const auto& p = values[0].p;
+    fresh.update (p[0], p[1], p[2], p[3], p[4], p[5], p[9]);
+    float ramp = 0.0f;
     for (int i = 221; i < 512; ++i)
-        ASSERT_EQ (out.getSample (0, i), buses.getSample (0, i)) << i;
-    // The new kind's state is asked to reset before its unit first runs.
-    EXPECT_NE (rack->getSlot (0).resetRequests & fx::resetBitOfKind (fxtype::distortion), 0u);
+    {
+        ramp = std::min (ramp + rack->getRampStep(), 1.0f);
+        const float x = buses.getSample (0, i);
+        float wetL = ramp * x, wetR = ramp * buses.getSample (1, i);
+        fresh.processSample (wetL, wetR);
+        if (ramp < 1.0f)
+            wetL += (1.0f - ramp) * x;
+        ASSERT_NEAR (out.getSample (0, i), x + ramp * (wetL - x), 1.0e-6f) << i;
+    }
+    EXPECT_EQ (rack->getSlot (0).resetRequests & fx::resetBitOfKind (fxtype::distortion), 0u);
 }
 
 // Layout changes: a running slot that moves to another stack fades out first; the
@@ -531,7 +552,7 @@ TEST_F (RackFixture, LayoutChangeFadesMovedSlotsBeforeCommitting)
 {
     giveFilterUnit (0);
     layout.types[0] = fxtype::filter;
-    layout.types[1] = 15; // UTILITY: runs as a pass-through for now
+    layout.types[1] = 15; // UTILITY, an inline unit
     layout.bound0 = 1;
     layout.bound1 = 2;
     layout.sequence = 2;

@@ -104,8 +104,10 @@ TEST (FxSlotRecord, StartsWithDefaultModelsInItsFeeds)
         EXPECT_TRUE (eq.bands.equals (EqBands::defaults()));
 
         fx::GaterStepRecord steps;
+
+        uint32_t gaterVersion = 0;
         steps.steps = 0;
-        ASSERT_TRUE (feeds.gater.read (steps));
+        ASSERT_TRUE (feeds.gater.read (steps, gaterVersion));
         EXPECT_EQ (steps.steps, GaterPattern {}.steps);
         EXPECT_EQ (steps.levels, GaterPattern {}.levels);
 

@@ -298,8 +298,8 @@ TEST_F (DispatchFixture, ReverbUpdateReachesRoomAndShimmer)
 
 TEST_F (DispatchFixture, KindsWithoutAUnitPassAndFollowTheRamp)
 {
-    slot.unit.type = 6; // a type whose unit is not part of this dispatch
-    slot.unit.runningKind = 6;
+    slot.unit.type = 12; // RINGMOD: the dispatch has no unit for it (it plays as NONE)
+    slot.unit.runningKind = 12;
     slot.unit.ramp = 0.3f;
     auto l = noise (256, 21);
     const auto in = l;
