@@ -9,7 +9,10 @@
 // look of the theme, with the embedded fonts and the theme colours. One shared instance per
 // process is the framework's default look-and-feel while an editor is open, so that the
 // components the framework makes itself (menus, tooltips, alerts) use it too. Panels derive
-// their own variants from the class and override a few drawing methods. Message thread only.
+// their own variants from the class and override a few drawing methods. The overrides are
+// grouped by the framework interface that declares them; the drawing of the controls
+// (buttons, combo boxes, text editors, rotary sliders), of alert windows and of call-out
+// boxes joins the same groups. Message thread only.
 namespace varn
 {
 class VarnLookAndFeel : public juce::LookAndFeel_V4
