@@ -244,11 +244,6 @@ bool KnobImageKey::operator< (const KnobImageKey& other) const noexcept
                        other.phaseY);
 }
 
-bool KnobImageKey::operator== (const KnobImageKey& other) const noexcept
-{
-    return ! (*this < other) && ! (other < *this);
-}
-
 KnobImageCache& knobImageCache()
 {
     static KnobImageCache cache;

@@ -57,8 +57,8 @@ struct KnobImageKey
     float scale = 0.0f;             // the context's physical pixel scale
     int phaseX = 0, phaseY = 0;     // sub-pixel position, units of 1/65536 device pixel
 
+    // Lexicographic, in field order.
     bool operator< (const KnobImageKey& other) const noexcept;
-    bool operator== (const KnobImageKey& other) const noexcept;
 };
 
 struct KnobImageCache
