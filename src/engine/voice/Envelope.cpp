@@ -129,6 +129,39 @@ void Envelope::advanceBlock (int n) noexcept
     }
 }
 
+void Envelope::skip (int n) noexcept
+{
+    while (n > 0)
+    {
+        if (stage == stageIdle)
+            return;
+        if (stage == stageSustain)
+        {
+            level = sustain;
+            return;
+        }
+        if (stepValid == 0)
+        {
+            step = 1.0f / std::max (1.0f, sampleRate * segmentTime);
+            stepValid = 1;
+        }
+        float p = pos;
+        const float s = step;
+        while (n > 0)
+        {
+            p += s;
+            --n;
+            if (p >= 1.0f)
+                break;
+        }
+        pos = p;
+        if (p >= 1.0f)
+            endSegment();
+        else
+            levelFromPosition();
+    }
+}
+
 void Envelope::startAttack() noexcept
 {
     start = level;
