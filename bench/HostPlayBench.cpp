@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -34,12 +35,17 @@ void usePrivatePatchesFolder()
     setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
 }
 
-void setCounters (benchmark::State& state, int frames)
+using Clock = std::chrono::steady_clock;
+
+// x_realtime and pct_core from the time the measured blocks took.
+void setCounters (benchmark::State& state, int frames, Clock::duration spent)
 {
-    const double audioSeconds = (double) frames / kRate;
-    state.counters["x_realtime"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["pct_core"] = benchmark::Counter (audioSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate
-                                                                                 | benchmark::Counter::kInvert);
+    const double audio = (double) frames / kRate * (double) state.iterations();
+    const double seconds = std::chrono::duration<double> (spent).count();
+    if (audio <= 0.0 || seconds <= 0.0)
+        return;
+    state.counters["x_realtime"] = audio / seconds;
+    state.counters["pct_core"] = 100.0 * seconds / audio;
 }
 
 struct Player
@@ -83,6 +89,16 @@ struct Player
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
+    // One block, its time added to `spent`.
+    void timedBlock()
+    {
+        const auto t0 = Clock::now();
+        block();
+        spent += Clock::now() - t0;
+    }
+
+    Clock::duration spent {};
+
     void play (double seconds)
     {
         for (int n = (int) (seconds * kRate / frames); n > 0; --n)
@@ -112,8 +128,8 @@ void BM_HostInit16Notes (benchmark::State& state)
     player.prepare();
     player.holdSixteen();
     for (auto _ : state)
-        player.block();
-    setCounters (state, player.frames);
+        player.timedBlock();
+    setCounters (state, player.frames, player.spent);
 }
 
 void BM_HostHeavyPad16Notes (benchmark::State& state)
@@ -123,8 +139,8 @@ void BM_HostHeavyPad16Notes (benchmark::State& state)
     player.prepare();
     player.holdSixteen();
     for (auto _ : state)
-        player.block();
-    setCounters (state, player.frames);
+        player.timedBlock();
+    setCounters (state, player.frames, player.spent);
 }
 
 void BM_HostIdle (benchmark::State& state)
@@ -133,8 +149,8 @@ void BM_HostIdle (benchmark::State& state)
     player.prepare();
     player.play (8.0); // every tail and stack settles
     for (auto _ : state)
-        player.block();
-    setCounters (state, player.frames);
+        player.timedBlock();
+    setCounters (state, player.frames, player.spent);
 }
 
 void BM_HostReverbTail (benchmark::State& state)
@@ -160,10 +176,10 @@ void BM_HostReverbTail (benchmark::State& state)
             left = tailBlocks;
             state.ResumeTiming();
         }
-        player.block();
+        player.timedBlock();
         --left;
     }
-    setCounters (state, player.frames);
+    setCounters (state, player.frames, player.spent);
 }
 } // namespace
 

@@ -313,7 +313,16 @@ private:
         bool rendered[4] {}, anySync = false, anyRing = false;
     };
 
-    struct VectorLanes;
+    struct LaneGroup;
+
+    // A group of vector voices keeps its chunk here, in its first voice:
+    // [operator][sample][voice].
+    struct GroupScratch
+    {
+        alignas (16) float env[4][renderChunk][4];
+        alignas (16) float left[4][renderChunk][4];
+        alignas (16) float right[4][renderChunk][4];
+    };
 
     float param (int index, float fallback) const noexcept { return readParam (params, index, fallback); }
     float pitchFactor() noexcept;
@@ -342,7 +351,6 @@ private:
     void stepEnvelopes (int count) noexcept;
     // The full per-sample loop over samples [offset, offset + count) of the block.
     void runSamples (int offset, int count) noexcept;
-    static void runVectorGroup (PALIXVoice* const* group, int count, int offset, int length) noexcept;
     // The chunk's operator values onto the buses (through the tone shelf when it is on).
     void addChunk (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept;
     void prepareTail (int startSample, int n) noexcept;
@@ -365,6 +373,7 @@ private:
     alignas (16) float envChunk[renderChunk][4] {};
     alignas (16) float chunkL[renderChunk][4] {};
     alignas (16) float chunkR[renderChunk][4] {};
+    GroupScratch groupScratch {};
 
     JUCE_DECLARE_NON_COPYABLE (PALIXVoice)
 };

@@ -163,7 +163,7 @@ namespace
     {
         return op.isAudioIn == 0 && op.isNoise == 0 && op.isPluck == 0 && op.isFormant == 0 && op.wavetable.isWavetable == 0
                && op.sampler.mode == 0 && op.table != nullptr && op.mip != nullptr && op.oldMip == nullptr && op.freq > 0.0f
-               && std::isfinite (op.freq) && op.unisonCount < 2;
+               && std::isfinite (op.freq) && op.unisonCount < 2 && op.freq < 4194304.0f * op.sampleRate;
     }
 
     // What lanes without a table level read (never used for their output).
@@ -185,17 +185,6 @@ namespace
         }
     }
 
-    // floor() of every lane with SSE2 alone: truncation corrected for negative values;
-    // values of 2^23 and more are whole numbers already (infinities included).
-    inline __m128 floorLanes (__m128 x) noexcept
-    {
-        const __m128 magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF)));
-        const __m128 whole = _mm_cmpge_ps (magnitude, _mm_set1_ps (8388608.0f));
-        const __m128 t = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
-        const __m128 f = _mm_sub_ps (t, _mm_and_ps (_mm_cmpgt_ps (t, x), _mm_set1_ps (1.0f)));
-        return select (whole, x, f);
-    }
-
     inline __m128 finiteMask (__m128 x) noexcept
     {
         return _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
@@ -203,305 +192,622 @@ namespace
 } // namespace
 
 //==============================================================================
-// One voice's four operators as the lanes of one vector, for one chunk. Every step
-// performs, lane by lane, the same operations in the same order as the per-sample
-// loop, so both give identical samples.
-struct PALIXVoice::VectorLanes
+// Up to four voices side by side: one vector per operator, its lanes the voices. Every
+// step performs, lane by lane, the same operations in the same order as the per-sample
+// loop, so both give identical samples; an operator that is not a single-copy table
+// read runs its own generator in its lane. The group keeps the chunk's envelopes and
+// bus values in its leader's scratch, operator-major: [operator][sample][voice].
+struct PALIXVoice::LaneGroup
 {
-    PALIXVoice* voice = nullptr;
-    Operator* ops = nullptr;
+    int count = 0;
+    PALIXVoice* voices[4] {};
+    GroupScratch* scratch = nullptr;
+    float w = 1.0f;
 
-    __m128 phase, inc, previous, lastWrap;
-    __m128 coef[4], fm[4];
-    __m128 level, outLevel, panL, panR, width, narrow;
-    __m128 needed, table; // lanes rendered / lanes computed here from their table
-    __m128 attackCount, attackLength, attackDivisor;
-    bool anyNarrow = false, attackRunning = false;
-    const float* mip[4] {};
-    int generated[4] {}; // rendered lanes that run their operator's own generator
+    bool used[4] {};       // operator k is rendered in some voice
+    __m128 phase[4], inc[4], previous[4], lastWrap[4];
+    __m128 needed[4], table[4];
+    __m128 coef[4][4], fm[4][4];
+    __m128 level[4], outLevel[4], panL[4], panR[4], width[4], narrow[4];
+    bool anyNarrow[4] {};
+    __m128 attackCount[4], attackLength, attackDivisor;
+    bool attackRunning[4] {};
+    __m128 gain0, gainStep;
+    const float* mip[4][4] {}; // [operator][voice]
+    int generatedOp[16] {}, generatedVoice[16] {};
     int numGenerated = 0;
+    bool anyPitchRamp = false;
 
-    // Amplitude ramps: start and change over the block, per lane and per FM row.
     bool anyAmpRamp = false;
     bool rowRamp[4] {};
-    __m128 rampMask, level0, levelD, out0, outD, panL0, panLD, panR0, panRD, fm0[4], fmD[4];
+    __m128 rampMask[4], level0[4], levelD[4], out0[4], outD[4], panL0[4], panLD[4], panR0[4], panRD[4];
+    __m128 fm0[4][4], fmD[4][4];
 
-    void load (PALIXVoice& v) noexcept
+    static __m128 lanes (const float* v) noexcept { return _mm_loadu_ps (v); }
+    static __m128 maskOf (const bool* b) noexcept
     {
-        voice = &v;
-        ops = v.ops;
-        const auto& s = v.loop;
-        alignas (16) float ph[4], in[4], prev[4], need[4], tab[4], ac[4], narrowLanes[4];
+        return _mm_castsi128_ps (_mm_setr_epi32 (b[0] ? -1 : 0, b[1] ? -1 : 0, b[2] ? -1 : 0, b[3] ? -1 : 0));
+    }
+
+    void load (PALIXVoice* const* group, int n) noexcept
+    {
+        count = n;
+        for (int v = 0; v < 4; ++v)
+            voices[v] = v < n ? group[v] : nullptr;
+        scratch = &group[0]->groupScratch;
+        w = group[0]->loop.w;
         numGenerated = 0;
+        anyPitchRamp = anyAmpRamp = false;
+
         for (int k = 0; k < 4; ++k)
         {
-            const auto& op = ops[k];
-            prev[k] = op.out;
-            need[k] = s.needed[k] ? 1.0f : 0.0f;
-            const bool own = s.needed[k] && isTableLane (op);
-            tab[k] = own ? 1.0f : 0.0f;
-            ph[k] = op.phase;
-            in[k] = own ? op.freq / op.sampleRate : 0.0f;
-            mip[k] = own ? op.mip : silentLevel;
-            if (s.needed[k] && ! own)
-                generated[numGenerated++] = k;
-            ac[k] = (float) v.attackRamp[k];
-            narrowLanes[k] = s.width[k] < 1.0f ? 1.0f : 0.0f;
+            alignas (16) float ph[4] {}, in[4] {}, prev[4] {}, lv[4] {}, ol[4] {}, pl[4] {}, pr[4] {}, wd[4] { 1, 1, 1, 1 },
+                ac[4] {};
+            bool need[4] {}, own[4] {}, nar[4] {}, ramp[4] {};
+            alignas (16) float l0[4] {}, lD[4] {}, o0[4] {}, oD[4] {}, p0[4] {}, pD[4] {}, q0[4] {}, qD[4] {};
+            used[k] = rowRamp[k] = attackRunning[k] = false;
+            for (int v = 0; v < 4; ++v)
+            {
+                mip[k][v] = silentLevel;
+                if (v >= n)
+                    continue;
+                auto& voice = *group[v];
+                const auto& s = voice.loop;
+                const auto& op = voice.ops[k];
+                need[v] = s.needed[k];
+                own[v] = need[v] && isTableLane (op);
+                ph[v] = op.phase;
+                in[v] = own[v] ? op.freq / op.sampleRate : 0.0f;
+                prev[v] = op.out;
+                if (own[v])
+                    mip[k][v] = op.mip;
+                else if (need[v])
+                {
+                    generatedOp[numGenerated] = k;
+                    generatedVoice[numGenerated++] = v;
+                }
+                lv[v] = s.level[k];
+                ol[v] = s.outLevel[k];
+                pl[v] = s.panL[k];
+                pr[v] = s.panR[k];
+                wd[v] = s.width[k];
+                nar[v] = s.width[k] < 1.0f;
+                ac[v] = (float) voice.attackRamp[k];
+                used[k] = used[k] || need[v];
+                attackRunning[k] = attackRunning[k] || (need[v] && voice.attackRamp[k] < voice.attackRampLength);
+                anyPitchRamp = anyPitchRamp || s.anyPitchRamp;
+                ramp[v] = s.rampAmp[k];
+                rowRamp[k] = rowRamp[k] || s.rampAmp[k];
+                const auto& r = s.ramp[k];
+                l0[v] = r.level[0];
+                lD[v] = r.level[1];
+                o0[v] = r.out[0];
+                oD[v] = r.out[1];
+                p0[v] = r.panL[0];
+                pD[v] = r.panL[1];
+                q0[v] = r.panR[0];
+                qD[v] = r.panR[1];
+            }
+            phase[k] = _mm_load_ps (ph);
+            inc[k] = _mm_load_ps (in);
+            previous[k] = _mm_load_ps (prev);
+            lastWrap[k] = _mm_setzero_ps();
+            needed[k] = maskOf (need);
+            table[k] = maskOf (own);
+            level[k] = _mm_load_ps (lv);
+            outLevel[k] = _mm_load_ps (ol);
+            panL[k] = _mm_load_ps (pl);
+            panR[k] = _mm_load_ps (pr);
+            width[k] = _mm_load_ps (wd);
+            narrow[k] = _mm_and_ps (maskOf (nar), needed[k]);
+            anyNarrow[k] = _mm_movemask_ps (narrow[k]) != 0;
+            attackCount[k] = _mm_load_ps (ac);
+            rampMask[k] = maskOf (ramp);
+            anyAmpRamp = anyAmpRamp || rowRamp[k];
+            level0[k] = _mm_load_ps (l0);
+            levelD[k] = _mm_load_ps (lD);
+            out0[k] = _mm_load_ps (o0);
+            outD[k] = _mm_load_ps (oD);
+            panL0[k] = _mm_load_ps (p0);
+            panLD[k] = _mm_load_ps (pD);
+            panR0[k] = _mm_load_ps (q0);
+            panRD[k] = _mm_load_ps (qD);
         }
-        const __m128 one = _mm_set1_ps (1.0f);
-        phase = _mm_load_ps (ph);
-        inc = _mm_load_ps (in);
-        previous = _mm_load_ps (prev);
-        lastWrap = _mm_setzero_ps();
-        needed = _mm_cmpeq_ps (_mm_load_ps (need), one);
-        table = _mm_cmpeq_ps (_mm_load_ps (tab), one);
-        level = _mm_loadu_ps (s.level);
-        outLevel = _mm_loadu_ps (s.outLevel);
-        panL = _mm_loadu_ps (s.panL);
-        panR = _mm_loadu_ps (s.panR);
-        width = _mm_loadu_ps (s.width);
-        narrow = _mm_cmpeq_ps (_mm_load_ps (narrowLanes), one);
-        anyNarrow = _mm_movemask_ps (_mm_and_ps (narrow, needed)) != 0;
+
+        alignas (16) float al[4] { 1, 1, 1, 1 }, ad[4] { 1, 1, 1, 1 }, g0[4] {}, gs[4] {};
+        for (int v = 0; v < n; ++v)
+        {
+            al[v] = (float) group[v]->attackRampLength;
+            ad[v] = (float) std::max (1, group[v]->attackRampLength);
+            g0[v] = group[v]->loop.oldGain;
+            gs[v] = group[v]->loop.gainInc;
+        }
+        attackLength = _mm_load_ps (al);
+        attackDivisor = _mm_load_ps (ad);
+        gain0 = _mm_load_ps (g0);
+        gainStep = _mm_load_ps (gs);
+
         for (int m = 0; m < 4; ++m)
         {
-            coef[m] = _mm_loadu_ps (s.coef[m]);
-            fm[m] = _mm_loadu_ps (s.fm[m]);
-        }
-
-        attackCount = _mm_load_ps (ac);
-        attackLength = _mm_set1_ps ((float) v.attackRampLength);
-        attackDivisor = _mm_set1_ps ((float) std::max (1, v.attackRampLength));
-        attackRunning = false;
-        for (int k = 0; k < 4; ++k)
-            attackRunning = attackRunning || (s.needed[k] && v.attackRamp[k] < v.attackRampLength);
-
-        anyAmpRamp = s.anyAmpRamp;
-        if (anyAmpRamp)
-        {
-            alignas (16) float mask[4], l0[4], lD[4], o0[4], oD[4], pl0[4], plD[4], pr0[4], prD[4];
-            for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 4; ++c)
             {
-                const auto& r = s.ramp[k];
-                rowRamp[k] = s.rampAmp[k];
-                mask[k] = s.rampAmp[k] ? 1.0f : 0.0f;
-                l0[k] = r.level[0];
-                lD[k] = r.level[1];
-                o0[k] = r.out[0];
-                oD[k] = r.out[1];
-                pl0[k] = r.panL[0];
-                plD[k] = r.panL[1];
-                pr0[k] = r.panR[0];
-                prD[k] = r.panR[1];
-                fm0[k] = _mm_setr_ps (r.fm[0][0], r.fm[1][0], r.fm[2][0], r.fm[3][0]);
-                fmD[k] = _mm_setr_ps (r.fm[0][1], r.fm[1][1], r.fm[2][1], r.fm[3][1]);
+                alignas (16) float cf[4] {}, f[4] {}, f0[4] {}, fD[4] {};
+                for (int v = 0; v < n; ++v)
+                {
+                    const auto& s = group[v]->loop;
+                    cf[v] = s.coef[m][c];
+                    f[v] = s.fm[m][c];
+                    f0[v] = s.ramp[m].fm[c][0];
+                    fD[v] = s.ramp[m].fm[c][1];
+                }
+                coef[m][c] = _mm_load_ps (cf);
+                fm[m][c] = _mm_load_ps (f);
+                fm0[m][c] = _mm_load_ps (f0);
+                fmD[m][c] = _mm_load_ps (fD);
             }
-            rampMask = _mm_cmpeq_ps (_mm_load_ps (mask), one);
-            level0 = _mm_load_ps (l0);
-            levelD = _mm_load_ps (lD);
-            out0 = _mm_load_ps (o0);
-            outD = _mm_load_ps (oD);
-            panL0 = _mm_load_ps (pl0);
-            panLD = _mm_load_ps (plD);
-            panR0 = _mm_load_ps (pr0);
-            panRD = _mm_load_ps (prD);
         }
     }
 
-    // Lane k leaves the vector (its frequency stopped being a playable one): its
+    // Lane (k, v) leaves the vector (its frequency stopped being a playable one): its
     // operator's own generator takes over from its phase.
-    void release (int k) noexcept
+    void release (int k, int v) noexcept
     {
-        alignas (16) float ph[4], t[4];
-        _mm_store_ps (ph, phase);
-        _mm_store_ps (t, table);
-        ops[k].phase = ph[k];
-        t[k] = 0.0f;
-        table = _mm_cmpneq_ps (_mm_load_ps (t), _mm_setzero_ps());
-        mip[k] = silentLevel;
-        generated[numGenerated++] = k;
+        alignas (16) float ph[4];
+        bool own[4];
+        _mm_store_ps (ph, phase[k]);
+        const int bits = _mm_movemask_ps (table[k]);
+        for (int u = 0; u < 4; ++u)
+            own[u] = ((bits >> u) & 1) != 0 && u != v;
+        voices[v]->ops[k].phase = ph[v];
+        table[k] = maskOf (own);
+        mip[k][v] = silentLevel;
+        generatedOp[numGenerated] = k;
+        generatedVoice[numGenerated++] = v;
     }
 
     void pitchStep (int i) noexcept
     {
-        const auto& s = voice->loop;
-        const float q = std::min (1.0f, (float) (i + 8) * s.w);
-        alignas (16) float in[4], t[4];
-        _mm_store_ps (in, inc);
-        _mm_store_ps (t, table);
-        for (int k = 0; k < 4; ++k)
+        const float q = std::min (1.0f, (float) (i + 8) * w);
+        for (int v = 0; v < count; ++v)
         {
-            if (! s.rampPitch[k])
+            auto& voice = *voices[v];
+            const auto& s = voice.loop;
+            if (! s.anyPitchRamp)
                 continue;
-            auto& op = ops[k];
-            const float prev = s.startFreq[k];
-            const float fr = prev * std::pow (s.targetFreq[k] / std::max (prev, 0.000001f), q);
-            if (fr != op.freq)
-                op.unisonDirty = 1;
-            op.freq = fr;
-            if (op.freq < op.mipLow || op.freq >= op.mipHigh)
-                op.pickMip (op.freq);
-            if (t[k] == 0.0f)
-                continue;
-            if (isTableLane (op))
+            for (int k = 0; k < 4; ++k)
             {
-                in[k] = op.freq / op.sampleRate;
-                mip[k] = op.mip;
-            }
-            else
-            {
-                inc = _mm_load_ps (in);
-                release (k);
-                _mm_store_ps (t, table);
+                if (! s.rampPitch[k])
+                    continue;
+                auto& op = voice.ops[k];
+                const float prev = s.startFreq[k];
+                const float fr = prev * std::pow (s.targetFreq[k] / std::max (prev, 0.000001f), q);
+                if (fr != op.freq)
+                    op.unisonDirty = 1;
+                op.freq = fr;
+                if (op.freq < op.mipLow || op.freq >= op.mipHigh)
+                    op.pickMip (op.freq);
+                if (((_mm_movemask_ps (table[k]) >> v) & 1) == 0)
+                    continue;
+                if (isTableLane (op))
+                {
+                    alignas (16) float in[4];
+                    _mm_store_ps (in, inc[k]);
+                    in[v] = op.freq / op.sampleRate;
+                    inc[k] = _mm_load_ps (in);
+                    mip[k][v] = op.mip;
+                }
+                else
+                    release (k, v);
             }
         }
-        inc = _mm_load_ps (in);
     }
 
-    inline void step (int i, int j) noexcept
+    // The chunk's samples for the operators in `Used` (bit k: operator k is rendered in
+    // some voice of the group). The state lives in locals for the whole chunk.
+    template <int Used>
+    void run (int offset, int length) noexcept
     {
-        auto& s = voice->loop;
-        const float r = (float) (i + 1);
-        const float t = r * s.w;
-
-        if (anyAmpRamp)
-        {
-            const __m128 T = _mm_set1_ps (t);
-            level = select (rampMask, _mm_add_ps (level0, _mm_mul_ps (levelD, T)), level);
-            outLevel = select (rampMask, _mm_add_ps (out0, _mm_mul_ps (outD, T)), outLevel);
-            panL = select (rampMask, _mm_add_ps (panL0, _mm_mul_ps (panLD, T)), panL);
-            panR = select (rampMask, _mm_add_ps (panR0, _mm_mul_ps (panRD, T)), panR);
-            for (int m = 0; m < 4; ++m)
-            {
-                if (! rowRamp[m])
-                    continue;
-                fm[m] = _mm_add_ps (fm0[m], _mm_mul_ps (fmD[m], T));
-                const __m128 c = _mm_mul_ps (_mm_mul_ps (fm[m], _mm_set1_ps (5.5f)), splat (level, m));
-                coef[m] = _mm_and_ps (_mm_cmpgt_ps (fm[m], _mm_setzero_ps()), c);
-            }
-        }
-
-        const float g = s.oldGain + r * s.gainInc;
-        const __m128 G = _mm_set1_ps (g);
-
-        if (s.anyPitchRamp && (i & 7) == 0)
-            pitchStep (i);
-
-        // Phase modulation from the previous sample's raw outputs.
-        __m128 x = _mm_mul_ps (coef[0], splat (previous, 0));
-        x = _mm_add_ps (x, _mm_mul_ps (coef[1], splat (previous, 1)));
-        x = _mm_add_ps (x, _mm_mul_ps (coef[2], splat (previous, 2)));
-        x = _mm_add_ps (x, _mm_mul_ps (coef[3], splat (previous, 3)));
-        const __m128 pm = _mm_mul_ps (G, x);
-
-        // The table read of phase + pm / 2pi, reduced to [0, 1).
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
-        const __m128 cycles = _mm_and_ps (finiteMask (pm), _mm_mul_ps (pm, _mm_set1_ps (0.15915494f)));
-        const __m128 sum = _mm_add_ps (phase, cycles);
-        const __m128 inside = _mm_and_ps (_mm_cmpge_ps (sum, zero), _mm_cmplt_ps (sum, one));
-        __m128 rest = _mm_sub_ps (sum, floorLanes (sum));
-        rest = _mm_andnot_ps (_mm_cmpge_ps (rest, one), rest);
-        __m128 p = select (inside, sum, rest);
-        p = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one)), p);
-
-        const __m128 xs = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
-        __m128i index = _mm_cvttps_epi32 (xs);
-        const __m128i last = _mm_set1_epi32 (2047);
-        const __m128i over = _mm_cmpgt_epi32 (index, last);
-        index = _mm_or_si128 (_mm_and_si128 (over, last), _mm_andnot_si128 (over, index));
-        const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
-        alignas (16) int32_t at[4];
-        _mm_store_si128 ((__m128i*) at, index);
-        const __m128 a = _mm_setr_ps (mip[0][at[0]], mip[1][at[1]], mip[2][at[2]], mip[3][at[3]]);
-        const __m128 b = _mm_setr_ps (mip[0][at[0] + 1], mip[1][at[1] + 1], mip[2][at[2] + 1], mip[3][at[3] + 1]);
-        const __m128 v = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
-
-        // The phases move on; a wrap is kept for the sync offset of the last sample.
-        __m128 advanced = _mm_add_ps (phase, inc);
-        const __m128 wrap = _mm_cmpge_ps (advanced, one);
-        advanced = select (wrap, _mm_sub_ps (advanced, floorLanes (advanced)), advanced);
-        advanced = _mm_and_ps (finiteMask (advanced), advanced);
-        phase = select (table, advanced, phase);
-        lastWrap = wrap;
-
-        __m128 out = select (table, v, previous), outL = out, outR = out;
-        if (numGenerated > 0)
+        __m128 ph[4], in[4], prev[4], cf[4][4], fmv[4][4], lvl[4], olv[4], pl[4], pr[4], tab[4], ac[4];
+        bool running[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
         {
-            alignas (16) float pms[4], o[4], ol[4], orr[4];
-            _mm_store_ps (pms, pm);
-            _mm_store_ps (o, out);
-            _mm_store_ps (ol, out);
-            _mm_store_ps (orr, out);
-            for (int n = 0; n < numGenerated; ++n)
+            ph[k] = phase[k];
+            in[k] = inc[k];
+            prev[k] = previous[k];
+            lvl[k] = level[k];
+            olv[k] = outLevel[k];
+            pl[k] = panL[k];
+            pr[k] = panR[k];
+            tab[k] = table[k];
+            ac[k] = attackCount[k];
+            running[k] = attackRunning[k];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
             {
-                const int k = generated[n];
-                auto& op = ops[k];
-                o[k] = op.nextSample (pms[k]);
-                ol[k] = op.outL;
-                orr[k] = op.outR;
+                cf[k][c] = coef[k][c];
+                fmv[k][c] = fm[k][c];
             }
-            out = _mm_load_ps (o);
-            outL = _mm_load_ps (ol);
-            outR = _mm_load_ps (orr);
+        }
+        __m128 wrapped[4] = { zero, zero, zero, zero };
+        // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
+        // outputs can differ (only a generated source has a stereo output).
+        __m128 restL[4], restR[4];
+        bool stereo[4] {}, attackStarted[4] {};
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            restL[k] = _mm_sub_ps (one, pl[k]);
+            restR[k] = _mm_sub_ps (one, pr[k]);
+        }
+        for (int g = 0; g < numGenerated; ++g)
+            stereo[generatedOp[g]] = true;
+
+        for (int j = 0; j < length; ++j)
+        {
+            const int i = offset + j;
+            const float r = (float) (i + 1);
+
+            if (anyAmpRamp)
+            {
+                const __m128 T = _mm_set1_ps (r * w);
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                {
+                    if (! rowRamp[k])
+                        continue;
+                    lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), lvl[k]);
+                    olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), olv[k]);
+                    pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), pl[k]);
+                    pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), pr[k]);
+#pragma GCC unroll 4
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), fmv[k][c]);
+                        const __m128 d = _mm_mul_ps (_mm_mul_ps (fmv[k][c], _mm_set1_ps (5.5f)), lvl[k]);
+                        cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (fmv[k][c], zero), d);
+                    }
+                }
+            }
+
+            const __m128 G = _mm_add_ps (gain0, _mm_mul_ps (_mm_set1_ps (r), gainStep));
+
+            if (anyPitchRamp && (i & 7) == 0)
+            {
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                {
+                    phase[k] = ph[k];
+                    inc[k] = in[k];
+                    table[k] = tab[k];
+                }
+                pitchStep (i);
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                {
+                    in[k] = inc[k];
+                    tab[k] = table[k];
+                }
+                for (int g = 0; g < numGenerated; ++g)
+                    stereo[generatedOp[g]] = true;
+            }
+
+            __m128 pm[4], out[4];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                if (((Used >> c) & 1) == 0)
+                    continue;
+                // Phase modulation from the previous sample's raw outputs, the rows in
+                // order (operators rendered in no voice feed nothing).
+                __m128 x = zero;
+                bool first = true;
+#pragma GCC unroll 4
+                for (int m = 0; m < 4; ++m)
+                {
+                    if (((Used >> m) & 1) == 0)
+                        continue;
+                    const __m128 term = _mm_mul_ps (cf[m][c], prev[m]);
+                    x = first ? term : _mm_add_ps (x, term);
+                    first = false;
+                }
+                pm[c] = _mm_mul_ps (G, x);
+
+                // The table read of phase + pm / 2pi, reduced to [0, 1).
+                const __m128 cycles = _mm_and_ps (finiteMask (pm[c]), _mm_mul_ps (pm[c], _mm_set1_ps (0.15915494f)));
+                const __m128 sum = _mm_add_ps (ph[c], cycles);
+                const __m128 inside = _mm_and_ps (_mm_cmpge_ps (sum, zero), _mm_cmplt_ps (sum, one));
+                // sum - floor(sum) by truncation; where the truncation cannot hold the value
+                // (|sum| of 2^31 and more, infinities, NaN) the remainder comes out negative
+                // or at least 1, and the read falls to 0 as the exact reduction makes it.
+                const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (sum));
+                __m128 rest = _mm_sub_ps (sum, _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, sum), one)));
+                rest = _mm_andnot_ps (_mm_cmpge_ps (rest, one), rest);
+                __m128 p = select (inside, sum, rest);
+                p = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one)), p);
+
+                const __m128 xs = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
+                const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, _mm_set1_ps (2047.0f)));
+                const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
+                const float* const* lv = mip[c];
+                const int i0 = _mm_cvtsi128_si32 (index);
+                const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (1, 1, 1, 1)));
+                const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (2, 2, 2, 2)));
+                const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (3, 3, 3, 3)));
+                // Each lane's two neighbouring samples in one load.
+                const __m128 q0 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[0] + i0)));
+                const __m128 q1 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[1] + i1)));
+                const __m128 q2 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[2] + i2)));
+                const __m128 q3 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[3] + i3)));
+                const __m128 t01 = _mm_unpacklo_ps (q0, q1), t23 = _mm_unpacklo_ps (q2, q3);
+                const __m128 a = _mm_movelh_ps (t01, t23);
+                const __m128 b = _mm_movehl_ps (t23, t01);
+                const __m128 value = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
+
+                // The phases move on (a table lane's phase stays below 1 + its increment, far
+                // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
+                // of the last sample. Other lanes' phases are not kept.
+                const __m128 advanced = _mm_add_ps (ph[c], in[c]);
+                wrapped[c] = _mm_cmpge_ps (advanced, one);
+                ph[c] = _mm_sub_ps (advanced, _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced)));
+                out[c] = value;
+            }
+
+            __m128 outL[4], outR[4];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+                outL[c] = outR[c] = out[c];
+            if (numGenerated > 0)
+            {
+                alignas (16) float pms[4][4], o[4][4], ol[4][4], orr[4][4];
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c)
+                    if (((Used >> c) & 1) != 0)
+                    {
+                        _mm_store_ps (pms[c], pm[c]);
+                        _mm_store_ps (o[c], out[c]);
+                        _mm_store_ps (ol[c], out[c]);
+                        _mm_store_ps (orr[c], out[c]);
+                    }
+                for (int g = 0; g < numGenerated; ++g)
+                {
+                    const int k = generatedOp[g], v = generatedVoice[g];
+                    auto& op = voices[v]->ops[k];
+                    o[k][v] = op.nextSample (pms[k][v]);
+                    ol[k][v] = op.outL;
+                    orr[k][v] = op.outR;
+                }
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c)
+                    if (((Used >> c) & 1) != 0)
+                    {
+                        out[c] = _mm_load_ps (o[c]);
+                        outL[c] = _mm_load_ps (ol[c]);
+                        outR[c] = _mm_load_ps (orr[c]);
+                    }
+            }
+
+            // De-click ramp, velocity, width and pan, envelope.
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+            {
+                if (((Used >> k) & 1) == 0)
+                    continue;
+                __m128 attack = one;
+                attackStarted[k] = running[k];
+                if (running[k])
+                {
+                    const __m128 ramping = _mm_and_ps (needed[k], _mm_cmplt_ps (ac[k], attackLength));
+                    attack = select (ramping, _mm_div_ps (ac[k], attackDivisor), one);
+                    ac[k] = _mm_add_ps (ac[k], _mm_and_ps (ramping, one));
+                    running[k] = _mm_movemask_ps (ramping) != 0;
+                }
+                const __m128 amp = _mm_mul_ps (attackStarted[k] ? _mm_mul_ps (olv[k], attack) : olv[k], G);
+                __m128 l = _mm_mul_ps (amp, outL[k]);
+                __m128 rr = stereo[k] ? _mm_mul_ps (amp, outR[k]) : l;
+                if (anyNarrow[k])
+                {
+                    const __m128 half = _mm_set1_ps (0.5f);
+                    const __m128 mid = _mm_mul_ps (_mm_add_ps (l, rr), half);
+                    const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, rr), half), width[k]);
+                    l = select (narrow[k], _mm_add_ps (mid, side), l);
+                    rr = select (narrow[k], _mm_sub_ps (mid, side), rr);
+                }
+                if (rowRamp[k])
+                {
+                    restL[k] = _mm_sub_ps (one, pl[k]);
+                    restR[k] = _mm_sub_ps (one, pr[k]);
+                }
+                const __m128 busL = _mm_add_ps (_mm_mul_ps (pl[k], l), _mm_mul_ps (restR[k], rr));
+                const __m128 busR = _mm_add_ps (_mm_mul_ps (pr[k], rr), _mm_mul_ps (restL[k], l));
+                const __m128 e = _mm_load_ps (scratch->env[k][j]);
+                _mm_store_ps (scratch->left[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busL)));
+                _mm_store_ps (scratch->right[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busR)));
+                prev[k] = out[k];
+            }
         }
 
-        // De-click ramp, velocity, width and pan, envelope.
-        __m128 attack = one;
-        if (attackRunning)
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
         {
-            const __m128 ramping = _mm_and_ps (needed, _mm_cmplt_ps (attackCount, attackLength));
-            attack = select (ramping, _mm_div_ps (attackCount, attackDivisor), one);
-            attackCount = _mm_add_ps (attackCount, _mm_and_ps (ramping, one));
-            attackRunning = _mm_movemask_ps (ramping) != 0;
+            phase[k] = ph[k];
+            inc[k] = in[k];
+            previous[k] = prev[k];
+            level[k] = lvl[k];
+            outLevel[k] = olv[k];
+            panL[k] = pl[k];
+            panR[k] = pr[k];
+            table[k] = tab[k];
+            attackCount[k] = ac[k];
+            attackRunning[k] = running[k];
+            if (length > 0)
+                lastWrap[k] = wrapped[k];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                coef[k][c] = cf[k][c];
+                fm[k][c] = fmv[k][c];
+            }
         }
-        const __m128 amp = _mm_mul_ps (_mm_mul_ps (outLevel, attack), G);
-        __m128 l = _mm_mul_ps (amp, outL);
-        __m128 rr = _mm_mul_ps (amp, outR);
-        if (anyNarrow)
-        {
-            const __m128 half = _mm_set1_ps (0.5f);
-            const __m128 mid = _mm_mul_ps (_mm_add_ps (l, rr), half);
-            const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, rr), half), width);
-            l = select (narrow, _mm_add_ps (mid, side), l);
-            rr = select (narrow, _mm_sub_ps (mid, side), rr);
-        }
-        const __m128 busL = _mm_add_ps (_mm_mul_ps (panL, l), _mm_mul_ps (_mm_sub_ps (one, panR), rr));
-        const __m128 busR = _mm_add_ps (_mm_mul_ps (panR, rr), _mm_mul_ps (_mm_sub_ps (one, panL), l));
-        const __m128 e = _mm_load_ps (voice->envChunk[j]);
-        _mm_store_ps (voice->chunkL[j], _mm_and_ps (needed, _mm_mul_ps (e, busL)));
-        _mm_store_ps (voice->chunkR[j], _mm_and_ps (needed, _mm_mul_ps (e, busR)));
+    }
 
-        previous = out;
+    void runChunk (int offset, int length) noexcept
+    {
+        const int mask = (used[0] ? 1 : 0) | (used[1] ? 2 : 0) | (used[2] ? 4 : 0) | (used[3] ? 8 : 0);
+        switch (mask)
+        {
+            case 1: run<1> (offset, length); break;
+            case 2: run<2> (offset, length); break;
+            case 3: run<3> (offset, length); break;
+            case 4: run<4> (offset, length); break;
+            case 5: run<5> (offset, length); break;
+            case 6: run<6> (offset, length); break;
+            case 7: run<7> (offset, length); break;
+            case 8: run<8> (offset, length); break;
+            case 9: run<9> (offset, length); break;
+            case 10: run<10> (offset, length); break;
+            case 11: run<11> (offset, length); break;
+            case 12: run<12> (offset, length); break;
+            case 13: run<13> (offset, length); break;
+            case 14: run<14> (offset, length); break;
+            case 15: run<15> (offset, length); break;
+            default: break;
+        }
     }
 
     void store() noexcept
     {
-        auto& s = voice->loop;
-        alignas (16) float ph[4], in[4], o[4], t[4], w[4], ac[4];
-        _mm_store_ps (ph, phase);
-        _mm_store_ps (in, inc);
-        _mm_store_ps (o, previous);
-        _mm_store_ps (t, table);
-        _mm_store_ps (w, lastWrap);
-        _mm_store_ps (ac, attackCount);
         for (int k = 0; k < 4; ++k)
         {
-            auto& op = ops[k];
-            if (t[k] != 0.0f)
+            alignas (16) float ph[4], in[4], o[4], wr[4], ac[4], lv[4], ol[4], pl[4], pr[4];
+            _mm_store_ps (ph, phase[k]);
+            _mm_store_ps (in, inc[k]);
+            _mm_store_ps (o, previous[k]);
+            _mm_store_ps (wr, lastWrap[k]);
+            _mm_store_ps (ac, attackCount[k]);
+            _mm_store_ps (lv, level[k]);
+            _mm_store_ps (ol, outLevel[k]);
+            _mm_store_ps (pl, panL[k]);
+            _mm_store_ps (pr, panR[k]);
+            const int own = _mm_movemask_ps (table[k]);
+            for (int v = 0; v < count; ++v)
             {
-                op.phase = ph[k];
-                op.out = op.outL = op.outR = o[k];
-                op.syncOffset = w[k] != 0.0f ? ph[k] / in[k] : -1.0f;
+                auto& voice = *voices[v];
+                auto& op = voice.ops[k];
+                auto& s = voice.loop;
+                if (((own >> v) & 1) != 0)
+                {
+                    op.phase = ph[v];
+                    op.out = op.outL = op.outR = o[v];
+                    op.syncOffset = wr[v] != 0.0f ? ph[v] / in[v] : -1.0f;
+                }
+                voice.attackRamp[k] = s.needed[k] ? (int32_t) ac[v] : 0;
+                s.level[k] = lv[v];
+                s.outLevel[k] = ol[v];
+                s.panL[k] = pl[v];
+                s.panR[k] = pr[v];
             }
-            voice->attackRamp[k] = s.needed[k] ? (int32_t) ac[k] : 0;
         }
-        _mm_storeu_ps (s.level, level);
-        _mm_storeu_ps (s.outLevel, outLevel);
-        _mm_storeu_ps (s.panL, panL);
-        _mm_storeu_ps (s.panR, panR);
         for (int m = 0; m < 4; ++m)
+            for (int c = 0; c < 4; ++c)
+            {
+                alignas (16) float cf[4], f[4];
+                _mm_store_ps (cf, coef[m][c]);
+                _mm_store_ps (f, fm[m][c]);
+                for (int v = 0; v < count; ++v)
+                {
+                    voices[v]->loop.coef[m][c] = cf[v];
+                    voices[v]->loop.fm[m][c] = f[v];
+                }
+            }
+    }
+
+    // ENV1 of the group's operators for the chunk, into the leader's scratch.
+    void stepEnvelopes (int length) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            for (int v = 0; v < 4; ++v)
+            {
+                if (v >= count)
+                {
+                    for (int j = 0; j < length; ++j)
+                        scratch->env[k][j][v] = 0.0f;
+                    continue;
+                }
+                auto& voice = *voices[v];
+                auto& e = voice.env[k];
+                if (voice.loop.needed[k] && (e.stage == Envelope::stageSustain || e.stage == Envelope::stageIdle))
+                {
+                    // A held or finished envelope gives the same level every sample.
+                    const float level = e.next();
+                    for (int j = 0; j < length; ++j)
+                        scratch->env[k][j][v] = level;
+                }
+                else if (voice.loop.needed[k])
+                    for (int j = 0; j < length; ++j)
+                        scratch->env[k][j][v] = e.next();
+                else
+                {
+                    e.skip (length);
+                    for (int j = 0; j < length; ++j)
+                        scratch->env[k][j][v] = 0.0f;
+                }
+            }
+    }
+
+    // The chunk onto the buses in voice order. The fast way adds each operator's four
+    // voices to its two buses with vector adds; a group whose later voices bring a
+    // tail, a shelf or a summed output hands every voice its own chunk instead.
+    void addToBuses (juce::AudioBuffer<float>& buffer, int offset, int length) noexcept
+    {
+        bool direct = buffer.getNumChannels() >= 8;
+        for (int v = 0; v < count && direct; ++v)
+            direct = ! voices[v]->loop.shelved && (v == 0 || voices[v]->tailRun.length <= offset);
+        voices[0]->runTail (buffer, offset, length);
+        if (! direct)
         {
-            _mm_storeu_ps (s.fm[m], fm[m]);
-            _mm_storeu_ps (s.coef[m], coef[m]);
+            for (int v = 0; v < count; ++v)
+            {
+                auto& voice = *voices[v];
+                if (v > 0)
+                    voice.runTail (buffer, offset, length);
+                for (int j = 0; j < length; ++j)
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        voice.chunkL[j][k] = scratch->left[k][j][v];
+                        voice.chunkR[j][k] = scratch->right[k][j][v];
+                    }
+                voice.addChunk (buffer, offset, length);
+            }
+            return;
+        }
+
+        const int start = voices[0]->loop.startSample + offset;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (! used[k])
+                continue;
+            for (int side = 0; side < 2; ++side)
+            {
+                float* d = buffer.getWritePointer (2 * k + side, start);
+                const float (*src)[4] = side == 0 ? scratch->left[k] : scratch->right[k];
+                int j = 0;
+                for (; j + 4 <= length; j += 4)
+                {
+                    __m128 r0 = _mm_load_ps (src[j]), r1 = _mm_load_ps (src[j + 1]), r2 = _mm_load_ps (src[j + 2]),
+                           r3 = _mm_load_ps (src[j + 3]);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    const __m128 column[4] = { r0, r1, r2, r3 };
+                    __m128 acc = _mm_loadu_ps (d + j);
+                    for (int v = 0; v < count; ++v)
+                        acc = _mm_add_ps (acc, column[v]);
+                    _mm_storeu_ps (d + j, acc);
+                }
+                for (; j < length; ++j)
+                    for (int v = 0; v < count; ++v)
+                        d[j] += src[j][v];
+            }
         }
     }
 };
@@ -737,18 +1043,6 @@ void PALIXVoice::runSamples (int offset, int count) noexcept
     }
 }
 
-void PALIXVoice::runVectorGroup (PALIXVoice* const* group, int count, int offset, int length) noexcept
-{
-    VectorLanes lanes[maxVectorGroup];
-    for (int v = 0; v < count; ++v)
-        lanes[v].load (*group[v]);
-    for (int j = 0; j < length; ++j)
-        for (int v = 0; v < count; ++v)
-            lanes[v].step (offset + j, j);
-    for (int v = 0; v < count; ++v)
-        lanes[v].store();
-}
-
 void PALIXVoice::addChunk (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept
 {
     const BusPointers bus (buffer, loop.startSample);
@@ -778,43 +1072,58 @@ void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
         if (voices[v] != nullptr)
             voices[v]->beginBlock (startSample, n);
 
-    PALIXVoice* group[maxVectorGroup] {};
+    // The voices in order as units: runs of up to four consecutive vector voices, and
+    // single voices (the full per-sample loop, or only a tail). A voice that neither
+    // renders nor has a tail adds nothing and is left out.
+    struct Unit
+    {
+        int first, count;
+        bool group;
+    };
+    Unit units[64];
+    int numUnits = 0;
+    for (int v = 0; v < count && numUnits < 64; ++v)
+    {
+        auto* voice = voices[v];
+        if (voice == nullptr || (! voice->loop.rendering && voice->tailRun.length <= 0))
+            continue;
+        const bool vector = voice->loop.rendering && voice->loop.vector;
+        if (vector && numUnits > 0)
+        {
+            auto& u = units[numUnits - 1];
+            if (u.group && u.count < maxVectorGroup && u.first + u.count == v)
+            {
+                ++u.count;
+                continue;
+            }
+        }
+        units[numUnits++] = { v, 1, vector };
+    }
+
+    LaneGroup lanes;
     for (int offset = 0; offset < n; offset += renderChunk)
     {
         const int length = std::min (renderChunk, n - offset);
-
-        // The sample loops: vector voices side by side, the others one by one.
-        int grouped = 0;
-        for (int v = 0; v < count; ++v)
+        for (int u = 0; u < numUnits; ++u)
         {
-            auto* voice = voices[v];
-            if (voice == nullptr || ! voice->loop.rendering)
-                continue;
-            voice->stepEnvelopes (length);
-            if (! voice->loop.vector)
+            const auto& unit = units[u];
+            auto* first = voices[unit.first];
+            if (unit.group)
             {
-                voice->runSamples (offset, length);
+                lanes.load (voices + unit.first, unit.count);
+                lanes.stepEnvelopes (length);
+                lanes.runChunk (offset, length);
+                lanes.store();
+                lanes.addToBuses (buffer, offset, length);
                 continue;
             }
-            group[grouped++] = voice;
-            if (grouped == maxVectorGroup)
+            first->runTail (buffer, offset, length);
+            if (first->loop.rendering)
             {
-                runVectorGroup (group, grouped, offset, length);
-                grouped = 0;
+                first->stepEnvelopes (length);
+                first->runSamples (offset, length);
+                first->addChunk (buffer, offset, length);
             }
-        }
-        if (grouped > 0)
-            runVectorGroup (group, grouped, offset, length);
-
-        // The buses, voice by voice: each voice's tail, then its operators.
-        for (int v = 0; v < count; ++v)
-        {
-            auto* voice = voices[v];
-            if (voice == nullptr)
-                continue;
-            voice->runTail (buffer, offset, length);
-            if (voice->loop.rendering)
-                voice->addChunk (buffer, offset, length);
         }
     }
 
