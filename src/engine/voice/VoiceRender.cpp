@@ -582,6 +582,7 @@ void PALIXVoice::endOfNoteCheck() noexcept
     {
         setActivityGate (0);
         clearCurrentNote();
+        dropTableLinks();
     }
 }
 
