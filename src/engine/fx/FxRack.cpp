@@ -23,7 +23,8 @@ inline bool isSilent (const float* left, const float* right, int count) noexcept
 {
     const auto l = FVO::findMinAndMax (left, count);
     const auto r = FVO::findMinAndMax (right, count);
-    return l.getStart() == 0.0f && l.getEnd() == 0.0f && r.getStart() == 0.0f && r.getEnd() == 0.0f;
+    return juce::exactlyEqual (l.getStart(), 0.0f) && juce::exactlyEqual (l.getEnd(), 0.0f) && juce::exactlyEqual (r.getStart(), 0.0f)
+           && juce::exactlyEqual (r.getEnd(), 0.0f);
 }
 } // namespace
 

@@ -678,7 +678,8 @@ bool MultiFilter::restsOnSilence() const noexcept
     {
         const auto& a = stagesL[(size_t) i];
         const auto& b = stagesR[(size_t) i];
-        if (a.s1 != 0.0f || a.s2 != 0.0f || b.s1 != 0.0f || b.s2 != 0.0f)
+        if (! juce::exactlyEqual (a.s1, 0.0f) || ! juce::exactlyEqual (a.s2, 0.0f) || ! juce::exactlyEqual (b.s1, 0.0f)
+            || ! juce::exactlyEqual (b.s2, 0.0f))
             return false;
     }
     return true;

@@ -700,7 +700,7 @@ struct PALIXVoice::LaneGroup
                 {
                     op.phase = ph[v];
                     op.out = op.outL = op.outR = o[v];
-                    op.syncOffset = wr[v] != 0.0f ? ph[v] / in[v] : -1.0f;
+                    op.syncOffset = ! juce::exactlyEqual (wr[v], 0.0f) ? ph[v] / in[v] : -1.0f;
                 }
                 voice.attackRamp[k] = s.needed[k] ? (int32_t) ac[v] : 0;
                 s.level[k] = lv[v];
@@ -737,16 +737,8 @@ struct PALIXVoice::LaneGroup
                 }
                 auto& voice = *voices[v];
                 auto& e = voice.env[k];
-                if (voice.loop.needed[k] && (e.stage == Envelope::stageSustain || e.stage == Envelope::stageIdle))
-                {
-                    // A held or finished envelope gives the same level every sample.
-                    const float level = e.next();
-                    for (int j = 0; j < length; ++j)
-                        scratch->env[k][j][v] = level;
-                }
-                else if (voice.loop.needed[k])
-                    for (int j = 0; j < length; ++j)
-                        scratch->env[k][j][v] = e.next();
+                if (voice.loop.needed[k])
+                    e.render (&scratch->env[k][0][v], 4, length);
                 else
                 {
                     e.skip (length);
@@ -908,8 +900,7 @@ void PALIXVoice::stepEnvelopes (int count) noexcept
     {
         auto& e = env[k];
         if (loop.needed[k])
-            for (int j = 0; j < count; ++j)
-                envChunk[j][k] = e.next();
+            e.render (&envChunk[0][k], 4, count);
         else
         {
             e.skip (count);

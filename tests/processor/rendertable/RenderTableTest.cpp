@@ -13,6 +13,7 @@
 #include "../MediaFixtures.h"
 #include "processor/PluginProcessor.h"
 #include "state/FactorySounds.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -252,8 +253,9 @@ std::vector<Case> cases()
     return list;
 }
 
-// One case from a fresh processor, in blocks of 512 with the notes at their samples.
-juce::AudioBuffer<float> renderCase (const Case& c, const juce::File& samples)
+// One case from a fresh processor, in blocks of 512 with the notes at their samples;
+// `allocations` counts what the audio callback allocated after its first block.
+juce::AudioBuffer<float> renderCase (const Case& c, const juce::File& samples, size_t* allocations = nullptr)
 {
     PALIXAudioProcessor p;
     Rig rig { p, samples };
@@ -282,7 +284,12 @@ juce::AudioBuffer<float> renderCase (const Case& c, const juce::File& samples)
                 midi.addEvent (e.velocity > 0.0f ? juce::MidiMessage::noteOn (1, e.note, e.velocity)
                                                  : juce::MidiMessage::noteOff (1, e.note),
                                e.sample - pos);
-        p.processBlock (io, midi);
+        {
+            varn::test::AllocationScope scope;
+            p.processBlock (io, midi);
+            if (allocations != nullptr && pos > 0)
+                *allocations += scope.count();
+        }
         for (int ch = 0; ch < 2; ++ch)
             out.copyFrom (ch, pos, io, ch, 0, kBlock);
     }
@@ -401,7 +408,11 @@ TEST_F (RenderTable, RendersMatchTheKeptTable)
     const auto list = cases();
     std::vector<Entry> now;
     for (const auto& c : list)
-        now.push_back (entryOf (c.name, renderCase (c, samples)));
+    {
+        size_t allocations = 0;
+        now.push_back (entryOf (c.name, renderCase (c, samples, &allocations)));
+        EXPECT_EQ (allocations, 0u) << c.name << ": the audio callback allocated";
+    }
 
     if (const char* w = std::getenv ("VARN_WRITE_RENDER_TABLE"); w != nullptr && std::string (w) == "1")
     {
