@@ -17,6 +17,15 @@ inline bool sameBits (float a, float b) noexcept
 }
 
 using FVO = juce::FloatVectorOperations;
+
+// Both channels hold nothing but zeros.
+inline bool isSilent (const float* left, const float* right, int count) noexcept
+{
+    const auto l = FVO::findMinAndMax (left, count);
+    const auto r = FVO::findMinAndMax (right, count);
+    return juce::exactlyEqual (l.getStart(), 0.0f) && juce::exactlyEqual (l.getEnd(), 0.0f) && juce::exactlyEqual (r.getStart(), 0.0f)
+           && juce::exactlyEqual (r.getEnd(), 0.0f);
+}
 } // namespace
 
 bool SectionFilterSettings::sameAs (const SectionFilterSettings& o) const noexcept
@@ -687,8 +696,9 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
                 FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
             }
 
+        // A filter at rest passes silence on as silence: it is not run on it.
         auto& filter = sectionFilters[(size_t) (v - routing::nodeFilter1)];
-        if (filter.isOn())
+        if (filter.isOn() && ! (filter.restsOnSilence() && isSilent (nl, nr, count)))
             for (int i = 0; i < count; ++i)
                 filter.processSample (nl[i], nr[i]);
 
