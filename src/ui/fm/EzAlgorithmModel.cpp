@@ -5,6 +5,40 @@
 
 namespace varn::ez
 {
+// "\xe2\x86\x92" is the arrow U+2192, "\xc2\xb7" the middle dot U+00B7 (UTF-8 bytes, so the
+// text is the same whatever the compiler's source character set).
+namespace
+{
+    enum { A, B, C, D };
+}
+
+// clang-format off
+const AlgorithmDef algorithmTable[11] = {
+    { 1, 1, 4, { { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 } }, 3, { { D, C }, { C, B }, { B, A } }, 1,
+      "D\xe2\x86\x92" "C\xe2\x86\x92" "B\xe2\x86\x92" "A", "1 CARRIER" },
+    { 2, 2, 3, { { 0.5f, 2 }, { 0.5f, 1 }, { 0, 0 }, { 1, 0 } }, 3, { { C, B }, { D, B }, { B, A } }, 1,
+      "C\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 B\xe2\x86\x92" "A", "1 CARRIER" },
+    { 3, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 0, 0 }, { 1, 1 } }, 3, { { C, B }, { B, A }, { D, A } }, 1,
+      "C\xe2\x86\x92" "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
+    { 4, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 1, 1 }, { 0.5f, 0 } }, 4, { { D, B }, { D, C }, { B, A }, { C, A } }, 1,
+      "D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C \xc2\xb7 B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A", "1 CARRIER" },
+    { 5, 2, 3, { { 1, 2 }, { 0, 2 }, { 0.5f, 1 }, { 0.5f, 0 } }, 3, { { D, C }, { C, B }, { C, A } }, 3,
+      "D\xe2\x86\x92" "C \xc2\xb7 C\xe2\x86\x92" "B \xc2\xb7 C\xe2\x86\x92" "A", "2 CARRIERS" },
+    { 6, 2, 3, { { 0, 2 }, { 1, 2 }, { 1, 1 }, { 1, 0 } }, 2, { { D, C }, { C, B } }, 3,
+      "D\xe2\x86\x92" "C\xe2\x86\x92" "B \xc2\xb7 A", "2 CARRIERS" },
+    { 7, 3, 2, { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 } }, 3, { { B, A }, { C, A }, { D, A } }, 1,
+      "B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
+    { 8, 2, 2, { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 1, 0 } }, 2, { { B, A }, { D, C } }, 5,
+      "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "C", "2 CARRIERS" },
+    { 9, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 1, 0 } }, 3, { { D, A }, { D, B }, { D, C } }, 7,
+      "D\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C", "3 CARRIERS" },
+    { 10, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 2, 0 } }, 1, { { D, C } }, 7,
+      "D\xe2\x86\x92" "C \xc2\xb7 A \xc2\xb7 B", "3 CARRIERS" },
+    { 11, 4, 1, { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, 0, {}, 15,
+      "A \xc2\xb7 B \xc2\xb7 C \xc2\xb7 D", "4 CARRIERS" },
+};
+// clang-format on
+
 namespace
 {
     bool present (float v) noexcept { return v > silentLevel; }
@@ -45,7 +79,7 @@ namespace
 
 const AlgorithmDef* algorithmDef (int n) noexcept
 {
-    return n >= 1 && n <= 11 ? &algorithmTable[(size_t) (n - 1)] : nullptr;
+    return n >= 1 && n <= 11 ? &algorithmTable[n - 1] : nullptr;
 }
 
 bool isCarrier (int n, int op) noexcept
@@ -97,7 +131,7 @@ int bestAlgorithm (int preferred, const FmState& s) noexcept
     {
         if (! matchesAlgorithm (n, s))
             continue;
-        const int silent = silentLinks (algorithmTable[(size_t) (n - 1)], s);
+        const int silent = silentLinks (algorithmTable[n - 1], s);
         if (silent < bestSilent)
         {
             best = n;

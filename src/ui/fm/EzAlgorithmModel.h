@@ -21,57 +21,31 @@ struct FmState
     float out[4] {};       // output level of each operator
 };
 
-struct GridCell
-{
-    float x, y; // column from the left, row from the top
-};
-
-struct Link
-{
-    int modulator, target;
-};
-
-// One algorithm: its glyph's grid, its links in drawing order and the operators heard.
+// One fixed algorithm: its glyph grid, where each operator sits on it, its links in drawing
+// order and the operators heard at the output.
 struct AlgorithmDef
 {
-    int id;
-    int gridColumns, gridRows;
-    GridCell position[4]; // cells of A, B, C, D
-    int linkCount;
-    Link links[4];        // entries beyond linkCount are {0, 0}
-    int carrierMask;      // bit i: operator i is heard at the output
-    const char* wiring;       // UTF-8, as the label shows it
-    const char* carrierCount; // "1 CARRIER" ... "4 CARRIERS"
+    struct Cell
+    {
+        float x, y; // grid column from the left and row from the top; halves sit between two
+    };
+    struct Link
+    {
+        int modulator, target; // operator indices, A = 0
+    };
+
+    int id;               // the algorithm number 1..11
+    int columns, rows;    // the glyph grid
+    Cell position[4];     // A, B, C, D
+    int linkCount;        // 0..4
+    Link links[4];        // entries past linkCount are {0, 0}
+    int carrierMask;      // bit i: operator i is heard
+    const char* wiring;   // UTF-8, as the label shows it
+    const char* carriers; // "1 CARRIER" .. "4 CARRIERS"
 };
 
-// "\xe2\x86\x92" is the arrow U+2192, "\xc2\xb7" the middle dot U+00B7 (UTF-8 bytes, so the
-// text is the same whatever the compiler's source character set).
-// clang-format off
-inline constexpr std::array<AlgorithmDef, 11> algorithmTable { {
-    { 1, 1, 4, { { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 } }, 3, { { 3, 2 }, { 2, 1 }, { 1, 0 } }, 1,
-      "D\xe2\x86\x92" "C\xe2\x86\x92" "B\xe2\x86\x92" "A", "1 CARRIER" },
-    { 2, 2, 3, { { 0.5f, 2 }, { 0.5f, 1 }, { 0, 0 }, { 1, 0 } }, 3, { { 2, 1 }, { 3, 1 }, { 1, 0 } }, 1,
-      "C\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 B\xe2\x86\x92" "A", "1 CARRIER" },
-    { 3, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 0, 0 }, { 1, 1 } }, 3, { { 2, 1 }, { 1, 0 }, { 3, 0 } }, 1,
-      "C\xe2\x86\x92" "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
-    { 4, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 1, 1 }, { 0.5f, 0 } }, 4, { { 3, 1 }, { 3, 2 }, { 1, 0 }, { 2, 0 } }, 1,
-      "D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C \xc2\xb7 B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A", "1 CARRIER" },
-    { 5, 2, 3, { { 1, 2 }, { 0, 2 }, { 0.5f, 1 }, { 0.5f, 0 } }, 3, { { 3, 2 }, { 2, 1 }, { 2, 0 } }, 3,
-      "D\xe2\x86\x92" "C \xc2\xb7 C\xe2\x86\x92" "B \xc2\xb7 C\xe2\x86\x92" "A", "2 CARRIERS" },
-    { 6, 2, 3, { { 0, 2 }, { 1, 2 }, { 1, 1 }, { 1, 0 } }, 2, { { 3, 2 }, { 2, 1 } }, 3,
-      "D\xe2\x86\x92" "C\xe2\x86\x92" "B \xc2\xb7 A", "2 CARRIERS" },
-    { 7, 3, 2, { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 } }, 3, { { 1, 0 }, { 2, 0 }, { 3, 0 } }, 1,
-      "B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
-    { 8, 2, 2, { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 1, 0 } }, 2, { { 1, 0 }, { 3, 2 } }, 5,
-      "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "C", "2 CARRIERS" },
-    { 9, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 1, 0 } }, 3, { { 3, 0 }, { 3, 1 }, { 3, 2 } }, 7,
-      "D\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C", "3 CARRIERS" },
-    { 10, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 2, 0 } }, 1, { { 3, 2 } }, 7,
-      "D\xe2\x86\x92" "C \xc2\xb7 A \xc2\xb7 B", "3 CARRIERS" },
-    { 11, 4, 1, { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, 0, {}, 15,
-      "A \xc2\xb7 B \xc2\xb7 C \xc2\xb7 D", "4 CARRIERS" },
-} };
-// clang-format on
+// Row n - 1 is algorithm n.
+extern const AlgorithmDef algorithmTable[11];
 
 // The row of algorithm n, or null when n is not 1..11.
 const AlgorithmDef* algorithmDef (int n) noexcept;

@@ -48,7 +48,7 @@ TEST (EzAlgorithm, TableRowsAreConsistent)
     for (int n = 1; n <= 11; ++n)
     {
         SCOPED_TRACE (n);
-        const auto& row = varn::ez::algorithmTable[(size_t) (n - 1)];
+        const auto& row = varn::ez::algorithmTable[n - 1];
         EXPECT_EQ (row.id, n);
         EXPECT_EQ (row.carrierMask, masks[n - 1]);
         EXPECT_EQ (varn::ez::algorithmDef (n), &row);
@@ -63,12 +63,12 @@ TEST (EzAlgorithm, TableRowsAreConsistent)
             // A carrier sends nowhere; every other operator modulates someone.
             EXPECT_EQ (carrier, sends == 0) << "operator " << i;
             EXPECT_GE (row.position[i].x, 0.0f);
-            EXPECT_LT (row.position[i].x, (float) row.gridColumns);
-            EXPECT_LT (row.position[i].y, (float) row.gridRows);
+            EXPECT_LT (row.position[i].x, (float) row.columns);
+            EXPECT_LT (row.position[i].y, (float) row.rows);
         }
         for (int k = row.linkCount; k < 4; ++k)
             EXPECT_TRUE (row.links[k].modulator == 0 && row.links[k].target == 0);
-        EXPECT_EQ (juce::String (row.carrierCount),
+        EXPECT_EQ (juce::String (row.carriers),
                    juce::String (carriers) + (carriers == 1 ? " CARRIER" : " CARRIERS"));
     }
     EXPECT_EQ (varn::ez::algorithmDef (0), nullptr);
