@@ -76,7 +76,7 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     resetModulationSources (sampleRate > 0.0 ? sampleRate : 44100.0);
     fxRack.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, juce::jmax (1, maximumBlock));
-    ensureFxUnits();
+    prepareFxSlotResources();
 
     const int capacity = juce::jmax (16, 2 * maximumBlock);
     if (capacity != subBlockCapacity || opBusScratch.getNumChannels() != 8)
@@ -118,9 +118,17 @@ void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
 
     synth->allNotesOff (0, ! hard);
 
-    // The MOD generators, the global note sources and the bend smoother back to rest
-    // (the voices' output smoothers are not part of this build yet).
-    resetModulationSources (0.0);
+    // A hard reset (the host's, a channel or MPE switch) rests the voices and the MOD
+    // generators too, so a bounce after it renders the same every time; a soft one
+    // (preview, note-chain order) lets the generators run on.
+    if (hard)
+    {
+        for (int i = 0; i < StealableSynth::numVoices; ++i)
+            if (auto* v = synth->voice (i))
+                v->restAfterHardReset();
+        noteModCounter.store (0, std::memory_order_relaxed);
+    }
+    resetModulationSources (0.0, hard);
 
     clearMonoState();
     midiInput.resetState();
