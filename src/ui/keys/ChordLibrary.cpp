@@ -32,7 +32,7 @@ juce::String readChord (const juce::var& json, UserChord& out)
     {
         double d = 0.0;
 
-        if (! userlib::wholeNumber (element, d) || d == 0.0 || d < minChordInterval || d > maxChordInterval)
+        if (! userlib::wholeNumber (element, d) || d < minChordInterval || d > maxChordInterval || (int) d == 0)
             continue;
 
         read[(size_t) accepted++] = (int) d;

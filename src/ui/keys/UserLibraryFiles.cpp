@@ -131,7 +131,7 @@ bool wholeNumber (const juce::var& value, double& out)
 
     const double d = (double) value;
 
-    if (! std::isfinite (d) || std::floor (d) != d)
+    if (! std::isfinite (d) || std::trunc (d) < d || std::trunc (d) > d)
         return false;
 
     out = d;
