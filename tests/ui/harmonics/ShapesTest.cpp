@@ -1,5 +1,6 @@
 // Shapes: the factory lists, reverse, validation, evaluation, and the fit of a wave.
 #include "engine/voice/ModCurve.h"
+#include "support/Gallery.h"
 #include "ui/harmonics/Shapes.h"
 
 #include <gtest/gtest.h>
@@ -331,4 +332,69 @@ TEST (WaveShapes, FitsStayWithinTheirBounds)
     }
     // Noise never fits: every split is taken.
     EXPECT_EQ (varn::fitShape (noise).size(), 48u);
+}
+
+// Pictures for people: every factory shape, and fits of a few waves drawn over their samples.
+TEST (ShapeGallery, FactoryShapesAndFits)
+{
+    const auto plot = [] (juce::Graphics& g, juce::Rectangle<float> r, const ShapePoints& shape, juce::Colour colour) {
+        juce::Path path;
+        for (int i = 0; i <= 200; ++i)
+        {
+            const float x = (float) i / 200.0f;
+            const juce::Point<float> p (r.getX() + x * r.getWidth(), r.getBottom() - varn::shapeValueAt (shape, x) * r.getHeight());
+            i == 0 ? path.startNewSubPath (p) : path.lineTo (p);
+        }
+        g.setColour (colour);
+        g.strokePath (path, juce::PathStrokeType (1.5f));
+        for (size_t i = 0; i < shape.size(); i += 3)
+            g.fillEllipse (r.getX() + shape[i] * r.getWidth() - 2.0f, r.getBottom() - shape[i + 1] * r.getHeight() - 2.0f, 4.0f, 4.0f);
+    };
+    const auto frame = [] (juce::Graphics& g, juce::Rectangle<float> r) {
+        g.setColour (juce::Colour (0xff2c2926));
+        g.fillRect (r.expanded (4.0f));
+    };
+
+    std::vector<ShapePoints> factory;
+    for (int k = 1; k <= 7; ++k)
+        factory.push_back (varn::lfoShapePoints (k));
+    for (int k = 1; k <= 5; ++k)
+        for (bool bipolar : { false, true })
+            factory.push_back (varn::curveShapePoints (k, bipolar));
+    const auto picture = varn::test::writeGallery ("shapes", "factory", 6 * 110, 3 * 90, 1.0f, [&] (juce::Graphics& g) {
+        for (size_t i = 0; i < factory.size(); ++i)
+        {
+            const juce::Rectangle<float> r (10.0f + 110.0f * (float) (i % 6), 10.0f + 90.0f * (float) (i / 6), 90.0f, 70.0f);
+            frame (g, r);
+            plot (g, r, factory[i], juce::Colour (0xffff5c00));
+        }
+    }, juce::Colour (0xff171514));
+    EXPECT_TRUE (picture.existsAsFile());
+
+    std::vector<float> amps (256, 0.0f), phases (256, 0.0f);
+    std::vector<std::vector<float>> waves;
+    waves.push_back (sineWaveSamples (1));
+    for (int k = 1; k <= 40; ++k)
+        amps[(size_t) k - 1] = 1.0f / (float) k; // a saw
+    waves.push_back (varn::waveToShapeSamples (amps.data(), phases.data()));
+    std::fill (amps.begin(), amps.end(), 0.0f);
+    for (int k = 1; k <= 40; k += 2)
+        amps[(size_t) k - 1] = 1.0f / (float) k; // a square
+    waves.push_back (varn::waveToShapeSamples (amps.data(), phases.data()));
+    varn::test::writeGallery ("shapes", "fits", 3 * 220, 170, 1.0f, [&] (juce::Graphics& g) {
+        for (size_t i = 0; i < waves.size(); ++i)
+        {
+            const juce::Rectangle<float> r (10.0f + 220.0f * (float) i, 10.0f, 200.0f, 150.0f);
+            frame (g, r);
+            juce::Path samples;
+            for (size_t k = 0; k < waves[i].size(); k += 8)
+            {
+                const juce::Point<float> p (r.getX() + (float) k / 2048.0f * r.getWidth(), r.getBottom() - waves[i][k] * r.getHeight());
+                k == 0 ? samples.startNewSubPath (p) : samples.lineTo (p);
+            }
+            g.setColour (juce::Colour (0xff6a6a6a));
+            g.strokePath (samples, juce::PathStrokeType (3.0f));
+            plot (g, r, varn::fitShape (waves[i]), juce::Colour (0xffc8ff00));
+        }
+    }, juce::Colour (0xff171514));
 }
