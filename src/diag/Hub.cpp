@@ -1,4 +1,5 @@
 #include "diag/Hub.h"
+#include "platform/FileAccess.h"
 
 namespace varn::net
 {
@@ -22,9 +23,11 @@ namespace
         return r;
     }
 
+    // The address in use: the machine's or the build's, read once, unless a caller set one.
     struct BaseUrlSetting
     {
         std::mutex lock;
+        bool chosen = false;   // text holds the address (set, or read from the configuration)
         juce::String text;
     };
 
@@ -98,10 +101,45 @@ void HttpsTransport::cancel()
 }
 
 //==============================================================================
+juce::File serviceAddressFile()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    if (folder == juce::File())
+        return {};
+    return folder.getChildFile ("VARN").getChildFile ("diagnostics-url.txt");
+}
+
+juce::String configuredServiceBaseUrl()
+{
+    // The machine first: the environment, then the settings file; then the build's option.
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("VARN_DIAG_URL", {}).trim();
+    if (fromEnvironment.isNotEmpty())
+        return fromEnvironment;
+
+    const auto file = serviceAddressFile();
+    if (file != juce::File() && file.existsAsFile())
+    {
+        const auto line = palix::platform::readRegularFileText (file, 4096).upToFirstOccurrenceOf ("\n", false, false).trim();
+        if (line.isNotEmpty())
+            return line;
+    }
+
+   #ifdef VARN_DIAG_URL_DEFAULT
+    return juce::String (VARN_DIAG_URL_DEFAULT).trim();
+   #else
+    return {};
+   #endif
+}
+
 juce::String serviceBaseUrl()
 {
     auto& setting = baseUrlSetting();
     const std::lock_guard<std::mutex> guard (setting.lock);
+    if (! setting.chosen)
+    {
+        setting.text = configuredServiceBaseUrl();
+        setting.chosen = true;
+    }
     auto text = setting.text.trim();
     while (text.endsWithChar ('/'))
         text = text.dropLastCharacters (1);
@@ -113,6 +151,7 @@ void setServiceBaseUrl (const juce::String& text)
     auto& setting = baseUrlSetting();
     const std::lock_guard<std::mutex> guard (setting.lock);
     setting.text = text;
+    setting.chosen = true;
 }
 
 //==============================================================================

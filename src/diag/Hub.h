@@ -45,11 +45,18 @@ private:
     bool cancelled = false;                   // under lock; once set it stays set
 };
 
+// The service address is a setting of the build or of the machine, never of a patch or a
+// state: the environment variable "VARN_DIAG_URL", else the first line of the file
+// "diagnostics-url.txt" in the per-user application data folder's "VARN" folder, else the
+// build's CMake option VARN_DIAG_URL (empty unless given). Read afresh on every call.
+juce::String configuredServiceBaseUrl();
+juce::File serviceAddressFile();
+
 // The trimmed service address without trailing slashes, or empty when it does not begin
-// with "https://" (any letter case). Any thread.
+// with "https://" (any letter case). The configured address, read the first time it is asked
+// for, unless setServiceBaseUrl chose another. Any thread.
 juce::String serviceBaseUrl();
-// The process-wide address setting. The plug-in itself sets none, so nothing is sent
-// unless an address is configured.
+// Replaces the process-wide address (an empty text sets none).
 void setServiceBaseUrl (const juce::String& text);
 
 // The process-wide request hub. It lives while some owner (each processor) holds it; its

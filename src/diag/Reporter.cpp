@@ -1,6 +1,7 @@
 #include "diag/Reporter.h"
 #include "diag/Hub.h"
 #include "diag/Redaction.h"
+#include "platform/FileAccess.h"
 
 #include <juce_events/juce_events.h>
 
@@ -48,9 +49,8 @@ bool Reporter::readOptIn (const juce::File& file)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return false;
-    if (file.getSize() >= 64)
-        return false;
-    return file.loadFileAsString().trim() == "on";
+    // Only a regular file under 64 bytes: never waits on a FIFO or reads a device.
+    return palix::platform::readRegularFileText (file, 63).trim() == "on";
 }
 
 bool Reporter::isEnabled()

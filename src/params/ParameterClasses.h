@@ -6,13 +6,68 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace palix
 {
+// A framework parameter class that never holds a value that is not a number. Hosts may send
+// NaN as a normalised value (VST3 setParamNormalized, automation); the framework clamps only
+// what compares, so NaN would be stored, spread through the parameter tree (where it never
+// equals itself, so every write notifies again) and reach the sound. Infinities and values
+// outside 0..1 are clamped by the framework itself. A value that is not finite (for a discrete
+// parameter, one that rounds outside its range) is replaced by the last legal one (the default
+// before any), on whatever thread set it, without locking or allocating.
+template <typename Base>
+class FiniteValue : public Base
+{
+    using Changed = std::conditional_t<std::is_base_of_v<juce::AudioParameterFloat, Base>, float,
+                                       std::conditional_t<std::is_base_of_v<juce::AudioParameterBool, Base>, bool, int>>;
+
+public:
+    using Base::Base;
+
+protected:
+    void valueChanged (Changed newValue) override
+    {
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*this);
+        const float normalised = parameter.getValue();
+        bool legal = std::isfinite (normalised);
+
+        // A discrete parameter rounds what it is given, NaN included, to an integer; a NaN
+        // carrying a payload rounds to anything, also outside the parameter's range.
+        if constexpr (std::is_same_v<Changed, int>)
+        {
+            const auto& range = this->getNormalisableRange();
+            legal = legal && (float) newValue >= range.start && (float) newValue <= range.end;
+        }
+
+        // A switch stores what it is given without clamping it.
+        if (legal && (normalised < 0.0f || normalised > 1.0f))
+        {
+            parameter.setValue (normalised < 0.0f ? 0.0f : 1.0f);
+            return;
+        }
+
+        if (legal)
+        {
+            lastFinite.store (normalised, std::memory_order_relaxed);
+            Base::valueChanged (newValue);
+            return;
+        }
+
+        // The framework's own setter stores the value and calls back here with it.
+        parameter.setValue (lastFinite.load (std::memory_order_relaxed));
+    }
+
+private:
+    std::atomic<float> lastFinite { static_cast<juce::AudioProcessorParameter&> (*this).getDefaultValue() };
+};
+
 // A parameter whose displayed name is computed each time the host asks for it. The
 // plain name given to the base stays stored there; getName always answers through
 // nameFunction, which applies any length limit itself.
@@ -39,9 +94,9 @@ struct LiveName : public Base
     std::function<juce::String (int)> nameFunction;
 };
 
-using LiveFloat = LiveName<juce::AudioParameterFloat>;
-using LiveBool = LiveName<juce::AudioParameterBool>;
-using LiveChoice = LiveName<juce::AudioParameterChoice>;
+using LiveFloat = LiveName<FiniteValue<juce::AudioParameterFloat>>;
+using LiveBool = LiveName<FiniteValue<juce::AudioParameterBool>>;
+using LiveChoice = LiveName<FiniteValue<juce::AudioParameterChoice>>;
 
 // The full and the brief name of a live-named filter parameter.
 struct ParameterNames

@@ -73,15 +73,24 @@ namespace
     };
 
     // Appends parameters to the list in host order.
+    // The finite-valued class made for a parameter class (the live-named ones already are).
+    template <typename P> struct Finite { using type = P; };
+    template <> struct Finite<juce::AudioParameterFloat> { using type = FiniteValue<juce::AudioParameterFloat>; };
+    template <> struct Finite<juce::AudioParameterInt> { using type = FiniteValue<juce::AudioParameterInt>; };
+    template <> struct Finite<juce::AudioParameterBool> { using type = FiniteValue<juce::AudioParameterBool>; };
+    template <> struct Finite<juce::AudioParameterChoice> { using type = FiniteValue<juce::AudioParameterChoice>; };
+
     class Builder
     {
     public:
         explicit Builder (ParamList& target) : list (target) {}
 
+        // Every parameter is made finite-valued (FiniteValue), so no host value that is not a
+        // number is ever stored.
         template <typename Parameter, typename... Args>
         Parameter* append (Args&&... args)
         {
-            auto parameter = std::make_unique<Parameter> (std::forward<Args> (args)...);
+            auto parameter = std::make_unique<typename Finite<Parameter>::type> (std::forward<Args> (args)...);
             auto* raw = parameter.get();
             list.push_back (std::move (parameter));
             return raw;

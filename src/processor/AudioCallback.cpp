@@ -222,7 +222,7 @@ void PALIXAudioProcessor::smoothMacros (int m) noexcept
     macrosJumpNext = false;
 }
 
-void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // From here to the end of the block the voices may read the operator tables; the
     // fence orders this flag before the table index the voices read (the message thread

@@ -24,6 +24,8 @@ void PALIXAudioProcessor::timerCallback()
     // The default patch is looked at once, about a second after construction.
     tickDefaultPatchLoad();
 
+    reportAudioThreadException();  // what the audio callback caught since the last tick
+
     purgeRetiredOperatorData();   // samples and wave tables nothing can still play
     rebuildOperatorWavetables();  // what the operators' sources and banks now call for
     ensureFxUnits();              // the units the slots' FX types need

@@ -51,6 +51,7 @@ void MidiInput::prepare()
     channelFiltered.ensureSize (65536);
     sustainOut.ensureSize (65600);
     mpeOut.ensureSize (131072);
+    uiMerged.ensureSize (65536 + (size_t) UiNoteFifo::capacity * 16);
 }
 
 juce::MidiBuffer& MidiInput::filterMidiChannel (juce::MidiBuffer& in, const MidiInputSettings& s)
@@ -146,19 +147,27 @@ juce::MidiBuffer& MidiInput::applySustainMode (juce::MidiBuffer& in, const MidiI
 
 juce::MidiBuffer& MidiInput::drainUiMidi (juce::MidiBuffer& in)
 {
-    uiFifo.drain ([&in] (const UiNoteMessage& m) {
+    if (uiFifo.numReady() <= 0)
+        return in;
+
+    // Merged into a buffer of this stage's own, reserved before playback: the buffer passed in
+    // may be the host's, which must neither change nor grow on the audio thread.
+    uiMerged.clear();
+    uiMerged.addEvents (in, 0, -1, 0);
+    uiFifo.drain ([this] (const UiNoteMessage& m) {
+        auto& out = uiMerged;
         if (m.on != 0)
         {
             const uint8_t msg[3] = { 0x90, (uint8_t) (m.note & 0x7F), (uint8_t) (m.velocity >= 128 ? 127 : m.velocity) };
-            in.addEvent (msg, 3, 0);
+            out.addEvent (msg, 3, 0);
         }
         else
         {
             const uint8_t msg[3] = { 0x80, (uint8_t) (m.note & 0x7F), 0 };
-            in.addEvent (msg, 3, 0);
+            out.addEvent (msg, 3, 0);
         }
     });
-    return in;
+    return uiMerged;
 }
 
 juce::MidiBuffer& MidiInput::applyMpe (juce::MidiBuffer& in, const MidiInputSettings& s)

@@ -134,7 +134,7 @@ private:
             engineReset (clearFx, hard);
     }
 
-    juce::MidiBuffer channelFiltered, sustainOut, mpeOut;
+    juce::MidiBuffer channelFiltered, sustainOut, uiMerged, mpeOut;
 
     int channelApplied = 0;
     int sustainApplied = 0;

@@ -265,7 +265,7 @@ bool PALIXAudioProcessor::setModAssignmentsFromVar (const juce::var& rows)
         if (row.destination < 0)
             continue;
         row.source = (uint32_t) source;
-        row.depth = (float) (double) o->getProperty ("depth");
+        row.depth = (float) palix::numberOf (o->getProperty ("depth"));
         row.bipolar = (uint8_t) ((bool) o->getProperty ("bipolar") ? 1 : 0);
         row.muted = (uint8_t) ((bool) o->getProperty ("mute") ? 1 : 0);
         parsed.push_back (std::move (row));

@@ -219,6 +219,12 @@ juce::String PALIXAudioProcessor::getPatchName() const
     return patchName;
 }
 
+const juce::String PALIXAudioProcessor::getProgramName (int)
+{
+    const auto name = getPatchName().trim();
+    return name.isNotEmpty() ? name : juce::String ("Init");
+}
+
 void PALIXAudioProcessor::setPatchNameAndFile (const juce::String& name, const juce::String& path)
 {
     auto n = name;

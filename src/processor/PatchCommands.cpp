@@ -77,6 +77,8 @@ bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::Strin
 
 juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juce::String& defaultName)
 {
+    // The whole command under the document lock: a host save in between would see half of it.
+    const juce::ScopedLock documentLock (stateLock);
     const DirtyMarkingSuppressed suppress (editSuppressDepth);
     palix::PatchSnapshot before;
     palix::PatchLoadSteps steps;
@@ -100,12 +102,44 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
         clearFxVisualsSlotModes();
         setPatchNameAndFile (patchName, loaded.getFullPathName());
         patchDirty.store (false);
-        pushPatchStateAction (std::move (before));
+        // A copy: should recording the step fail, the sound before is still at hand.
+        pushPatchStateAction (before);
     };
 
     steps.report = [this] (const juce::String& kind, const juce::String& message) { reportPatchEvent (kind, message); };
 
-    return palix::loadPatchFile (file, defaultName, steps);
+    bool begun = false;
+    const auto begin = steps.begin;
+    steps.begin = [&begin, &begun] { begin(); begun = true; };
+
+    juce::String failure;
+    try
+    {
+        return palix::loadPatchFile (file, defaultName, steps);
+    }
+    catch (const std::exception& e)
+    {
+        failure = e.what();
+    }
+    catch (...)
+    {
+        failure = "unknown exception";
+    }
+
+    // Nothing throws out of a load: it is reported, and the sound before comes back.
+    reportBoundaryException ("patch load", failure);
+    if (begun)
+    {
+        try
+        {
+            applyPatchSnapshot (before);
+            undoManager.beginUnnamedTransaction();
+        }
+        catch (...)
+        {
+        }
+    }
+    return {};
 }
 
 juce::var PALIXAudioProcessor::readPatchInfo (const juce::File& file)
@@ -141,11 +175,22 @@ palix::PatchSnapshot PALIXAudioProcessor::capturePatchSnapshot()
 
 void PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapshot)
 {
+    const juce::ScopedLock documentLock (stateLock);
     const DirtyMarkingSuppressed suppress (editSuppressDepth);
 
+    // Undo, redo and the A/B commands come here from the editor: nothing may throw through.
+    try
     {
         palix::FxEditScope scope (*this);
         restorePatchChunk (snapshot.state);
+    }
+    catch (const std::exception& e)
+    {
+        reportBoundaryException ("patch snapshot", e.what());
+    }
+    catch (...)
+    {
+        reportBoundaryException ("patch snapshot", "unknown exception");
     }
 
     // A refused state was reported by the restore; the name, file and flag follow all the same.
@@ -169,6 +214,7 @@ palix::AbSlots PALIXAudioProcessor::getAbSlots()
 
 void PALIXAudioProcessor::restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot)
 {
+    const juce::ScopedLock documentLock (stateLock);
     if (snapshot != nullptr)
         applyPatchSnapshot (*snapshot);
 
@@ -193,6 +239,7 @@ void PALIXAudioProcessor::copyAbSlot (int from, int to)
     if (from < 0 || from > 1 || to < 0 || to > 1 || from == to)
         return;
 
+    const juce::ScopedLock documentLock (stateLock);
     const auto before = getAbSlots();
     const int active = before.active;
 
@@ -225,6 +272,7 @@ void PALIXAudioProcessor::switchAbSlot (int t)
     if (t != 0 && t != 1)
         return;
 
+    const juce::ScopedLock documentLock (stateLock);
     const auto before = getAbSlots();
     const int active = before.active;
 
@@ -264,13 +312,22 @@ void PALIXAudioProcessor::switchAbSlot (int t)
 //==============================================================================
 void PALIXAudioProcessor::loadInitPreset()
 {
+    const juce::ScopedLock documentLock (stateLock);
     auto before = capturePatchSnapshot();
     undoManager.beginNamedTransaction ("Init preset");
 
+    try
     {
         const DirtyMarkingSuppressed suppress (editSuppressDepth);
         palix::FxEditScope scope (*this);
         resetToInit();
+    }
+    catch (...)
+    {
+        reportBoundaryException ("init preset", "the init sound could not be set");
+        applyPatchSnapshot (before);
+        undoManager.beginUnnamedTransaction();
+        return;
     }
 
     setPatchNameAndFile ("Init", {});

@@ -5,11 +5,15 @@
 
 namespace
 {
-    // Resizes only when the shape changes.
+    // Resizes only when the shape changes. The new buffer is made first and then moved in, so
+    // an allocation that fails leaves the old one (and its size) exactly as it was.
     void ensureBuffer (juce::AudioBuffer<float>& b, int channels, int frames)
     {
         if (b.getNumChannels() != channels || b.getNumSamples() != frames)
-            b.setSize (channels, frames, false, true, false);
+        {
+            juce::AudioBuffer<float> fresh (channels, frames);
+            b = std::move (fresh);
+        }
         b.clear();
     }
 
@@ -54,9 +58,21 @@ bool PALIXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
     return true;
 }
 
-void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
+void PALIXAudioProcessor::preparePlayback (double sampleRate, int maximumBlock)
 {
     const float sr = sampleRate > 0.0 ? (float) sampleRate : 44100.0f;
+    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    const int capacity = juce::jmax (16, 2 * maximumBlock);
+
+    // Every buffer first: should an allocation fail, no size the audio code reads has been
+    // raised beyond the buffer it sizes.
+    ensureBuffer (opBusScratch, 8, capacity);
+    ensureBuffer (stereoScratch, 2, juce::jmax (16, maximumBlock));
+    ensureBuffer (sidechainBuffer, 3, capacity);
+    subBlockMidi.ensureSize (65536);
+    monoPassThrough.ensureSize (4096);
+    midiInput.prepare();
+
     {
         const juce::ScopedLock lock (harmonicLock);
         for (int op = 0; op < 4; ++op)
@@ -74,27 +90,15 @@ void PALIXAudioProcessor::prepareToPlay (double sampleRate, int maximumBlock)
 
     synth->setCurrentPlaybackSampleRate (sampleRate);
 
-    resetModulationSources (sampleRate > 0.0 ? sampleRate : 44100.0);
-    fxRack.prepare (sampleRate > 0.0 ? sampleRate : 44100.0, juce::jmax (1, maximumBlock));
+    resetModulationSources (rate);
+    fxRack.prepare (rate, juce::jmax (1, maximumBlock));
     ensureFxUnits();
 
-    const int capacity = juce::jmax (16, 2 * maximumBlock);
-    if (capacity != subBlockCapacity || opBusScratch.getNumChannels() != 8)
-    {
-        ensureBuffer (opBusScratch, 8, capacity);
-        subBlockCapacity = capacity;
-    }
-
-    subBlockMidi.ensureSize (65536);
-    monoPassThrough.ensureSize (4096);
-    midiInput.prepare();
+    subBlockCapacity = capacity;
     noteChain.prepare (sampleRate);
 
     masterRampPrimed = false;
 
-    ensureBuffer (stereoScratch, 2, juce::jmax (16, maximumBlock));
-    ensureBuffer (sidechainBuffer, 3, capacity);
-    const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     scAttack = (float) (1.0 - std::exp (-1.0 / (rate * 0.003)));
     scRelease = (float) (1.0 - std::exp (-1.0 / (rate * 0.12)));
     scEnvelope = 0.0f;

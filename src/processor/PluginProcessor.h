@@ -86,7 +86,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program is named after the current sound ("Init" when it has no name): hosts and
+    // validators list programs by name, and an empty one reads as an error to them.
+    const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
 
     // The host's save and restore of the whole state document (StateWriter.cpp, StateReader.cpp).
@@ -118,6 +120,15 @@ public:
 
     // Audio thread: hostTempo from the play head's tempo (0 when the host gives none).
     void readHostTempo() noexcept;
+
+    //==========================================================================
+    // The host's entry points never let an exception out (HostBoundary.cpp): setStateInformation,
+    // getStateInformation, prepareToPlay and processBlock catch at their boundary, report through
+    // the diagnostics reporter (kind "exception", "<where>: <what>") and leave the previous sound
+    // playing. The audio thread only records what happened; the timer reports it.
+    void reportBoundaryException (const juce::String& where, const juce::String& what) noexcept;
+    // Timer: reports an exception the audio thread caught since the last tick.
+    void reportAudioThreadException() noexcept;
 
     // Problems met while constructing (each a line of text); empty when all went well.
     // The constructor never lets an exception out: a failed step is recorded here.
@@ -223,6 +234,15 @@ public:
     DirtyWatcher dirtyWatcher { *this };
 
 private:
+    // The bodies the guarded entry points run.
+    void renderHostBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    void preparePlayback (double sampleRate, int samplesPerBlock);
+    void restoreHostState (const void* data, int sizeInBytes);
+
+    // What the audio thread caught: written by it only while pending is false, read by the timer.
+    std::atomic<bool> audioExceptionPending { false };
+    std::array<char, 160> audioExceptionText {};
+
     static BusesProperties makeBuses();
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (std::shared_ptr<std::atomic<float>> tempo,
                                                                            juce::StringArray& errors);
@@ -251,9 +271,23 @@ private:
     // State document: writing (StateWriter.cpp), restoring (StateReader.cpp), plain parameter
     // setting and Reset to Init (ResetToInit.cpp).
 public:
+    // Held by every whole-document reader and writer: restores, patch and snapshot loads, the A/B
+    // commands, Init and every save. A save on any thread therefore sees one consistent sound, and
+    // two restores never interleave. Recursive; taken before any other lock of the processor and
+    // never held across a wait for another thread; never taken by the audio thread.
+    juce::CriticalSection stateLock;
+
     // A host document (withSession) carries the per-instance settings and the MIDI map beside
-    // the sound; a patch document carries the sound only. Any thread; no failure path.
+    // the sound; a patch document carries the sound only. Any thread; no failure path. The
+    // parameters are read from their current values, not flushed through the parameter tree,
+    // so a save changes nothing and records no undo step.
     void writeState (juce::MemoryBlock& dest, bool withSession);
+    // The parameter tree as the document carries it: one "PARAM" {id, plain value} per
+    // parameter, in parameter order, read from the parameters themselves. Any thread.
+    juce::ValueTree parameterTreeSnapshot() const;
+    // Clears the undo history where its users are: at once on the message thread (or when there
+    // is none), else posted there, so a restore on a host thread never pulls it from under an edit.
+    void clearUndoHistoryOnMessageThread();
 
     // Reads a host document (isPatch false) or a patch document and returns true when it was
     // applied. False means the document was rejected: nothing of the sound changed and the

@@ -40,21 +40,21 @@ void PALIXAudioProcessor::applyParameterTree (const juce::ValueTree& tree, bool 
 {
     const auto params = palix::rangedParameters (*this);
 
-    if (! isPatch)
-    {
-        // The host's state replaces everything; a parameter the tree lacks gets its default.
-        // replaceState also clears the parameter state's undo history.
-        parameters.replaceState (palix::completedHostParameterTree (tree, params));
-        return;
-    }
-
-    // One pass over the live tree finds every node, rather than one search per parameter.
+    // Each parameter is set through its own setter. Only the message thread also writes the
+    // value into the parameter tree (which its editors and undo history use); a host restore on
+    // a thread of its own leaves the tree to take the values on the message thread, as it does
+    // for host automation, and never replaces or clears anything from under it.
     std::unordered_map<juce::String, juce::ValueTree> nodes;
-    for (const auto& child : parameters.state)
-        if (child.hasProperty (idProp))
-            nodes.emplace (child[idProp].toString(), child);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        for (const auto& child : parameters.state)
+            if (child.hasProperty (idProp))
+                nodes.emplace (child[idProp].toString(), child);
 
-    for (const auto& [constParam, value] : palix::patchParameterValues (tree, params))
+    // A patch keeps the "global.", "rand." and "wheel." parameters; the host's tree sets every
+    // parameter, one it lacks (or whose value is not a finite number) to its default.
+    const auto values = isPatch ? palix::patchParameterValues (tree, params) : palix::allParameterValues (tree, params);
+
+    for (const auto& [constParam, value] : values)
     {
         const auto id = constParam->getParameterID();
 

@@ -3,6 +3,7 @@
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/Migration.h"
+#include "state/PatchFile.h"
 #include "state/PatchPaths.h"
 #include "state/StateChunk.h"
 #include "state/StateUpgrades.h"
@@ -56,15 +57,14 @@ juce::String PALIXAudioProcessor::getLastStateRejection() const
     return lastStateRejection;
 }
 
-void PALIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    restoreState (data, sizeInBytes, false);
-}
-
 bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool isPatch)
 {
-    // The chunk is read with bounds (stated length, UTF-8, no DOCTYPE, nesting and element
-    // counts) and must parse cleanly.
+    // One restore at a time, and no save while one runs (hosts save and restore on threads
+    // of their own).
+    const juce::ScopedLock documentLock (stateLock);
+
+    // The chunk is read with bounds (stated length, UTF-8, the XML guard's form, nesting and
+    // element counts) and must parse cleanly.
     auto read = palix::readStateChunk (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
 
     if (read.xml == nullptr)
@@ -125,6 +125,17 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     return true;
 }
 
+void PALIXAudioProcessor::clearUndoHistoryOnMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        undoManager.clearUndoHistory();
+        return;
+    }
+    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.undoManager.clearUndoHistory(); });
+}
+
 void PALIXAudioProcessor::refreshAfterStateLoad()
 {
     // The units the restored FX types need are made at once (under the rack's lock), so the
@@ -177,7 +188,7 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     {
         advancedFm.store (true);
         restoreMidiMap ({});
-        undoManager.clearUndoHistory();
+        clearUndoHistoryOnMessageThread();
     }
 
     restoreEzAlgorithm (0);
@@ -259,9 +270,11 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
 
     if (blobText.isNotEmpty() && blobText.length() < maxAbBlobChars)
     {
+        // The bounded decoder: a count that is negative, huge or not covered by the text
+        // refuses the blob before anything is allocated for it.
         juce::MemoryBlock blob;
 
-        if (blob.fromBase64Encoding (blobText) && blob.getSize() > 0
+        if (palix::decodeStateBase64 (blobText, blob) && blob.getSize() > 0
             && isOwnStateChunk (blob.getData(), (int) blob.getSize()))
         {
             auto& other = incoming.entries[1 - incoming.active];
@@ -601,7 +614,7 @@ void PALIXAudioProcessor::restoreEzAlgorithm (int picked)
 void PALIXAudioProcessor::restoreSessionTail (const juce::ValueTree& root)
 {
     restoreMidiMap (root.getChildWithName ("MidiMap"));
-    undoManager.clearUndoHistory();
+    clearUndoHistoryOnMessageThread();
 
     if (root.hasProperty ("patchName"))
     {

@@ -103,7 +103,7 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
         if (embed && flac.isNotEmpty())
         {
             const auto where = juce::String ("embedded sample of operator ") + operatorLetters[op];
-            const double rate = (double) entry.getProperty ("rate", 0.0);
+            const double rate = palix::numberOf (entry.getProperty ("rate"), 0.0);
 
             const auto name = sampleNameFrom (rel, path);
 

@@ -250,7 +250,9 @@ juce::ValueTree PALIXAudioProcessor::buildStateTree (const StateSoundModel& mode
 
 void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
 {
-    // The spectra as the operators play them: the current table of each operator.
+    // The spectra as the operators play them: the current table of each operator, read under
+    // the lock its writers take, so no rotation rewrites it meanwhile.
+    const juce::ScopedLock tableLock (harmonicLock);
     for (int op = 0; op < 4; ++op)
     {
         const auto* table = opTableBuffers->currentTable (op);
@@ -384,8 +386,26 @@ void PALIXAudioProcessor::gatherStateSession (StateSession& out)
     gatherMidiMap (out.midiMap);
 }
 
+juce::ValueTree PALIXAudioProcessor::parameterTreeSnapshot() const
+{
+    static const juce::Identifier paramType ("PARAM"), idProp ("id"), valueProp ("value");
+    juce::ValueTree tree ("PALIX");
+
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (p))
+        {
+            juce::ValueTree node (paramType);
+            node.setProperty (idProp, ranged->getParameterID(), nullptr);
+            node.setProperty (valueProp, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            tree.appendChild (node, nullptr);
+        }
+
+    return tree;
+}
+
 void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
 {
+    const juce::ScopedLock documentLock (stateLock);
     auto model = std::make_unique<StateSoundModel>();
     gatherStateSoundModel (*model);
     gatherStateOperatorMedia (*model);
@@ -399,11 +419,7 @@ void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
 
     const auto routeNodes = routeNodesStateText();
 
-    const auto tree = buildStateTree (*model, session.get(), routeNodes, parameters.copyState());
+    const auto tree = buildStateTree (*model, session.get(), routeNodes, parameterTreeSnapshot());
     palix::writeStateChunk (tree, dest);
 }
 
-void PALIXAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
-{
-    writeState (dest, true);
-}

@@ -1,6 +1,7 @@
 #include "processor/UndoManager.h"
 #include "params/ParameterHelp.h"
 
+#include <cmath>
 #include <utility>
 
 namespace
@@ -357,7 +358,10 @@ struct PALIXAudioProcessor::EditOriginWatch::Origin : public juce::AudioProcesso
             return;
         }
 
-        if (processor.ownEditDepth > 0 || processor.namedEditOpen || processor.undoManager.isPerformingUndoRedo())
+        // The tree notifying back while this very write is under way: writing again would
+        // only repeat it (and, for a value that never equals itself, never end).
+        if (processor.writingForeignValue || processor.ownEditDepth > 0 || processor.namedEditOpen
+            || processor.undoManager.isPerformingUndoRedo())
             return;
 
         pending.store (false);
@@ -366,6 +370,8 @@ struct PALIXAudioProcessor::EditOriginWatch::Origin : public juce::AudioProcesso
 
     void writeToTree (float value)
     {
+        if (! std::isfinite (value))
+            return;
         // The node is looked up again only when the tree's state was replaced.
         if (node.getParent() != processor.parameters.state || node.getProperty (idProperty).toString() != id)
             node = processor.parameters.state.getChildWithProperty (idProperty, id);

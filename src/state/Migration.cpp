@@ -1,4 +1,5 @@
 #include "state/Migration.h"
+#include "engine/fx/models/ModelText.h"
 
 #include "state/ParamTree.h"
 
@@ -7,6 +8,20 @@
 
 namespace palix
 {
+double numberOfText (const juce::String& text) noexcept
+{
+    return modeltext::readNumber (modeltext::viewOf (text));
+}
+
+double numberOf (const juce::var& value, double fallback) noexcept
+{
+    if (value.isVoid())
+        return fallback;
+    if (value.isString())
+        return numberOfText (value.toString());
+    return (double) value;
+}
+
 namespace
 {
 const juce::Identifier idProp ("id");
@@ -80,7 +95,7 @@ StateVersions StateVersions::fromRoot (const juce::ValueTree& root)
 
     // Read through a double so that an absurd number in a foreign document cannot
     // overflow the integer conversion.
-    const auto stored = root.getProperty (stateFeatureAttribute (StateFeature::fxRes), 0).toString().getDoubleValue();
+    const auto stored = numberOf (root.getProperty (stateFeatureAttribute (StateFeature::fxRes)), 0.0);
     v.fxResV = std::isfinite (stored) ? (int) juce::jlimit (-1000000.0, 1000000.0, stored) : 0;
     return v;
 }
@@ -126,7 +141,7 @@ void setParamValue (juce::ValueTree& tree, const juce::String& id, float value)
 
 float paramValueOr (const juce::ValueTree& child, float fallback)
 {
-    return hasValue (child) ? (float) (double) child[valueProp] : fallback;
+    return hasValue (child) ? (float) numberOf (child[valueProp], fallback) : fallback;
 }
 
 int fxTypeFromValue (float value) noexcept
@@ -186,6 +201,51 @@ bool isValidUtf8 (const void* bytes, size_t length) noexcept
                 return false;
 
         i += continuation + 1;
+    }
+
+    return true;
+}
+
+bool isStrictUtf8 (const void* bytes, size_t length) noexcept
+{
+    auto* b = static_cast<const juce::uint8*> (bytes);
+    if (b == nullptr)
+        return length == 0;
+
+    for (size_t i = 0; i < length;)
+    {
+        const auto c = b[i];
+
+        if (c < 0x80)
+        {
+            if (c == 0)
+                return false;
+            ++i;
+            continue;
+        }
+
+        size_t n = 0;
+        juce::uint32 lowest = 0, value = 0;
+        if (c >= 0xc2 && c <= 0xdf)      { n = 1; lowest = 0x80;    value = c & 0x1fu; }
+        else if (c >= 0xe0 && c <= 0xef) { n = 2; lowest = 0x800;   value = c & 0x0fu; }
+        else if (c >= 0xf0 && c <= 0xf4) { n = 3; lowest = 0x10000; value = c & 0x07u; }
+        else return false;
+
+        if (length - i <= n)
+            return false;
+
+        for (size_t j = 1; j <= n; ++j)
+        {
+            const auto d = b[i + j];
+            if ((d & 0xc0) != 0x80)
+                return false;
+            value = (value << 6) | (d & 0x3fu);
+        }
+
+        if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+            return false;
+
+        i += n + 1;
     }
 
     return true;

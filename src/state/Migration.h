@@ -10,6 +10,14 @@
 // processor. What a step produces beyond the edited tree (slot masks) goes back to the caller.
 namespace palix
 {
+// A number in document text: its leading decimal number (0 when it starts with none; "nan" and
+// "inf" read as such), read without the framework's text conversion, whose exponent arithmetic
+// overflows on texts such as "1e9999999999"; such an exponent reads as infinity or 0.
+double numberOfText (const juce::String& text) noexcept;
+// A value of a document attribute as a number: text through numberOfText, fallback when void,
+// anything else as the framework converts it.
+double numberOf (const juce::var& value, double fallback = 0.0) noexcept;
+
 //==============================================================================
 // Feature versions: one attribute on the state root per feature that changed parameters.
 enum class StateFeature
@@ -60,6 +68,12 @@ juce::uint32 setParamsForFxType (juce::ValueTree& tree, int fxType, std::initial
 
 // Acceptable UTF-8 for the state reader; a 0 byte ends the check. Overlong forms are accepted.
 bool isValidUtf8 (const void* bytes, size_t length) noexcept;
+
+// UTF-8 as the standard defines it: every sequence complete and in its shortest form, no
+// surrogates, nothing above U+10FFFF, no 0 byte. Text that passes decodes to the same characters
+// however it is read, so no byte sequence can stand for markup to one reader and for text to
+// another (the framework decodes an overlong E0 80 BC as '<').
+bool isStrictUtf8 (const void* bytes, size_t length) noexcept;
 
 //==============================================================================
 void clampParamValues (juce::ValueTree& tree, const ParamLookup& lookup);

@@ -1,4 +1,7 @@
 #include "state/ParamTree.h"
+#include "state/Migration.h"
+
+#include <cmath>
 
 #include <set>
 
@@ -48,15 +51,19 @@ std::map<juce::String, float> parameterValueMap (const juce::ValueTree& tree)
 {
     std::map<juce::String, float> values;
 
+    // A value that is not a finite number is no value: the parameter takes its default.
     for (const auto& child : tree)
         if (child.hasProperty (idProp) && child.hasProperty (valueProp))
-            values[child[idProp].toString()] = (float) (double) child[valueProp];
+            if (const auto v = (float) numberOf (child[valueProp]); std::isfinite (v))
+                values[child[idProp].toString()] = v;
 
     return values;
 }
 
-std::vector<PlainParamValue> patchParameterValues (const juce::ValueTree& tree,
-                                                   const juce::Array<const juce::RangedAudioParameter*>& params)
+namespace
+{
+std::vector<PlainParamValue> parameterValues (const juce::ValueTree& tree,
+                                              const juce::Array<const juce::RangedAudioParameter*>& params, bool keepPatchKept)
 {
     auto values = parameterValueMap (tree);
     std::vector<PlainParamValue> out;
@@ -64,7 +71,7 @@ std::vector<PlainParamValue> patchParameterValues (const juce::ValueTree& tree,
 
     for (auto* p : params)
     {
-        if (p == nullptr || isPatchKeptParameter (p->getParameterID()))
+        if (p == nullptr || (keepPatchKept && isPatchKeptParameter (p->getParameterID())))
             continue;
 
         auto it = values.find (p->getParameterID());
@@ -72,6 +79,19 @@ std::vector<PlainParamValue> patchParameterValues (const juce::ValueTree& tree,
     }
 
     return out;
+}
+} // namespace
+
+std::vector<PlainParamValue> patchParameterValues (const juce::ValueTree& tree,
+                                                   const juce::Array<const juce::RangedAudioParameter*>& params)
+{
+    return parameterValues (tree, params, true);
+}
+
+std::vector<PlainParamValue> allParameterValues (const juce::ValueTree& tree,
+                                                 const juce::Array<const juce::RangedAudioParameter*>& params)
+{
+    return parameterValues (tree, params, false);
 }
 
 juce::ValueTree completedHostParameterTree (const juce::ValueTree& tree,

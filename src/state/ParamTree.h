@@ -42,6 +42,11 @@ struct PlainParamValue
 std::vector<PlainParamValue> patchParameterValues (const juce::ValueTree& tree,
                                                    const juce::Array<const juce::RangedAudioParameter*>& params);
 
+// What applying a tree as the host's state sets, in the given parameter order: every parameter,
+// to the tree's value or, when the tree has none, to its default.
+std::vector<PlainParamValue> allParameterValues (const juce::ValueTree& tree,
+                                                 const juce::Array<const juce::RangedAudioParameter*>& params);
+
 // The host's tree made complete: a deep copy with a "PARAM" {id, default} appended for every
 // parameter whose id no child of the tree carries.
 juce::ValueTree completedHostParameterTree (const juce::ValueTree& tree,

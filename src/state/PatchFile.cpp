@@ -1,8 +1,11 @@
 #include "state/PatchFile.h"
 
+#include "platform/FileAccess.h"
+#include "state/JsonGuard.h"
 #include "state/Migration.h"
 #include "state/PatchPaths.h"
 #include "state/StateChunk.h"
+#include "state/XmlGuard.h"
 
 #include <array>
 #include <cmath>
@@ -35,20 +38,6 @@ const std::array<int, 256>& base64Values()
 
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-// A digit run that starts here belongs to a fraction or an exponent, not to an integer part.
-bool startsFractionOrExponent (const char* text, size_t i) noexcept
-{
-    if (i == 0)
-        return false;
-
-    auto p = text[i - 1];
-
-    if (p == '.' || p == 'e' || p == 'E')
-        return true;
-
-    return (p == '+' || p == '-') && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E');
-}
-
 // The file's "version" as an integer: truncated towards zero, clamped to the int range, 0 for NaN.
 int versionFrom (const juce::var& value)
 {
@@ -61,21 +50,15 @@ int versionFrom (const juce::var& value)
     return (int) d;
 }
 
-// Version 1 state: the document itself as XML text, turned into a chunk.
+// Version 1 state: the document itself as XML text, through the XML guard, turned into a chunk.
 bool chunkFromXmlText (const juce::String& text, juce::MemoryBlock& chunk)
 {
-    auto* utf8 = text.toRawUTF8();
+    auto parsed = xmlguard::parse (text);
 
-    if (checkXmlTextBounds (utf8, text.getNumBytesAsUTF8()).isNotEmpty())
+    if (parsed.xml == nullptr)
         return false;
 
-    juce::XmlDocument doc (text);
-    auto xml = doc.getDocumentElement();
-
-    if (xml == nullptr || doc.getLastParseError().isNotEmpty())
-        return false;
-
-    writeStateChunk (*xml, chunk);
+    writeStateChunk (*parsed.xml, chunk);
     return true;
 }
 } // namespace
@@ -197,57 +180,13 @@ bool decodeStateBase64 (const juce::String& text, juce::MemoryBlock& dest)
 //==============================================================================
 juce::String checkJsonTextBounds (const char* text, size_t length, int maxDepth)
 {
-    int depth = 0;
-    char quote = 0;
-    int integerDigits = 0;
-    bool inFraction = false;
-
-    for (size_t i = 0; i < length; ++i)
+    switch (jsonguard::scan (text, length, maxDepth))
     {
-        auto c = text[i];
-
-        if (quote != 0)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-
-            continue;
-        }
-
-        if (isDigit (c))
-        {
-            const bool runStarts = i == 0 || ! isDigit (text[i - 1]);
-
-            if (runStarts)
-            {
-                inFraction = startsFractionOrExponent (text, i);
-                integerDigits = 0;
-            }
-
-            if (! inFraction && ++integerDigits > maxJsonIntegerDigits)
-                return patchLoadReason::notJsonObject;
-
-            continue;
-        }
-
-        if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maxDepth)
-                return patchLoadReason::nestsTooDeeply;
-        }
-        else if (c == '}' || c == ']')
-        {
-            --depth;
-        }
+        case jsonguard::Problem::none:     return {};
+        case jsonguard::Problem::tooDeep:  return patchLoadReason::nestsTooDeeply;
+        case jsonguard::Problem::malformed: break;
     }
-
-    return {};
+    return patchLoadReason::notJsonObject;
 }
 
 PatchJson readPatchJson (const juce::File& file)
@@ -260,29 +199,23 @@ PatchJson readPatchJson (const juce::File& file)
         return result;
     }
 
-    if (file.getSize() > maxPatchFileBytes)
+    // Only a regular local file is opened (never a FIFO, a device or a share), and at most the
+    // largest patch file is read.
+    juce::MemoryBlock data;
+    juce::String refusal;
+
+    if (! platform::readRegularFile (file, maxPatchFileBytes, data, &refusal))
     {
-        result.error = patchLoadReason::fileTooLarge;
+        result.error = refusal == platform::fileRefusal::tooLarge ? juce::String (patchLoadReason::fileTooLarge)
+                     : refusal == platform::fileRefusal::missing  ? juce::String (patchLoadReason::fileMissing)
+                                                                  : refusal;
         return result;
     }
 
-    juce::MemoryBlock data;
-
+    if (data.isEmpty())
     {
-        juce::FileInputStream in (file);
-
-        if (! in.openedOk())
-        {
-            result.error = patchLoadReason::notJsonObject;
-            return result;
-        }
-
-        // Bounded again while reading: the file may have grown since its size was asked.
-        if ((juce::int64) in.readIntoMemoryBlock (data, (ssize_t) maxPatchFileBytes + 1) > maxPatchFileBytes)
-        {
-            result.error = patchLoadReason::fileTooLarge;
-            return result;
-        }
+        result.error = patchLoadReason::notJsonObject;
+        return result;
     }
 
     auto* text = static_cast<const char*> (data.getData());
@@ -303,16 +236,17 @@ PatchJson readPatchJson (const juce::File& file)
         return result;
     }
 
-    if (auto problem = checkJsonTextBounds (text, length); problem.isNotEmpty())
+    // Scanned as the parser will read it: the framework's own UTF-8 conversion first.
+    jsonguard::Problem problem = jsonguard::Problem::none;
+    const auto parsed = jsonguard::parse (juce::String::fromUTF8 (text, (int) length), maxPatchJsonDepth, &problem);
+
+    if (problem == jsonguard::Problem::tooDeep)
     {
-        result.error = problem;
+        result.error = patchLoadReason::nestsTooDeeply;
         return result;
     }
 
-    juce::var parsed;
-
-    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) length), parsed).failed()
-        || ! parsed.isObject() || parsed.getDynamicObject() == nullptr)
+    if (problem != jsonguard::Problem::none || ! parsed.isObject() || parsed.getDynamicObject() == nullptr)
     {
         result.error = patchLoadReason::notJsonObject;
         return result;

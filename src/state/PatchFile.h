@@ -18,7 +18,6 @@ constexpr int patchFileVersion = 2;
 // Bounds for a patch file that came from outside, checked before its JSON is parsed.
 constexpr juce::int64 maxPatchFileBytes = (juce::int64) 256 << 20;   // embedded samples make files large
 constexpr int maxPatchJsonDepth = 32;                                // a patch file nests 2 levels deep
-constexpr int maxJsonIntegerDigits = 18;                             // longer integer parts overflow the parser
 
 // Reasons a load is refused. The report of a refusal is presetLoadMessage (reason).
 namespace patchLoadReason
@@ -51,9 +50,8 @@ juce::String encodeStateBase64 (const juce::MemoryBlock& block);
 bool decodeStateBase64 (const juce::String& text, juce::MemoryBlock& dest);
 
 //==============================================================================
-// Checks JSON text before it is parsed: brackets nested at most maxDepth deep and no integer part
-// longer than maxJsonIntegerDigits digits, both outside strings. Empty when the text may be parsed,
-// else the reason.
+// Checks JSON text before it is parsed, through the JSON guard (jsonguard::scan): empty when the
+// text may be parsed, "JSON nests too deeply" beyond maxDepth, else "not a JSON object".
 juce::String checkJsonTextBounds (const char* text, size_t length, int maxDepth = maxPatchJsonDepth);
 
 struct PatchJson

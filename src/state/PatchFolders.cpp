@@ -1,5 +1,6 @@
 #include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
+#include "platform/FileAccess.h"
 
 namespace palix
 {
@@ -41,18 +42,18 @@ void setDefaultPatch (const juce::String& relativePath)
 juce::String defaultPatchPath()
 {
     const auto file = defaultPatchFile();
-    if (! file.existsAsFile() || file.getSize() > maxDefaultPatchFileBytes)
+    if (! file.existsAsFile())
         return {};
-    return file.loadFileAsString().trim();
+    return platform::readRegularFileText (file, maxDefaultPatchFileBytes).trim();
 }
 
 bool factoryPatchesInstalled()
 {
     const auto marker = factoryMarkerFile();
     // The marker holds a short number; anything large is not a marker this code wrote.
-    if (! marker.existsAsFile() || marker.getSize() > 32)
+    if (! marker.existsAsFile())
         return false;
-    const auto text = marker.loadFileAsString().trim();
+    const auto text = platform::readRegularFileText (marker, 32).trim();
     return text.isNotEmpty() && text.containsOnly ("0123456789") && text.getLargeIntValue() > 0;
 }
 

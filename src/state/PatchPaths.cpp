@@ -1,4 +1,5 @@
 #include "state/PatchPaths.h"
+#include "platform/FileAccess.h"
 
 namespace palix
 {
@@ -403,10 +404,10 @@ juce::File userSiblingFolder (const juce::String& name)
 
 bool isNetworkOrDevicePath (const juce::String& path)
 {
-    auto p = path.trim().replaceCharacter ('\\', '/');
-
-    if (p.startsWith ("//"))   // UNC shares and the "\\.\" and "\\?\" device namespaces
+    if (platform::isNetworkOrDevicePath (path.trim()))   // UNC shares and the "\\.\" and "\\?\" device namespaces
         return true;
+
+    auto p = path.trim().replaceCharacter ('\\', '/');
 
     for (const auto& part : juce::StringArray::fromTokens (p, "/", ""))
         if (isReservedDeviceName (part))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/XmlGuard.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -15,13 +17,9 @@ namespace palix
 constexpr juce::uint32 stateChunkMagic = 0x21324356;
 constexpr size_t stateChunkHeaderSize = 8;
 
-// Bounds for reading a chunk that came from outside.
-struct StateChunkLimits
-{
-    size_t maxTextBytes = (size_t) 1 << 30;   // 1 GiB: embedded samples make documents large
-    int maxDepth = 32;
-    int maxElements = 20000;
-};
+// Bounds for reading a chunk that came from outside: 1 GiB of text (embedded samples make
+// documents large), 32 levels, 20000 elements.
+using StateChunkLimits = xmlguard::Limits;
 
 // Replaces the destination's content with the chunk of this document.
 void writeStateChunk (const juce::XmlElement& xml, juce::MemoryBlock& dest);
@@ -33,13 +31,15 @@ struct StateChunkRead
     juce::String error;                      // why it was rejected, empty when read
 };
 
-// Reads a chunk from untrusted data: checks the magic, that the stated length fits the data, the
-// text's UTF-8 and, before parsing, that it declares no DOCTYPE or ENTITY and stays within the
-// nesting and element bounds. Errors are plain lower-case texts ("not a readable state chunk").
+// Reads a chunk from untrusted data: checks the magic, that the stated length fits the data and
+// the text's UTF-8, then passes the text through the XML guard (xmlguard::parse), which refuses
+// DOCTYPE and ENTITY declarations, processing instructions, malformed markup and documents
+// beyond the bounds before anything is parsed. Errors are plain lower-case texts ("not a
+// readable state chunk").
 StateChunkRead readStateChunk (const void* data, size_t size, const StateChunkLimits& limits = {});
 
-// Scans XML text before it is parsed: an error text, or empty when it may be parsed.
-juce::String checkXmlTextBounds (const char* text, size_t length, const StateChunkLimits& limits = {});
+// The state reader's text for a problem the XML guard found; empty for none.
+juce::String stateDocumentError (xmlguard::Problem problem);
 
 // A root of this system's state: "PALIXState" or the older bare parameter tree "PALIX" (any case).
 bool isOwnStateRoot (const juce::XmlElement& xml);

@@ -32,7 +32,7 @@ void forEachBlankItem (const juce::String& text, Fn&& fn)
 
 bool finiteFloat (const juce::String& item, float& out)
 {
-    out = item.getFloatValue();
+    out = (float) numberOfText (item);
     return std::isfinite (out);
 }
 
@@ -281,7 +281,7 @@ StateModRow readModAssignment (const juce::ValueTree& a, const std::function<int
     row.source = (int) a.getProperty ("modIdx", 0);
     row.target = a.getProperty ("target", juce::String()).toString();
 
-    const double depth = a.getProperty ("depth", 0.0);
+    const double depth = numberOf (a.getProperty ("depth"), 0.0);
     row.depth = std::isfinite (depth) ? (float) juce::jlimit (-16.0, 16.0, depth) : 0.0f;
     row.bipolar = (bool) a.getProperty ("bipolar", false);
     row.mute = (bool) a.getProperty ("mute", false);

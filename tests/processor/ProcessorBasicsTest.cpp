@@ -9,7 +9,13 @@ TEST (Processor, IdentityAndPrograms)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    // The one program carries the sound's name, "Init" when it has none: hosts and validators
+    // take an empty program name for an error.
+    EXPECT_EQ (p.getProgramName (0), "Init");
+    p.setPatchName ("Warm Pad");
+    EXPECT_EQ (p.getProgramName (0), "Warm Pad");
+    p.setPatchName ("  ");
+    EXPECT_EQ (p.getProgramName (0), "Init");
 }
 
 TEST (Processor, BusesAreStereoOutAndDisabledSidechain)

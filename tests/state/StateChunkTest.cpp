@@ -113,6 +113,10 @@ TEST (StateChunk, RejectsBadChunksBeforeParsing)
         { "text cut short", rawStateChunk ("<PALIXState><PALIX><PARAM id=\"a\" value=\"1\"/>"), "not a readable state chunk" },
         { "bad escape", rawStateChunk ("<PALIXState a=\"&bogus;\"/>"), "not a readable state chunk" },
         { "no element", rawStateChunk ("just text"), "not a readable state chunk" },
+        // Overlong forms pass the UTF-8 check but not the XML guard: the parser would read
+        // this one as a 0 and cut the document there.
+        { "overlong UTF-8", rawStateChunk ("<r a=\"\xe0\x80\x80\"/>"), "not a readable state chunk" },
+        { "processing instruction", rawStateChunk ("<PALIXState><?pi?>x</PALIXState>"), "state document holds a processing instruction" },
     };
 
     for (auto& c : cases)
@@ -135,7 +139,6 @@ TEST (StateChunk, AcceptsWhatTheBoundsAllow)
         { "quoted markup in attributes", rawStateChunk ("<PALIXState a=\"/>\" b='>'><c/></PALIXState>"), "PALIXState" },
         { "declarations inside comments and CDATA", rawStateChunk ("<!-- <!DOCTYPE x> --><r><![CDATA[<!ENTITY y>]]></r>"), "r" },
         { "a 0 byte before the stated end", rawStateChunk (std::string ("<PALIX/>\0zz", 11)), "PALIX" },
-        { "overlong UTF-8 passes the check", rawStateChunk ("<r a=\"\xe0\x80\x80\"/>"), "r" },
     };
 
     for (auto& c : cases)

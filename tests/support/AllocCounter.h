@@ -24,4 +24,14 @@ private:
 };
 
 std::size_t allocationsOnThisThread() noexcept;
+
+// While it lives, the n-th heap allocation of this thread from its construction on (n >= 1)
+// throws std::bad_alloc, once; fired() tells whether it came to that.
+class AllocationFailure
+{
+public:
+    explicit AllocationFailure (std::size_t n) noexcept;
+    ~AllocationFailure() noexcept;
+    bool fired() const noexcept;
+};
 } // namespace varn::test

@@ -14,9 +14,20 @@ namespace
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 thread_local std::size_t frees = 0;
+thread_local std::size_t failCountdown = 0; // 0: no failure armed
+thread_local bool failureFired = false;
+
+void failWhenDue()
+{
+    if (failCountdown == 0 || --failCountdown != 0)
+        return;
+    failureFired = true;
+    throw std::bad_alloc();
+}
 
 void* allocate (std::size_t n)
 {
+    failWhenDue();
     if (counting)
         ++allocations;
     if (void* p = std::malloc (n == 0 ? 1 : n))
@@ -26,6 +37,7 @@ void* allocate (std::size_t n)
 
 void* allocateAligned (std::size_t n, std::align_val_t al)
 {
+    failWhenDue();
     if (counting)
         ++allocations;
     const auto a = static_cast<std::size_t> (al);
@@ -78,6 +90,15 @@ AllocationScope::~AllocationScope() noexcept { counting = wasCounting; }
 std::size_t AllocationScope::count() const noexcept { return allocations - start; }
 std::size_t AllocationScope::frees() const noexcept { return ::frees - freesAtStart; }
 std::size_t allocationsOnThisThread() noexcept { return allocations; }
+
+AllocationFailure::AllocationFailure (std::size_t n) noexcept
+{
+    failCountdown = n;
+    failureFired = false;
+}
+
+AllocationFailure::~AllocationFailure() noexcept { failCountdown = 0; }
+bool AllocationFailure::fired() const noexcept { return failureFired; }
 } // namespace varn::test
 
 int main (int argc, char** argv)

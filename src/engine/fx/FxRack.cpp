@@ -47,13 +47,28 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
 {
     const juce::ScopedLock sl (rackLock);
 
+    // The work buffers are made before any size is raised: an allocation that fails leaves the
+    // rack as it was, never with a chunk size beyond its buffers.
+    const int chunk = std::max (16, hostMaximumBlock);
+    const int storage = (chunk + 3) & ~3;
+    const bool resize = scratch.getNumSamples() != storage || scratch.getNumChannels() != 2;
+    juce::AudioBuffer<float> newScratch, newIrScratch;
+    std::array<juce::AudioBuffer<float>, std::tuple_size_v<decltype (nodes)>> newNodes;
+    if (resize)
+    {
+        newScratch.setSize (2, storage);
+        newIrScratch.setSize (2, storage);
+        for (auto& n : newNodes)
+            n.setSize (2, storage);
+    }
+
     sampleRate.store (sr, std::memory_order_release);
     prepared.store (true, std::memory_order_release);
 
     for (auto& s : slots)
         s.units.prepare (sr);
 
-    maximumChunk = std::max (16, hostMaximumBlock);
+    maximumChunk = chunk;
     const double s = std::max (sr, 1.0);
     unitContext.setSampleRate (sr);
     layoutFadeLength = (int) std::ceil (s * 0.02);
@@ -71,16 +86,19 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
     snapStackFades = true;
     silentSamples.fill (0);
 
-    const int storage = (maximumChunk + 3) & ~3;
-    scratch.setSize (2, storage, false, true, true);
-    irScratch.setSize (2, storage, false, true, true);
+    if (resize)
+    {
+        scratch = std::move (newScratch);
+        irScratch = std::move (newIrScratch);
+        for (size_t i = 0; i < nodes.size(); ++i)
+            nodes[i] = std::move (newNodes[i]);
+    }
+    scratch.clear();
+    irScratch.clear();
+    for (auto& n : nodes)
+        n.clear();
     unitContext.irScratch = &irScratch;
     unitContext.irBlock = maximumChunk;
-    for (auto& n : nodes)
-    {
-        n.setSize (2, storage, false, true, true);
-        n.clear();
-    }
     for (auto& c : filterCaches)
         c.force = true;
 
@@ -188,6 +206,7 @@ void FxRack::prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlo
         ctx.resonatorDisplay = &slots[i].resonatorDisplay;
         units.ensureUnits (ctx);
         units.retireRequest.store (ctx.request, std::memory_order_release);
+        slots[i].ir.releaseRetired();
     }
 }
 
@@ -223,15 +242,17 @@ bool FxRack::loadImpulseResponse (int index, const juce::File& file, juce::Strin
     if (! contents.ok())
         return fail (contents.error, &ir);
 
+    auto picture = makeIrWave (contents.buffer, contents.sampleRate);
     {
-        // serialised with prepare, which re-prepares existing engines
+        // serialised with prepare, which re-prepares existing engines; the engine is built here
+        // and handed to the audio thread ready to play
         const juce::ScopedLock sl (rackLock);
-        if (! ir.ensureEngine (isPrepared(), getSampleRate(), maximumChunk))
+        ir.releaseRetired();
+        if (! ir.load (std::move (contents.buffer), contents.sampleRate, isPrepared(), getSampleRate(), maximumChunk))
             return fail ("There is not enough memory for the convolution engine.", &ir);
     }
 
-    ir.setWave (makeIrWave (contents.buffer, contents.sampleRate));
-    ir.setPending (std::move (contents.buffer), contents.sampleRate);
+    ir.setWave (std::move (picture));
     ir.setLastError ({});
     if (error != nullptr)
         error->clear();

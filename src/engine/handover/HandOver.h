@@ -262,6 +262,9 @@ public:
         return queue.push (object);
     }
 
+    // Audio thread: whether `count` more objects can be parked now.
+    bool canPark (size_t count = 1) const noexcept { return queue.size() + count <= Capacity; }
+
     // Message thread: frees everything parked so far.
     int releaseParked()
     {

@@ -1,6 +1,8 @@
 #include "engine/voice/SampleStore.h"
 
+#include "engine/voice/AudioFileCheck.h"
 #include "engine/voice/WavetableFile.h"
+#include "platform/FileAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,54 +26,6 @@ namespace
     {
         if (error != nullptr)
             *error = message;
-    }
-
-    uint32_t readU32 (const uint8_t* p, bool bigEndian) noexcept
-    {
-        return bigEndian ? ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | p[3]
-                         : (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
-    }
-
-    enum class Container
-    {
-        other,
-        riffOrForm,
-        damaged
-    };
-
-    // WAV and AIFF readers size some metadata buffers by the lengths their chunks
-    // declare. Walks the top-level chunks and reports a file whose chunk (other than
-    // the audio data, which may legitimately be cut short) claims more bytes than the
-    // file holds.
-    Container checkChunkTable (const juce::File& file)
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return Container::other;
-        const int64_t size = in.getTotalLength();
-        uint8_t head[12] {};
-        if (size < 12 || in.read (head, 12) != 12)
-            return Container::other;
-
-        const auto is = [] (const uint8_t* p, const char* id) { return std::memcmp (p, id, 4) == 0; };
-        const bool riff = (is (head, "RIFF") || is (head, "RF64") || is (head, "BW64")) && is (head + 8, "WAVE");
-        const bool form = is (head, "FORM") && (is (head + 8, "AIFF") || is (head + 8, "AIFC"));
-        if (! riff && ! form)
-            return Container::other;
-
-        int64_t pos = 12;
-        for (int chunk = 0; chunk < 4096 && size - pos >= 8; ++chunk)
-        {
-            uint8_t header[8];
-            if (! in.setPosition (pos) || in.read (header, 8) != 8)
-                break;
-            const int64_t length = readU32 (header + 4, form);
-            const bool audioData = is (header, "data") || is (header, "SSND");
-            if (length > size - pos - 8)
-                return audioData ? Container::riffOrForm : Container::damaged;
-            pos += 8 + length + (length & 1);
-        }
-        return Container::riffOrForm;
     }
 
     // Sizes, clears and fills a sample from an opened reader; `length` frames of the
@@ -173,16 +127,35 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
 
     try
     {
-        const auto container = checkChunkTable (file);
-        if (container == Container::damaged)
+        // Only a regular local file, read at most to the largest sample file; the stream
+        // reads the size the file had when it was opened, whatever happens to it meanwhile.
+        juce::String refusal;
+        auto stream = platform::openRegularFile (file, kMaxSampleFileBytes, &refusal);
+        if (stream == nullptr)
+        {
+            fail (error, refusal == platform::fileRefusal::tooLarge
+                             ? juce::String ("The file is larger than a sample can be.")
+                             : "The file could not be opened: " + refusal + ".");
+            return {};
+        }
+
+        const int64_t fileBytes = stream->getTotalLength();
+        const auto container = audiofile::checkContainer (*stream);
+        if (container == audiofile::Container::damaged)
         {
             fail (error, "The file is damaged: a chunk runs past the end of the file.");
             return {};
         }
+        if (container == audiofile::Container::unreadable)
+        {
+            fail (error, "The file's format is beyond what can be read (more than 64 channels, or a bad channel mask).");
+            return {};
+        }
+        stream->setPosition (0);
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
         if (reader == nullptr)
         {
             fail (error, "Couldn't open the file as audio (WAV, AIFF or FLAC).");
@@ -191,12 +164,11 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
         if (! readerHoldsAudio (*reader, error))
             return {};
 
-        const int64_t fileBytes = file.getSize();
         const int64_t limit = framesInSeconds (reader->sampleRate, kMaxSeconds);
         // A header may claim more frames than the file holds; only what it can
         // really hold counts, both for the buffer and for the one-minute cut.
         const int64_t available = std::min<int64_t> (
-            reader->lengthInSamples, framesTheBytesCanHold (*reader, fileBytes, container == Container::riffOrForm));
+            reader->lengthInSamples, framesTheBytesCanHold (*reader, fileBytes, container == audiofile::Container::riffOrForm));
         const int64_t length = std::min (limit, available);
         const bool truncated = (double) available > std::floor (reader->sampleRate * kMaxSeconds);
         if (length <= 0)

@@ -39,6 +39,9 @@ struct SampleData
 using SamplePtr = std::shared_ptr<const SampleData>;
 
 constexpr double kMaxSeconds = 60.0;
+// The largest sample file that is opened: a minute of eight 32-bit channels at 384 kHz, and room
+// for its metadata.
+constexpr int64_t kMaxSampleFileBytes = (int64_t) 1 << 30;
 
 bool isSampleFileExtension (const juce::String& path);
 

@@ -1,4 +1,5 @@
 #include "engine/voice/WavetableFile.h"
+#include "platform/FileAccess.h"
 
 #include "engine/voice/HarmonicTable.h"
 
@@ -387,10 +388,14 @@ static Wavetable loadFile (const juce::File& file)
         return out;
     }
 
+    // Only a regular local file (never a FIFO, a device or a share), at most kMaxFileBytes of it.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    juce::String refusal;
+    if (! palix::platform::readRegularFile (file, kMaxFileBytes, bytes, &refusal))
     {
-        failedLoad (out, std::move (w), "Couldn't read the file.");
+        failedLoad (out, std::move (w), refusal == palix::platform::fileRefusal::tooLarge
+                                            ? juce::String ("File too large to be a wavetable (max 64 MB).")
+                                            : "Couldn't read the file: " + refusal + ".");
         return out;
     }
     return parseImage (bytes.getData(), bytes.getSize(), w.name);

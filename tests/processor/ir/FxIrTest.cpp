@@ -171,6 +171,7 @@ TEST (FxIr, ALoadedFilePlaysWithoutAllocatingOnTheAudioThread)
     h.render (2048); // the first block of a render is not counted
 
     p.setFxIr (0, "plate.wav", {});
+    p.setFxIr (0, "plate.wav", {}); // the second engine waits for the audio thread
     ASSERT_FALSE (p.isFxIrMissing (0));
     const auto& slot = p.fxRack.getSlot (0);
     ASSERT_TRUE (slot.ir.hasPending());

@@ -1,6 +1,8 @@
 #include "engine/fx/units/ImpulseResponse.h"
 
 #include "engine/fx/units/IrEngine.h"
+#include "engine/voice/AudioFileCheck.h"
+#include "platform/FileAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace palix
 {
@@ -98,9 +101,21 @@ IrFileContents readImpulseResponseFile (const juce::File& file)
     if (! file.existsAsFile())
         return refused ("The impulse response file \"" + file.getFileName() + "\" was not found.");
 
+    // Only a regular local file (never a FIFO, a device or a share), read at most to the
+    // largest response the limits allow.
+    juce::String refusal;
+    auto stream = platform::openRegularFile (file, IrFileLimits::maxFileBytes, &refusal);
+    if (stream == nullptr)
+        return refused ("The impulse response file \"" + file.getFileName() + "\" was not opened: " + refusal + ".");
+    const auto fileBytes = stream->getTotalLength();
+    if (audiofile::checkContainer (*stream) == audiofile::Container::unreadable)
+        return refused ("The impulse response file \"" + file.getFileName()
+                        + "\" declares a format that cannot be read (more than 64 channels, or a bad channel mask).");
+    stream->setPosition (0);
+
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
         return refused ("\"" + file.getFileName() + "\" is not an audio file that can be read as an impulse response.");
 
@@ -125,7 +140,7 @@ IrFileContents readImpulseResponseFile (const juce::File& file)
     if (isUncompressed (*reader))
     {
         const auto bytesPerSample = (juce::int64) std::max (1u, reader->bitsPerSample / 8u);
-        if (length * channels * bytesPerSample > file.getSize())
+        if (length * channels * bytesPerSample > fileBytes)
             return refused ("The impulse response file \"" + file.getFileName()
                             + "\" is shorter than its header claims; it may be damaged.");
     }
@@ -159,82 +174,186 @@ IrFileContents readImpulseResponseFile (const juce::File& file)
 
 namespace fx
 {
-SlotImpulseResponse::SlotImpulseResponse() = default;
-SlotImpulseResponse::~SlotImpulseResponse() = default;
-
-bool SlotImpulseResponse::ensureEngine (bool prepared, double sampleRate, int maximumBlock)
+// One response's engine with its own loader queue (whose thread builds nothing here: the
+// engine is built on the loading thread) and the buffer a cross-fade into it works in.
+struct SlotImpulseResponse::EngineSet
 {
-    if (getConvolution() != nullptr)
-        return true;
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> queue; // declared first: outlives the engine
+    std::unique_ptr<juce::dsp::Convolution> convolution;
+    juce::AudioBuffer<float> fadeScratch;
+    bool prepared = false;
 
+    void prepare (double sampleRate, int maximumBlock)
+    {
+        const auto block = std::max (16, maximumBlock);
+        // The engine's own prepare runs the queued load here, on this thread, and builds the
+        // partitions for this rate before anything plays them.
+        convolution->prepare ({ sampleRate, (juce::uint32) block, 2 });
+        if (fadeScratch.getNumSamples() != block)
+        {
+            juce::AudioBuffer<float> fresh (2, block);
+            fadeScratch = std::move (fresh);
+        }
+        fadeScratch.clear();
+        prepared = true;
+    }
+};
+
+SlotImpulseResponse::SlotImpulseResponse() = default;
+
+SlotImpulseResponse::~SlotImpulseResponse()
+{
+    delete pendingSet.exchange (nullptr);
+    delete activeSet.exchange (nullptr);
+    delete fadingSet;
+    retired.releaseParked();
+}
+
+bool SlotImpulseResponse::load (juce::AudioBuffer<float>&& response, double responseRate, bool rackPrepared,
+                                double sampleRate, int maximumBlock)
+{
+    std::unique_ptr<EngineSet> set;
     try
     {
-        auto queue = std::make_unique<juce::dsp::ConvolutionMessageQueue> (1000); // starts its thread
-        auto engine = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 2048 }, *queue);
-        auto fileChain = std::make_unique<IrFileChain>();
-        bool enginePreparedNow = false;
-        if (prepared)
+        if (chainOwner == nullptr)
         {
-            engine->prepare ({ sampleRate, (juce::uint32) std::max (16, maximumBlock), 2 });
-            enginePreparedNow = true;
+            auto fileChain = std::make_unique<IrFileChain>();
+            fileChain->prepare (sampleRate > 0.0 ? sampleRate : 44100.0);
+            chainOwner = std::move (fileChain);
+            // Published before any engine: the audio thread takes an engine as the sign that
+            // the chain exists.
+            chain.store (chainOwner.get(), std::memory_order_release);
         }
-        fileChain->prepare (sampleRate > 0.0 ? sampleRate : 44100.0);
 
-        queueOwner = std::move (queue);
-        chainOwner = std::move (fileChain);
-        convolutionOwner = std::move (engine);
-        enginePrepared.store (enginePreparedNow, std::memory_order_release);
-        // The audio thread takes the engine's presence as the sign that the chain exists.
-        chain.store (chainOwner.get(), std::memory_order_release);
-        convolution.store (convolutionOwner.get(), std::memory_order_release);
-        return true;
+        set = std::make_unique<EngineSet>();
+        set->queue = std::make_unique<juce::dsp::ConvolutionMessageQueue> (16);
+        set->convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 2048 }, *set->queue);
+        set->convolution->loadImpulseResponse (std::move (response), responseRate, juce::dsp::Convolution::Stereo::yes,
+                                               juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+        if (rackPrepared)
+            set->prepare (sampleRate, maximumBlock);
     }
     catch (const std::bad_alloc&)
     {
         return false;
     }
+
+    // The first engine plays at once (the audio thread has none to fade from); a later one waits
+    // for the audio thread, replacing one it has not taken yet, which is freed here.
+    EngineSet* none = nullptr;
+    auto* raw = set.release();
+    if (! activeSet.compare_exchange_strong (none, raw, std::memory_order_acq_rel))
+        delete pendingSet.exchange (raw, std::memory_order_acq_rel);
+
+    setLoaded (true);
+    return true;
 }
 
 void SlotImpulseResponse::prepare (double sampleRate, int maximumBlock)
 {
-    if (convolutionOwner == nullptr)
-        return;
-    convolutionOwner->prepare ({ sampleRate, (juce::uint32) std::max (16, maximumBlock), 2 });
-    enginePrepared.store (true, std::memory_order_release);
+    for (auto* set : { activeSet.load(), pendingSet.load(), fadingSet })
+        if (set != nullptr)
+            set->prepare (sampleRate, maximumBlock);
+    fadingSet != nullptr ? (void) retired.park (std::exchange (fadingSet, nullptr)) : (void) 0;
     if (chainOwner != nullptr)
         chainOwner->prepare (sampleRate > 0.0 ? sampleRate : 44100.0);
+    fadeLength = std::max (1, (int) std::lround (crossFadeSeconds * (sampleRate > 0.0 ? sampleRate : 44100.0)));
 }
 
-void SlotImpulseResponse::setPending (juce::AudioBuffer<float>&& response, double sampleRate)
+void SlotImpulseResponse::releaseRetired()
 {
-    juce::AudioBuffer<float> replaced; // freed after the lock is released
-    {
-        const juce::SpinLock::ScopedLockType lock (bufferLock);
-        replaced = std::move (pendingBuffer);
-        pendingBuffer = std::move (response);
-        pendingRate = sampleRate;
-        pendingFlag.store (true, std::memory_order_release);
-    }
-    setLoaded (true);
+    retired.releaseParked();
+}
+
+juce::dsp::Convolution* SlotImpulseResponse::getConvolution() const noexcept
+{
+    auto* set = activeSet.load (std::memory_order_acquire);
+    return set != nullptr ? set->convolution.get() : nullptr;
+}
+
+bool SlotImpulseResponse::isEnginePrepared() const noexcept
+{
+    auto* set = activeSet.load (std::memory_order_acquire);
+    return set != nullptr && set->prepared;
 }
 
 void SlotImpulseResponse::takePending() noexcept
 {
-    if (! pendingFlag.load (std::memory_order_acquire))
-        return;
-    auto* engine = getConvolution();
-    if (engine == nullptr)
+    if (pendingSet.load (std::memory_order_acquire) == nullptr)
         return;
 
-    const juce::SpinLock::ScopedTryLockType lock (bufferLock);
-    if (! lock.isLocked())
-        return; // the message thread is writing: try again next block
+    // Room for both engines this may let go of, or the swap waits for the next block.
+    if (! retired.canPark (fadingSet != nullptr ? 2 : 1))
+        return;
 
-    // The buffer moves through the engine's loader to its background thread, which
-    // trims, normalises, builds the partitions and frees it.
-    engine->loadImpulseResponse (std::move (pendingBuffer), pendingRate, juce::dsp::Convolution::Stereo::yes,
-                                 juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
-    pendingFlag.store (false, std::memory_order_release);
+    auto* next = pendingSet.exchange (nullptr, std::memory_order_acq_rel);
+    if (next == nullptr)
+        return;
+
+    if (fadingSet != nullptr)
+        retired.park (std::exchange (fadingSet, nullptr));
+
+    auto* previous = activeSet.exchange (next, std::memory_order_acq_rel);
+    if (previous != nullptr && previous->prepared && next->prepared && fadeLength > 0)
+    {
+        fadingSet = previous;
+        fadePosition = 0;
+    }
+    else
+    {
+        retired.park (previous);
+    }
+}
+
+void SlotImpulseResponse::process (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    auto* set = activeSet.load (std::memory_order_acquire);
+    if (set == nullptr || ! set->prepared || block.getNumSamples() == 0)
+        return;
+
+    const auto n = (int) block.getNumSamples();
+    auto* fading = fadingSet;
+    if (fading == nullptr || n > set->fadeScratch.getNumSamples() || block.getNumChannels() < 2)
+    {
+        if (fading != nullptr && retired.park (fading))
+            fadingSet = nullptr;
+        juce::dsp::ProcessContextReplacing<float> context (block);
+        set->convolution->process (context);
+        return;
+    }
+
+    // The replaced engine plays the same input into the new engine's scratch; the two are blended.
+    auto& old = set->fadeScratch;
+    for (size_t c = 0; c < 2; ++c)
+        std::copy (block.getChannelPointer (c), block.getChannelPointer (c) + n, old.getWritePointer ((int) c));
+
+    juce::dsp::AudioBlock<float> oldBlock (old.getArrayOfWritePointers(), 2, (size_t) n);
+    juce::dsp::ProcessContextReplacing<float> oldContext (oldBlock);
+    fading->convolution->process (oldContext);
+    juce::dsp::ProcessContextReplacing<float> context (block);
+    set->convolution->process (context);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = std::min (1.0f, (float) (fadePosition + i) / (float) fadeLength);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            auto* x = block.getChannelPointer (c);
+            x[i] = old.getSample ((int) c, i) + g * (x[i] - old.getSample ((int) c, i));
+        }
+    }
+
+    fadePosition += n;
+    if (fadePosition >= fadeLength && retired.park (fading))
+        fadingSet = nullptr;
+}
+
+void SlotImpulseResponse::resetEngine() noexcept
+{
+    if (auto* set = activeSet.load (std::memory_order_acquire))
+        set->convolution->reset();
+    if (fadingSet != nullptr && retired.park (fadingSet))
+        fadingSet = nullptr;
 }
 
 void SlotImpulseResponse::setWave (std::shared_ptr<const IrWave> next)

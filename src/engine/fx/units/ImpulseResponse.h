@@ -6,9 +6,10 @@
 // a newly read response to the audio thread.
 //
 // Threads: files are read and engines made on the message thread (or the thread that
-// restores a state). The audio thread takes a pending response with one try of the
-// slot's buffer lock and passes it to the convolution engine, whose own background
-// thread builds the partitions and swaps them in; the audio thread never waits.
+// restores a state); the audio thread takes a finished engine through an atomic hand-over
+// and never waits, allocates or frees.
+
+#include "engine/handover/HandOver.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -21,6 +22,7 @@ namespace juce::dsp
 {
 class Convolution;
 class ConvolutionMessageQueue;
+template <typename SampleType> class AudioBlock;
 } // namespace juce::dsp
 
 namespace palix
@@ -58,6 +60,8 @@ struct IrFileLimits
     static constexpr double minRate = 8000.0, maxRate = 384000.0;
     static constexpr double maxSeconds = 20.0;
     static constexpr juce::int64 maxSamplesTotal = juce::int64 (1) << 23; // over all channels
+    // The largest file opened: the samples at 64 bits each and room for metadata.
+    static constexpr juce::int64 maxFileBytes = maxSamplesTotal * 8 + (juce::int64 (16) << 20);
 };
 
 // Reads a whole audio file (WAV, AIFF and the framework's other basic formats).
@@ -71,9 +75,15 @@ namespace fx
 {
 struct IrFileChain;
 
-// A slot's impulse-response record: the convolution engine and the file chain (made
-// on the first successful load and kept as long as the slot), the loaded flag, the
-// pending response for the audio thread and the picture for the editor.
+// A slot's impulse-response record: the convolution engine that plays its response and the file
+// chain (made on the first successful load and kept as long as the slot), the loaded flag, and
+// the picture for the editor.
+//
+// Every response gets an engine of its own, built completely on the loading thread (its
+// partitions made there, at the rack's rate) and handed to the audio thread ready to play. The
+// audio thread only swaps it in, cross-fading from the engine it replaces over 50 ms, and parks
+// the replaced one in the hand-over kit for the message thread to free: nothing is allocated,
+// freed or queued on the audio thread, whatever the framework's loader queue holds.
 class SlotImpulseResponse
 {
 public:
@@ -85,18 +95,19 @@ public:
     //==========================================================================
     // Message thread (or the thread restoring a state).
 
-    // Makes the convolution engine (with its own background loader thread) and the file
-    // chain when the slot has none yet, preparing them when the rack is prepared
-    // (`prepared`, its rate and maximum block). False when they could not be made.
-    bool ensureEngine (bool prepared, double sampleRate, int maximumBlock);
+    // Builds an engine for the response (at the rack's rate and block when it is prepared, else
+    // at the next prepare) and hands it to the audio thread, replacing one it has not taken
+    // yet; makes the file chain on the first load and marks the slot as loaded. False when
+    // there was not memory for it (nothing changes then). The caller serialises it with prepare.
+    bool load (juce::AudioBuffer<float>&& response, double responseRate, bool rackPrepared, double sampleRate,
+               int maximumBlock);
 
-    // Re-prepares an existing engine and chain for a new rate and block size (the
-    // rack's prepare, while the audio thread does not run the rack).
+    // Re-prepares the engines and the chain for a new rate and block size (the rack's prepare,
+    // while the audio thread does not run the rack).
     void prepare (double sampleRate, int maximumBlock);
 
-    // Hands a response to the audio thread (replacing one it has not taken yet) and
-    // marks the slot as loaded. The engine must exist.
-    void setPending (juce::AudioBuffer<float>&& response, double sampleRate);
+    // Frees the engines the audio thread has let go of.
+    void releaseRetired();
 
     // The loaded flag: the slot plays its file (when the engine exists).
     void setLoaded (bool loaded) noexcept { irLoaded.store (loaded, std::memory_order_release); }
@@ -112,36 +123,43 @@ public:
     //==========================================================================
     // Audio thread (or any thread for reading).
 
-    juce::dsp::Convolution* getConvolution() const noexcept { return convolution.load (std::memory_order_acquire); }
+    // The engine that plays now (null before the first load).
+    juce::dsp::Convolution* getConvolution() const noexcept;
     IrFileChain* getChain() const noexcept { return chain.load (std::memory_order_acquire); }
     bool isLoaded() const noexcept { return irLoaded.load (std::memory_order_acquire); }
-    bool isEnginePrepared() const noexcept { return enginePrepared.load (std::memory_order_acquire); }
-    bool hasPending() const noexcept { return pendingFlag.load (std::memory_order_acquire); }
+    bool isEnginePrepared() const noexcept;
+    // An engine waits for the audio thread to take it.
+    bool hasPending() const noexcept { return pendingSet.load (std::memory_order_acquire) != nullptr; }
 
     // True when the slot plays its file: loaded and the engine exists.
     bool playsFile() const noexcept { return isLoaded() && getConvolution() != nullptr; }
 
-    // Audio thread, once a block: with one try of the buffer lock, moves a pending
-    // response into the engine's loader (stereo, trimmed, normalised). Allocates and
-    // frees nothing here; the engine's background thread builds and frees.
+    // Audio thread, once a block: takes a waiting engine when the hand-over kit has room for the
+    // one it replaces. Allocates and frees nothing.
     void takePending() noexcept;
 
-private:
-    // Owned here, published through the atomics below; declared so that the engine goes
-    // before the chain and the chain before the loader thread's queue.
-    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> queueOwner;
-    std::unique_ptr<IrFileChain> chainOwner;
-    std::unique_ptr<juce::dsp::Convolution> convolutionOwner;
+    // Audio thread: convolves both channels of the block in place with the engine that plays,
+    // blended with the replaced one while the cross-fade runs.
+    void process (juce::dsp::AudioBlock<float>& block) noexcept;
 
-    std::atomic<juce::dsp::Convolution*> convolution { nullptr };
+    // Audio thread: clears the engine's state (the reset request); ends a cross-fade.
+    void resetEngine() noexcept;
+
+    // The cross-fade from a replaced engine to the new one.
+    static constexpr double crossFadeSeconds = 0.05;
+
+private:
+    struct EngineSet;
+
+    std::unique_ptr<IrFileChain> chainOwner;
     std::atomic<IrFileChain*> chain { nullptr };
     std::atomic<bool> irLoaded { false };
-    std::atomic<bool> enginePrepared { false };
 
-    juce::SpinLock bufferLock; // guards the pending buffer and its rate
-    juce::AudioBuffer<float> pendingBuffer;
-    double pendingRate = 0.0;
-    std::atomic<bool> pendingFlag { false };
+    std::atomic<EngineSet*> activeSet { nullptr };   // owned; written by the audio thread once one plays
+    std::atomic<EngineSet*> pendingSet { nullptr };  // owned; the next one, for the audio thread
+    EngineSet* fadingSet = nullptr;                  // owned; audio thread: the one being faded out
+    int fadePosition = 0, fadeLength = 0;            // audio thread
+    handover::LateRelease<EngineSet, 8> retired;     // parked by the audio thread
 
     mutable juce::SpinLock waveLock; // guards the picture and the error text
     std::shared_ptr<const IrWave> wave;

@@ -97,16 +97,11 @@ void IrEngine::prepare (double sr)
 
 void IrEngine::reset() noexcept
 {
-    earlyLine.clear();
-    // the line's write index goes back to 0 with a fresh clear
-    while (earlyLine.getWriteIndex() != 0)
-        earlyLine.write (0.0f);
-    for (auto& c : combs)
-        std::fill (c.begin(), c.end(), 0.0f);
+    earlyFresh = 0;
+    preFresh = 0;
+    combWritten.fill (0);
     combPos.fill (0);
     combStore.fill (0.0f);
-    std::fill (preLeft.begin(), preLeft.end(), 0.0f);
-    std::fill (preRight.begin(), preRight.end(), 0.0f);
     preWrite = 0;
     toneStateLeft = toneStateRight = 0.0f;
     feedbackLoop.clearStates();
@@ -154,11 +149,13 @@ void IrEngine::processSample (float& left, float& right) noexcept
     const auto length = (int32_t) preLeft.size();
     preLeft[(size_t) preWrite] = inL;
     preRight[(size_t) preWrite] = inR;
+    preFresh = std::min (preFresh + 1, length);
     const int32_t d = std::min (length - 1, preDelay);
     const auto readAt = (size_t) ((preWrite + length - d) % length);
-    const float m = 0.5f * (preLeft[readAt] + preRight[readAt]);
+    const float m = d < preFresh ? 0.5f * (preLeft[readAt] + preRight[readAt]) : 0.0f;
     preWrite = (preWrite + 1) % length;
     earlyLine.write (m);
+    earlyFresh = std::min (earlyFresh + 1, earlyLine.size());
 
     // early reflections, alternating sides with the width
     const float f = 0.5f + 0.5f * width;
@@ -168,7 +165,8 @@ void IrEngine::processSample (float& left, float& right) noexcept
     for (size_t k = 0; k < (size_t) numTaps; ++k)
     {
         const auto dk = std::max ((int32_t) 1, (int32_t) std::floor ((float) tapBase[k] * scale * r));
-        const float v = tapGain[k] * earlyLine.tap (dk + 1); // dk samples before the one just written
+        // dk samples before the one just written; silence where nothing was since the reset
+        const float v = dk + 1 <= earlyFresh ? tapGain[k] * earlyLine.tap (dk + 1) : 0.0f;
         if ((k & 1) == 0)
         {
             sumL += f * v;
@@ -192,7 +190,9 @@ void IrEngine::processSample (float& left, float& right) noexcept
         auto& pos = combPos[c];
         if (pos >= loop)
             pos = 0;
-        const float y = line[(size_t) pos];
+        auto& written = combWritten[c];
+        const float y = pos < written ? line[(size_t) pos] : 0.0f;
+        written = std::max (written, pos + 1);
         auto& store = combStore[c];
         store = y * (1.0f - damping) + store * damping;
         line[(size_t) pos] = store * combFeedback + ((c & 1) == 0 ? eL : eR);

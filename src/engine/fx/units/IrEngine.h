@@ -62,7 +62,9 @@ public:
     // Sizes every line for the rate, sets the tone and feedback rates, clears all state.
     void prepare (double sampleRate) override;
 
-    // Clears the lines, combs, tone and feedback state; settings stay.
+    // Clears the lines, combs, tone and feedback state; settings stay. By position, not by
+    // zeroing the lines (a reset runs on the audio thread, and the lines hold half a second):
+    // a line reads as silence wherever it has not been written since.
     void reset() noexcept;
 
     // The character controls: "IR", "SIZE", "DECAY", "EARLY", "WIDTH" (0..1 each).
@@ -92,6 +94,10 @@ private:
     std::array<float, numCombs> combStore {};
     int32_t preWrite = 0;
     int32_t preDelay = 0;
+    // Written since the last reset: samples into the early line and the pre-delay lines
+    // (saturating at their lengths), and each comb's first unwritten position.
+    int32_t earlyFresh = 0, preFresh = 0;
+    std::array<int32_t, numCombs> combWritten {};
     double toneRate = 44100.0;
     float toneCoeff = 0.1f;
     float toneGain = 1.0f;

@@ -17,7 +17,7 @@ juce::dsp::Convolution* resetConvolutionIfAsked (UnitSlot& slot, juce::dsp::Conv
     if ((slot.resetRequests & bit) != 0)
     {
         if (engine != nullptr)
-            engine->reset();
+            slot.ir.resetEngine();
         slot.resetRequests &= ~bit;
         slot.needsUpdate = true;
     }
@@ -43,8 +43,7 @@ namespace
         if (engine == nullptr || count <= 0 || ! slot.ir.isEnginePrepared())
             return; // an engine that was never prepared leaves the signal as it is
         juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) start, (size_t) count);
-        juce::dsp::ProcessContextReplacing<float> context (block);
-        engine->process (context);
+        slot.ir.process (block);
     }
 } // namespace
 

@@ -304,3 +304,46 @@ TEST (IrEngine, ProcessingAndUpdatesAllocateNothing)
     e.reset();
     EXPECT_EQ (scope.count(), 0u);
 }
+
+TEST (IrEngine, AResetSilencesByPositionWhateverTheSizeThatFollows)
+{
+    // The reset leaves the lines' old samples in place and reads them as silence until they
+    // are written again, so growing the rooms afterwards (longer comb loops, later taps) and
+    // a long pre-delay find nothing of the sound before.
+    IrEngine e;
+    e.prepare (48000.0);
+    e.update (0.0f, 0.0f, 1.0f, 1.0f, 1.0f); // the smallest room
+    e.updateShared (0.5f, 0.0f, 0.0f);
+    for (int i = 0; i < 48000; ++i)
+    {
+        float l = std::sin (0.05f * (float) i), r = l;
+        e.processSample (l, r);
+    }
+
+    e.reset();
+    e.update (1.0f, 1.0f, 1.0f, 1.0f, 1.0f);  // the largest room
+    e.updateShared (0.5f, 1.0f, 0.0f);        // the longest pre-delay
+    for (int i = 0; i < 60000; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        e.processSample (l, r);
+        ASSERT_EQ (l, 0.0f) << i;
+        ASSERT_EQ (r, 0.0f) << i;
+    }
+
+    // and a click after the reset comes out as it does from a fresh engine
+    IrEngine fresh;
+    fresh.prepare (48000.0);
+    fresh.update (1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+    fresh.updateShared (0.5f, 0.0f, 0.0f);
+    e.reset();
+    e.updateShared (0.5f, 0.0f, 0.0f);
+    for (int i = 0; i < 20000; ++i)
+    {
+        float l1 = i == 0 ? 1.0f : 0.0f, r1 = l1, l2 = l1, r2 = l1;
+        e.processSample (l1, r1);
+        fresh.processSample (l2, r2);
+        ASSERT_EQ (l1, l2) << i;
+        ASSERT_EQ (r1, r2) << i;
+    }
+}

@@ -361,18 +361,28 @@ TEST (IrFilePath, HandingTheResponseToTheEngineAllocatesNothingOnTheAudioThread)
     const auto file = temp.file ("hand.wav");
     ASSERT_TRUE (irtest::writeWav (file, makeAudio (2, 2048, [] (int, int i) { return 0.5f + 0.2f * std::sin (0.01f * (float) i); }), 44100.0, 32));
 
+    // The first engine plays at once; the next waits for the audio thread, which takes it,
+    // cross-fades and lets the old one go without allocating or freeing anything.
     FilePath path (file);
     ASSERT_TRUE (path.loaded);
+    EXPECT_FALSE (path.slot.unit.ir.hasPending());
+    auto* first = path.slot.unit.ir.getConvolution();
+    ASSERT_NE (first, nullptr);
+    // resampled from 44.1 kHz by the engine's loader, before the audio thread sees it
+    EXPECT_EQ (first->getCurrentIRSize(), (int) std::lround (2048 * 48000.0 / 44100.0));
+
+    ASSERT_TRUE (path.slot.rack->loadImpulseResponse (0, file));
     ASSERT_TRUE (path.slot.unit.ir.hasPending());
     std::vector<float> l (512, 0.0f), r (512, 0.0f);
     {
         varn::test::AllocationScope scope;
-        path.slot.process (l.data(), r.data(), 512); // takes the pending response
+        for (int b = 0; b < 10; ++b) // takes the pending engine and fades over 50 ms
+            path.slot.process (l.data(), r.data(), 512);
         EXPECT_EQ (scope.count(), 0u);
         EXPECT_EQ (scope.frees(), 0u);
     }
     EXPECT_FALSE (path.slot.unit.ir.hasPending());
-    // resampled from 44.1 kHz by the engine's loader
+    EXPECT_NE (path.slot.unit.ir.getConvolution(), first);
     ASSERT_TRUE (waitForResponse (path.slot, (int) std::lround (2048 * 48000.0 / 44100.0), 512));
 }
 
@@ -474,4 +484,69 @@ TEST (IrEngineUnit, MadeForReverbAndConvolutionAndRetiredWhenNoLongerWanted)
     EXPECT_EQ (slot.unit.runningKind, fxtype::delay);
     EXPECT_EQ (slot.unit.units.irEngine(), nullptr);
     EXPECT_NE (slot.unit.units.delay(), nullptr);
+}
+
+TEST (IrFilePath, ManyLoadsBeforeTheAudioThreadRunsFreeNothingOnIt)
+{
+    // Loads pile up while the audio thread does not run; it takes only the newest, and what it
+    // lets go of is freed on the message thread, never by it.
+    TempFolder temp;
+    const auto file = temp.file ("many.wav");
+    ASSERT_TRUE (irtest::writeWav (file, makeAudio (2, 1500, [] (int c, int i) { return std::pow (0.99f, (float) i) * (c == 0 ? 1.0f : 0.5f); }), 48000.0, 32));
+
+    FilePath path (file);
+    ASSERT_TRUE (path.loaded);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE (path.slot.rack->loadImpulseResponse (0, file)) << i;
+
+        std::vector<float> l (512), r (512);
+        varn::test::AllocationScope scope;
+        for (int b = 0; b < 20; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+                l[(size_t) i] = r[(size_t) i] = std::sin (0.02f * (float) (i + 512 * b));
+            path.slot.process (l.data(), r.data(), 512);
+            for (float x : l)
+                ASSERT_TRUE (std::isfinite (x));
+        }
+        EXPECT_EQ (scope.count(), 0u) << round;
+        EXPECT_EQ (scope.frees(), 0u) << round;
+        EXPECT_FALSE (path.slot.unit.ir.hasPending());
+        path.slot.rack->prepareSlotUnits ({}); // the message thread's housekeeping frees what was let go
+    }
+}
+
+TEST (IrFilePath, ASwappedResponseCrossFadesWithoutAJump)
+{
+    TempFolder temp;
+    const auto loud = temp.file ("loud.wav");
+    const auto soft = temp.file ("soft.wav");
+    ASSERT_TRUE (irtest::writeWav (loud, makeAudio (2, 64, [] (int, int i) { return i == 0 ? 1.0f : 0.0f; }), 48000.0, 32));
+    ASSERT_TRUE (irtest::writeWav (soft, makeAudio (2, 64, [] (int, int i) { return i == 0 ? -1.0f : 0.0f; }), 48000.0, 32));
+
+    FilePath path (loud);
+    ASSERT_TRUE (path.loaded);
+    ASSERT_NE (path.slot.unit.ir.getConvolution(), nullptr); // the first plays at once
+
+    // A steady tone, then the swap to the inverted response: the output never leaps by more
+    // than the tone itself does, where a cut would jump by twice the wet signal.
+    float previous = 0.0f, largestStep = 0.0f;
+    std::vector<float> l (256), r (256);
+    for (int b = 0; b < 60; ++b)
+    {
+        if (b == 20)
+            ASSERT_TRUE (path.slot.rack->loadImpulseResponse (0, soft));
+        for (int i = 0; i < 256; ++i)
+            l[(size_t) i] = r[(size_t) i] = 0.9f * std::sin (0.01f * (float) (i + 256 * b));
+        path.slot.process (l.data(), r.data(), 256);
+        for (float x : l)
+        {
+            if (b > 10)
+                largestStep = std::max (largestStep, std::abs (x - previous));
+            previous = x;
+        }
+    }
+    EXPECT_LT (largestStep, 0.02f);
 }

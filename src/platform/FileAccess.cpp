@@ -1,0 +1,267 @@
+#include "platform/FileAccess.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace palix::platform
+{
+namespace
+{
+    void setError (juce::String* error, const char* text)
+    {
+        if (error != nullptr)
+            *error = text;
+    }
+
+#if JUCE_WINDOWS
+    using Handle = HANDLE;
+    Handle toHandle (juce::pointer_sized_int h) noexcept { return reinterpret_cast<HANDLE> (h); }
+    juce::pointer_sized_int fromHandle (Handle h) noexcept { return reinterpret_cast<juce::pointer_sized_int> (h); }
+    bool isOpen (juce::pointer_sized_int h) noexcept { return toHandle (h) != INVALID_HANDLE_VALUE && h != -1; }
+
+    void closeHandle (juce::pointer_sized_int h) noexcept
+    {
+        if (isOpen (h))
+            CloseHandle (toHandle (h));
+    }
+
+    // Opens for reading without following the name anywhere that is not a local regular file:
+    // the handle's own type and attributes decide, after the system resolved links.
+    juce::pointer_sized_int openHandle (const juce::File& file, juce::int64& size, juce::String* error)
+    {
+        const auto path = file.getFullPathName();
+        auto h = CreateFileW (path.toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+        {
+            const auto code = GetLastError();
+            setError (error, code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? fileRefusal::missing
+                                                                                            : fileRefusal::unreadable);
+            return -1;
+        }
+
+        BY_HANDLE_FILE_INFORMATION info {};
+        LARGE_INTEGER length {};
+        if (GetFileType (h) != FILE_TYPE_DISK || ! GetFileInformationByHandle (h, &info)
+            || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || ! GetFileSizeEx (h, &length))
+        {
+            CloseHandle (h);
+            setError (error, fileRefusal::notRegular);
+            return -1;
+        }
+
+        size = (juce::int64) length.QuadPart;
+        return fromHandle (h);
+    }
+
+    int readAt (juce::pointer_sized_int h, juce::int64 offset, void* dest, int n) noexcept
+    {
+        OVERLAPPED at {};
+        at.Offset = (DWORD) (offset & 0xffffffff);
+        at.OffsetHigh = (DWORD) ((juce::uint64) offset >> 32);
+        DWORD got = 0;
+        if (! ReadFile (toHandle (h), dest, (DWORD) n, &got, &at))
+            return -1;
+        return (int) got;
+    }
+#else
+    bool isOpen (juce::pointer_sized_int h) noexcept { return h >= 0; }
+
+    void closeHandle (juce::pointer_sized_int h) noexcept
+    {
+        if (isOpen (h))
+            ::close ((int) h);
+    }
+
+    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer. The system
+    // follows links while opening; the descriptor's own type then decides.
+    juce::pointer_sized_int openHandle (const juce::File& file, juce::int64& size, juce::String* error)
+    {
+        const auto path = file.getFullPathName();
+        int fd = -1;
+        do
+            fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
+
+        if (fd < 0)
+        {
+            setError (error, errno == ENOENT || errno == ENOTDIR ? fileRefusal::missing : fileRefusal::unreadable);
+            return -1;
+        }
+
+        struct stat info {};
+        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            ::close (fd);
+            setError (error, fileRefusal::notRegular);
+            return -1;
+        }
+
+        // Regular files ignore the flag; it is cleared all the same so reads behave plainly.
+        const int flags = ::fcntl (fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
+
+        size = (juce::int64) info.st_size;
+        return fd;
+    }
+
+    int readAt (juce::pointer_sized_int h, juce::int64 offset, void* dest, int n) noexcept
+    {
+        ssize_t got = -1;
+        do
+            got = ::pread ((int) h, dest, (size_t) n, (off_t) offset);
+        while (got < 0 && errno == EINTR);
+        return (int) got;
+    }
+#endif
+} // namespace
+
+bool isNetworkOrDevicePath (const juce::String& path)
+{
+    const auto p = path.trimStart();
+    const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
+    return p.length() >= 2 && isSeparator (p[0]) && isSeparator (p[1]);
+}
+
+RegularFileStream::~RegularFileStream()
+{
+    closeHandle (handle);
+}
+
+int RegularFileStream::read (void* destBuffer, int maxBytesToRead)
+{
+    const auto wanted = (int) std::min<juce::int64> (std::max (0, maxBytesToRead), size - position);
+    if (wanted <= 0 || ! isOpen (handle))
+        return 0;
+
+    auto* dest = static_cast<char*> (destBuffer);
+    int done = 0;
+    while (done < wanted)
+    {
+        const int got = readAt (handle, position + done, dest + done, wanted - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+
+    position += done;
+    return done;
+}
+
+bool RegularFileStream::setPosition (juce::int64 newPosition)
+{
+    position = juce::jlimit ((juce::int64) 0, size, newPosition);
+    return true;
+}
+
+std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce::int64 maxBytes, juce::String* error)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+    {
+        setError (error, fileRefusal::missing);
+        return {};
+    }
+
+    if (isNetworkOrDevicePath (path))
+    {
+        setError (error, fileRefusal::network);
+        return {};
+    }
+
+    juce::int64 size = 0;
+    const auto handle = openHandle (file, size, error);
+    if (! isOpen (handle))
+        return {};
+
+    if (size > maxBytes)
+    {
+        closeHandle (handle);
+        setError (error, fileRefusal::tooLarge);
+        return {};
+    }
+
+    std::unique_ptr<RegularFileStream> stream (new RegularFileStream());
+    stream->handle = handle;
+    stream->size = size;
+    if (error != nullptr)
+        error->clear();
+    return stream;
+}
+
+bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& dest, juce::String* error)
+{
+    dest.reset();
+    auto stream = openRegularFile (file, maxBytes, error);
+    if (stream == nullptr)
+        return false;
+
+    const auto size = stream->getTotalLength();
+    if (size == 0)
+        return true;
+
+    juce::MemoryBlock data;
+    try
+    {
+        data.setSize ((size_t) size, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        setError (error, fileRefusal::tooLarge);
+        return false;
+    }
+
+    // Read in pieces: the stream's read takes an int.
+    juce::int64 done = 0;
+    while (done < size)
+    {
+        const int piece = (int) std::min<juce::int64> (size - done, 1 << 30);
+        const int got = stream->read (static_cast<char*> (data.getData()) + done, piece);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+
+    if (done != size)
+    {
+        setError (error, fileRefusal::unreadable);
+        return false;
+    }
+
+    dest.swapWith (data);
+    return true;
+}
+
+juce::String readRegularFileText (const juce::File& file, juce::int64 maxBytes, juce::String* error)
+{
+    juce::MemoryBlock data;
+    if (! readRegularFile (file, maxBytes, data, error) || data.isEmpty())
+        return {};
+
+    auto* text = static_cast<const char*> (data.getData());
+    auto length = data.getSize();
+    if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        length -= 3;
+    }
+    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (zero - text);
+    return juce::String::fromUTF8 (text, (int) std::min<size_t> (length, (size_t) std::numeric_limits<int>::max()));
+}
+} // namespace palix::platform

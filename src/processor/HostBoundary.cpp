@@ -1,0 +1,154 @@
+#include "diag/Reporter.h"
+#include "processor/PluginProcessor.h"
+
+#include <cstring>
+#include <optional>
+
+// The host's entry points. Nothing they run may throw into the host, which would end the host
+// process with every open project: each catches at its boundary, reports, and keeps the sound
+// the host heard before.
+namespace
+{
+juce::String whatOf (const std::exception& e)
+{
+    return juce::String (e.what());
+}
+} // namespace
+
+void PALIXAudioProcessor::reportBoundaryException (const juce::String& where, const juce::String& what) noexcept
+{
+    try
+    {
+        const auto message = where + ": " + what;
+        varn::diag::Reporter::instance().report ("exception", message);
+
+        auto text = "exception: " + message;
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        lastPatchReport.swapWith (text);
+    }
+    catch (...)
+    {
+        // Reporting itself failed (no memory): the entry point still returns normally.
+    }
+}
+
+void PALIXAudioProcessor::reportAudioThreadException() noexcept
+{
+    if (! audioExceptionPending.load (std::memory_order_acquire))
+        return;
+
+    std::array<char, 160> text {};
+    std::memcpy (text.data(), audioExceptionText.data(), text.size() - 1);
+    audioExceptionPending.store (false, std::memory_order_release);
+    reportBoundaryException ("audio block", juce::String (juce::CharPointer_UTF8 (text.data())));
+}
+
+//==============================================================================
+void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    try
+    {
+        renderHostBlock (buffer, midi);
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        // Copied without allocating; the timer reports it.
+        if (! audioExceptionPending.load (std::memory_order_acquire))
+        {
+            std::strncpy (audioExceptionText.data(), e.what(), audioExceptionText.size() - 1);
+            audioExceptionPending.store (true, std::memory_order_release);
+        }
+    }
+    catch (...)
+    {
+        if (! audioExceptionPending.load (std::memory_order_acquire))
+        {
+            std::strncpy (audioExceptionText.data(), "unknown exception", audioExceptionText.size() - 1);
+            audioExceptionPending.store (true, std::memory_order_release);
+        }
+    }
+
+    // A block that failed plays silence, and the next one starts from a clean engine.
+    buffer.clear();
+    resetRequested.store (true);
+}
+
+void PALIXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    try
+    {
+        preparePlayback (sampleRate, samplesPerBlock);
+    }
+    catch (const std::exception& e)
+    {
+        reportBoundaryException ("prepare to play", whatOf (e));
+    }
+    catch (...)
+    {
+        reportBoundaryException ("prepare to play", "unknown exception");
+    }
+}
+
+void PALIXAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
+{
+    try
+    {
+        writeState (dest, true);
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        reportBoundaryException ("state save", whatOf (e));
+    }
+    catch (...)
+    {
+        reportBoundaryException ("state save", "unknown exception");
+    }
+
+    // An empty state, which a later restore refuses, rather than a part of one.
+    dest.reset();
+}
+
+void PALIXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    restoreHostState (data, sizeInBytes);
+}
+
+void PALIXAudioProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock documentLock (stateLock);
+
+    // The sound before, so that a restore that fails half way leaves it playing.
+    std::optional<palix::PatchSnapshot> previous;
+    juce::String failure;
+
+    try
+    {
+        previous = capturePatchSnapshot();
+        restoreState (data, sizeInBytes, false);
+        return;
+    }
+    catch (const std::exception& e)
+    {
+        failure = whatOf (e);
+    }
+    catch (...)
+    {
+        failure = "unknown exception";
+    }
+
+    reportBoundaryException ("state restore", failure);
+
+    if (previous.has_value())
+    {
+        try
+        {
+            applyPatchSnapshot (*previous);
+        }
+        catch (...)
+        {
+            reportBoundaryException ("state restore", "the previous sound could not be restored");
+        }
+    }
+}

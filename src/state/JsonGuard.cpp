@@ -1,0 +1,277 @@
+#include "state/JsonGuard.h"
+#include "state/Migration.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace palix::jsonguard
+{
+namespace
+{
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+int hexValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the text without recursion: the open objects and arrays are a stack of their kinds.
+class Scanner
+{
+public:
+    Scanner (const char* t, size_t n, int depth) : text (t), length (n), maxDepth (depth) {}
+
+    Problem run()
+    {
+        skipSpace();
+        if (at >= length || (text[at] != '{' && text[at] != '['))
+            return Problem::malformed;
+
+        std::vector<char> open; // '{' or '['
+        bool expectValue = true; // at a value (or at a key in an object)
+
+        for (;;)
+        {
+            skipSpace();
+            if (at >= length)
+                return Problem::malformed;
+
+            if (expectValue)
+            {
+                const char c = text[at];
+
+                if (! open.empty() && open.back() == '{')
+                {
+                    // a key, its colon, then the value
+                    if (c != '"' || ! string (true))
+                        return Problem::malformed;
+                    skipSpace();
+                    if (at >= length || text[at] != ':')
+                        return Problem::malformed;
+                    ++at;
+                    skipSpace();
+                    if (at >= length)
+                        return Problem::malformed;
+                }
+
+                const char v = text[at];
+
+                if (v == '{' || v == '[')
+                {
+                    if ((int) open.size() + 1 > maxDepth)
+                        return Problem::tooDeep;
+                    open.push_back (v);
+                    ++at;
+                    skipSpace();
+                    const char close = v == '{' ? '}' : ']';
+                    if (at < length && text[at] == close)
+                    {
+                        ++at;
+                        open.pop_back();
+                        if (open.empty())
+                            return trailer();
+                        expectValue = false;
+                    }
+                    continue; // expectValue stays: the first member or element
+                }
+
+                if (! scalar())
+                    return Problem::malformed;
+                expectValue = false;
+                continue;
+            }
+
+            // After a value: a comma or the close of the innermost container.
+            const char c = text[at];
+            const char close = open.back() == '{' ? '}' : ']';
+
+            if (c == ',')
+            {
+                ++at;
+                expectValue = true;
+                continue;
+            }
+
+            if (c != close)
+                return Problem::malformed;
+
+            ++at;
+            open.pop_back();
+            if (open.empty())
+                return trailer();
+        }
+    }
+
+private:
+    Problem trailer()
+    {
+        skipSpace();
+        return at == length ? Problem::none : Problem::malformed;
+    }
+
+    void skipSpace() noexcept
+    {
+        while (at < length && isSpace (text[at]))
+            ++at;
+    }
+
+    bool literal (const char* word) noexcept
+    {
+        const auto n = std::strlen (word);
+        if (at + n > length || std::memcmp (text + at, word, n) != 0)
+            return false;
+        at += n;
+        return true;
+    }
+
+    bool scalar()
+    {
+        const char c = text[at];
+        if (c == '"')
+            return string (false);
+        if (c == '-' || isDigit (c))
+            return number();
+        return literal ("true") || literal ("false") || literal ("null");
+    }
+
+    int codeUnit() noexcept
+    {
+        if (at + 4 > length)
+            return -1;
+        int value = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int d = hexValue (text[at + (size_t) i]);
+            if (d < 0)
+                return -1;
+            value = value * 16 + d;
+        }
+        at += 4;
+        return value;
+    }
+
+    bool string (bool isKey)
+    {
+        const auto start = ++at; // the opening quote
+
+        while (at < length)
+        {
+            const auto c = (unsigned char) text[at];
+
+            if (c == '"')
+            {
+                const bool empty = at == start;
+                ++at;
+                return ! (isKey && empty);
+            }
+
+            if (c < 0x20)
+                return false;
+
+            if (c != '\\')
+            {
+                ++at;
+                continue;
+            }
+
+            if (++at >= length)
+                return false;
+
+            const char e = text[at++];
+            if (std::strchr ("\"\\/bfnrt", e) != nullptr)
+                continue;
+            if (e != 'u')
+                return false;
+
+            const int unit = codeUnit();
+            if (unit <= 0 || (unit >= 0xdc00 && unit <= 0xdfff))
+                return false;
+
+            if (unit >= 0xd800 && unit <= 0xdbff)
+            {
+                if (at + 2 > length || text[at] != '\\' || text[at + 1] != 'u')
+                    return false;
+                at += 2;
+                const int low = codeUnit();
+                if (low < 0xdc00 || low > 0xdfff)
+                    return false;
+            }
+        }
+
+        return false;
+    }
+
+    bool digits (int maxCount, bool countLeadingZeros) noexcept
+    {
+        const auto start = at;
+        int significant = 0;
+        while (at < length && isDigit (text[at]))
+        {
+            if (countLeadingZeros || significant > 0 || text[at] != '0')
+                ++significant;
+            ++at;
+        }
+        return at > start && significant <= maxCount;
+    }
+
+    bool number() noexcept
+    {
+        if (text[at] == '-')
+            ++at;
+
+        if (! digits (maxIntegerDigits, true))
+            return false;
+
+        if (at < length && text[at] == '.')
+        {
+            ++at;
+            if (! digits (std::numeric_limits<int>::max(), true))
+                return false;
+        }
+
+        if (at < length && (text[at] == 'e' || text[at] == 'E'))
+        {
+            ++at;
+            if (at < length && (text[at] == '+' || text[at] == '-'))
+                ++at;
+            if (! digits (maxExponentDigits, false))
+                return false;
+        }
+
+        // The parser ends a number only at white space, ',', '}', ']' or the end.
+        return at >= length || isSpace (text[at]) || text[at] == ',' || text[at] == '}' || text[at] == ']';
+    }
+
+    const char* text;
+    size_t length;
+    int maxDepth;
+    size_t at = 0;
+};
+} // namespace
+
+Problem scan (const char* utf8, size_t length, int maxDepth)
+{
+    if (utf8 == nullptr || ! isStrictUtf8 (utf8, length))
+        return Problem::malformed;
+    return Scanner (utf8, length, maxDepth).run();
+}
+
+juce::var parse (const juce::String& text, int maxDepth, Problem* problem)
+{
+    auto found = scan (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxDepth);
+    juce::var parsed;
+
+    if (found == Problem::none && juce::JSON::parse (text, parsed).failed())
+        found = Problem::malformed;
+
+    if (problem != nullptr)
+        *problem = found;
+
+    return found == Problem::none ? parsed : juce::var();
+}
+} // namespace palix::jsonguard

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The gate every JSON text from outside passes before the framework's parser sees it (patch
+// files, the library listing, user files).
+//
+// The framework's parser is recursive, reads a number's first character without looking at it
+// (so "-]" is a number to it and a bracket to a simple scan) and accumulates integer digits in
+// a 64-bit value. The guard accepts only strict JSON, read exactly as the parser reads it, with
+// bounds, so a text it accepts never parses deeper than it counted:
+//   - one object or array at the top, followed by nothing but white space ([ \t\r\n]);
+//   - strings in double quotes without raw control characters, escapes \" \\ \/ \b \f \n \r \t
+//     and \uXXXX (a high surrogate followed by its low one; never \u0000), non-empty keys;
+//   - numbers -?digits(.digits)?([eE][+-]?digits)? with at most 18 integer digits and at most
+//     4 exponent digits after its leading zeros; true, false, null;
+//   - no trailing commas, at most maxDepth nested objects and arrays.
+namespace palix::jsonguard
+{
+constexpr int maxIntegerDigits = 18;
+constexpr int maxExponentDigits = 4;
+
+enum class Problem
+{
+    none,
+    tooDeep,     // more than maxDepth nested objects and arrays
+    malformed    // anything else outside the accepted form
+};
+
+// Scans UTF-8 text (no 0 byte inside) against the form.
+Problem scan (const char* utf8, size_t length, int maxDepth);
+
+// Scans and parses; var() with the problem when refused or when the parser fails.
+juce::var parse (const juce::String& text, int maxDepth, Problem* problem = nullptr);
+} // namespace palix::jsonguard

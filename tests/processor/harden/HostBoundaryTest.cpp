@@ -1,0 +1,175 @@
+#include "HardenTestKit.h"
+#include "support/AllocCounter.h"
+#include "support/Harness.h"
+
+#include <cmath>
+#include <stdexcept>
+
+// Nothing throws into the host: an allocation that fails anywhere inside the host's entry
+// points, or an exception on the audio thread, is caught at the boundary and reported, and the
+// sound the host heard before keeps playing.
+namespace
+{
+using varn::test::AllocationFailure;
+
+juce::MemoryBlock patchDocument (PALIXAudioProcessor& p)
+{
+    juce::MemoryBlock mb;
+    p.writeState (mb, false);
+    return mb;
+}
+
+// Allocation counts to fail at: every one of the first few, then spread out.
+std::vector<std::size_t> failurePoints (std::size_t upTo)
+{
+    std::vector<std::size_t> points;
+    for (std::size_t n = 1; n <= upTo; n = n < 16 ? n + 1 : n + n / 3)
+        points.push_back (n);
+    return points;
+}
+
+bool rendersFinite (PALIXAudioProcessor& p, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 0);
+    p.processBlock (buffer, midi);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+
+TEST (HostBoundary, AFailedAllocationInPrepareLeavesAPlayableProcessor)
+{
+    PALIXAudioProcessor p;
+    p.setParameterPlain ("fx.0.type", 2.0f); // a REVERB, so the rack's units prepare too
+    p.prepareToPlay (44100.0, 64);
+    ASSERT_TRUE (rendersFinite (p, 64));
+
+    for (auto n : failurePoints (100000))
+    {
+        bool fired = false;
+        {
+            AllocationFailure failure (n);
+            EXPECT_NO_THROW (p.prepareToPlay (96000.0, 2048)) << n;
+            fired = failure.fired();
+        }
+        // Whatever was prepared, a block of the new size plays: no size outruns its buffer.
+        ASSERT_TRUE (rendersFinite (p, 2048)) << n;
+        if (! fired)
+            break;
+    }
+}
+
+TEST (HostBoundary, AFailedAllocationInARestoreKeepsTheSoundBeforeOrTheNewOne)
+{
+    PALIXAudioProcessor p;
+    p.setParameterPlain ("master.vol", 0.2f);
+    p.setMacroName (0, "Before");
+    const auto before = patchDocument (p);
+    const auto beforeHost = harden::hostState (p);
+
+    PALIXAudioProcessor other;
+    other.setParameterPlain ("master.vol", 0.7f);
+    other.setMacroName (0, "After");
+    const auto incoming = harden::hostState (other);
+    const auto after = patchDocument (other);
+
+    int failed = 0;
+    for (auto n : failurePoints (400000))
+    {
+        p.setStateInformation (beforeHost.getData(), (int) beforeHost.getSize());
+        ASSERT_EQ (patchDocument (p), before);
+
+        bool fired = false;
+        {
+            AllocationFailure failure (n);
+            EXPECT_NO_THROW (p.setStateInformation (incoming.getData(), (int) incoming.getSize())) << n;
+            fired = failure.fired();
+        }
+        const auto now = patchDocument (p);
+        EXPECT_TRUE (now == before || now == after) << n;
+        if (! fired)
+            break;
+        failed += now == before ? 1 : 0;
+    }
+    EXPECT_GT (failed, 0);
+}
+
+TEST (HostBoundary, AFailedSaveGivesAnEmptyStateAndAFailedLoadKeepsTheSound)
+{
+    harden::TempFolder folder;
+    PALIXAudioProcessor p;
+    p.setParameterPlain ("master.vol", 0.7f);
+    const auto file = folder.file ("Loud.varn");
+    ASSERT_TRUE (p.savePatch ("Loud", "Leads", {}, "User", file));
+    p.setParameterPlain ("master.vol", 0.1f);
+    const auto before = patchDocument (p);
+
+    for (auto n : failurePoints (200000))
+    {
+        juce::MemoryBlock saved;
+        bool fired = false;
+        {
+            AllocationFailure failure (n);
+            EXPECT_NO_THROW (p.getStateInformation (saved)) << n;
+            fired = failure.fired();
+        }
+        if (! fired)
+            break;
+        EXPECT_TRUE (saved.isEmpty() || PALIXAudioProcessor::isOwnStateChunk (saved.getData(), (int) saved.getSize())) << n;
+    }
+
+    bool sawFailure = false;
+    for (auto n : failurePoints (400000))
+    {
+        p.applyPatchSnapshot ({ before, "Quiet", {}, false });
+        bool fired = false;
+        juce::var loaded;
+        {
+            AllocationFailure failure (n);
+            EXPECT_NO_THROW (loaded = p.loadPresetFile (file, {})) << n;
+            fired = failure.fired();
+        }
+        if (! fired)
+            break;
+        if (loaded.isVoid())
+        {
+            sawFailure = true;
+            EXPECT_EQ (patchDocument (p), before) << n;
+        }
+    }
+    EXPECT_TRUE (sawFailure);
+}
+
+TEST (HostBoundary, AnExceptionOnTheAudioThreadSilencesTheBlockAndIsReported)
+{
+    varn::test::Harness h;
+    auto& p = h.processor();
+    int thrown = 0;
+    p.onBlockRendered = [&thrown]
+    {
+        if (thrown++ == 0)
+            throw std::runtime_error ("voice table gone");
+    };
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, 512);
+    EXPECT_NO_THROW (p.processBlock (buffer, midi));
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    p.timerCallback();
+    EXPECT_EQ (p.getLastPatchReport(), "exception: audio block: voice table gone");
+
+    // The next blocks play again.
+    auto out = h.render (4800, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+    EXPECT_TRUE (varn::test::allFinite (out));
+    EXPECT_GT (varn::test::peak (out), 0.0f);
+}
+} // namespace

@@ -1,0 +1,235 @@
+#include "RawStateChunk.h"
+#include "state/JsonGuard.h"
+#include "state/StateChunk.h"
+#include "state/XmlGuard.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace palix;
+
+namespace
+{
+using varn::test::rawStateChunk;
+
+std::string repeat (const std::string& s, int n)
+{
+    std::string out;
+    out.reserve (s.size() * (size_t) n);
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+double secondsOf (const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+xmlguard::Problem scanXml (const std::string& text, const xmlguard::Limits& limits = {})
+{
+    return xmlguard::scan (text.data(), text.size(), limits);
+}
+
+// Counts the levels of a parsed element, the element itself being level 1.
+int depthOf (const juce::XmlElement& e)
+{
+    int deepest = 0;
+    for (auto* child : e.getChildIterator())
+        if (! child->isTextElement())
+            deepest = std::max (deepest, depthOf (*child));
+    return deepest + 1;
+}
+
+//==============================================================================
+TEST (XmlGuard, RefusesWhatWouldHangOrOverflowTheParser)
+{
+    using P = xmlguard::Problem;
+    const std::string deepChildren = repeat ("<P>", 100000);
+
+    struct Case { const char* name; std::string text; P problem; const char* stateError; };
+    const Case cases[] = {
+        // The framework's parser loops for ever on an instruction followed by text.
+        { "instruction before text", "<PALIXState><?pi?>x</PALIXState>", P::instruction,
+          "state document holds a processing instruction" },
+        { "instruction after the root", "<PALIXState/><?pi?>", P::instruction, "state document holds a processing instruction" },
+        { "instruction before the root", "<!-- c --><?pi?><PALIXState/>", P::instruction, "state document holds a processing instruction" },
+        // Read as one attribute by a scan that trusts any quote, as nested elements by the parser.
+        { "unquoted value before quoted markup",
+          "<PALIXState><A a=x\"" + deepChildren + "\"/></PALIXState>", P::malformed, "not a readable state chunk" },
+        { "attribute without a value", "<PALIXState><A a " + deepChildren + "/></PALIXState>", P::malformed, "not a readable state chunk" },
+        { "attribute glued to the name", "<PALIXState a=\"1\"b=\"2\"/>", P::malformed, "not a readable state chunk" },
+        { "markup in a value", "<PALIXState a=\"<x>\"/>", P::malformed, "not a readable state chunk" },
+        { "100000 levels", "<PALIXState>" + deepChildren, P::tooDeep, "state document nests too deeply" },
+        { "doctype", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"b\">]><r>&a;</r>", P::declaration,
+          "state document declares a DOCTYPE or ENTITY" },
+        { "declaration in content", "<r><!ELEMENT x ANY></r>", P::declaration, "state document declares a DOCTYPE or ENTITY" },
+        { "unknown reference", "<r>&a;</r>", P::malformed, "not a readable state chunk" },
+        { "reference to character 0", "<r a=\"&#0;\"/>", P::malformed, "not a readable state chunk" },
+        { "reference to a surrogate", "<r a=\"&#xD800;\"/>", P::malformed, "not a readable state chunk" },
+        { "reference without digits", "<r a=\"&#x;\"/>", P::malformed, "not a readable state chunk" },
+        { "mismatched close", "<r><a></b></r>", P::malformed, "not a readable state chunk" },
+        { "gap after <", "<r>< a/></r>", P::malformed, "not a readable state chunk" },
+        { "text after the root", "<r/>x", P::malformed, "not a readable state chunk" },
+        { "unterminated comment", "<r><!-- </r>", P::malformed, "not a readable state chunk" },
+        { "unterminated CDATA", "<r><![CDATA[ </r>", P::malformed, "not a readable state chunk" },
+        { "second root", "<r/><r/>", P::malformed, "not a readable state chunk" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (scanXml (c.text), c.problem) << c.name;
+
+        auto chunk = rawStateChunk (c.text);
+        StateChunkRead read;
+        const double seconds = secondsOf ([&] { read = readStateChunk (chunk.getData(), chunk.getSize()); });
+        EXPECT_EQ (read.xml, nullptr) << c.name;
+        EXPECT_EQ (read.error, juce::String (c.stateError)) << c.name;
+        EXPECT_LT (seconds, 1.0) << c.name;
+    }
+}
+
+TEST (XmlGuard, AcceptsWhatTheWriterAndOthersProduce)
+{
+    struct Case { const char* name; std::string text; const char* root; int depth; };
+    const Case cases[] = {
+        { "declaration and one line", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PALIXState a=\"1\"><PALIX/></PALIXState>", "PALIXState", 2 },
+        { "line breaks and indents", "<?xml version=\"1.0\"?>\r\n<r>\r\n  <a x = 'y' />\n\t<b></b >\n</r>\n", "r", 2 },
+        { "comments everywhere", "<!-- a --><r><!-- b --><c/><!-- <!DOCTYPE> --></r><!-- d -->", "r", 2 },
+        { "CDATA with markup", "<r><![CDATA[<x><?pi?><!ENTITY>]]></r>", "r", 1 },
+        { "references", "<r a=\"&amp;&LT;&gt;&quot;&apos;&#65;&#x1F600;\">&lt;x&gt; &#10;</r>", "r", 1 },
+        { "markup characters in values", "<r a=\"/>\" b='>' c=\"'\" d='\"'/>", "r", 1 },
+        { "names with digits, dots and colons", "<a.b-c:d _e=\"1\" f1.g=\"2\"/>", "a.b-c:d", 1 },
+        { "32 levels", repeat ("<e>", 32) + repeat ("</e>", 32), "e", 32 },
+        { "text of any bytes", "<r>\xc3\xa4 > ] ]]> \xe2\x82\xac</r>", "r", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto parsed = xmlguard::parse (c.text.data(), c.text.size());
+        ASSERT_NE (parsed.xml, nullptr) << c.name << ": " << xmlguard::describe (parsed.problem, "document");
+        EXPECT_EQ (parsed.xml->getTagName(), c.root) << c.name;
+        EXPECT_EQ (depthOf (*parsed.xml), c.depth) << c.name;
+    }
+
+    auto parsed = xmlguard::parse (juce::String ("<r a=\"&#x1F600;\"/>"));
+    ASSERT_NE (parsed.xml, nullptr);
+    EXPECT_EQ (parsed.xml->getStringAttribute ("a"), juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80")));
+}
+
+TEST (XmlGuard, ScansWhatTheParserReads)
+{
+    // E0 80 BC is an overlong form of '<': the framework's parser decodes it as markup, a byte
+    // scan sees text, and the framework's conversion miscounts it, cutting as many bytes off the
+    // end (here made up by padding). Only strict UTF-8 is read, in XML and in JSON.
+    const int n = 100000;
+    const std::string overlongTags = "<r>" + repeat ("\xe0\x80\xbc" "a>", n) + "</r>" + std::string ((size_t) n * 2, ' ');
+    xmlguard::Parsed parsed;
+    EXPECT_LT (secondsOf ([&] { parsed = xmlguard::parse (overlongTags.data(), overlongTags.size()); }), 1.0);
+    EXPECT_EQ (parsed.xml, nullptr);
+    EXPECT_EQ (parsed.problem, xmlguard::Problem::malformed);
+
+    auto chunk = rawStateChunk (overlongTags);
+    EXPECT_EQ (readStateChunk (chunk.getData(), chunk.getSize()).error, "not a readable state chunk");
+
+    for (const char* bad : { "<r a=\"\xe0\x80\x80\"/>", "<r a=\"\xed\xa0\x80\"/>", "<r a=\"\xf4\x90\x80\x80\"/>",
+                             "<r a=\"\xe2\x82\"/>", "<r a=\"\xff\"/>" })
+        EXPECT_EQ (scanXml (bad), xmlguard::Problem::malformed) << bad;
+
+    const std::string overlongQuote = "[\"\xe0\x80\xa2,[[[[\"]";
+    EXPECT_EQ (jsonguard::scan (overlongQuote.data(), overlongQuote.size(), 32), jsonguard::Problem::malformed);
+
+    // A byte order mark is dropped, the text ends at its first 0 byte.
+    const std::string marked = std::string ("\xef\xbb\xbf<r/>\0<x", 9);
+    parsed = xmlguard::parse (marked.data(), marked.size());
+    ASSERT_NE (parsed.xml, nullptr);
+    EXPECT_EQ (parsed.xml->getTagName(), "r");
+
+    EXPECT_EQ (xmlguard::parse (nullptr, 0).problem, xmlguard::Problem::malformed);
+    EXPECT_EQ (xmlguard::parse (juce::String()).problem, xmlguard::Problem::malformed);
+}
+
+TEST (XmlGuard, LimitsAreTheCallersChoice)
+{
+    xmlguard::Limits limits;
+    limits.maxDepth = 3;
+    limits.maxElements = 4;
+    limits.maxCdataBytes = 4;
+    limits.maxBytes = 64;
+
+    EXPECT_EQ (scanXml ("<a><b><c/></b></a>", limits), xmlguard::Problem::none);        // the empty one adds no level
+    EXPECT_EQ (scanXml ("<a><b><c></c></b></a>", limits), xmlguard::Problem::none);
+    EXPECT_EQ (scanXml ("<a><b><c><d/></c></b></a>", limits), xmlguard::Problem::none);
+    EXPECT_EQ (scanXml ("<a><b><c><d></d></c></b></a>", limits), xmlguard::Problem::tooDeep);
+    EXPECT_EQ (scanXml ("<a><b/><b/><b/><b/></a>", limits), xmlguard::Problem::tooManyElements);
+    EXPECT_EQ (scanXml ("<a><![CDATA[1234]]></a>", limits), xmlguard::Problem::none);
+    EXPECT_EQ (scanXml ("<a><![CDATA[12345]]></a>", limits), xmlguard::Problem::tooLarge);
+    EXPECT_EQ (scanXml ("<a>" + std::string (64, ' ') + "</a>", limits), xmlguard::Problem::tooLarge);
+
+    EXPECT_EQ (xmlguard::describe (xmlguard::Problem::tooDeep, "preset"), "preset nests too deeply");
+    EXPECT_EQ (xmlguard::describe (xmlguard::Problem::none, "preset"), "");
+}
+
+//==============================================================================
+TEST (JsonGuard, RefusesWhatWouldOverflowTheParser)
+{
+    using P = jsonguard::Problem;
+    struct Case { const char* name; std::string text; P problem; };
+    const Case cases[] = {
+        // The parser takes "-]" for a number, a scan of brackets for a close: nested to it, flat to the scan.
+        { "minus before a bracket", "{\"a\":[" + repeat ("-],[", 100000) + "]}", P::malformed },
+        { "100000 arrays", repeat ("[", 100000) + repeat ("]", 100000), P::tooDeep },
+        { "100000 objects", repeat ("{\"a\":", 100000) + "1" + repeat ("}", 100000), P::tooDeep },
+        { "19 integer digits", "[1234567890123456789]", P::malformed },
+        { "19 integer digits before a fraction", "[1234567890123456789.5]", P::malformed },
+        { "five exponent digits", "[1e10000]", P::malformed },
+        { "single quotes", "{'a':1}", P::malformed },
+        { "trailing comma", "[1,]", P::malformed },
+        { "text after the top", "{}x", P::malformed },
+        { "top-level number", "1", P::malformed },
+        { "raw control character", "[\"a\tb\"]", P::malformed },
+        { "escaped NUL", "[\"\\u0000\"]", P::malformed },
+        { "lone low surrogate", "[\"\\udc00\"]", P::malformed },
+        { "high surrogate alone", "[\"\\ud800x\"]", P::malformed },
+        { "unknown escape", "[\"\\a\"]", P::malformed },
+        { "empty key", "{\"\":1}", P::malformed },
+        { "number glued to a word", "[1true]", P::malformed },
+        { "unterminated string", "[\"abc", P::malformed },
+    };
+
+    for (const auto& c : cases)
+    {
+        jsonguard::Problem problem {};
+        juce::var parsed;
+        const double seconds = secondsOf ([&] { parsed = jsonguard::parse (juce::String (c.text), 32, &problem); });
+        EXPECT_EQ (problem, c.problem) << c.name;
+        EXPECT_TRUE (parsed.isVoid()) << c.name;
+        EXPECT_LT (seconds, 1.0) << c.name;
+    }
+}
+
+TEST (JsonGuard, AcceptsStrictJson)
+{
+    const char* texts[] = {
+        "{}", "[]", " { \"a\" : [ 1 , -2.5e-3 , 0.125E+2 , true , false , null ] } \r\n",
+        "{\"name\":\"Ch\\u00f6r \\\"1\\\" \\/ \\\\ \\b\\f\\n\\r\\t\",\"e\":\"\\ud83d\\ude00\"}",
+        "[123456789012345678, -123456789012345678, 1e0000009999]",
+        "{\"\xc3\xa4\":\"\xe2\x82\xac\"}",
+    };
+
+    for (auto* text : texts)
+    {
+        jsonguard::Problem problem {};
+        auto parsed = jsonguard::parse (juce::String (juce::CharPointer_UTF8 (text)), 32, &problem);
+        EXPECT_EQ (problem, jsonguard::Problem::none) << text;
+        EXPECT_FALSE (parsed.isVoid()) << text;
+    }
+
+    auto parsed = jsonguard::parse ("{\"e\":\"\\ud83d\\ude00\",\"n\":[1,2.5]}", 2);
+    EXPECT_EQ (parsed["e"].toString(), juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80")));
+    EXPECT_EQ ((double) parsed["n"][1], 2.5);
+    EXPECT_TRUE (jsonguard::parse ("[[[]]]", 2).isVoid());
+}
+} // namespace
