@@ -138,6 +138,13 @@ bool isNetworkOrDevicePath (const juce::String& path)
     return p.length() >= 2 && isSeparator (p[0]) && isSeparator (p[1]);
 }
 
+bool isDeviceNamespacePath (const juce::String& path)
+{
+    const auto p = path.trimStart();
+    const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
+    return p.length() >= 4 && isSeparator (p[0]) && isSeparator (p[1]) && (p[2] == '.' || p[2] == '?') && isSeparator (p[3]);
+}
+
 RegularFileStream::~RegularFileStream()
 {
     closeHandle (handle);
@@ -178,7 +185,9 @@ std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce
         return {};
     }
 
-    if (isNetworkOrDevicePath (path))
+    // A share is opened like any folder (the user's own folders may live on one); a device
+    // namespace never is. Whether a share named by a document may be opened is the caller's rule.
+    if (isDeviceNamespacePath (path))
     {
         setError (error, fileRefusal::network);
         return {};

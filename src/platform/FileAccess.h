@@ -9,10 +9,11 @@
 //
 // A name from outside may point at something that is not a file: a FIFO (opening it waits for
 // a writer for ever), a device (/dev/zero, /dev/urandom read without end), a directory, or on
-// Windows a network share or a device path. Every reader of such names opens through here: the
-// name is opened without waiting, links are resolved by the opening itself, and the opened
-// handle (not the name, which may change meanwhile) must be a regular file on a local disk.
-// Reads are capped at the caller's limit, the format's own.
+// Windows a device path. Every reader of such names opens through here: the name is opened
+// without waiting, links are resolved by the opening itself, and the opened handle (not the
+// name, which may change meanwhile) must be a regular file. Reads are capped at the caller's
+// limit, the format's own. Network shares named by documents are refused by the callers
+// (palix::isNetworkOrDevicePath outside the user's own folders).
 namespace palix::platform
 {
 // Why a file was not opened; the texts are the refusals' own.
@@ -20,14 +21,16 @@ namespace fileRefusal
 {
 constexpr const char* missing = "file not found";
 constexpr const char* notRegular = "not a regular file";
-constexpr const char* network = "network paths are not opened";
+constexpr const char* network = "network and device paths are not opened";
 constexpr const char* tooLarge = "file too large";
 constexpr const char* unreadable = "file could not be read";
 } // namespace fileRefusal
 
 // True for a path that names a network share or a device namespace (Windows "\\server\...",
-// "\\?\...", "\\.\..."; the same written with '/'); such paths are never opened.
+// "\\?\...", "\\.\..."; the same written with '/').
 bool isNetworkOrDevicePath (const juce::String& path);
+// True for the device namespaces alone ("\\?\...", "\\.\..."), which are never opened.
+bool isDeviceNamespacePath (const juce::String& path);
 
 // A regular file opened for reading, seekable, that reads at most the size it had when it was
 // opened. Made by openRegularFile.

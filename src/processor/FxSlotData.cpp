@@ -5,6 +5,7 @@
 #include "engine/fx/FxSlot.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
+#include "state/PatchPaths.h"
 
 #include <cmath>
 
@@ -135,6 +136,12 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
                 refusal = "The impulse response \"" + path + "\" lies outside the IRs folder.";
             else
                 file = candidate;
+        }
+        // A share outside the user's own folders could stall the loading thread for ever.
+        if (file != juce::File() && palix::isNetworkOrDevicePath (file.getFullPathName()) && ! palix::isInsideUserFolders (file))
+        {
+            refusal = "The impulse response \"" + path + "\" lies on a network share and is not opened.";
+            file = juce::File();
         }
         if (file == juce::File())
         {

@@ -51,6 +51,8 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
         const auto file = sampleFileFor (ref.path);
         if (file == juce::File())
             error = "the sample path leaves the samples folder: " + ref.path;
+        else if (palix::isNetworkOrDevicePath (file.getFullPathName()) && ! palix::isInsideUserFolders (file))
+            error = "a sample on a network share is not opened from a sound: " + ref.path; // it could stall for ever
         else if (! file.existsAsFile())
             error = "sample file not found: " + file.getFullPathName();
         else

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include <set>
 
 namespace palix
 {
@@ -94,28 +93,4 @@ std::vector<PlainParamValue> allParameterValues (const juce::ValueTree& tree,
     return parameterValues (tree, params, false);
 }
 
-juce::ValueTree completedHostParameterTree (const juce::ValueTree& tree,
-                                            const juce::Array<const juce::RangedAudioParameter*>& params)
-{
-    std::set<juce::String> present;
-
-    for (const auto& child : tree)
-        if (child.hasProperty (idProp))
-            present.insert (child[idProp].toString());
-
-    auto copy = tree.createCopy();
-
-    for (auto* p : params)
-    {
-        if (p == nullptr || present.count (p->getParameterID()) != 0)
-            continue;
-
-        juce::ValueTree node ("PARAM");
-        node.setProperty (idProp, p->getParameterID(), nullptr);
-        node.setProperty (valueProp, (double) defaultPlainValue (*p), nullptr);
-        copy.appendChild (node, nullptr);
-    }
-
-    return copy;
-}
 } // namespace palix

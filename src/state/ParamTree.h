@@ -47,8 +47,4 @@ std::vector<PlainParamValue> patchParameterValues (const juce::ValueTree& tree,
 std::vector<PlainParamValue> allParameterValues (const juce::ValueTree& tree,
                                                  const juce::Array<const juce::RangedAudioParameter*>& params);
 
-// The host's tree made complete: a deep copy with a "PARAM" {id, default} appended for every
-// parameter whose id no child of the tree carries.
-juce::ValueTree completedHostParameterTree (const juce::ValueTree& tree,
-                                            const juce::Array<const juce::RangedAudioParameter*>& params);
 } // namespace palix

@@ -38,7 +38,8 @@ TEST (FileAccess, OpensOnlyRegularLocalFiles)
         { devLink.getFullPathName(), fileRefusal::notRegular },
         { f.root.getFullPathName(), fileRefusal::notRegular },
         { f.root.getChildFile ("none").getFullPathName(), fileRefusal::missing },
-        { "//server/share/ir.wav", fileRefusal::network },
+        { "//./PhysicalDrive0", fileRefusal::network },
+        { "//?/C:/ir.wav", fileRefusal::network },
     };
 
     for (const auto& c : cases)
@@ -54,6 +55,11 @@ TEST (FileAccess, OpensOnlyRegularLocalFiles)
 
 TEST (FileAccess, NetworkAndDevicePathsAreKnownByTheirForm)
 {
+    for (const char* path : { "\\\\.\\PhysicalDrive0", "\\\\?\\C:\\ir.wav", "//./x", "//?/UNC/server/x" })
+        EXPECT_TRUE (isDeviceNamespacePath (path)) << path;
+    for (const char* path : { "\\\\server\\share\\ir.wav", "//server/x", "/./x", "C:\\x" })
+        EXPECT_FALSE (isDeviceNamespacePath (path)) << path;
+
     // Windows spellings (on Windows the file names them as written).
     for (const char* path : { "//server/share/ir.wav", "\\\\server\\share\\ir.wav", "\\\\?\\C:\\ir.wav",
                               "\\\\.\\PhysicalDrive0", "  \\\\server\\x", "/\\server\\x" })

@@ -3,6 +3,8 @@
 #include "../params/BareProcessor.h"
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace palix;
 
 namespace
@@ -81,27 +83,30 @@ TEST (ParamTree, PatchValuesKeepTheGlobalOnes)
     EXPECT_FLOAT_EQ (plan[2].plainValue, -6.0f);   // no value: its default
 }
 
-TEST (ParamTree, HostTreeGainsDefaultsForMissingIds)
+TEST (ParamTree, HostTreeSetsEveryParameter)
 {
     Layout l;
-    auto t = tree ({ { "filter.0.keytrack", 0.5 }, { "global.a4Hz", 432 } });
+    auto t = tree ({ { "filter.0.keytrack", 0.5 }, { "global.a4Hz", 432 }, { "wheel.mod", std::nan ("") } });
     juce::ValueTree idOnly ("PARAM");
-    idOnly.setProperty ("id", "op.A.uni", nullptr);
+    idOnly.setProperty ("id", "master.vol", nullptr);
     t.appendChild (idOnly, nullptr);
 
-    auto done = completedHostParameterTree (t, l.params);
-    EXPECT_EQ (t.getNumChildren(), 3);   // the given tree is left alone
-    ASSERT_EQ (done.getNumChildren(), 6);
-
-    auto added = done.getChild (3);
-    EXPECT_EQ (added.getType().toString(), "PARAM");
-    EXPECT_EQ (added["id"].toString(), "wheel.mod");
-    EXPECT_DOUBLE_EQ ((double) added["value"], 0.0);
-    EXPECT_EQ (done.getChild (4)["id"].toString(), "master.vol");
-    EXPECT_DOUBLE_EQ ((double) done.getChild (4)["value"], -6.0);
-    EXPECT_EQ (done.getChild (5)["id"].toString(), "rand.amount");
-    EXPECT_DOUBLE_EQ ((double) done.getChild (1)["value"], 432.0);   // host state replaces everything
-    EXPECT_FALSE (done.getChild (2).hasProperty ("value"));          // an id without value counts as present
+    // The host's state sets every parameter, the kept ones too; a value that is missing or not a
+    // finite number gives the default.
+    auto plan = allParameterValues (t, l.params);
+    ASSERT_EQ (plan.size(), 6u);
+    EXPECT_EQ (plan[0].param->getParameterID(), "filter.0.keytrack");
+    EXPECT_FLOAT_EQ (plan[0].plainValue, 0.5f);
+    EXPECT_EQ (plan[1].param->getParameterID(), "global.a4Hz");
+    EXPECT_FLOAT_EQ (plan[1].plainValue, 432.0f);
+    EXPECT_EQ (plan[2].param->getParameterID(), "wheel.mod");
+    EXPECT_FLOAT_EQ (plan[2].plainValue, 0.0f);
+    EXPECT_EQ (plan[3].param->getParameterID(), "op.A.uni");
+    EXPECT_FLOAT_EQ (plan[3].plainValue, 1.0f);
+    EXPECT_EQ (plan[4].param->getParameterID(), "master.vol");
+    EXPECT_FLOAT_EQ (plan[4].plainValue, defaultPlainValue (*l.params[4]));
+    EXPECT_EQ (plan[5].param->getParameterID(), "rand.amount");
+    EXPECT_FLOAT_EQ (plan[5].plainValue, 0.5f);
 }
 // The smallest processor that can own a parameter store.
 struct StoreOwner : BareProcessor

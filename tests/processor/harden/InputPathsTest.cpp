@@ -136,3 +136,16 @@ TEST (InputPaths, FormatChunksTheReadersCannotHoldAreRefused)
     }
 }
 } // namespace
+
+TEST (InputPaths, SharesNamedBySoundsAreNotOpened)
+{
+    PALIXAudioProcessor p;
+    for (const char* path : { "//server/share/pad.wav" })
+    {
+        const auto sampleError = p.setOperatorSample (2, { path, {}, 0, false }, nullptr);
+        EXPECT_TRUE (sampleError.contains ("network share")) << path << ": " << sampleError;
+        p.setFxIr (5, path, {});
+        EXPECT_TRUE (p.isFxIrMissing (5));
+        EXPECT_TRUE (p.fxRack.getImpulseResponseError (5).contains ("network share")) << path << ": " << p.fxRack.getImpulseResponseError (5);
+    }
+}
