@@ -313,6 +313,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
             renderSubBlock (view, subBlockMidi, m);
         }
         subBlockOffset = 0;
+        publishLiveModulation();
         return;
     }
 
@@ -330,6 +331,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), renderChannels, 0, n);
         renderSubBlock (view, midi, n);
     }
+    publishLiveModulation();
 }
 
 void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, int m)
@@ -454,6 +456,8 @@ void PALIXAudioProcessor::publishMidiValues() noexcept
     constexpr auto relaxed = std::memory_order_relaxed;
     const auto& in = midiInput;
     mpeActiveValue.store (in.mpeActive, relaxed);
+    // The master channel's bend, which notes on the per-note channels 2..16 follow.
+    hostPitchWheel.store (std::isfinite (in.globalBend) ? juce::jlimit (-1.0f, 1.0f, in.globalBend) : 0.0f, relaxed);
     mpeRangeValue.store (in.mpeRangeValue, relaxed);
     for (size_t c = 0; c < 16; ++c)
     {

@@ -162,11 +162,21 @@ void PALIXAudioProcessor::moveFxSlotData (int from, int to)
     if (from < 0 || to < 0 || from >= numFxSlots || to >= numFxSlots || from == to)
         return;
 
+    // Everything each position holds besides its parameters, moved as one record.
     std::array<palix::FxSlotSnapshot, numFxSlots> slots;
     for (int p = 0; p < numFxSlots; ++p)
     {
-        slots[(size_t) p].rackUnit = fxSlotOrder[(size_t) p].load() % numFxSlots;
-        slots[(size_t) p].visualsOverride = fxVisualsSlotModes[(size_t) p].load();
+        auto& s = slots[(size_t) p];
+        const auto ir = getFxIrPath (p);
+        s.irPath = ir.path;
+        s.irRelPath = ir.rel;
+        s.irMissing = fxIrMissing[(size_t) p].load();
+        s.rackUnit = fxSlotOrder[(size_t) p].load() % numFxSlots;
+        s.gater = getFxGaterPattern (p);
+        s.dynCurve = getFxDynCurve (p);
+        s.eqBands = getFxEqBands (p);
+        s.resonator = getFxResonatorModel (p);
+        s.visualsOverride = fxVisualsSlotModes[(size_t) p].load();
     }
 
     auto* base = slots.data();
@@ -176,19 +186,61 @@ void PALIXAudioProcessor::moveFxSlotData (int from, int to)
         palix::rotateFxSlotSnapshots (base + to, base + from, base + from + 1);
 
     for (int p = 0; p < numFxSlots; ++p)
-    {
         fxSlotOrder[(size_t) p].store ((juce::uint8) slots[(size_t) p].rackUnit);
+
+    bool irChanged = false;
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        for (int p = 0; p < numFxSlots; ++p)
+        {
+            const auto& s = slots[(size_t) p];
+            fxGaterPatterns[(size_t) p] = s.gater;
+            fxDynCurves[(size_t) p] = s.dynCurve;
+            fxEqBands[(size_t) p] = s.eqBands;
+            fxResonatorModels[(size_t) p] = s.resonator;
+            auto& ir = fxIrPaths[(size_t) p];
+            irChanged = irChanged || ir.path != s.irPath;
+            ir.path = s.irPath;
+            ir.rel = s.irRelPath;
+        }
+    }
+
+    for (int p = 0; p < numFxSlots; ++p)
+    {
+        fxIrMissing[(size_t) p].store (slots[(size_t) p].irMissing);
         fxVisualsSlotModes[(size_t) p].store (slots[(size_t) p].visualsOverride);
     }
     updateFxVisualsMask();
 
+    if (irChanged && editSuppressDepth.load() == 0)
+        patchDirty.store (true);
+
+    // The units moved with their positions and keep their running state (delay lines,
+    // loaded impulse responses, tails); the models are copied again so that every unit
+    // holds the model of the position it now plays.
+    pushAllGaterPatterns();
+    pushAllDynCurves();
+    pushAllEqBands();
+    pushAllResonatorModels();
+
+    runOnMessageThread ([] (PALIXAudioProcessor& p)
+    {
+        for (auto* callback : { &p.onGaterChanged, &p.onDynCurveChanged, &p.onEqBandsChanged, &p.onResonatorChanged })
+            if (*callback)
+                (*callback) (-1);
+    });
+
     // The modulation rows follow their slots.
     auto rows = modRoutes.copyRows();
     if (palix::retargetFxModRows (rows, from, to))
+    {
         modRoutes.publish (std::move (rows));
-
-    // Not built: the per-slot unit models (gater patterns, dynamics curves, EQ bands,
-    // resonator models, impulse-response paths) travel here once the processor holds them.
+        runOnMessageThread ([] (PALIXAudioProcessor& p)
+        {
+            if (p.onModRowsChanged)
+                p.onModRowsChanged();
+        });
+    }
 }
 
 void PALIXAudioProcessor::handleAsyncUpdate()

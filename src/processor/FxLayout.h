@@ -7,6 +7,10 @@
 // alike): a goes to b; for a < b the positions a+1..b move down by one, for a > b the
 // positions b..a-1 move up by one; all others stay.
 
+#include "engine/fx/models/DynCurve.h"
+#include "engine/fx/models/EqBands.h"
+#include "engine/fx/models/GaterPattern.h"
+#include "engine/fx/models/ResonatorModel.h"
 #include "engine/voice/ModMatrix.h"
 
 #include <juce_core/juce_core.h>
@@ -19,11 +23,20 @@ namespace palix
 // The new position of old position e after a move from a to b.
 int fxMovedPosition (int e, int from, int to) noexcept;
 
-// What travels with a position besides its parameters: the rack unit that plays it (with
-// its running state) and its FX visuals override (0 = follow the global mode, 1..3).
+// Everything that travels with a position besides its parameters: its impulse-response
+// file (path, path relative to the IRs folder, whether it failed to load), the rack unit
+// that plays it (with its running state), its unit models and its FX visuals override
+// (0 = follow the global mode, 1..3).
 struct FxSlotSnapshot
 {
+    juce::String irPath;
+    juce::String irRelPath;
+    bool irMissing = false;
     int rackUnit = 0;
+    GaterPattern gater;
+    DynCurve dynCurve;
+    EqBands eqBands = EqBands::defaults();
+    ResonatorModel resonator;
     int visualsOverride = 0;
 };
 

@@ -106,6 +106,7 @@ varn::fxfeed::SlotFeedFrame palix::unpackFeedFrame (const float* in) noexcept
 void PALIXAudioProcessor::initFxRack()
 {
     fxRack.setFeed (&fxFeed);
+    fxRack.setFilterScope (&filterScope);
     fxRack.prepare (44100.0, 512);
 }
 
@@ -131,7 +132,7 @@ juce::uint32 PALIXAudioProcessor::resourceFlagsOfType (int type) noexcept
     return palix::fx::unitsForType (juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type));
 }
 
-void PALIXAudioProcessor::ensureFxUnits()
+void PALIXAudioProcessor::prepareFxSlotResources()
 {
     const auto wanted = wantedFxUnitResources();
     std::array<uint32_t, numSlots> units {};
@@ -240,12 +241,16 @@ void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const st
 
 void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, const FxTransport& transport) noexcept
 {
+    // A bounce renders faster than the timer ticks: the units a type automated in this
+    // block needs are made here, so the new type never plays dry. Offline only, where
+    // waiting for the rack's lock and allocating cannot cost a dropout.
+    if (isNonRealtime())
+        prepareFxSlotResources();
+
     fxRack.setTransport (juce::jmax (0.0f, transport.tempo), transport.position, transport.playing);
 
-    // The global modulation step takes the edit sequence over at its end; until it is
-    // part of the build it is taken over here, just before it is read.
-    fxEditSeqSeen = fxEditSeq.load();
-
+    // The modulation step took the edit sequence over (fxEditSeqSeen); an edit that ran
+    // since then holds the hand-over back for one sub-block.
     const int q = fxEditSeq.load();
     buildFxSlotSnapshot();
 

@@ -28,7 +28,7 @@ void PALIXAudioProcessor::timerCallback()
 
     purgeRetiredOperatorData();   // samples and wave tables nothing can still play
     rebuildOperatorWavetables();  // what the operators' sources and banks now call for
-    ensureFxUnits();              // the units the slots' FX types need
+    prepareFxSlotResources();     // the units the slots' FX types need
 
     consumePendingLearn();        // a learn armed from the editor takes its controller
 

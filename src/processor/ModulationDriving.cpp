@@ -67,10 +67,11 @@ void PALIXAudioProcessor::initModulationDriving()
     resetModulationSources (0.0);
 }
 
-void PALIXAudioProcessor::resetModulationSources (double sampleRate) noexcept
+void PALIXAudioProcessor::resetModulationSources (double sampleRate, bool generators) noexcept
 {
-    for (auto& g : modGenerators)
-        g.prepare (sampleRate > 0.0 ? sampleRate : (double) g.sampleRate);
+    if (generators)
+        for (auto& g : modGenerators)
+            g.prepare (sampleRate > 0.0 ? sampleRate : (double) g.sampleRate);
 
     bendSmoother.reset();
     aftertouchSmoother.reset();
@@ -227,6 +228,8 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
     bendPosition.store (bend, std::memory_order_relaxed);
     frame[entry (modsrc::bend)] = bend;
 
+    // The FX hand-over of this sub-block checks that no FX edit ran since these sums.
+    fxEditSeqSeen = fxEditSeq.load();
     modRoutes.sumGlobalSources (frame);
 
     // The cycle of the fastest running generator on each destination, for the FX
@@ -457,6 +460,29 @@ void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) no
     if (modRoutes.usesPerNoteSources() || modRoutes.usesModEnvelopes())
     {
         writeVoiceSourceEntries (globalSources);
+        fxEditSeqSeen = fxEditSeq.load();
         modRoutes.sumGlobalSources (globalSources);
     }
+}
+
+void PALIXAudioProcessor::publishLiveModulation() noexcept
+{
+    LiveModTable table;
+    const auto& linear = modRoutes.globalSums();
+    const auto& semitones = modRoutes.keySums();
+    for (size_t d = 0; d < table.offsets.size(); ++d)
+    {
+        table.offsets[d] = finiteOr (linear[d], 0.0f);
+        table.semitones[d] = finiteOr (semitones[d], 0.0f);
+    }
+    liveModOffsets.write (table);
+}
+
+float PALIXAudioProcessor::getDestinationModValue (const juce::String& parameterId) const noexcept
+{
+    const int d = palix::modDestinationOf (parameterId);
+    if (d < 0 || d >= palix::kModDestinations)
+        return 0.0f;
+    LiveModTable table;
+    return liveModOffsets.readRetrying (table, 64) ? table.offsets[(size_t) d] : 0.0f;
 }

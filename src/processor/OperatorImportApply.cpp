@@ -51,7 +51,7 @@ juce::StringArray PALIXAudioProcessor::applyOperatorImport (const varn::Operator
     patchDirty.store (true);
     pushPatchStateAction (std::move (before));
 
-    ensureFxUnits();
+    prepareFxSlotResources();
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
     return problems;
 }

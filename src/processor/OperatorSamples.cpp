@@ -330,6 +330,9 @@ void PALIXAudioProcessor::prepareOperatorSamples (double sampleRate)
         sampleStore.fadePosition[i] = 0;
     }
     sampleStore.beginAudioBlock (0);
+    // A 5 ms crossfade at the prepared rate (a single frame for an unknown rate).
+    const double rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0;
+    sampleStore.fadeLength = (int32_t) juce::jlimit (1L, 1L << 20, std::lround (rate * 0.005));
     sampleStore.playbackPrepared();
 
     preparedSampleRate.store (sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0);

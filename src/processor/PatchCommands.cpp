@@ -334,6 +334,6 @@ void PALIXAudioProcessor::loadInitPreset()
     patchDirty.store (false);
     pushPatchStateAction (std::move (before));
 
-    ensureFxUnits();
+    prepareFxSlotResources();
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
 }

@@ -92,7 +92,7 @@ void PALIXAudioProcessor::preparePlayback (double sampleRate, int maximumBlock)
 
     resetModulationSources (rate);
     fxRack.prepare (rate, juce::jmax (1, maximumBlock));
-    ensureFxUnits();
+    prepareFxSlotResources();
 
     subBlockCapacity = capacity;
     noteChain.prepare (sampleRate);
@@ -122,9 +122,17 @@ void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
 
     synth->allNotesOff (0, ! hard);
 
-    // The MOD generators, the global note sources and the bend smoother back to rest
-    // (the voices' output smoothers are not part of this build yet).
-    resetModulationSources (0.0);
+    // A hard reset (the host's, a channel or MPE switch) rests the voices and the MOD
+    // generators too, so a bounce after it renders the same every time; a soft one
+    // (preview, note-chain order) lets the generators run on.
+    if (hard)
+    {
+        for (int i = 0; i < StealableSynth::numVoices; ++i)
+            if (auto* v = synth->voice (i))
+                v->restAfterHardReset();
+        noteModCounter.store (0, std::memory_order_relaxed);
+    }
+    resetModulationSources (0.0, hard);
 
     clearMonoState();
     midiInput.resetState();

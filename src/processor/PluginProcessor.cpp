@@ -240,6 +240,13 @@ void PALIXAudioProcessor::parameterChanged (const juce::String& parameterId, flo
     if (slot < 0)
         return;
 
+    // A type picked in the editor gets its units at once, before the audio thread plays
+    // it; changes from other threads, moves, loads and undo steps prepare them elsewhere
+    // (the timer, the closing FX edit scope, the state load, the offline render).
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    if (onMessageThread && ! fxSlotMoveActive.load() && editSuppressDepth.load() == 0 && fxEditDepth == 0)
+        prepareFxSlotResources();
+
     const int newType = juce::roundToInt (newValue);
     const int oldType = fxSlotTypes[(size_t) slot].exchange (newType);
 
@@ -248,8 +255,7 @@ void PALIXAudioProcessor::parameterChanged (const juce::String& parameterId, flo
 
     // Only an edit made on the message thread outside a layout move, a state load and
     // an undo or redo schedules the compaction of the emptied slot.
-    if (juce::MessageManager::existsAndIsCurrentThread() && ! fxSlotMoveActive.load() && editSuppressDepth.load() <= 0
-        && ! undoManager.isPerformingUndoRedo())
+    if (onMessageThread && ! fxSlotMoveActive.load() && editSuppressDepth.load() <= 0 && ! undoManager.isPerformingUndoRedo())
     {
         clearedFxSlotMask.fetch_or (1u << slot);
         triggerAsyncUpdate();

@@ -885,8 +885,13 @@ public:
     palix::handover::SeqFeed<palix::FxLiveBlock> fxLiveBlock;
 
     void initFxRack();
-    // Message thread: makes the heap units each slot's type needs (prepare and timer).
-    void ensureFxUnits();
+    // Makes the heap units each slot's type needs (under the rack's lock) and asks the
+    // audio thread to retire the ones no slot needs any more. Message thread: after a
+    // prepare, an FX type change, an FX edit, a layout change or a state load, and from
+    // the timer; the audio thread too, every sub-block while the host renders offline.
+    void prepareFxSlotResources();
+    // The same, under the name older callers use.
+    void ensureFxUnits() { prepareFxSlotResources(); }
     void resetFxRack (bool clearFx) noexcept;
     FxTransport readFxTransport (int numSamplesBefore) const noexcept;
     void buildFxSlotSnapshot() noexcept;
@@ -1285,9 +1290,10 @@ public:
 
     // Constructor: the voices' links and the rate parameters the sync division reads.
     void initModulationDriving();
-    // prepareToPlay and the engine reset: generators, note sources, the ENV2-ENV4
-    // copies and the bend smoother back to rest (sampleRate <= 0 keeps the rate).
-    void resetModulationSources (double sampleRate) noexcept;
+    // prepareToPlay and the engine reset: the note sources, the ENV2-ENV4 copies and the
+    // bend smoother back to rest, and with `generators` the four MOD generators too
+    // (sampleRate <= 0 keeps their rate).
+    void resetModulationSources (double sampleRate, bool generators = true) noexcept;
     // Step 1 of a sub-block: the newest rows and response curves; the display flag.
     void beginModulationBlock() noexcept;
     void restartModGenerators (bool mono, MonoRecord& record, const juce::MidiBuffer& modulationMidi) noexcept;
@@ -1298,6 +1304,25 @@ public:
     // The sub-block length the fastest modulating generator allows (0 = no limit);
     // trigger: a note-on in the host block, or a running arpeggiator.
     int generatorSubBlockLimit (bool trigger) const noexcept;
+
+    // The live modulation of every destination as the editor reads it: the offset in
+    // normalised units and the shift in semitones (KEY rows), published by the audio
+    // thread once a host block.
+    struct LiveModTable
+    {
+        std::array<float, palix::kModDestinations> offsets {};
+        std::array<float, palix::kModDestinations> semitones {};
+    };
+    palix::handover::SeqFeed<LiveModTable> liveModOffsets;
+    // Any thread: the live offset of the parameter's modulation destination (0 for an id
+    // that is no modulation destination, or while a publication could not be read).
+    float getDestinationModValue (const juce::String& parameterId) const noexcept;
+    // Audio thread, at the end of a host block.
+    void publishLiveModulation() noexcept;
+
+    // The section filters' scope for the filter panel's analyser: the panel sets the
+    // filter index and the enabled flag; the rack appends that filter's output to the ring.
+    palix::SectionFilterScope& getFilterScope() noexcept { return filterScope; }
 
     const palix::GlobalSourceFrame& getGlobalSourceFrame() const noexcept { return globalSources; }
     const std::array<float, palix::kModDestinations>& getGlobalModulation() const noexcept { return modRoutes.globalSums(); }
@@ -1362,6 +1387,7 @@ public:
     bool readSamplePlayheads (SamplePlayheads& out) const noexcept;
 
 private:
+    palix::SectionFilterScope filterScope;
     palix::VoiceLinks voiceLinks;
     palix::VoiceActivity voiceActivity;
     palix::SidechainCapture voiceSidechain;

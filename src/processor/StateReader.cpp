@@ -41,12 +41,12 @@ void PALIXAudioProcessor::reportStateRejected (int sizeInBytes, bool isPatch, co
 {
     // The diagnostics reporter sends it only with the user's opt-in; the message is kept
     // for the caller either way.
+    auto message = "state rejected: " + reason;
     juce::NamedValueSet context;
     context.set ("bytes", sizeInBytes);
     context.set ("patch", isPatch);
-    varn::diag::Reporter::instance().report ("state_restore_failed", reason, context);
+    varn::diag::Reporter::instance().report ("state_restore_failed", message, context);
 
-    auto message = "state rejected: " + reason;
     const juce::SpinLock::ScopedLockType lock (modelLock);
     lastStateRejection.swapWith (message);
 }
@@ -73,6 +73,13 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
         return false;
     }
 
+    // The host gave this instance a state the moment its chunk parses: the start-up load of
+    // the default patch then skips, even when the document turns out to be of another kind
+    // (the host's project had a sound for this instance; a default patch loaded a second
+    // later would pass for it).
+    if (! isPatch)
+        stateRestored.store (true);
+
     auto root = juce::ValueTree::fromXml (*read.xml);
     read.xml.reset();
 
@@ -89,10 +96,6 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     auto media = std::make_unique<StateOperatorMedia>();
     if (! bare)
         readStateOperatorMedia (root, *media);
-
-    // The start-up load of the default patch skips once the host has given its own state.
-    if (! isPatch)
-        stateRestored.store (true);
 
     const ScopedEditSuppression suppress (editSuppressDepth);
 

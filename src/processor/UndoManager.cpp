@@ -83,7 +83,7 @@ void endFxEdit (PALIXAudioProcessor& p)
     // The outermost close makes the units the slots' new types need, while the edit is
     // still marked as running, so the audio thread finds them when it takes the new layout.
     if (p.fxEditDepth == 1)
-        p.ensureFxUnits();
+        p.prepareFxSlotResources();
     if (--p.fxEditDepth == 0)
         p.fxEditSeq.fetch_add (1);
 }

@@ -331,4 +331,10 @@ TEST_F (Reporting, TheProcessorReportsRefusedStatesAndPatches)
     };
     EXPECT_TRUE (hasKind ("state_restore_failed"));
     EXPECT_TRUE (hasKind ("patch_load_failed"));
+
+    bool stateMessage = false;
+    for (const auto& post : posts)
+        stateMessage = stateMessage
+                       || post.body.contains ("\"message\": \"state rejected: not a readable state chunk\"");
+    EXPECT_TRUE (stateMessage) << "the state event's message names the rejection";
 }

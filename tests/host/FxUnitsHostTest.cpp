@@ -393,11 +393,12 @@ TEST_F (FxUnitsHost, ASlotSwitchedOffMovesToDryOverFiveMilliseconds)
     EXPECT_LT (largestStep (out, at, at + ramp), 1.5f * usualStep);
 }
 
-TEST_F (FxUnitsHost, ChorusToFlangerPlaysDryInTheGapWithoutNaN)
+TEST_F (FxUnitsHost, ChorusToFlangerSwitchesAfterTheRampWithoutNaN)
 {
+    // The host sets the type from its controller, on the message thread: the FLANGER unit
+    // is made at once, so the slot goes from CHORUS to FLANGER without a dry gap.
     constexpr int at = 24 * block;
-    constexpr int gap = 8 * block;  // no timer runs here, so the FLANGER unit is not made yet
-    constexpr int later = 24 * block;
+    constexpr int later = 32 * block;
     constexpr int ramp = 240;
     const auto withChorus = [] (FxRig& r)
     {
@@ -411,21 +412,16 @@ TEST_F (FxUnitsHost, ChorusToFlangerPlaysDryInTheGapWithoutNaN)
 
     const auto chorus = changed->playNote (100 * block, at);
     changed->slot ("type", typeFlanger);
-    const auto inGap = changed->session.render (gap);
-    hostparams::runMessages (200);
     const auto flanger = changed->session.render (later);
-    const auto out = concat ({ chorus, inGap, flanger });
-    const auto dryOut = dry->playNote (100 * block, at + gap + later);
+    const auto out = concat ({ chorus, flanger });
+    const auto dryOut = dry->playNote (100 * block, at + later);
 
     ASSERT_TRUE (allFinite (out));
     EXPECT_GT (differenceRms (out, dryOut, at - 4800, 4800), 0.05 * rms (dryOut, 0, at - 4800, 4800))
         << "CHORUS colours the signal before the change";
-    const int lastChorus = lastDifference (out, dryOut, at, at + gap);
-    EXPECT_GE (lastChorus, at + ramp - 3) << "CHORUS ramps down over 5 ms first";
-    EXPECT_LE (lastChorus, at + ramp + 1) << "dry in the gap";
-    const int flangerFrom = at + gap + 2 * ramp;
-    EXPECT_GT (differenceRms (out, dryOut, flangerFrom, later - 2 * ramp), 0.05 * rms (dryOut, 0, flangerFrom, later - 2 * ramp))
-        << "FLANGER runs once its unit is made";
+    const int flangerFrom = at + 2 * ramp;
+    EXPECT_GT (differenceRms (out, dryOut, flangerFrom, 8 * block), 0.05 * rms (dryOut, 0, flangerFrom, 8 * block))
+        << "FLANGER runs right after CHORUS ramped down";
     EXPECT_LT (out.getMagnitude (0, out.getNumSamples()), 4.0f);
 }
 

@@ -61,8 +61,9 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
 //==============================================================================
 // The four operators' samples. The message thread (or a thread restoring the
 // state) installs samples under `lock`; the audio thread never locks: once per
-// block it takes the wanted samples with single pointer loads, crossfades 220
-// samples from the previous one, publishes what it uses and advances the stamp.
+// block it takes the wanted samples with single pointer loads, crossfades from the
+// previous one over fadeLength samples (220 until playback is prepared, then 5 ms at
+// the prepared rate), publishes what it uses and advances the stamp.
 // A replaced sample is freed only when no published pointer names it and the stamp
 // has moved past its replacement.
 class SampleStore
@@ -105,7 +106,7 @@ public:
     std::array<const SampleData*, kNumOperators> outgoing {};
     std::array<bool, kNumOperators> fading {};
     std::array<int32_t, kNumOperators> fadePosition {};
-    const int32_t fadeLength = 220;
+    int32_t fadeLength = 220; // set while playback is prepared (no audio block runs)
     int32_t lastBlockLength = 0;
 
 private:

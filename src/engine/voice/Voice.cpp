@@ -192,6 +192,15 @@ void PALIXVoice::resetLanes() noexcept
     tone.reset();
 }
 
+void PALIXVoice::restAfterHardReset() noexcept
+{
+    tail.remaining = 0;
+    resetLanes();
+    noteCount = 0;
+    noteStarts = 0;
+    hardStopped = 0;
+}
+
 void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
 {
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
@@ -361,12 +370,24 @@ void PALIXVoice::stopNote (float, bool allowTailOff)
         return;
     }
 
-    captureTail();
+    // Only a voice that still plays hands its operators to a tail: a free voice stopped
+    // rendering when it ended, so its operators may point at tables released since.
+    if (getCurrentlyPlayingNote() >= 0 || stillSounding())
+        captureTail();
     publishPending = 0;
     hardStopped = 1;
     for (auto& e : env)
         e.stop();
     clearCurrentNote();
+    dropTableLinks();
+}
+
+void PALIXVoice::dropTableLinks() noexcept
+{
+    // A free voice renders nothing and so no longer follows the table store; the next
+    // note starts its readers afresh.
+    for (auto& op : ops)
+        op.wavetable.reset();
 }
 
 void PALIXVoice::forceRelease() noexcept

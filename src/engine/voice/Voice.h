@@ -136,6 +136,10 @@ public:
     void updateLanes() noexcept;
     // Voicing lanes back to neutral, with their clock, change tracking and tone shelf.
     void resetLanes() noexcept;
+    // The processor's hard reset, after the voice was stopped without tail-off: no tail,
+    // neutral lanes (drift clock included), note counters at 0, and the next note starts
+    // at its own pitch instead of gliding from the note the reset cut off.
+    void restAfterHardReset() noexcept;
 
     // Copies the audible operators of the last block into the tail (hard stop).
     void captureTail() noexcept;
@@ -281,6 +285,8 @@ private:
     // has): attack, decay, release, or sustain at 0.0005 or above.
     bool stillSounding() const noexcept;
     void endOfNoteCheck() noexcept;
+    // The operators' wavetable readers let go of their tables (the voice became free).
+    void dropTableLinks() noexcept;
     void setActivityGate (int32_t gate) noexcept;
 
     const ParamTable* params = nullptr;

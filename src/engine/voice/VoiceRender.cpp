@@ -914,6 +914,7 @@ void PALIXVoice::endOfNoteCheck() noexcept
     {
         setActivityGate (0);
         clearCurrentNote();
+        dropTableLinks();
     }
 }
 

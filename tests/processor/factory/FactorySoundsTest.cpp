@@ -209,7 +209,7 @@ TEST_F (FactorySounds, EverySoundAppliesWithoutProblemsAndPlays)
     {
         SCOPED_TRACE (recipe.name);
         EXPECT_EQ (p.applyFactoryRecipe (recipe), juce::StringArray());
-        p.ensureFxUnits();
+        p.prepareFxSlotResources();
 
         const int held = 24000, tail = 12000;
         const auto out = h.render (held + tail, { { 0, juce::MidiMessage::noteOn (1, recipe.note, 0.8f) },

@@ -145,10 +145,10 @@ TEST (FxIr, ConvolutionAndReverbSlotsGetTheImpulseResponseEngine)
         ASSERT_TRUE (h.setNormalised ("fx.3.type", (float) c.type / 25.0f));
         for (int pass = 0; pass < 4; ++pass) // the audio thread retires what the type no longer needs
         {
-            p.ensureFxUnits();
+            p.prepareFxSlotResources();
             h.render (1024);
         }
-        p.ensureFxUnits();
+        p.prepareFxSlotResources();
         const auto& units = p.fxRack.getSlot (3).units;
         EXPECT_EQ (units.irEngine() != nullptr, c.rooms) << c.type;
         EXPECT_EQ (units.reverb() != nullptr, c.rooms) << c.type;
@@ -167,7 +167,7 @@ TEST (FxIr, ALoadedFilePlaysWithoutAllocatingOnTheAudioThread)
     ASSERT_TRUE (h.setNormalised ("fx.0.type", (float) fxtype::reverb / 25.0f));
     ASSERT_TRUE (h.setNormalised ("fx.0.p5", 0.9f)); // the "IR" algorithm
     ASSERT_TRUE (h.setNormalised ("fx.0.p8", 0.5f)); // with some feedback
-    p.ensureFxUnits();
+    p.prepareFxSlotResources();
     h.render (2048); // the first block of a render is not counted
 
     p.setFxIr (0, "plate.wav", {});

@@ -32,7 +32,7 @@ void setBusyPatch (Harness& h)
 {
     setSlot (h, 0, fxtype::delay, { { 0, 0.3f } });
     ASSERT_TRUE (h.setNormalised ("filter.0.cutoff", 0.5f));
-    h.processor().ensureFxUnits();
+    h.processor().prepareFxSlotResources();
 }
 } // namespace
 
@@ -136,7 +136,7 @@ TEST (FxRackDriving, UnitsAreMadeForTheSlotThatPlaysThePosition)
         p.fxSlotOrder[4].store (9);
         p.fxSlotOrder[9].store (4);
         setSlot (h, 4, c.type, { { 4, c.p4 } });
-        p.ensureFxUnits();
+        p.prepareFxSlotResources();
         EXPECT_NE (p.fxRack.getSlot (9).units.get (c.unit), nullptr) << c.type;
         EXPECT_EQ (p.fxRack.getSlot (4).units.get (c.unit), nullptr) << c.type;
     }
@@ -319,7 +319,7 @@ TEST (FxLiveBlock, PublishedWhileTheSlotsAreShown)
     setSlot (h, 0, fxtype::delay);
     p.fxSlotOrder[0].store (6); // position 0 plays on rack slot 6
     p.fxSlotOrder[6].store (0);
-    p.ensureFxUnits();
+    p.prepareFxSlotResources();
 
     const auto initial = p.fxLiveBlock.sequence();
     h.render (1024);
@@ -375,7 +375,7 @@ TEST (FxRackDriving, HostResetClearsTheFxTails)
         auto& p = h.processor();
         setSlot (h, 0, fxtype::delay, { { 0, 0.2f }, { 1, 0.8f } }); // 17 ms, strong feedback
         ASSERT_TRUE (h.setNormalised ("env.A.amp.release", 0.0f));
-        p.ensureFxUnits();
+        p.prepareFxSlotResources();
         h.render (4800, { { 0, noteOn (60) }, { 480, juce::MidiMessage::noteOff (1, 60) } });
         if (reset)
             p.reset();

@@ -200,7 +200,9 @@ TEST (StateRestore, RejectedChunksChangeNothing)
         restore (p, c.chunk);
         EXPECT_EQ (p.getLastStateRejection(), juce::String ("state rejected: ") + c.reason);
         EXPECT_EQ (save (p), before);
-        EXPECT_FALSE (p.stateRestored.load());
+        // A chunk that parses counts as the host's state even when its root is foreign:
+        // the start-up default patch then stays away.
+        EXPECT_EQ (p.stateRestored.load(), juce::String (c.what) == "other root");
         EXPECT_EQ (p.editSuppressDepth.load(), 0);
     }
 }

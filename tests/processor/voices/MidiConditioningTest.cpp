@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace
@@ -102,4 +103,29 @@ TEST (MidiConditioning, OnScreenKeyboardPlaysThroughTheFifo)
     EXPECT_GT (varn::test::peak (out), 0.01f);
     EXPECT_EQ (p.getSynth().voice (0)->getCurrentlyPlayingNote(), 64);
     EXPECT_EQ (h.allocationsInLastRender(), 0u);
+}
+
+TEST (MidiConditioning, MpeMasterBendMovesNotesOnMemberChannels)
+{
+    varn::test::Harness h (48000.0, 512);
+    auto& p = h.processor();
+    p.setMpeOn (true);
+    const auto pitchOfBlock = [&h]
+    {
+        h.render (1024);
+        return varn::test::dominantFrequency (h.render (16384), 0, 48000.0);
+    };
+
+    h.render (512, { { 0, on (69, 3) } });
+    const double before = pitchOfBlock();
+    ASSERT_NEAR (before, 440.0, 2.0);
+
+    // The master channel bends every note by the bend range (2 semitones).
+    h.render (512, { { 0, juce::MidiMessage::pitchWheel (1, 16383) } });
+    EXPECT_NEAR (p.paramTable[341]->load(), 8191.0f / 8192.0f, 1.0e-6f);
+    const double up = pitchOfBlock();
+    EXPECT_NEAR (up / before, std::exp2 (2.0 * 8191.0 / 8192.0 / 12.0), 0.002);
+
+    h.render (512, { { 0, juce::MidiMessage::pitchWheel (1, 8192) } });
+    EXPECT_NEAR (pitchOfBlock() / before, 1.0, 0.002);
 }
