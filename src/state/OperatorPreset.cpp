@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -509,10 +510,9 @@ OperatorReadResult parseOperatorPreset (const void* data, size_t size, const juc
     OperatorReadResult result;
     auto& p = result.preset;
 
-    if (auto* userName = childOf (device, "UserName"))
-        p.name = sanitiseOperatorName (userName->getStringAttribute ("Value"));
-    else
-        p.name = {};
+    // The name is read directly: automation does not apply to it.
+    const auto* userName = childOf (device, "UserName");
+    p.name = userName != nullptr ? sanitiseOperatorName (userName->getStringAttribute ("Value")) : juce::String();
     if (p.name.isEmpty())
         p.name = sanitiseOperatorName (fallbackName);
     if (p.name.isEmpty())

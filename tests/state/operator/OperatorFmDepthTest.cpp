@@ -39,7 +39,9 @@ varn::OperatorPreset loudModulator()
 
 TEST (OperatorFmDepth, SilentOperatorsBecomeCopies)
 {
-    const auto c = convert (loudModulator());
+    auto p = loudModulator();
+    p.osc[3].isOn = false;   // a switched-off oscillator is silent too, and plays as a copy
+    const auto c = convert (p);
     const auto& v = c->view;
 
     EXPECT_EQ (v.notes (kind::approximated).indexOf ("OSC B FM depth 16.0 rad: unused OSC C + OSC D plays a phase-locked copy "
