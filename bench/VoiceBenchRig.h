@@ -62,13 +62,18 @@ inline std::vector<std::unique_ptr<palix::PALIXVoice>> startSixteenVoices (const
     return voices;
 }
 
-// One block of every voice into the cleared buffer.
+// One block of every voice into the cleared buffer, the voices rendered together as
+// the synthesiser renders them.
 inline void renderBlock (const std::vector<std::unique_ptr<palix::PALIXVoice>>& voices,
                          juce::AudioBuffer<float>& buffer, int frames)
 {
     buffer.clear();
+    palix::PALIXVoice* list[16] {};
+    int count = 0;
     for (auto& voice : voices)
-        voice->renderNextBlock (buffer, 0, frames);
+        if (count < 16)
+            list[count++] = voice.get();
+    palix::PALIXVoice::renderVoices (list, count, buffer, 0, frames);
     benchmark::DoNotOptimize (buffer.getReadPointer (0));
 }
 

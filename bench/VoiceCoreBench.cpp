@@ -66,15 +66,11 @@ static void BM_SixteenVoicesFullFmMatrix (benchmark::State& state)
     int round = 0;
     for (auto _ : state)
     {
-        buffer.clear();
         ++round;
-        for (auto& voice : voices)
-        {
-            if (ramped)
+        if (ramped)
+            for (auto& voice : voices)
                 voice->modValues[17] = 0.05f * (float) (round & 1);
-            voice->renderNextBlock (buffer, 0, frames);
-        }
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        voicebench::renderBlock (voices, buffer, frames);
     }
     voicebench::setNsPer (state, "ns_per_sample", (double) frames);
     voicebench::setNsPer (state, "ns_per_op_sample", (double) frames * 64.0);

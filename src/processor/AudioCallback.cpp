@@ -1,6 +1,7 @@
 #include "processor/StealableSynth.h"
 
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -100,6 +101,21 @@ namespace
     }
 
     float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    // Some |x[j]| above `limit`, or a value that is not a number.
+    bool anyAbove (const float* x, int n, float limit) noexcept
+    {
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
+        const __m128 l = _mm_set1_ps (limit);
+        __m128 over = _mm_setzero_ps();
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+            over = _mm_or_ps (over, _mm_cmpnle_ps (_mm_and_ps (_mm_loadu_ps (x + j), magnitude), l));
+        bool found = _mm_movemask_ps (over) != 0;
+        for (; j < n && ! found; ++j)
+            found = ! (std::abs (x[j]) <= limit);
+        return found;
+    }
 } // namespace
 
 void PALIXAudioProcessor::captureSidechain (const juce::AudioBuffer<float>& buffer, int channels, int start,
@@ -178,6 +194,8 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
     for (int ch = 0; ch < channels; ++ch)
     {
         float* x = out.getWritePointer (ch);
+        if (! anyAbove (x, m, knee))
+            continue; // nothing to clip, and below the clip meter's 1.0
         float largest = 0.0f;
         for (int j = 0; j < m; ++j)
         {

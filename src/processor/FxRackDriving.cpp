@@ -4,6 +4,7 @@
 #include "engine/fx/UnitLifecycle.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -174,6 +175,51 @@ void PALIXAudioProcessor::clearFxSlotSnapshot (palix::FxSlotParams* records, int
         records[i] = {};
 }
 
+bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
+{
+    // Compared bit for bit, so that a NaN compares equal to itself.
+    bool changed = ! fxSnapshotBuilt;
+    auto* cached = fxSnapshotInputs.data();
+    const auto take = [&changed] (float& slot, float v) noexcept
+    {
+        uint32_t a, b;
+        std::memcpy (&a, &slot, sizeof a);
+        std::memcpy (&b, &v, sizeof b);
+        changed = changed || a != b;
+        slot = v;
+    };
+    const auto raw = [] (const std::atomic<float>* p) noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : -1.0f; };
+    size_t i = 0;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        take (cached[i++], raw (fxRackType[s]));
+        take (cached[i++], raw (fxRackMix[s]));
+        for (int k = 0; k < 10; ++k)
+            take (cached[i++], raw (fxRackParams[s][k]));
+        take (cached[i++], raw (fxOn[s]));
+        take (cached[i++], raw (fxSync[s]));
+    }
+    constexpr size_t span = (size_t) numFxSlots * 11;
+    for (const float* mod : { fxModInput.linear, fxModInput.semitones })
+    {
+        float* dst = cached + i;
+        if (mod == nullptr)
+        {
+            for (size_t d = 0; d < span; ++d)
+                take (dst[d], 0.0f);
+        }
+        else if (std::memcmp (dst, mod + slotMixDest (0), span * sizeof (float)) != 0)
+        {
+            std::memcpy (dst, mod + slotMixDest (0), span * sizeof (float));
+            changed = true;
+        }
+        i += span;
+    }
+    take (cached[i], currentSampleRate());
+    fxSnapshotBuilt = true;
+    return changed;
+}
+
 void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
 {
     clearFxSlotSnapshot (fxSnapshot.data(), numSlots);
@@ -252,7 +298,8 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     // The modulation step took the edit sequence over (fxEditSeqSeen); an edit that ran
     // since then holds the hand-over back for one sub-block.
     const int q = fxEditSeq.load();
-    buildFxSlotSnapshot();
+    if (fxSnapshotInputsChanged())
+        buildFxSlotSnapshot();
 
     const int b0 = roundedOr (fxStackBound[0], 0, 0, numSlots);
     const int b1 = roundedOr (fxStackBound[1], 0, 0, numSlots);

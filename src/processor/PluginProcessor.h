@@ -872,6 +872,14 @@ public:
 
 
     std::array<palix::FxSlotParams, numFxSlots> fxSnapshot;
+    // What the snapshot was last built from: per position its type, mix, p0..p9, on and
+    // sync as read, then the linear and semitone modulation of the FX destinations and
+    // the sample rate. The snapshot is built again only when one of them changed.
+    static constexpr int fxSnapshotInputCount = numFxSlots * 14 + 2 * numFxSlots * 11 + 1;
+    std::array<float, fxSnapshotInputCount> fxSnapshotInputs {};
+    bool fxSnapshotBuilt = false;
+    // Reads the snapshot's inputs; true when they differ from the last build's.
+    bool fxSnapshotInputsChanged() noexcept;
     std::array<int, 2> fxFilterUpdates {}; // section filter recomputations, per filter
 
     // The live scopes and hits of the FX slots; the rack writes it, the editor reads it.
@@ -891,7 +899,6 @@ public:
     // the timer; the audio thread too, every sub-block while the host renders offline.
     void prepareFxSlotResources();
     // The same, under the name older callers use.
-    void ensureFxUnits() { prepareFxSlotResources(); }
     void resetFxRack (bool clearFx) noexcept;
     FxTransport readFxTransport (int numSamplesBefore) const noexcept;
     void buildFxSlotSnapshot() noexcept;

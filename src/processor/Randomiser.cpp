@@ -94,6 +94,10 @@ int PALIXAudioProcessor::randomiseWith (juce::Random& g, const juce::Random& cha
     if (amount <= 0)
         return 0;
 
+    // A whole-sound edit like a patch load: a host saving on its own thread waits for the
+    // run to end instead of catching half a new sound.
+    const juce::ScopedLock documentLock (stateLock);
+
     palix::RandomiseContext context;
     context.amount = (float) amount / 100.0f;
     context.chance = chance;

@@ -143,7 +143,7 @@ void PALIXAudioProcessor::refreshAfterStateLoad()
 {
     // The units the restored FX types need are made at once (under the rack's lock), so the
     // audio thread does not wait for the next housekeeping tick to play them.
-    ensureFxUnits();
+    prepareFxSlotResources();
     stateLoadGeneration.fetch_add (1);
     stateLoadBroadcaster.sendChangeMessage();
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });

@@ -59,3 +59,18 @@ void PALIXAudioProcessor::StealableSynth::stopVoiceNow (juce::SynthesiserVoice* 
     v->setKeyDown (false);
     stopVoice (v, 1.0f, allowTailOff);
 }
+
+void PALIXAudioProcessor::StealableSynth::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    std::array<palix::PALIXVoice*, 64> list {};
+    int count = 0;
+    for (auto* v : voices)
+    {
+        auto* voice = dynamic_cast<palix::PALIXVoice*> (v);
+        if (voice != nullptr && count < (int) list.size())
+            list[(size_t) count++] = voice;
+        else
+            v->renderNextBlock (buffer, startSample, numSamples);
+    }
+    palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples);
+}

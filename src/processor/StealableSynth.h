@@ -29,6 +29,12 @@ public:
     bool rotatingStart = false;    // written every sub-block
     mutable int nextStart = 0;     // 0..15
 
+protected:
+    // The sub-block of every voice through the voices' own render of several voices
+    // at once (the buses receive them in voice order, as one by one).
+    using juce::Synthesiser::renderVoices;
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+
 private:
     mutable juce::Array<juce::SynthesiserVoice*> candidates;
     std::array<palix::PALIXVoice*, numVoices> voices16 {};

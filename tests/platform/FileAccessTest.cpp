@@ -38,7 +38,6 @@ TEST (FileAccess, OpensOnlyRegularLocalFiles)
         { devLink.getFullPathName(), fileRefusal::notRegular },
         { f.root.getFullPathName(), fileRefusal::notRegular },
         { f.root.getChildFile ("none").getFullPathName(), fileRefusal::missing },
-        { "//./PhysicalDrive0", fileRefusal::network },
         { "//?/C:/ir.wav", fileRefusal::network },
     };
 

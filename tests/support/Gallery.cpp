@@ -57,6 +57,73 @@ juce::Image paintComponentToImage (juce::Component& component, float scale, juce
                          [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); }, background);
 }
 
+namespace
+{
+class VectorContext final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    bool isVectorDevice() const override { return true; }
+};
+
+bool rgbDiffers (juce::Colour a, juce::Colour b, int tolerance) noexcept
+{
+    return std::abs (a.getRed() - b.getRed()) > tolerance || std::abs (a.getGreen() - b.getGreen()) > tolerance
+           || std::abs (a.getBlue() - b.getBlue()) > tolerance;
+}
+} // namespace
+
+juce::Image paintToImageOnVectorContext (int width, int height, float scale, const Painter& painter,
+                                         juce::Colour background)
+{
+    const int pw = std::max (1, static_cast<int> (std::ceil (static_cast<float> (width) * scale)));
+    const int ph = std::max (1, static_cast<int> (std::ceil (static_cast<float> (height) * scale)));
+    juce::Image image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
+    {
+        VectorContext context (image);
+        juce::Graphics g (context);
+        if (! background.isTransparent())
+            g.fillAll (background);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        painter (g);
+    }
+    return image;
+}
+
+juce::Image paintComponentOnVectorContext (juce::Component& component, float scale, juce::Colour background)
+{
+    return paintToImageOnVectorContext (component.getWidth(), component.getHeight(), scale,
+                                        [&] (juce::Graphics& g) { component.paintEntireComponent (g, true); }, background);
+}
+
+int countDifferingPixels (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+    int count = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        for (int x = 0; x < da.width; ++x)
+            if (rgbDiffers (da.getPixelColour (x, y), db.getPixelColour (x, y), tolerance))
+                ++count;
+    return count;
+}
+
+juce::Image differenceImage (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    juce::Image diff (juce::Image::ARGB, a.getWidth(), a.getHeight(), true, juce::SoftwareImageType());
+    if (a.getBounds() != b.getBounds())
+        return diff;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dd (diff, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < da.height; ++y)
+        for (int x = 0; x < da.width; ++x)
+            dd.setPixelColour (x, y, rgbDiffers (da.getPixelColour (x, y), db.getPixelColour (x, y), tolerance)
+                                         ? juce::Colours::red
+                                         : da.getPixelColour (x, y).withMultipliedBrightness (0.3f).withAlpha (1.0f));
+    return diff;
+}
+
 juce::File writeGalleryImage (const juce::Image& image, const juce::String& panel, const juce::String& state,
                               float scale)
 {

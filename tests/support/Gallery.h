@@ -23,6 +23,13 @@ juce::Image paintToImage (int width, int height, float scale, const Painter& pai
 juce::Image paintComponentToImage (juce::Component& component, float scale,
                                    juce::Colour background = juce::Colours::transparentBlack);
 
+// The same painted through a context that reports itself as a vector device (a printer):
+// painters that cache images draw directly there, so this gives the uncached picture.
+juce::Image paintToImageOnVectorContext (int width, int height, float scale, const Painter& painter,
+                                         juce::Colour background = juce::Colours::transparentBlack);
+juce::Image paintComponentOnVectorContext (juce::Component& component, float scale,
+                                           juce::Colour background = juce::Colours::transparentBlack);
+
 // Writes the image as the gallery's picture of the panel in that state; the file, or an
 // invalid File when it could not be written.
 juce::File writeGalleryImage (const juce::Image& image, const juce::String& panel, const juce::String& state,
@@ -32,6 +39,12 @@ juce::File writeGallery (const juce::String& panel, const juce::String& state, i
                          const Painter& painter, juce::Colour background = juce::Colours::transparentBlack);
 juce::File writeGallery (const juce::String& panel, const juce::String& state, juce::Component& component,
                          float scale, juce::Colour background = juce::Colours::transparentBlack);
+
+// Pixels where the two images (of one size) differ by more than `tolerance` in any colour
+// channel (alpha ignored); -1 when the sizes differ.
+int countDifferingPixels (const juce::Image& a, const juce::Image& b, int tolerance);
+// The picture of where they differ (red), for a failing comparison.
+juce::Image differenceImage (const juce::Image& a, const juce::Image& b, int tolerance);
 
 // Pixels whose colour differs from the background by more than `tolerance` in any channel.
 int countChangedPixels (const juce::Image& image, juce::Colour background = juce::Colours::transparentBlack,

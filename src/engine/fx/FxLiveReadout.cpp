@@ -13,6 +13,7 @@ void FxLiveReadout::clear() noexcept
     meanInput = meanOutput = {};
     fastInput = fastOutput = {};
     active = false;
+    transientMeter.clearRunning();
 }
 
 namespace fx

@@ -5,6 +5,8 @@
 // values of the slot's unit, at the end of each block. Written and read on the audio
 // thread only (the rack's block and the processor's copy right after it).
 
+#include "engine/fx/units/Transient.h"
+
 #include <cstdint>
 
 namespace palix
@@ -52,7 +54,11 @@ struct FxLiveReadout
     LevelFollower fastInput, fastOutput;
     bool active = false;
 
-    // Clears the followers and the published values.
+    // The transient picture of a TRANSIENT slot, run on its input.
+    fx::TransientMeter transientMeter;
+
+    // Clears the followers, the published values and the transient meter's running
+    // values (its build values and coefficients stay).
     void clear() noexcept;
 };
 

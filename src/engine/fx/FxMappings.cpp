@@ -1,5 +1,7 @@
 #include "engine/fx/FxMappings.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -257,8 +259,20 @@ float irEarlyAmount (float p)
 
 float irFeedbackAmount (float p) { return irEarlyAmount (p); }
 
-float multibandLowHz (float p) { return 20.0f * std::pow (36.0f, p); }
-float multibandHighHz (float p) { return 500.0f * std::pow (25.0f, p); }
+// The crossovers clamp their value (NaN gives the bottom of the range) and meet their
+// defaults exactly at the centre.
+float multibandLowHz (float p)
+{
+    const float x = limit01 (p);
+    return juce::exactlyEqual (x, 0.5f) ? 120.0f : 20.0f * std::pow (36.0f, x);
+}
+
+float multibandHighHz (float p)
+{
+    const float x = limit01 (p);
+    return juce::exactlyEqual (x, 0.5f) ? 2500.0f : 500.0f * std::pow (25.0f, x);
+}
+
 float freqFromNorm (float p) { return 20.0f * std::pow (1000.0f, limit01 (p)); }
 
 float normFromFreq (double hz)

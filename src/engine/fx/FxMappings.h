@@ -74,8 +74,8 @@ float stutterLoopRate (float p);       // refresh time in seconds, about 0.109..
 float irToneAmount (float p);          // -1..1, 0 within +-0.005
 float irEarlyAmount (float p);         // 0..0.95
 float irFeedbackAmount (float p);      // 0..0.95, 0 below 0.0005 (NaN and negatives 0)
-float multibandLowHz (float p);        // 20 * 36^p
-float multibandHighHz (float p);       // 500 * 25^p
+float multibandLowHz (float p);        // 20 * 36^p, p clamped (NaN: 20 Hz); 120 at 0.5
+float multibandHighHz (float p);       // 500 * 25^p, p clamped (NaN: 500 Hz); 2500 at 0.5
 float freqFromNorm (float p);          // 20 * 1000^p (p limited to 0..1, NaN counts as 0)
 float normFromFreq (double hz);        // the inverse: log(clamp(hz, 20, 20000) / 20) / log(1000)
 float bipolar24 (float p);             // (2p - 1) * 24

@@ -17,6 +17,15 @@ inline bool sameBits (float a, float b) noexcept
 }
 
 using FVO = juce::FloatVectorOperations;
+
+// Both channels hold nothing but zeros.
+inline bool isSilent (const float* left, const float* right, int count) noexcept
+{
+    const auto l = FVO::findMinAndMax (left, count);
+    const auto r = FVO::findMinAndMax (right, count);
+    return juce::exactlyEqual (l.getStart(), 0.0f) && juce::exactlyEqual (l.getEnd(), 0.0f) && juce::exactlyEqual (r.getStart(), 0.0f)
+           && juce::exactlyEqual (r.getEnd(), 0.0f);
+}
 } // namespace
 
 bool SectionFilterSettings::sameAs (const SectionFilterSettings& o) const noexcept
@@ -34,6 +43,7 @@ FxRack::FxRack()
         order[(size_t) i] = (uint8_t) i;
         readouts[(size_t) i].published.unitIndex = i;
     }
+    unitContext.triggers = triggers.data();
     unitContext.notes = &noteContext;
 }
 
@@ -362,6 +372,10 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
     bool unchanged = ! s.needsUpdate && type == s.cachedType && sync == s.cachedSync && sameBits (tempo, s.cachedTempo);
     for (int i = 0; i < FxSlot::numValues && unchanged; ++i)
         unchanged = sameBits (values[i], s.cachedValues[(size_t) i]);
+    // A curve or a band set published since the unit's last update reaches it even when
+    // the ten values stay the same.
+    if (unchanged && type == fxtype::dynamics && s.feeds.dyn.sequence() != s.dynamics.getTableVersion())
+        unchanged = false;
     // A band set published since the EQ's last update reaches it even when the ten
     // values stay the same.
     if (unchanged && type == fxtype::eq && s.eqFeed != nullptr && s.eqFeed->sequence() != s.eq.getAdoptedSequence())
@@ -682,8 +696,9 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
                 FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
             }
 
+        // A filter at rest passes silence on as silence: it is not run on it.
         auto& filter = sectionFilters[(size_t) (v - routing::nodeFilter1)];
-        if (filter.isOn())
+        if (filter.isOn() && ! (filter.restsOnSilence() && isSilent (nl, nr, count)))
             for (int i = 0; i < count; ++i)
                 filter.processSample (nl[i], nr[i]);
 
@@ -944,6 +959,12 @@ void FxRack::processSlotWithReadout (int index, float* left, float* right, int c
         f->updateMeters (index, left, right != nullptr ? right : left, count, (int) frames);
     }
 
+    if (slot.runningKind == fxtype::transient)
+    {
+        r.transientMeter.rebuild ((float) getSampleRate(), slot.values[8]);
+        r.transientMeter.process (left, right, count);
+    }
+
     processSlot (slot, left, right, count);
 
     if (f != nullptr)
@@ -983,6 +1004,7 @@ void FxRack::publishReadouts (int n) noexcept
         if (! r.active || slot.runningKind == 0 || slot.ramp <= 0.0f)
         {
             p.clearValues();
+            r.transientMeter.clearRunning();
             if (slot.type == fxtype::stutter || slot.runningKind == fxtype::stutter)
             {
                 slot.stutterDisplay.state.store (0, std::memory_order_relaxed);
@@ -1004,7 +1026,7 @@ void FxRack::publishReadouts (int n) noexcept
         p.flag = false;
         p.meterKind = 0;
         p.levelA = p.transientMeter = p.band1 = p.band2 = p.band3 = 0.0f;
-        p.lfoPhase = p.degradeLevel = p.degradePhase = 0.0f;
+        p.lfoPhase = p.degradeLevel = p.degradePhase = p.transientDisplay = 0.0f;
         if (followsFast (slot))
         {
             p.fastInput = quietBelow (fx::levelAtBlockEnd (r.fastInput, n, fastLevelRate), 0.0001f);
@@ -1030,9 +1052,70 @@ void FxRack::publishReadouts (int n) noexcept
             default: break;
         }
 
+        publishUnitValues (slot, r, p);
+
         // The dB values read 0 within 0.05 dB of it.
         for (float* db : { &p.value1, &p.value2, &p.value3 })
             *db = fx::readoutDecibels (*db);
+    }
+}
+
+void FxRack::publishUnitValues (const FxSlot& slot, const FxLiveReadout& r, FxReadoutFrame& p) noexcept
+{
+    auto quietBelow = [] (float v, float limit) { return v < limit ? 0.0f : v; };
+    const bool hasFastInput = p.fastInput > 0.0f;
+
+    switch (slot.runningKind)
+    {
+        case fxtype::compression:
+            p.meterKind = 1;
+            p.value1 = slot.compressor.getGainReductionDb();
+            break;
+
+        case fxtype::dynamics:
+            p.meterKind = 1;
+            p.value1 = slot.dynamics.getGainChangeDb();
+            p.levelA = quietBelow (slot.dynamics.getEnvelope(), 0.0001f);
+            p.flag = slot.dynamics.isGateOpenOrOff();
+            break;
+
+        case fxtype::gate:
+            p.meterKind = 2;
+            p.value4 = quietBelow (slot.gate.getGain(), 0.001f);
+            p.flag = slot.gate.isOpen();
+            if (hasFastInput)
+                p.levelA = quietBelow (slot.gate.getPeakMeter(), 0.0001f);
+            break;
+
+        case fxtype::transient:
+            p.meterKind = 3;
+            p.value1 = slot.transient.getSmoothedGainDb();
+            if (hasFastInput)
+            {
+                p.transientMeter = quietBelow (slot.transient.getMeter(), 0.001f);
+                p.transientDisplay = quietBelow (slot.transient.isMidiMode() ? slot.transient.getMeter()
+                                                                             : r.transientMeter.meter,
+                                                 0.001f);
+            }
+            break;
+
+        case fxtype::multiband:
+        {
+            p.meterKind = 4;
+            const auto& m = slot.multiband;
+            p.value1 = m.getBandGainChangeDb (0);
+            p.value2 = m.getBandGainChangeDb (1);
+            p.value3 = m.getBandGainChangeDb (2);
+            if (hasFastInput)
+            {
+                p.band1 = quietBelow (m.getBandLevel (0), 0.0001f);
+                p.band2 = quietBelow (m.getBandLevel (1), 0.0001f);
+                p.band3 = quietBelow (m.getBandLevel (2), 0.0001f);
+            }
+            break;
+        }
+
+        default: break;
     }
 }
 

@@ -33,12 +33,8 @@
 // audio thread hands it to the engine at the start of its next block (one try of the
 // slot's buffer lock), and the engine's own background thread builds it.
 //
-// Not built yet: the per-unit values of the readouts other than the LFO phases of
-// CHORUS, FLANGER, PHASER and GATER and DEGRADE's level and phase (gain reduction, gate
-// state, band levels; the levels are built), the units of COMPRESSION, LIMITER,
-// TRANSIENT, GATE, MULTIBAND and DYNAMICS (those pass their input through) and so the
-// reader of the trigger list, which the rack keeps for them. The note context is read by
-// RESONATOR.
+// Every FX type the rack runs has its unit. The note context is read by RESONATOR, the
+// trigger list by STUTTER, TRANSIENT and DYNAMICS.
 
 #include "engine/fx/FxFeed.h"
 #include "engine/fx/FxLiveReadout.h"
@@ -269,6 +265,7 @@ private:
     void processSlotWithReadout (int index, float* left, float* right, int count) noexcept;
     void startReadouts() noexcept;
     void publishReadouts (int blockLength) noexcept;
+    static void publishUnitValues (const FxSlot& slot, const FxLiveReadout& readout, FxReadoutFrame& p) noexcept;
     void prepareTempoLock (int blockLength) noexcept;
     void syncHandedOverValues (FxSlot& slot) const noexcept;
     void takePendingImpulseResponses() noexcept;

@@ -72,6 +72,7 @@ public:
     {
         gaterSteps.setFeed (&feeds.gater);
         eqFeed = &feeds.eq;
+        dynamics.setFeed (&feeds.dyn);
     }
 
     FxSlot (const FxSlot&) = delete;

@@ -63,6 +63,11 @@ void UnitSlot::prepareInline (double sampleRate) noexcept
     exciter.prepare (sampleRate);
     eq.prepare (sampleRate, eqFeed);
     freqShifter.prepare (sampleRate);
+    compressor.prepare (sampleRate);
+    gate.prepare (sampleRate);
+    transient.prepare (sampleRate);
+    dynamics.prepare (sampleRate);
+    multiband.prepare (sampleRate);
 }
 
 void updateUnit (UnitSlot& slot) noexcept
@@ -146,6 +151,14 @@ void updateUnit (UnitSlot& slot) noexcept
             if (auto* ps = slot.units.pitch())
                 ps->update (p[0], p[1], p[2], p[3]);
             break;
+
+        case fxtype::compression: slot.compressor.update (p[0], p[1], p[2], p[3], p[4], p[5]); break;
+        case fxtype::gate: slot.gate.update (p[0], p[1], p[2], p[3]); break;
+        case fxtype::transient: slot.transient.update (p[0], p[1], p[2], p[8], p[9]); break;
+        case fxtype::dynamics:
+            slot.dynamics.update (p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[9], p[7], p[8]);
+            break;
+        case fxtype::multiband: slot.multiband.update (p.data()); break;
 
         default: break;
     }
@@ -293,6 +306,16 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         run (unit);
     };
 
+    // The MIDI-triggered units: their queue replays this piece's part of the block's
+    // key-gate events.
+    auto runTriggered = [&] (auto& unit)
+    {
+        if (takeReset (slot, kind))
+            unit.reset();
+        unit.getQueue().setUp (rack.triggers, rack.triggerCount, position, rack.triggerGate);
+        run (unit);
+    };
+
     switch (kind)
     {
         case kindReverbHall:
@@ -418,6 +441,20 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
                 unit.reset();
             blendAligned (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
                           [&unit] (float& l, float& r, float& dl, float& dr) { unit.processSample (l, r, dl, dr); });
+            return;
+        }
+
+        case fxtype::compression: runPlain (slot.compressor); return;
+        case fxtype::gate: runPlain (slot.gate); return;
+        case fxtype::transient: runTriggered (slot.transient); return;
+        case fxtype::dynamics: runTriggered (slot.dynamics); return;
+        case fxtype::multiband:
+        {
+            auto& unit = slot.multiband;
+            if (takeReset (slot, kind))
+                unit.reset();
+            blendAligned (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
+                          [&unit] (float& l, float& r, float& al, float& ar) { unit.processSample (l, r, al, ar); });
             return;
         }
 

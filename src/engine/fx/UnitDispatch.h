@@ -14,6 +14,11 @@
 #include "engine/fx/units/Exciter.h"
 #include "engine/fx/units/FreqShifter.h"
 #include "engine/fx/units/Utility.h"
+#include "engine/fx/units/Compressor.h"
+#include "engine/fx/units/Dynamics.h"
+#include "engine/fx/units/Gate.h"
+#include "engine/fx/units/Multiband.h"
+#include "engine/fx/units/Transient.h"
 
 #include <juce_core/juce_core.h>
 
@@ -79,6 +84,11 @@ struct UnitSlot
     Exciter exciter;                    // inline EXCITER state
     Eq eq;                              // inline EQ state
     FreqShifter freqShifter;            // inline FREQSHIFT state (PITCH's shift mode plays on it)
+    Compressor compressor;              // inline COMPRESSION state
+    Gate gate;                          // inline GATE state
+    Transient transient;                // inline TRANSIENT state
+    Dynamics dynamics;                  // inline DYNAMICS state (its curve feed is the slot's)
+    Multiband multiband;                // inline MULTIBAND state
     // The EQ's band feed (the slot's, set by the rack's slot record; null plays the
     // default bands) and the rack's committed layout sequence at the last hand-over,
     // which decides when a published band set may be adopted.
@@ -139,10 +149,10 @@ void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* rig
 // within the host block. A missing heap unit passes the audio and drops the slot
 // to kind 0. Kinds with a unit here: DELAY, the four REVERB rooms, the IR character
 // engine and the file IR, CHORUS, PHASER, FLANGER, FILTER, DISTORTION, EQ, FREQSHIFT,
-// UTILITY, PITCH, EXCITER, GATER (LFO and steps), DEGRADE (CRUSH and TAPE), STUTTER and
-// RESONATOR (which first syncs its notes with the rack's note context); every other kind
-// passes its audio and its ramp follows the target at once. Audio thread; allocates
-// nothing, takes no lock.
+// UTILITY, PITCH, EXCITER, GATER (LFO and steps), DEGRADE (CRUSH and TAPE), STUTTER,
+// RESONATOR (which first syncs its notes with the rack's note context), COMPRESSION,
+// GATE, TRANSIENT, DYNAMICS and MULTIBAND; every other kind passes its audio and its
+// ramp follows the target at once. Audio thread; allocates nothing, takes no lock.
 void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
               float& mixCursor, float mixStep, float rampTarget, int position) noexcept;
 } // namespace palix::fx

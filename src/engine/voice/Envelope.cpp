@@ -129,6 +129,98 @@ void Envelope::advanceBlock (int n) noexcept
     }
 }
 
+void Envelope::render (float* out, int stride, int n) noexcept
+{
+    int j = 0;
+    while (j < n)
+    {
+        if (stage == stageIdle || stage == stageSustain)
+        {
+            if (stage == stageSustain)
+                level = sustain;
+            for (; j < n; ++j)
+                out[j * stride] = level;
+            return;
+        }
+        const bool straight = stage == stageAttack   ? std::abs (acurve) < 0.0001f
+                              : stage == stageDecay  ? std::abs (dcurve) < 0.0001f
+                                                     : linearRelease != 0 || std::abs (rcurve) < 0.0001f;
+        if (! straight)
+        {
+            out[j * stride] = next();
+            ++j;
+            continue;
+        }
+        if (stepValid == 0)
+        {
+            step = 1.0f / std::max (1.0f, sampleRate * segmentTime);
+            stepValid = 1;
+        }
+        // The per-sample step of a straight segment: the curve is the position itself.
+        const float s = step;
+        float p = pos, a = 0.0f, b = 0.0f;
+        if (stage == stageAttack)
+        {
+            a = start;
+            b = 1.0f - start;
+        }
+        else if (stage == stageDecay)
+        {
+            a = 1.0f;
+            b = sustain - 1.0f;
+        }
+        for (; j < n; ++j)
+        {
+            p += s;
+            if (p >= 1.0f)
+                break;
+            out[j * stride] = stage == stageRelease ? start * (1.0f - p) : a + b * p;
+        }
+        pos = p;
+        if (j < n)
+        {
+            endSegment();
+            out[j * stride] = level;
+            ++j;
+        }
+        else
+            levelFromPosition();
+    }
+}
+
+void Envelope::skip (int n) noexcept
+{
+    while (n > 0)
+    {
+        if (stage == stageIdle)
+            return;
+        if (stage == stageSustain)
+        {
+            level = sustain;
+            return;
+        }
+        if (stepValid == 0)
+        {
+            step = 1.0f / std::max (1.0f, sampleRate * segmentTime);
+            stepValid = 1;
+        }
+        float p = pos;
+        const float s = step;
+        while (n > 0)
+        {
+            p += s;
+            --n;
+            if (p >= 1.0f)
+                break;
+        }
+        pos = p;
+        if (p >= 1.0f)
+            endSegment();
+        else
+            levelFromPosition();
+    }
+}
+
 void Envelope::startAttack() noexcept
 {
     start = level;

@@ -50,6 +50,15 @@ struct Envelope
     // n samples at once (the modulation envelopes run once per block).
     void advanceBlock (int n) noexcept;
 
+    // n calls of next(), their levels written to out[0], out[stride], ... (straight
+    // segments stepped inline).
+    void render (float* out, int stride, int n) noexcept;
+
+    // The state n calls of next() leave, without the levels in between: the position
+    // moves by the same per-sample steps, so an envelope that is skipped this way and
+    // one stepped sample by sample agree exactly.
+    void skip (int n) noexcept;
+
     // Restarts the attack from the current level.
     void startAttack() noexcept;
     // Restarts the attack from 0.

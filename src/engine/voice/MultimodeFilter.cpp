@@ -669,6 +669,22 @@ void MultiFilter::update (bool newOn, int type, int slope, float x, float res, f
     panEff = juce::exactlyEqual (panModNow, 0.0) ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
 }
 
+bool MultiFilter::restsOnSilence() const noexcept
+{
+    if (on == 0 || isCharacter != 0 || interpLeft != 0 || ! juce::exactlyEqual (cutoffNow, cutoffTarget)
+        || ! juce::exactlyEqual (panModNow, panModTarget))
+        return false;
+    for (int i = 0; i < stageCount; ++i)
+    {
+        const auto& a = stagesL[(size_t) i];
+        const auto& b = stagesR[(size_t) i];
+        if (! juce::exactlyEqual (a.s1, 0.0f) || ! juce::exactlyEqual (a.s2, 0.0f) || ! juce::exactlyEqual (b.s1, 0.0f)
+            || ! juce::exactlyEqual (b.s2, 0.0f))
+            return false;
+    }
+    return true;
+}
+
 void MultiFilter::processSample (float& left, float& right) noexcept
 {
     if (! on)

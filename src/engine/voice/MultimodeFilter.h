@@ -166,6 +166,10 @@ public:
     void processSample (float& left, float& right) noexcept;
 
     bool isOn() const noexcept { return on != 0; }
+    // True when samples of silence would leave the filter exactly as it is and come out
+    // as silence: a biquad type whose stages hold no signal, with no cut-off glide or
+    // pan movement under way. Such a filter may skip a silent chunk.
+    bool restsOnSilence() const noexcept;
     int getStageCount() const noexcept { return stageCount; }
     float getStageQ (int i) const noexcept { return stageDesign[(size_t) juce::jlimit (0, 3, i)].q; }
     float getStageGainDb (int i) const noexcept { return stageDesign[(size_t) juce::jlimit (0, 3, i)].gainDb; }

@@ -105,6 +105,15 @@ public:
     void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
+
+    // One sub-block of several voices, as if each rendered it in turn: every voice's
+    // block set-up in order, their sample loops (voices whose operators run as vector
+    // lanes side by side, in chunks of renderChunk samples), and their tails and
+    // buses added in voice order. Null entries are skipped.
+    static void renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
+                              int numSamples) noexcept;
+    static constexpr int renderChunk = 128;
+    static constexpr int maxVectorGroup = 4;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
     // f = a4 * 2^((12 * masterOct + masterSemi + note - 69) / 12).
@@ -259,7 +268,65 @@ public:
     double scopePhase = 0.0;
 
 private:
-    struct BlockFrame;
+    // The values the block set-up hands to the per-sample loop.
+    struct BlockFrame
+    {
+        int startSample = 0; // of this render within the processor's block
+        bool needed[4] {};
+        int source[4] {};
+        float pitch = 1.0f;
+        float freq[4] {}, level[4] {}, outLevel[4] {}, panL[4] {}, panR[4] {}, width[4] {};
+        bool audible[4] {};
+        float fm[4][4] {};
+        bool anySync = false, anyRing = false, anyAudioIn = false;
+
+        bool interpolateAmp[4] {}, interpolatePitch[4] {};
+        float startLevel[4] {}, startOut[4] {}, startPanL[4] {}, startPanR[4] {}, startFreq[4] {};
+        float startFm[4][4] {};
+
+        float oldVelocityGain = 1.0f, velocityInc = 0.0f;
+    };
+
+    // The sample loop's state across the chunks of one block.
+    struct LoopState
+    {
+        bool rendering = false; // the operators render this block
+        bool vector = false;    // as vector lanes
+        int startSample = 0, n = 0;
+        float w = 1.0f;
+        bool needed[4] {}, rampAmp[4] {}, rampPitch[4] {};
+        bool anyAmpRamp = false, anyPitchRamp = false, anySync = false, anyRing = false, anyAudioIn = false;
+        float width[4] {}, targetFreq[4] {}, startFreq[4] {};
+        float oldGain = 1.0f, gainInc = 0.0f;
+        bool shelved = false;
+        double scopeStep = 0.0;
+        // The running values, fixed for the block unless ramped.
+        float level[4] {}, outLevel[4] {}, panL[4] {}, panR[4] {}, fm[4][4] {}, coef[4][4] {};
+        // Amplitude ramps as {start, change over the block}.
+        struct AmpRamp
+        {
+            float level[2], out[2], panL[2], panR[2], fm[4][2];
+        } ramp[4] {};
+    };
+
+    // The tail's set-up for the block.
+    struct TailRun
+    {
+        int length = 0, startSample = 0;
+        float width[4] {}, step = 1.0f, coef[4][4] {};
+        bool rendered[4] {}, anySync = false, anyRing = false;
+    };
+
+    struct LaneGroup;
+
+    // A group of vector voices keeps its chunk here, in its first voice:
+    // [operator][sample][voice].
+    struct GroupScratch
+    {
+        alignas (16) float env[4][renderChunk][4];
+        alignas (16) float left[4][renderChunk][4];
+        alignas (16) float right[4][renderChunk][4];
+    };
 
     float param (int index, float fallback) const noexcept { return readParam (params, index, fallback); }
     float pitchFactor() noexcept;
@@ -280,7 +347,18 @@ private:
     void setUpStoredSources (int k, int source, int n, int startSample) noexcept;
     void followStoredSources (int k, int startSample) noexcept;
     void followStoredSourcesInTail (int startSample) noexcept;
-    void renderSamples (const BlockFrame& f, juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept;
+    // The block set-up, up to the sample loop.
+    void beginBlock (int startSample, int n) noexcept;
+    void beginLoop (const BlockFrame& f, int startSample, int n) noexcept;
+    void updateCoefficients (int m) noexcept;
+    // ENV1 A-D for the next `count` samples into envChunk.
+    void stepEnvelopes (int count) noexcept;
+    // The full per-sample loop over samples [offset, offset + count) of the block.
+    void runSamples (int offset, int count) noexcept;
+    // The chunk's operator values onto the buses (through the tone shelf when it is on).
+    void addChunk (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept;
+    void prepareTail (int startSample, int n) noexcept;
+    void runTail (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept;
     // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none
     // has): attack, decay, release, or sustain at 0.0005 or above.
     bool stillSounding() const noexcept;
@@ -293,6 +371,15 @@ private:
     HarmonicTableBlock* harmonicTables = nullptr;
     ModRouteBank* routeBank = nullptr;
     const VoiceLinks* links = nullptr;
+
+    LoopState loop;
+    TailRun tailRun;
+    // One chunk of the sample loop: ENV1 levels and the operators' left and right bus
+    // values, four per sample.
+    alignas (16) float envChunk[renderChunk][4] {};
+    alignas (16) float chunkL[renderChunk][4] {};
+    alignas (16) float chunkR[renderChunk][4] {};
+    GroupScratch groupScratch {};
 
     JUCE_DECLARE_NON_COPYABLE (PALIXVoice)
 };

@@ -1,9 +1,13 @@
 #include "ui/route/RouteLayout.h"
 
+#include "ui/route/NodeGeometry.h"
+
 #include <cmath>
 
 namespace varn
 {
+static_assert (RouteLayout::numNodes == numRouteNodes && RouteLayout::outNode == routeNodeOut);
+
 std::array<juce::Point<float>, RouteLayout::numNodes> RouteLayout::defaultCentres (float w, float h) noexcept
 {
     std::array<juce::Point<float>, numNodes> c {};
@@ -20,7 +24,7 @@ std::array<juce::Point<float>, RouteLayout::numNodes> RouteLayout::defaultCentre
     c[7] = { 0.5f * w, fxY };
     c[8] = { 0.78f * w, fxY };
 
-    c[(size_t) outNode] = { 46.0f + juce::jmax (w - 56.0f, 20.0f) / 2.0f, h - 34.0f };
+    c[(size_t) outNode] = routegeo::outPoint (w, h);
     return c;
 }
 
@@ -30,8 +34,7 @@ juce::Point<float> RouteLayout::placeStored (juce::Point<float> stored, juce::Po
     if (! std::isfinite (stored.x) || ! std::isfinite (stored.y))
         return fallback;
 
-    return { juce::jlimit (37.0f, juce::jmax (w - 37.0f, 37.0f), stored.x * w),
-             juce::jlimit (14.0f, juce::jmax (h - 64.0f, 14.0f), stored.y * h) };
+    return routegeo::clampCentre ({ stored.x * w, stored.y * h }, w, h);
 }
 
 RouteLayout RouteLayout::fromCentres (const std::array<juce::Point<float>, numNodes>& centres, float w, float h) noexcept

@@ -386,3 +386,32 @@ TEST (FxRackDriving, HostResetClearsTheFxTails)
             EXPECT_GT (after.getRMSLevel (0, 1024, 3776), 1.0e-3f);
     }
 }
+
+// The snapshot is built again only when something it is made of changed; every change
+// (a value, the on switch, the type) still reaches the next block's snapshot.
+TEST (FxRackDriving, SnapshotFollowsEveryChangeOfItsInputsBlockByBlock)
+{
+    Harness h (48000.0, 256);
+    auto& p = h.processor();
+    setSlot (h, 1, fxtype::chorus);
+    h.render (256);
+    EXPECT_EQ (p.fxSnapshot[1].type, fxtype::chorus);
+    EXPECT_TRUE (p.fxSnapshot[1].on);
+    const float before = p.fxSnapshot[1].values[2];
+
+    // Nothing changed: the next block keeps it as it is.
+    h.render (256);
+    EXPECT_EQ (p.fxSnapshot[1].values[2], before);
+
+    ASSERT_TRUE (h.setNormalised ("fx.1.p2", 0.8125f));
+    h.render (256);
+    EXPECT_FLOAT_EQ (p.fxSnapshot[1].values[2], 0.8125f);
+
+    ASSERT_TRUE (h.setNormalised ("fx.1.on", 0.0f));
+    h.render (256);
+    EXPECT_FALSE (p.fxSnapshot[1].on);
+
+    setSlot (h, 1, fxtype::phaser);
+    h.render (256);
+    EXPECT_EQ (p.fxSnapshot[1].type, fxtype::phaser);
+}

@@ -31,7 +31,7 @@ juce::AudioBuffer<float> playThroughSlot (int type, std::initializer_list<std::p
     EXPECT_TRUE (h.setNormalised ("fx.0.mix", 1.0f));
     for (const auto& [k, v] : values)
         EXPECT_TRUE (h.setNormalised ("fx.0.p" + juce::String (k), v));
-    h.processor().ensureFxUnits();
+    h.processor().prepareFxSlotResources();
     if (edit)
         edit (h.processor());
     h.render (512);

@@ -404,7 +404,7 @@ TEST (ResonatorLearn, KeysPlayedIntoTheSlotAreLearnt)
     varn::test::Harness h (48000.0, 512);
     auto& p = h.processor();
     ASSERT_TRUE (h.setNormalised ("fx.0.type", 25.0f / 25.0f));
-    p.ensureFxUnits();
+    p.prepareFxSlotResources();
     h.render (1024);
     ASSERT_NE (p.getFxSlotUnit (0).units.resonator(), nullptr);
 

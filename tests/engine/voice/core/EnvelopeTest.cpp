@@ -170,3 +170,76 @@ TEST (Envelope, BlockStepMatchesTheSegmentBoundaries)
     b.advanceBlock (100);
     EXPECT_EQ (b.stage, Envelope::stageIdle);
 }
+
+// Skipping n samples leaves exactly the state of n per-sample steps: through segment
+// ends, curved segments, sustain, a release to idle and a forced fade.
+TEST (Envelope, SkipLeavesTheStateOfAsManySteps)
+{
+    struct Case
+    {
+        const char* name;
+        float a, d, s, r, ac, dc, rc;
+        int before; // steps before the comparison starts
+        bool release, force;
+    };
+    const Case cases[] = {
+        { "attack into decay", 0.002f, 0.01f, 0.5f, 0.02f, 0.0f, 0.0f, 0.0f, 0, false, false },
+        { "curved attack and decay", 0.003f, 0.004f, 0.3f, 0.02f, 0.8f, -0.6f, 0.0f, 17, false, false },
+        { "decay into sustain", 0.001f, 0.002f, 0.6f, 0.02f, 0.0f, 0.4f, 0.0f, 60, false, false },
+        { "sustain", 0.001f, 0.001f, 0.7f, 0.02f, 0.0f, 0.0f, 0.0f, 400, false, false },
+        { "curved release to idle", 0.001f, 0.001f, 0.7f, 0.003f, 0.0f, 0.0f, 0.9f, 300, true, false },
+        { "forced fade", 0.01f, 0.2f, 0.7f, 1.0f, 0.0f, 0.0f, 0.0f, 100, false, true },
+    };
+    for (const auto& c : cases)
+        for (int n : { 1, 7, 64, 128, 700 })
+        {
+            SCOPED_TRACE (std::string (c.name) + ", skip " + std::to_string (n));
+            auto stepped = makeEnvelope (48000.0f, c.a, c.d, c.s, c.r, c.ac, c.dc, c.rc);
+            stepped.startAttackFromZero();
+            for (int i = 0; i < c.before; ++i)
+                stepped.next();
+            if (c.release)
+                stepped.noteOff();
+            if (c.force)
+                stepped.forceRelease();
+            auto skipped = stepped;
+            for (int i = 0; i < n; ++i)
+                stepped.next();
+            skipped.skip (n);
+            EXPECT_EQ (skipped.stage, stepped.stage);
+            EXPECT_EQ (skipped.level, stepped.level);
+            EXPECT_EQ (skipped.pos, stepped.pos);
+            EXPECT_EQ (skipped.start, stepped.start);
+            EXPECT_EQ (skipped.stepValid, stepped.stepValid);
+            EXPECT_EQ (skipped.linearRelease, stepped.linearRelease);
+            // And they go on alike.
+            EXPECT_EQ (skipped.next(), stepped.next());
+        }
+}
+
+// render() writes exactly the levels of as many next() calls and leaves the same state.
+TEST (Envelope, RenderWritesTheLevelsOfTheSteps)
+{
+    for (const float curve : { 0.0f, 0.00005f, 0.7f })
+        for (const bool release : { false, true })
+        {
+            SCOPED_TRACE (std::to_string (curve) + (release ? " release" : ""));
+            auto stepped = makeEnvelope (48000.0f, 0.002f, 0.003f, 0.4f, 0.004f, curve, curve, curve);
+            stepped.startAttackFromZero();
+            if (release)
+            {
+                for (int i = 0; i < 150; ++i)
+                    stepped.next();
+                stepped.noteOff();
+            }
+            auto rendered = stepped;
+            std::vector<float> levels (2 * 400, -1.0f);
+            rendered.render (levels.data(), 2, 400);
+            for (int i = 0; i < 400; ++i)
+                ASSERT_EQ (levels[(size_t) (2 * i)], stepped.next()) << i;
+            EXPECT_EQ (levels[1], -1.0f); // the stride is kept
+            EXPECT_EQ (rendered.stage, stepped.stage);
+            EXPECT_EQ (rendered.level, stepped.level);
+            EXPECT_EQ (rendered.pos, stepped.pos);
+        }
+}

@@ -19,6 +19,29 @@
 namespace voicetest
 {
 
+// The framework's synthesiser; with `together` set it renders its voices through the
+// voices' own render of several voices at once, as the processor's synthesiser does.
+struct RigSynth : juce::Synthesiser
+{
+    bool together = false;
+
+    using juce::Synthesiser::renderVoices;
+    void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override
+    {
+        if (! together)
+        {
+            juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+            return;
+        }
+        palix::PALIXVoice* list[64] {};
+        int count = 0;
+        for (auto* v : voices)
+            if (count < 64)
+                list[count++] = dynamic_cast<palix::PALIXVoice*> (v);
+        palix::PALIXVoice::renderVoices (list, count, buffer, startSample, numSamples);
+    }
+};
+
 struct VoiceRig
 {
     explicit VoiceRig (double sr = 44100.0, int numVoices = 1, palix::ModRouteBank* routeBank = nullptr)
@@ -80,11 +103,12 @@ struct VoiceRig
         }
     }
 
-    // Renders `samples` in blocks; returns the eight bus channels.
-    std::vector<std::vector<float>> render (int samples, int block = 256)
+    // Renders `samples` in blocks; returns the bus channels (eight, or the summed pair of
+    // a smaller buffer).
+    std::vector<std::vector<float>> render (int samples, int block = 256, int channels = 8)
     {
-        std::vector<std::vector<float>> out (8);
-        juce::AudioBuffer<float> buf (8, block);
+        std::vector<std::vector<float>> out ((size_t) channels);
+        juce::AudioBuffer<float> buf (channels, block);
         juce::MidiBuffer none;
         for (int done = 0; done < samples;)
         {
@@ -95,7 +119,7 @@ struct VoiceRig
                 beforeBlock (n);
             buf.clear();
             synth.renderNextBlock (buf, none, 0, n);
-            for (int c = 0; c < 8; ++c)
+            for (int c = 0; c < channels; ++c)
                 out[(size_t) c].insert (out[(size_t) c].end(), buf.getReadPointer (c), buf.getReadPointer (c) + n);
             done += n;
         }
@@ -112,7 +136,7 @@ struct VoiceRig
     std::unique_ptr<palix::VoiceActivity> activity;
     palix::SidechainCapture sidechain;
     palix::VoiceLinks links;
-    juce::Synthesiser synth;
+    RigSynth synth;
     std::vector<palix::PALIXVoice*> voices; // owned by synth
     palix::PALIXVoice* voice = nullptr;     // the first
 };

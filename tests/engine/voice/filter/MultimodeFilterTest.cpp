@@ -3,6 +3,8 @@
 #include "engine/fx/FilterUnit.h"
 #include "engine/voice/MultimodeFilter.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <complex>
@@ -432,4 +434,53 @@ TEST (FilterUnit, MapsItsValues)
         else
             EXPECT_EQ (u.filter.getCharacter().getKind(), 9); // p0 = 1 is Vowel Morph
     }
+}
+
+// A filter at rest (biquad stages empty, no glide) turns silence into silence and stays
+// as it is, so the rack may skip it on a silent chunk; signal, a cut-off glide or a
+// character type keep it from resting.
+TEST (MultiFilterRest, RestsOnlyWhenSilenceWouldChangeNothing)
+{
+    juce::ScopedNoDenormals noDenormals; // as the rack runs it
+    const auto settle = [] (MultiFilter& f, int limit)
+    {
+        for (int i = 0; i < limit && ! f.restsOnSilence(); ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            f.processSample (l, r);
+        }
+        return f.restsOnSilence();
+    };
+
+    for (const int slope : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (slope);
+        auto f = makeFilter (48000.0, 0, slope, 0.4f, 0.7f);
+        EXPECT_TRUE (settle (f, 48000));
+
+        float l = 0.25f, r = -0.5f;
+        f.processSample (l, r);
+        EXPECT_FALSE (f.restsOnSilence());
+        // The resonant tail dies away to exact zeros (denormals flush) and it rests again.
+        EXPECT_TRUE (settle (f, 10 * 48000));
+        for (int i = 0; i < 256; ++i)
+        {
+            float a = 0.0f, b = 0.0f;
+            f.processSample (a, b);
+            EXPECT_EQ (a, 0.0f);
+            EXPECT_EQ (b, 0.0f);
+        }
+        EXPECT_TRUE (f.restsOnSilence());
+
+        // A new cut-off glides: not at rest until the glide has arrived.
+        f.update (true, 0, slope, 0.8f, 0.7f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+        EXPECT_FALSE (f.restsOnSilence());
+        EXPECT_TRUE (settle (f, 48000));
+    }
+
+    auto ladder = makeFilter (48000.0, 8, 0, 0.4f, 0.5f);
+    EXPECT_FALSE (settle (ladder, 4800));
+    MultiFilter off;
+    off.prepare (48000.0);
+    EXPECT_FALSE (off.restsOnSilence());
 }

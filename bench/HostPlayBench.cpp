@@ -1,0 +1,189 @@
+// The processor played as a host plays it: 48 kHz, fixed host blocks, notes held through
+// the whole measurement. Figures in plain units: x_realtime (seconds of audio rendered
+// per second of one core) and pct_core (the share of one core the plug-in takes at that
+// rate).
+//
+//   BM_HostInit16Notes        the Init patch with 16 held notes
+//   BM_HostHeavyPad16Notes    "Evolving FM Pad" with filter 2 on and a CHORUS added
+//   BM_HostIdle               the Init patch, no notes, every tail run out
+//   BM_HostReverbTail         "Evolving FM Pad" after its notes ended, its reverb ringing
+#include "processor/PluginProcessor.h"
+#include "engine/fx/FxMappings.h"
+#include "state/FactorySounds.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+
+// Benchmarks never touch the user's patches folder.
+void usePrivatePatchesFolder()
+{
+    static const juce::File folder = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-bench-patches");
+        f.createDirectory();
+        f.getChildFile (".factory-installed").replaceWithText ("1");
+        return f;
+    }();
+    setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// x_realtime and pct_core from the time the measured blocks took.
+void setCounters (benchmark::State& state, int frames, Clock::duration spent)
+{
+    const double audio = (double) frames / kRate * (double) state.iterations();
+    const double seconds = std::chrono::duration<double> (spent).count();
+    if (audio <= 0.0 || seconds <= 0.0)
+        return;
+    state.counters["x_realtime"] = audio / seconds;
+    state.counters["pct_core"] = 100.0 * seconds / audio;
+}
+
+struct Player
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    std::unique_ptr<PALIXAudioProcessor> p;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    int frames;
+
+    explicit Player (int blockFrames) : frames (blockFrames)
+    {
+        usePrivatePatchesFolder();
+        p = std::make_unique<PALIXAudioProcessor>();
+        buffer.setSize (2, frames);
+        midi.ensureSize (4096);
+    }
+
+    void prepare()
+    {
+        p->setRateAndBufferSizeDetails (kRate, frames);
+        p->prepareToPlay (kRate, frames);
+    }
+
+    void heavyPad()
+    {
+        for (const auto& r : palix::factoryRecipes())
+            if (r.name == "Evolving FM Pad")
+                p->applyFactoryRecipe (r);
+        p->setParameterPlain ("filter.1.on", 1.0f);
+        p->setParameterPlain ("fx.2.type", (float) palix::fxtype::chorus);
+        p->setParameterPlain ("fx.2.on", 1.0f);
+        p->setParameterPlain ("fx.2.mix", 0.5f);
+        p->ensureFxUnits();
+    }
+
+    void block()
+    {
+        p->processBlock (buffer, midi);
+        midi.clear();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    // One block, its time added to `spent`.
+    void timedBlock()
+    {
+        const auto t0 = Clock::now();
+        block();
+        spent += Clock::now() - t0;
+    }
+
+    Clock::duration spent {};
+
+    void play (double seconds)
+    {
+        for (int n = (int) (seconds * kRate / frames); n > 0; --n)
+            block();
+    }
+
+    // 16 notes over four octaves from C2.
+    void holdSixteen()
+    {
+        for (int k = 0; k < 16; ++k)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + 3 * k, (juce::uint8) 90), 0);
+        block();
+        play (1.0); // past the attacks
+    }
+
+    void releaseAll()
+    {
+        for (int k = 0; k < 16; ++k)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + 3 * k), 0);
+        block();
+    }
+};
+
+void BM_HostInit16Notes (benchmark::State& state)
+{
+    Player player ((int) state.range (0));
+    player.prepare();
+    player.holdSixteen();
+    for (auto _ : state)
+        player.timedBlock();
+    setCounters (state, player.frames, player.spent);
+}
+
+void BM_HostHeavyPad16Notes (benchmark::State& state)
+{
+    Player player ((int) state.range (0));
+    player.heavyPad();
+    player.prepare();
+    player.holdSixteen();
+    for (auto _ : state)
+        player.timedBlock();
+    setCounters (state, player.frames, player.spent);
+}
+
+void BM_HostIdle (benchmark::State& state)
+{
+    Player player ((int) state.range (0));
+    player.prepare();
+    player.play (8.0); // every tail and stack settles
+    for (auto _ : state)
+        player.timedBlock();
+    setCounters (state, player.frames, player.spent);
+}
+
+void BM_HostReverbTail (benchmark::State& state)
+{
+    // Notes of 0.3 s, then the measurement runs from 1 s after the release (the voices
+    // have ended, the phaser and reverb ring) for 2 s, again and again.
+    Player player ((int) state.range (0));
+    player.heavyPad();
+    player.prepare();
+    const int tailBlocks = (int) (2.0 * kRate / player.frames);
+    int left = 0;
+    for (auto _ : state)
+    {
+        if (left == 0)
+        {
+            state.PauseTiming();
+            for (int k = 0; k < 4; ++k)
+                player.midi.addEvent (juce::MidiMessage::noteOn (1, 48 + 7 * k, (juce::uint8) 90), 0);
+            player.play (0.3);
+            for (int k = 0; k < 4; ++k)
+                player.midi.addEvent (juce::MidiMessage::noteOff (1, 48 + 7 * k), 0);
+            player.play (3.0); // the pad's release is 2 s
+            left = tailBlocks;
+            state.ResumeTiming();
+        }
+        player.timedBlock();
+        --left;
+    }
+    setCounters (state, player.frames, player.spent);
+}
+} // namespace
+
+BENCHMARK (BM_HostInit16Notes)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostHeavyPad16Notes)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostIdle)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostReverbTail)->ArgName ("block")->Arg (256)->Unit (benchmark::kMicrosecond);

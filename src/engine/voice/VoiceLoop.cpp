@@ -1,0 +1,1224 @@
+// The per-sample half of the voice render: the operators sample by sample, the
+// envelopes, de-click and velocity ramps, width and pan, the tone shelf and the four
+// stereo operator buses; the tail of a hard stop; and the sub-block of all voices.
+//
+// A voice renders its operators into a chunk buffer of its own (the panned, enveloped
+// bus values of each operator) and adds the chunk to the buses afterwards, so that
+// several voices can run their sample loops side by side and the buses still receive
+// every voice's values in voice order, exactly as if the voices had rendered one after
+// the other. Operators that read a harmonic table with a single copy run as the lanes
+// of one vector per voice (the FM input is then one 4 x 4 matrix-vector product);
+// every other source runs its own per-sample generator in its lane.
+#include "engine/voice/Voice.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace palix
+{
+
+namespace
+{
+    // The four stereo operator buses, or the summed pair of a smaller buffer.
+    struct BusPointers
+    {
+        float* ch[8] {};
+        bool separate = false;
+
+        BusPointers (juce::AudioBuffer<float>& buffer, int startSample) noexcept
+        {
+            const int numChannels = buffer.getNumChannels();
+            separate = numChannels >= 8;
+            for (int c = 0; c < std::min (numChannels, 8); ++c)
+                ch[c] = buffer.getWritePointer (c, startSample);
+        }
+
+        void add (int i, const float* left, const float* right) const noexcept
+        {
+            if (separate)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    ch[2 * k][i] += left[k];
+                    ch[2 * k + 1][i] += right[k];
+                }
+                return;
+            }
+            if (ch[0] != nullptr)
+                ch[0][i] += left[0] + left[1] + left[2] + left[3];
+            if (ch[1] != nullptr)
+                ch[1][i] += right[0] + right[1] + right[2] + right[3];
+        }
+
+        // The same through a tone shelf: one shelf state per written signal (eight
+        // buses, or the summed pair), sharing one makeup gain.
+        void addThrough (ToneShelf& shelf, int i, const float* left, const float* right) const noexcept
+        {
+            if (separate)
+            {
+                float frame[8];
+                for (int k = 0; k < 4; ++k)
+                {
+                    frame[2 * k] = left[k];
+                    frame[2 * k + 1] = right[k];
+                }
+                shelf.processFrame (frame, 8, i);
+                for (int c = 0; c < 8; ++c)
+                    ch[c][i] += frame[c];
+                return;
+            }
+            float frame[2] = { left[0] + left[1] + left[2] + left[3], right[0] + right[1] + right[2] + right[3] };
+            shelf.processFrame (frame, 2, i);
+            if (ch[0] != nullptr)
+                ch[0][i] += frame[0];
+            if (ch[1] != nullptr)
+                ch[1][i] += frame[1];
+        }
+
+        // Samples [i0, i0 + count) of a chunk of operator values (four per sample) onto
+        // the eight buses; operators that are not `used` hold zeros and are left out.
+        void addChunk (int i0, int count, const float (*left)[4], const float (*right)[4], const bool* used) const noexcept
+        {
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float (*src)[4] = side == 0 ? left : right;
+                    __m128 r0 = _mm_load_ps (src[j]), r1 = _mm_load_ps (src[j + 1]), r2 = _mm_load_ps (src[j + 2]),
+                           r3 = _mm_load_ps (src[j + 3]);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    const __m128 column[4] = { r0, r1, r2, r3 };
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        if (! used[k])
+                            continue;
+                        float* d = ch[2 * k + side] + i0 + j;
+                        _mm_storeu_ps (d, _mm_add_ps (_mm_loadu_ps (d), column[k]));
+                    }
+                }
+            }
+            for (; j < count; ++j)
+                for (int k = 0; k < 4; ++k)
+                    if (used[k])
+                    {
+                        ch[2 * k][i0 + j] += left[j][k];
+                        ch[2 * k + 1][i0 + j] += right[j][k];
+                    }
+        }
+    };
+
+    // Width (mid/side) and balance pan of one operator's stereo sample.
+    inline void widthAndPan (float& l, float& r, float width, float panL, float panR) noexcept
+    {
+        if (width < 1.0f)
+        {
+            const float mid = (l + r) * 0.5f;
+            const float side = (l - r) * 0.5f * width;
+            l = mid + side;
+            r = mid - side;
+        }
+        const float busL = panL * l + (1.0f - panR) * r;
+        const float busR = panR * r + (1.0f - panL) * l;
+        l = busL;
+        r = busR;
+    }
+
+    // The sidechain sample j scaled by gain and level follower.
+    inline void readSidechain (const SidechainCapture* sc, int j, float gain, float follow, float& inL, float& inR) noexcept
+    {
+        if (sc == nullptr || ! sc->present() || j >= sc->count)
+        {
+            inL = inR = 0.0f;
+            return;
+        }
+        const float lev = sc->level != nullptr ? sc->level[j] : 1.0f;
+        float a = gain * lev;
+        a = ((std::min (a, 1.0f) - 1.0f) * follow + 1.0f) * gain;
+        const float left = sc->left[j];
+        const float right = sc->right != nullptr && sc->channels > 1 ? sc->right[j] : left;
+        inL = a * left;
+        inR = a * right;
+    }
+
+    // Restarts every rendered operator whose sync master wrapped in the previous sample.
+    inline void applySync (Operator* ops, const int32_t* syncSource, const bool* rendered) noexcept
+    {
+        float offsets[4];
+        for (int k = 0; k < 4; ++k)
+            offsets[k] = ops[k].syncOffset;
+        for (int l = 0; l < 4; ++l)
+        {
+            const int s = syncSource[l];
+            if (rendered[l] && s >= 0 && offsets[s] >= 0.0f)
+                ops[l].syncRestart (offsets[s]);
+        }
+    }
+
+    // An operator that reads its harmonic table with one copy, no crossfade running:
+    // the source a vector lane computes itself.
+    inline bool isTableLane (const Operator& op) noexcept
+    {
+        return op.isAudioIn == 0 && op.isNoise == 0 && op.isPluck == 0 && op.isFormant == 0 && op.wavetable.isWavetable == 0
+               && op.sampler.mode == 0 && op.table != nullptr && op.mip != nullptr && op.oldMip == nullptr && op.freq > 0.0f
+               && std::isfinite (op.freq) && op.unisonCount < 2 && op.freq < 4194304.0f * op.sampleRate;
+    }
+
+    // What lanes without a table level read (never used for their output).
+    alignas (16) const float silentLevel[2049 + 3] {};
+
+    inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+    {
+        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+    }
+
+    inline __m128 splat (__m128 v, int lane) noexcept
+    {
+        switch (lane)
+        {
+            case 0: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 0, 0, 0));
+            case 1: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1));
+            case 2: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 2, 2));
+            default: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3));
+        }
+    }
+
+    inline __m128 finiteMask (__m128 x) noexcept
+    {
+        return _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+    }
+} // namespace
+
+//==============================================================================
+// Up to four voices side by side: one vector per operator, its lanes the voices. Every
+// step performs, lane by lane, the same operations in the same order as the per-sample
+// loop, so both give identical samples; an operator that is not a single-copy table
+// read runs its own generator in its lane. The group keeps the chunk's envelopes and
+// bus values in its leader's scratch, operator-major: [operator][sample][voice].
+struct PALIXVoice::LaneGroup
+{
+    int count = 0;
+    PALIXVoice* voices[4] {};
+    GroupScratch* scratch = nullptr;
+    float w = 1.0f;
+
+    bool used[4] {};       // operator k is rendered in some voice
+    __m128 phase[4], inc[4], previous[4], lastWrap[4];
+    __m128 needed[4], table[4];
+    __m128 coef[4][4], fm[4][4];
+    __m128 level[4], outLevel[4], panL[4], panR[4], width[4], narrow[4];
+    bool anyNarrow[4] {};
+    __m128 attackCount[4], attackLength, attackDivisor;
+    bool attackRunning[4] {};
+    __m128 gain0, gainStep;
+    const float* mip[4][4] {}; // [operator][voice]
+    int generatedOp[16] {}, generatedVoice[16] {};
+    int numGenerated = 0;
+    bool anyPitchRamp = false;
+
+    bool anyAmpRamp = false;
+    bool rowRamp[4] {};
+    __m128 rampMask[4], level0[4], levelD[4], out0[4], outD[4], panL0[4], panLD[4], panR0[4], panRD[4];
+    __m128 fm0[4][4], fmD[4][4];
+
+    static __m128 lanes (const float* v) noexcept { return _mm_loadu_ps (v); }
+    static __m128 maskOf (const bool* b) noexcept
+    {
+        return _mm_castsi128_ps (_mm_setr_epi32 (b[0] ? -1 : 0, b[1] ? -1 : 0, b[2] ? -1 : 0, b[3] ? -1 : 0));
+    }
+
+    void load (PALIXVoice* const* group, int n) noexcept
+    {
+        count = n;
+        for (int v = 0; v < 4; ++v)
+            voices[v] = v < n ? group[v] : nullptr;
+        scratch = &group[0]->groupScratch;
+        w = group[0]->loop.w;
+        numGenerated = 0;
+        anyPitchRamp = anyAmpRamp = false;
+
+        for (int k = 0; k < 4; ++k)
+        {
+            alignas (16) float ph[4] {}, in[4] {}, prev[4] {}, lv[4] {}, ol[4] {}, pl[4] {}, pr[4] {}, wd[4] { 1, 1, 1, 1 },
+                ac[4] {};
+            bool need[4] {}, own[4] {}, nar[4] {}, ramp[4] {};
+            alignas (16) float l0[4] {}, lD[4] {}, o0[4] {}, oD[4] {}, p0[4] {}, pD[4] {}, q0[4] {}, qD[4] {};
+            used[k] = rowRamp[k] = attackRunning[k] = false;
+            for (int v = 0; v < 4; ++v)
+            {
+                mip[k][v] = silentLevel;
+                if (v >= n)
+                    continue;
+                auto& voice = *group[v];
+                const auto& s = voice.loop;
+                const auto& op = voice.ops[k];
+                need[v] = s.needed[k];
+                own[v] = need[v] && isTableLane (op);
+                ph[v] = op.phase;
+                in[v] = own[v] ? op.freq / op.sampleRate : 0.0f;
+                prev[v] = op.out;
+                if (own[v])
+                    mip[k][v] = op.mip;
+                else if (need[v])
+                {
+                    generatedOp[numGenerated] = k;
+                    generatedVoice[numGenerated++] = v;
+                }
+                lv[v] = s.level[k];
+                ol[v] = s.outLevel[k];
+                pl[v] = s.panL[k];
+                pr[v] = s.panR[k];
+                wd[v] = s.width[k];
+                nar[v] = s.width[k] < 1.0f;
+                ac[v] = (float) voice.attackRamp[k];
+                used[k] = used[k] || need[v];
+                attackRunning[k] = attackRunning[k] || (need[v] && voice.attackRamp[k] < voice.attackRampLength);
+                anyPitchRamp = anyPitchRamp || s.anyPitchRamp;
+                ramp[v] = s.rampAmp[k];
+                rowRamp[k] = rowRamp[k] || s.rampAmp[k];
+                const auto& r = s.ramp[k];
+                l0[v] = r.level[0];
+                lD[v] = r.level[1];
+                o0[v] = r.out[0];
+                oD[v] = r.out[1];
+                p0[v] = r.panL[0];
+                pD[v] = r.panL[1];
+                q0[v] = r.panR[0];
+                qD[v] = r.panR[1];
+            }
+            phase[k] = _mm_load_ps (ph);
+            inc[k] = _mm_load_ps (in);
+            previous[k] = _mm_load_ps (prev);
+            lastWrap[k] = _mm_setzero_ps();
+            needed[k] = maskOf (need);
+            table[k] = maskOf (own);
+            level[k] = _mm_load_ps (lv);
+            outLevel[k] = _mm_load_ps (ol);
+            panL[k] = _mm_load_ps (pl);
+            panR[k] = _mm_load_ps (pr);
+            width[k] = _mm_load_ps (wd);
+            narrow[k] = _mm_and_ps (maskOf (nar), needed[k]);
+            anyNarrow[k] = _mm_movemask_ps (narrow[k]) != 0;
+            attackCount[k] = _mm_load_ps (ac);
+            rampMask[k] = maskOf (ramp);
+            anyAmpRamp = anyAmpRamp || rowRamp[k];
+            level0[k] = _mm_load_ps (l0);
+            levelD[k] = _mm_load_ps (lD);
+            out0[k] = _mm_load_ps (o0);
+            outD[k] = _mm_load_ps (oD);
+            panL0[k] = _mm_load_ps (p0);
+            panLD[k] = _mm_load_ps (pD);
+            panR0[k] = _mm_load_ps (q0);
+            panRD[k] = _mm_load_ps (qD);
+        }
+
+        alignas (16) float al[4] { 1, 1, 1, 1 }, ad[4] { 1, 1, 1, 1 }, g0[4] {}, gs[4] {};
+        for (int v = 0; v < n; ++v)
+        {
+            al[v] = (float) group[v]->attackRampLength;
+            ad[v] = (float) std::max (1, group[v]->attackRampLength);
+            g0[v] = group[v]->loop.oldGain;
+            gs[v] = group[v]->loop.gainInc;
+        }
+        attackLength = _mm_load_ps (al);
+        attackDivisor = _mm_load_ps (ad);
+        gain0 = _mm_load_ps (g0);
+        gainStep = _mm_load_ps (gs);
+
+        for (int m = 0; m < 4; ++m)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                alignas (16) float cf[4] {}, f[4] {}, f0[4] {}, fD[4] {};
+                for (int v = 0; v < n; ++v)
+                {
+                    const auto& s = group[v]->loop;
+                    cf[v] = s.coef[m][c];
+                    f[v] = s.fm[m][c];
+                    f0[v] = s.ramp[m].fm[c][0];
+                    fD[v] = s.ramp[m].fm[c][1];
+                }
+                coef[m][c] = _mm_load_ps (cf);
+                fm[m][c] = _mm_load_ps (f);
+                fm0[m][c] = _mm_load_ps (f0);
+                fmD[m][c] = _mm_load_ps (fD);
+            }
+        }
+    }
+
+    // Lane (k, v) leaves the vector (its frequency stopped being a playable one): its
+    // operator's own generator takes over from its phase.
+    void release (int k, int v) noexcept
+    {
+        alignas (16) float ph[4];
+        bool own[4];
+        _mm_store_ps (ph, phase[k]);
+        const int bits = _mm_movemask_ps (table[k]);
+        for (int u = 0; u < 4; ++u)
+            own[u] = ((bits >> u) & 1) != 0 && u != v;
+        voices[v]->ops[k].phase = ph[v];
+        table[k] = maskOf (own);
+        mip[k][v] = silentLevel;
+        generatedOp[numGenerated] = k;
+        generatedVoice[numGenerated++] = v;
+    }
+
+    void pitchStep (int i) noexcept
+    {
+        const float q = std::min (1.0f, (float) (i + 8) * w);
+        for (int v = 0; v < count; ++v)
+        {
+            auto& voice = *voices[v];
+            const auto& s = voice.loop;
+            if (! s.anyPitchRamp)
+                continue;
+            for (int k = 0; k < 4; ++k)
+            {
+                if (! s.rampPitch[k])
+                    continue;
+                auto& op = voice.ops[k];
+                const float prev = s.startFreq[k];
+                const float fr = prev * std::pow (s.targetFreq[k] / std::max (prev, 0.000001f), q);
+                if (fr != op.freq)
+                    op.unisonDirty = 1;
+                op.freq = fr;
+                if (op.freq < op.mipLow || op.freq >= op.mipHigh)
+                    op.pickMip (op.freq);
+                if (((_mm_movemask_ps (table[k]) >> v) & 1) == 0)
+                    continue;
+                if (isTableLane (op))
+                {
+                    alignas (16) float in[4];
+                    _mm_store_ps (in, inc[k]);
+                    in[v] = op.freq / op.sampleRate;
+                    inc[k] = _mm_load_ps (in);
+                    mip[k][v] = op.mip;
+                }
+                else
+                    release (k, v);
+            }
+        }
+    }
+
+    // The chunk's samples for the operators in `Used` (bit k: operator k is rendered in
+    // some voice of the group). The state lives in locals for the whole chunk.
+    template <int Used>
+    void run (int offset, int length) noexcept
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        __m128 ph[4], in[4], prev[4], cf[4][4], fmv[4][4], lvl[4], olv[4], pl[4], pr[4], tab[4], ac[4];
+        bool running[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            ph[k] = phase[k];
+            in[k] = inc[k];
+            prev[k] = previous[k];
+            lvl[k] = level[k];
+            olv[k] = outLevel[k];
+            pl[k] = panL[k];
+            pr[k] = panR[k];
+            tab[k] = table[k];
+            ac[k] = attackCount[k];
+            running[k] = attackRunning[k];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                cf[k][c] = coef[k][c];
+                fmv[k][c] = fm[k][c];
+            }
+        }
+        __m128 wrapped[4] = { zero, zero, zero, zero };
+        // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
+        // outputs can differ (only a generated source has a stereo output).
+        __m128 restL[4], restR[4];
+        bool stereo[4] {}, attackStarted[4] {};
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            restL[k] = _mm_sub_ps (one, pl[k]);
+            restR[k] = _mm_sub_ps (one, pr[k]);
+        }
+        for (int g = 0; g < numGenerated; ++g)
+            stereo[generatedOp[g]] = true;
+
+        for (int j = 0; j < length; ++j)
+        {
+            const int i = offset + j;
+            const float r = (float) (i + 1);
+
+            if (anyAmpRamp)
+            {
+                const __m128 T = _mm_set1_ps (r * w);
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                {
+                    if (! rowRamp[k])
+                        continue;
+                    lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), lvl[k]);
+                    olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), olv[k]);
+                    pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), pl[k]);
+                    pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), pr[k]);
+#pragma GCC unroll 4
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), fmv[k][c]);
+                        const __m128 d = _mm_mul_ps (_mm_mul_ps (fmv[k][c], _mm_set1_ps (5.5f)), lvl[k]);
+                        cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (fmv[k][c], zero), d);
+                    }
+                }
+            }
+
+            const __m128 G = _mm_add_ps (gain0, _mm_mul_ps (_mm_set1_ps (r), gainStep));
+
+            if (anyPitchRamp && (i & 7) == 0)
+            {
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                {
+                    phase[k] = ph[k];
+                    inc[k] = in[k];
+                    table[k] = tab[k];
+                }
+                pitchStep (i);
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k)
+                {
+                    in[k] = inc[k];
+                    tab[k] = table[k];
+                }
+                for (int g = 0; g < numGenerated; ++g)
+                    stereo[generatedOp[g]] = true;
+            }
+
+            __m128 pm[4], out[4];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                if (((Used >> c) & 1) == 0)
+                    continue;
+                // Phase modulation from the previous sample's raw outputs, the rows in
+                // order (operators rendered in no voice feed nothing).
+                __m128 x = zero;
+                bool first = true;
+#pragma GCC unroll 4
+                for (int m = 0; m < 4; ++m)
+                {
+                    if (((Used >> m) & 1) == 0)
+                        continue;
+                    const __m128 term = _mm_mul_ps (cf[m][c], prev[m]);
+                    x = first ? term : _mm_add_ps (x, term);
+                    first = false;
+                }
+                pm[c] = _mm_mul_ps (G, x);
+
+                // The table read of phase + pm / 2pi, reduced to [0, 1).
+                const __m128 cycles = _mm_and_ps (finiteMask (pm[c]), _mm_mul_ps (pm[c], _mm_set1_ps (0.15915494f)));
+                const __m128 sum = _mm_add_ps (ph[c], cycles);
+                const __m128 inside = _mm_and_ps (_mm_cmpge_ps (sum, zero), _mm_cmplt_ps (sum, one));
+                // sum - floor(sum) by truncation; where the truncation cannot hold the value
+                // (|sum| of 2^31 and more, infinities, NaN) the remainder comes out negative
+                // or at least 1, and the read falls to 0 as the exact reduction makes it.
+                const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (sum));
+                __m128 rest = _mm_sub_ps (sum, _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, sum), one)));
+                rest = _mm_andnot_ps (_mm_cmpge_ps (rest, one), rest);
+                __m128 p = select (inside, sum, rest);
+                p = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one)), p);
+
+                const __m128 xs = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
+                const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, _mm_set1_ps (2047.0f)));
+                const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
+                const float* const* lv = mip[c];
+                const int i0 = _mm_cvtsi128_si32 (index);
+                const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (1, 1, 1, 1)));
+                const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (2, 2, 2, 2)));
+                const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (3, 3, 3, 3)));
+                // Each lane's two neighbouring samples in one load.
+                const __m128 q0 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[0] + i0)));
+                const __m128 q1 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[1] + i1)));
+                const __m128 q2 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[2] + i2)));
+                const __m128 q3 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[3] + i3)));
+                const __m128 t01 = _mm_unpacklo_ps (q0, q1), t23 = _mm_unpacklo_ps (q2, q3);
+                const __m128 a = _mm_movelh_ps (t01, t23);
+                const __m128 b = _mm_movehl_ps (t23, t01);
+                const __m128 value = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
+
+                // The phases move on (a table lane's phase stays below 1 + its increment, far
+                // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
+                // of the last sample. Other lanes' phases are not kept.
+                const __m128 advanced = _mm_add_ps (ph[c], in[c]);
+                wrapped[c] = _mm_cmpge_ps (advanced, one);
+                ph[c] = _mm_sub_ps (advanced, _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced)));
+                out[c] = value;
+            }
+
+            __m128 outL[4], outR[4];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+                outL[c] = outR[c] = out[c];
+            if (numGenerated > 0)
+            {
+                alignas (16) float pms[4][4], o[4][4], ol[4][4], orr[4][4];
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c)
+                    if (((Used >> c) & 1) != 0)
+                    {
+                        _mm_store_ps (pms[c], pm[c]);
+                        _mm_store_ps (o[c], out[c]);
+                        _mm_store_ps (ol[c], out[c]);
+                        _mm_store_ps (orr[c], out[c]);
+                    }
+                for (int g = 0; g < numGenerated; ++g)
+                {
+                    const int k = generatedOp[g], v = generatedVoice[g];
+                    auto& op = voices[v]->ops[k];
+                    o[k][v] = op.nextSample (pms[k][v]);
+                    ol[k][v] = op.outL;
+                    orr[k][v] = op.outR;
+                }
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c)
+                    if (((Used >> c) & 1) != 0)
+                    {
+                        out[c] = _mm_load_ps (o[c]);
+                        outL[c] = _mm_load_ps (ol[c]);
+                        outR[c] = _mm_load_ps (orr[c]);
+                    }
+            }
+
+            // De-click ramp, velocity, width and pan, envelope.
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+            {
+                if (((Used >> k) & 1) == 0)
+                    continue;
+                __m128 attack = one;
+                attackStarted[k] = running[k];
+                if (running[k])
+                {
+                    const __m128 ramping = _mm_and_ps (needed[k], _mm_cmplt_ps (ac[k], attackLength));
+                    attack = select (ramping, _mm_div_ps (ac[k], attackDivisor), one);
+                    ac[k] = _mm_add_ps (ac[k], _mm_and_ps (ramping, one));
+                    running[k] = _mm_movemask_ps (ramping) != 0;
+                }
+                const __m128 amp = _mm_mul_ps (attackStarted[k] ? _mm_mul_ps (olv[k], attack) : olv[k], G);
+                __m128 l = _mm_mul_ps (amp, outL[k]);
+                __m128 rr = stereo[k] ? _mm_mul_ps (amp, outR[k]) : l;
+                if (anyNarrow[k])
+                {
+                    const __m128 half = _mm_set1_ps (0.5f);
+                    const __m128 mid = _mm_mul_ps (_mm_add_ps (l, rr), half);
+                    const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, rr), half), width[k]);
+                    l = select (narrow[k], _mm_add_ps (mid, side), l);
+                    rr = select (narrow[k], _mm_sub_ps (mid, side), rr);
+                }
+                if (rowRamp[k])
+                {
+                    restL[k] = _mm_sub_ps (one, pl[k]);
+                    restR[k] = _mm_sub_ps (one, pr[k]);
+                }
+                const __m128 busL = _mm_add_ps (_mm_mul_ps (pl[k], l), _mm_mul_ps (restR[k], rr));
+                const __m128 busR = _mm_add_ps (_mm_mul_ps (pr[k], rr), _mm_mul_ps (restL[k], l));
+                const __m128 e = _mm_load_ps (scratch->env[k][j]);
+                _mm_store_ps (scratch->left[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busL)));
+                _mm_store_ps (scratch->right[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busR)));
+                prev[k] = out[k];
+            }
+        }
+
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            phase[k] = ph[k];
+            inc[k] = in[k];
+            previous[k] = prev[k];
+            level[k] = lvl[k];
+            outLevel[k] = olv[k];
+            panL[k] = pl[k];
+            panR[k] = pr[k];
+            table[k] = tab[k];
+            attackCount[k] = ac[k];
+            attackRunning[k] = running[k];
+            if (length > 0)
+                lastWrap[k] = wrapped[k];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                coef[k][c] = cf[k][c];
+                fm[k][c] = fmv[k][c];
+            }
+        }
+    }
+
+    void runChunk (int offset, int length) noexcept
+    {
+        const int mask = (used[0] ? 1 : 0) | (used[1] ? 2 : 0) | (used[2] ? 4 : 0) | (used[3] ? 8 : 0);
+        switch (mask)
+        {
+            case 1: run<1> (offset, length); break;
+            case 2: run<2> (offset, length); break;
+            case 3: run<3> (offset, length); break;
+            case 4: run<4> (offset, length); break;
+            case 5: run<5> (offset, length); break;
+            case 6: run<6> (offset, length); break;
+            case 7: run<7> (offset, length); break;
+            case 8: run<8> (offset, length); break;
+            case 9: run<9> (offset, length); break;
+            case 10: run<10> (offset, length); break;
+            case 11: run<11> (offset, length); break;
+            case 12: run<12> (offset, length); break;
+            case 13: run<13> (offset, length); break;
+            case 14: run<14> (offset, length); break;
+            case 15: run<15> (offset, length); break;
+            default: break;
+        }
+    }
+
+    void store() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            alignas (16) float ph[4], in[4], o[4], wr[4], ac[4], lv[4], ol[4], pl[4], pr[4];
+            _mm_store_ps (ph, phase[k]);
+            _mm_store_ps (in, inc[k]);
+            _mm_store_ps (o, previous[k]);
+            _mm_store_ps (wr, lastWrap[k]);
+            _mm_store_ps (ac, attackCount[k]);
+            _mm_store_ps (lv, level[k]);
+            _mm_store_ps (ol, outLevel[k]);
+            _mm_store_ps (pl, panL[k]);
+            _mm_store_ps (pr, panR[k]);
+            const int own = _mm_movemask_ps (table[k]);
+            for (int v = 0; v < count; ++v)
+            {
+                auto& voice = *voices[v];
+                auto& op = voice.ops[k];
+                auto& s = voice.loop;
+                if (((own >> v) & 1) != 0)
+                {
+                    op.phase = ph[v];
+                    op.out = op.outL = op.outR = o[v];
+                    op.syncOffset = ! juce::exactlyEqual (wr[v], 0.0f) ? ph[v] / in[v] : -1.0f;
+                }
+                voice.attackRamp[k] = s.needed[k] ? (int32_t) ac[v] : 0;
+                s.level[k] = lv[v];
+                s.outLevel[k] = ol[v];
+                s.panL[k] = pl[v];
+                s.panR[k] = pr[v];
+            }
+        }
+        for (int m = 0; m < 4; ++m)
+            for (int c = 0; c < 4; ++c)
+            {
+                alignas (16) float cf[4], f[4];
+                _mm_store_ps (cf, coef[m][c]);
+                _mm_store_ps (f, fm[m][c]);
+                for (int v = 0; v < count; ++v)
+                {
+                    voices[v]->loop.coef[m][c] = cf[v];
+                    voices[v]->loop.fm[m][c] = f[v];
+                }
+            }
+    }
+
+    // ENV1 of the group's operators for the chunk, into the leader's scratch.
+    void stepEnvelopes (int length) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            for (int v = 0; v < 4; ++v)
+            {
+                if (v >= count)
+                {
+                    for (int j = 0; j < length; ++j)
+                        scratch->env[k][j][v] = 0.0f;
+                    continue;
+                }
+                auto& voice = *voices[v];
+                auto& e = voice.env[k];
+                if (voice.loop.needed[k])
+                    e.render (&scratch->env[k][0][v], 4, length);
+                else
+                {
+                    e.skip (length);
+                    for (int j = 0; j < length; ++j)
+                        scratch->env[k][j][v] = 0.0f;
+                }
+            }
+    }
+
+    // The chunk onto the buses in voice order. The fast way adds each operator's four
+    // voices to its two buses with vector adds; a group whose later voices bring a
+    // tail, a shelf or a summed output hands every voice its own chunk instead.
+    void addToBuses (juce::AudioBuffer<float>& buffer, int offset, int length) noexcept
+    {
+        bool direct = buffer.getNumChannels() >= 8;
+        for (int v = 0; v < count && direct; ++v)
+            direct = ! voices[v]->loop.shelved && (v == 0 || voices[v]->tailRun.length <= offset);
+        voices[0]->runTail (buffer, offset, length);
+        if (! direct)
+        {
+            for (int v = 0; v < count; ++v)
+            {
+                auto& voice = *voices[v];
+                if (v > 0)
+                    voice.runTail (buffer, offset, length);
+                for (int j = 0; j < length; ++j)
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        voice.chunkL[j][k] = scratch->left[k][j][v];
+                        voice.chunkR[j][k] = scratch->right[k][j][v];
+                    }
+                voice.addChunk (buffer, offset, length);
+            }
+            return;
+        }
+
+        const int start = voices[0]->loop.startSample + offset;
+        for (int k = 0; k < 4; ++k)
+        {
+            if (! used[k])
+                continue;
+            for (int side = 0; side < 2; ++side)
+            {
+                float* d = buffer.getWritePointer (2 * k + side, start);
+                const float (*src)[4] = side == 0 ? scratch->left[k] : scratch->right[k];
+                int j = 0;
+                for (; j + 4 <= length; j += 4)
+                {
+                    __m128 r0 = _mm_load_ps (src[j]), r1 = _mm_load_ps (src[j + 1]), r2 = _mm_load_ps (src[j + 2]),
+                           r3 = _mm_load_ps (src[j + 3]);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    const __m128 column[4] = { r0, r1, r2, r3 };
+                    __m128 acc = _mm_loadu_ps (d + j);
+                    for (int v = 0; v < count; ++v)
+                        acc = _mm_add_ps (acc, column[v]);
+                    _mm_storeu_ps (d + j, acc);
+                }
+                for (; j < length; ++j)
+                    for (int v = 0; v < count; ++v)
+                        d[j] += src[j][v];
+            }
+        }
+    }
+};
+
+//==============================================================================
+void PALIXVoice::beginLoop (const BlockFrame& f, int startSample, int n) noexcept
+{
+    auto& s = loop;
+    s.startSample = startSample;
+    s.n = n;
+    s.w = 1.0f / (float) std::max (1, n);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        if (! f.needed[k])
+            continue;
+        auto& op = ops[k];
+        if (f.freq[k] != op.freq)
+            op.unisonDirty = 1;
+        op.freq = f.freq[k];
+        if (op.mip == nullptr || op.freq < op.mipLow || op.freq >= op.mipHigh)
+            op.pickMip (op.freq);
+    }
+
+    s.anyAmpRamp = s.anyPitchRamp = false;
+    for (int k = 0; k < 4; ++k)
+    {
+        s.needed[k] = f.needed[k];
+        s.rampAmp[k] = f.interpolateAmp[k];
+        s.rampPitch[k] = f.interpolatePitch[k];
+        s.anyAmpRamp = s.anyAmpRamp || s.rampAmp[k];
+        s.anyPitchRamp = s.anyPitchRamp || s.rampPitch[k];
+        s.width[k] = f.width[k];
+        s.targetFreq[k] = f.freq[k];
+        s.startFreq[k] = f.startFreq[k];
+    }
+    s.anySync = f.anySync;
+    s.anyRing = f.anyRing;
+    s.anyAudioIn = f.anyAudioIn;
+    s.oldGain = f.oldVelocityGain;
+    s.gainInc = f.velocityInc;
+    s.shelved = tone.active != 0;
+    s.scopeStep = scopeTrace != nullptr && sampleRate > 0.0 ? (double) freq * (double) f.pitch / sampleRate : 0.0;
+    if (! std::isfinite (s.scopeStep))
+        s.scopeStep = 0.0;
+
+    // coef[m][c] is the FM depth of modulator m into carrier c in radians per unit of
+    // m's raw output (0 where there is no modulation).
+    for (int k = 0; k < 4; ++k)
+    {
+        s.level[k] = f.level[k];
+        s.outLevel[k] = f.outLevel[k];
+        s.panL[k] = f.panL[k];
+        s.panR[k] = f.panR[k];
+        for (int c = 0; c < 4; ++c)
+            s.fm[k][c] = f.fm[k][c];
+    }
+    for (int m = 0; m < 4; ++m)
+        updateCoefficients (m);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        s.ramp[k] = {};
+        if (! s.rampAmp[k])
+            continue;
+        s.ramp[k] = { { f.startLevel[k], f.level[k] - f.startLevel[k] },
+                      { f.startOut[k], f.outLevel[k] - f.startOut[k] },
+                      { f.startPanL[k], f.panL[k] - f.startPanL[k] },
+                      { f.startPanR[k], f.panR[k] - f.startPanR[k] },
+                      {} };
+        for (int c = 0; c < 4; ++c)
+        {
+            s.ramp[k].fm[c][0] = f.startFm[k][c];
+            s.ramp[k].fm[c][1] = f.fm[k][c] - f.startFm[k][c];
+        }
+    }
+
+    // The operators run as vector lanes unless sync, ring modulation, the sidechain or
+    // the operator scope need the per-sample order of the full loop.
+    bool anyTableLane = false;
+    for (int k = 0; k < 4; ++k)
+        anyTableLane = anyTableLane || (s.needed[k] && isTableLane (ops[k]));
+    s.vector = anyTableLane && ! s.anySync && ! s.anyRing && ! s.anyAudioIn && scopeTrace == nullptr;
+}
+
+void PALIXVoice::updateCoefficients (int m) noexcept
+{
+    auto& s = loop;
+    for (int c = 0; c < 4; ++c)
+        s.coef[m][c] = s.fm[m][c] > 0.0f ? s.fm[m][c] * 5.5f * s.level[m] : 0.0f;
+}
+
+void PALIXVoice::stepEnvelopes (int count) noexcept
+{
+    // ENV1 of every operator moves one step per sample; an operator that is not
+    // rendered does not need the levels in between.
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& e = env[k];
+        if (loop.needed[k])
+            e.render (&envChunk[0][k], 4, count);
+        else
+        {
+            e.skip (count);
+            for (int j = 0; j < count; ++j)
+                envChunk[j][k] = 0.0f;
+        }
+    }
+}
+
+void PALIXVoice::runSamples (int offset, int count) noexcept
+{
+    auto& s = loop;
+    const SidechainCapture* sidechain = links != nullptr ? links->sidechain : nullptr;
+    OpScopeTrace* const scope = scopeTrace;
+
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = offset + j;
+        const float r = (float) (i + 1);
+        const float t = r * s.w;
+
+        if (s.anyAmpRamp)
+            for (int k = 0; k < 4; ++k)
+            {
+                if (! s.rampAmp[k])
+                    continue;
+                const auto& rk = s.ramp[k];
+                s.level[k] = rk.level[0] + rk.level[1] * t;
+                s.outLevel[k] = rk.out[0] + rk.out[1] * t;
+                s.panL[k] = rk.panL[0] + rk.panL[1] * t;
+                s.panR[k] = rk.panR[0] + rk.panR[1] * t;
+                for (int c = 0; c < 4; ++c)
+                    s.fm[k][c] = rk.fm[c][0] + rk.fm[c][1] * t;
+                updateCoefficients (k);
+            }
+
+        const float g = s.oldGain + r * s.gainInc;
+
+        if (s.anyPitchRamp && (i & 7) == 0)
+        {
+            const float q = std::min (1.0f, (float) (i + 8) * s.w);
+            for (int k = 0; k < 4; ++k)
+            {
+                if (! s.rampPitch[k])
+                    continue;
+                auto& op = ops[k];
+                const float prev = s.startFreq[k];
+                const float fr = prev * std::pow (s.targetFreq[k] / std::max (prev, 0.000001f), q);
+                if (fr != op.freq)
+                    op.unisonDirty = 1;
+                op.freq = fr;
+                if (op.freq < op.mipLow || op.freq >= op.mipHigh)
+                    op.pickMip (op.freq);
+            }
+        }
+
+        if (s.anyAudioIn)
+            for (int k = 0; k < 4; ++k)
+            {
+                if (audioIn[k] == 0)
+                    continue;
+                const float gain = inGainPrev[k] + (inGain[k] - inGainPrev[k]) * t;
+                const float follow = inFollowPrev[k] + (inFollow[k] - inFollowPrev[k]) * t;
+                readSidechain (sidechain, s.startSample + i, gain, follow, ops[k].inL, ops[k].inR);
+            }
+
+        if (s.anySync)
+            applySync (ops, syncSource, s.needed);
+
+        // Phase modulation from the previous sample's raw outputs (one sample of
+        // delay, so the result does not depend on the operators' order).
+        const float previous[4] = { ops[0].out, ops[1].out, ops[2].out, ops[3].out };
+        for (int c = 0; c < 4; ++c)
+        {
+            if (! s.needed[c])
+            {
+                attackRamp[c] = 0;
+                continue;
+            }
+            const float x = s.coef[0][c] * previous[0] + s.coef[1][c] * previous[1] + s.coef[2][c] * previous[2]
+                            + s.coef[3][c] * previous[3];
+            ops[c].nextSample (g * x);
+        }
+
+        if (s.anyRing)
+        {
+            const float o[4] = { s.needed[0] ? ops[0].out : 0.0f, s.needed[1] ? ops[1].out : 0.0f,
+                                 s.needed[2] ? ops[2].out : 0.0f, s.needed[3] ? ops[3].out : 0.0f };
+            for (int l = 0; l < 4; ++l)
+            {
+                const int src = ringSource[l];
+                if (! s.needed[l] || src < 0)
+                    continue;
+                const float mix = ringMixStart[l] + (ringMix[l] - ringMixStart[l]) * t;
+                const float m = mix * o[src] + (1.0f - mix);
+                ops[l].out *= m;
+                ops[l].outL *= m;
+                ops[l].outR *= m;
+            }
+        }
+
+        float scoped[4] = {};
+        for (int k = 0; k < 4; ++k)
+        {
+            chunkL[j][k] = chunkR[j][k] = 0.0f;
+            if (! s.needed[k])
+                continue;
+            const float e = envChunk[j][k];
+            scoped[k] = e * ops[k].out;
+            float a = 1.0f;
+            if (attackRamp[k] < attackRampLength)
+            {
+                a = (float) attackRamp[k] / (float) std::max (1, attackRampLength);
+                ++attackRamp[k];
+            }
+            const float amp = s.outLevel[k] * a * g;
+            float l = amp * ops[k].outL;
+            float rr = amp * ops[k].outR;
+            widthAndPan (l, rr, s.width[k], s.panL[k], s.panR[k]);
+            chunkL[j][k] = e * l;
+            chunkR[j][k] = e * rr;
+        }
+
+        if (scope != nullptr)
+        {
+            OpScopeTrace::record (*scope, scopePhase, scoped);
+            scopePhase += s.scopeStep;
+            if (scopePhase >= 1.0)
+                scopePhase -= std::floor (scopePhase);
+        }
+    }
+}
+
+void PALIXVoice::addChunk (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept
+{
+    const BusPointers bus (buffer, loop.startSample);
+    if (loop.shelved)
+    {
+        for (int j = 0; j < count; ++j)
+            bus.addThrough (tone, offset + j, chunkL[j], chunkR[j]);
+        return;
+    }
+    if (bus.separate)
+    {
+        bus.addChunk (offset, count, chunkL, chunkR, loop.needed);
+        return;
+    }
+    for (int j = 0; j < count; ++j)
+        bus.add (offset + j, chunkL[j], chunkR[j]);
+}
+
+void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
+                               int n) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    if (n <= 0)
+        return;
+
+    for (int v = 0; v < count; ++v)
+        if (voices[v] != nullptr)
+            voices[v]->beginBlock (startSample, n);
+
+    // The voices in order as units: runs of up to four consecutive vector voices, and
+    // single voices (the full per-sample loop, or only a tail). A voice that neither
+    // renders nor has a tail adds nothing and is left out.
+    struct Unit
+    {
+        int first, count;
+        bool group;
+    };
+    Unit units[64];
+    int numUnits = 0;
+    for (int v = 0; v < count && numUnits < 64; ++v)
+    {
+        auto* voice = voices[v];
+        if (voice == nullptr || (! voice->loop.rendering && voice->tailRun.length <= 0))
+            continue;
+        const bool vector = voice->loop.rendering && voice->loop.vector;
+        if (vector && numUnits > 0)
+        {
+            auto& u = units[numUnits - 1];
+            if (u.group && u.count < maxVectorGroup && u.first + u.count == v)
+            {
+                ++u.count;
+                continue;
+            }
+        }
+        units[numUnits++] = { v, 1, vector };
+    }
+
+    LaneGroup lanes;
+    for (int offset = 0; offset < n; offset += renderChunk)
+    {
+        const int length = std::min (renderChunk, n - offset);
+        for (int u = 0; u < numUnits; ++u)
+        {
+            const auto& unit = units[u];
+            auto* first = voices[unit.first];
+            if (unit.group)
+            {
+                lanes.load (voices + unit.first, unit.count);
+                lanes.stepEnvelopes (length);
+                lanes.runChunk (offset, length);
+                lanes.store();
+                lanes.addToBuses (buffer, offset, length);
+                continue;
+            }
+            first->runTail (buffer, offset, length);
+            if (first->loop.rendering)
+            {
+                first->stepEnvelopes (length);
+                first->runSamples (offset, length);
+                first->addChunk (buffer, offset, length);
+            }
+        }
+    }
+
+    for (int v = 0; v < count; ++v)
+        if (voices[v] != nullptr && voices[v]->loop.rendering)
+            voices[v]->endOfNoteCheck();
+}
+
+void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int n)
+{
+    PALIXVoice* self = this;
+    renderVoices (&self, 1, buffer, startSample, n);
+}
+
+//==============================================================================
+// The tail of a hard stop
+
+void PALIXVoice::prepareTail (int startSample, int n) noexcept
+{
+    auto& run = tailRun;
+    run.length = std::min (n, tail.remaining);
+    if (run.length <= 0)
+    {
+        run.length = 0;
+        return;
+    }
+    run.startSample = startSample;
+    for (int k = 0; k < 4; ++k)
+        run.width[k] = std::clamp (param (slot::width + k, 1.0f), 0.0f, 1.0f);
+    run.step = 1.0f / (float) std::max (1, tail.total);
+    followStoredSourcesInTail (startSample);
+
+    run.anySync = run.anyRing = false;
+    for (int k = 0; k < 4; ++k)
+    {
+        run.rendered[k] = tail.active[k] != 0;
+        run.anySync = run.anySync || tail.syncSource[k] >= 0;
+        run.anyRing = run.anyRing || (run.rendered[k] && tail.ringSource[k] >= 0);
+        for (int c = 0; c < 4; ++c)
+        {
+            const float a = tail.fm[4 * k + c];
+            run.coef[k][c] = a > 0.0f ? a * 5.5f * tail.level[k] : 0.0f;
+        }
+    }
+}
+
+void PALIXVoice::runTail (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept
+{
+    auto& run = tailRun;
+    const int end = std::min (offset + count, run.length);
+    if (offset >= end)
+        return;
+
+    const BusPointers bus (buffer, run.startSample);
+    const SidechainCapture* sidechain = links != nullptr ? links->sidechain : nullptr;
+    for (int i = offset; i < end; ++i)
+    {
+        const float fade = (float) tail.remaining * run.step;
+        tail.remaining -= 1;
+
+        if (run.anySync)
+            applySync (tail.ops, tail.syncSource, run.rendered);
+
+        const float previous[4] = { tail.ops[0].out, tail.ops[1].out, tail.ops[2].out, tail.ops[3].out };
+        for (int k = 0; k < 4; ++k)
+        {
+            if (! run.rendered[k])
+                continue;
+            auto& op = tail.ops[k];
+            if (tail.audioIn[k] != 0)
+                readSidechain (sidechain, run.startSample + i, tail.inGain[k], tail.inFollow[k], op.inL, op.inR);
+            float x = 0.0f;
+            for (int j = 0; j < 4; ++j)
+                if (tail.fm[4 * j + k] > 0.0f)
+                    x += run.coef[j][k] * previous[j];
+            op.nextSample (x * tail.velocityGain);
+        }
+
+        if (run.anyRing)
+            VoiceTail::applyRing (tail.ops, tail.ringSource, tail.ringMix, tail.active);
+
+        float left[4] = {}, right[4] = {};
+        for (int k = 0; k < 4; ++k)
+        {
+            if (! run.rendered[k] || ! (tail.startLevel[k] > 0.0f))
+                continue;
+            const float amp = tail.startLevel[k] * tail.velocityGain * fade;
+            float l = amp * tail.ops[k].outL;
+            float r = amp * tail.ops[k].outR;
+            widthAndPan (l, r, run.width[k], tail.panL[k], tail.panR[k]);
+            left[k] = l;
+            right[k] = r;
+        }
+        if (tail.tone.active != 0)
+            bus.addThrough (tail.tone, i, left, right);
+        else
+            bus.add (i, left, right);
+    }
+}
+
+void PALIXVoice::renderTail (juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept
+{
+    prepareTail (startSample, n);
+    runTail (buffer, 0, n);
+}
+
+} // namespace palix

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// The editor's look-and-feel: the framework's standard widgets (popup menus, tooltips,
+// bubbles, scroll bars, the corner resizer, and the controls) in the chamfered dark-plate
+// look of the theme, with the embedded fonts and the theme colours. One shared instance per
+// process is the framework's default look-and-feel while an editor is open, so that the
+// components the framework makes itself (menus, tooltips, alerts) use it too. Panels derive
+// their own variants from the class and override a few drawing methods. The overrides are
+// grouped by the framework interface that declares them; the drawing of the controls
+// (buttons, combo boxes, text editors, rotary sliders), of alert windows and of call-out
+// boxes joins the same groups. Message thread only.
+namespace varn
+{
+class VarnLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    VarnLookAndFeel();
+    ~VarnLookAndFeel() override;
+
+    // The shared instance: made on first need (clearing the framework's typeface cache and
+    // becoming the default look-and-feel), alive while someone holds it. When the last
+    // holder lets go it stops being the default and is destroyed.
+    static std::shared_ptr<VarnLookAndFeel> getShared();
+
+    // ---- juce::LookAndFeel and the scroll-bar methods -------------------------------------
+    void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
+                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+    int getDefaultScrollbarWidth() override;
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    juce::MouseCursor getMouseCursorFor (juce::Component&) override;
+
+    // ---- buttons ---------------------------------------------------------------------------
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
+    // ---- bubbles ---------------------------------------------------------------------------
+    void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                     const juce::Rectangle<float>& body) override;
+
+    // ---- alert windows ---------------------------------------------------------------------
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
+    // ---- popup menus -----------------------------------------------------------------------
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
+                                             const juce::PopupMenu::Options&) override;
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+    void drawPopupMenuSectionHeaderWithOptions (juce::Graphics&, const juce::Rectangle<int>& area,
+                                                const juce::String& sectionName,
+                                                const juce::PopupMenu::Options&) override;
+    juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+    void getIdealPopupMenuSectionHeaderSizeWithOptions (const juce::String& text, int standardMenuItemHeight,
+                                                        int& idealWidth, int& idealHeight,
+                                                        const juce::PopupMenu::Options&) override;
+
+    // ---- combo boxes -----------------------------------------------------------------------
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    // ---- labels ----------------------------------------------------------------------------
+    juce::Font getLabelFont (juce::Label&) override;
+
+    // ---- sliders ---------------------------------------------------------------------------
+    juce::Font getSliderPopupFont (juce::Slider&) override;
+
+    // ---- the corner resizer ----------------------------------------------------------------
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+
+    // ---- tooltips --------------------------------------------------------------------------
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // The tip laid out for a width; rebuilt only when the text or the width changes.
+    const juce::TextLayout& tooltipLayout (const juce::String& tip, int width);
+
+    // Tooltip metrics: tips wrap at this width; the box adds a margin on each side.
+    static constexpr int maxTipWidth = 290;
+    static constexpr int tipMargin = 8;
+
+private:
+    juce::String lastTipText;
+    int lastTipWidth = -1;
+    juce::TextLayout tipLayout;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnLookAndFeel)
+};
+
+// The plate of popup menus (combo-box lists included) and alert boxes. A negative chamfer
+// asks for the default rule; any chamfer is at most a quarter of the short side.
+void paintMenuPlate (juce::Graphics& g, juce::Rectangle<float> r, float chamfer);
+
+// A tooltip as attributed text: a title before " — " in the accent colour, the rest in ink.
+juce::AttributedString makeTooltipText (const juce::String& tip);
+} // namespace varn

@@ -1,0 +1,131 @@
+// Sixteen voices rendered together (their sample loops side by side, their buses added
+// in voice order) give exactly the samples of the same voices rendered one by one:
+// with the full FM matrix, stolen notes whose tails overlap the next notes, unison
+// and sync operators that run their own generators, moving levels and pitches, odd
+// block lengths that split the chunks, and the summed pair of a small buffer.
+#include "../core/VoiceRig.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace palix;
+using voicetest::VoiceRig;
+
+namespace
+{
+struct Case
+{
+    const char* name;
+    std::function<void (VoiceRig&)> setUp;
+    int block, channels;
+};
+
+void fullMatrix (VoiceRig& r)
+{
+    r.setTable (1, makeSawHarmonicTable());
+    for (int k = 0; k < 4; ++k)
+    {
+        r.set (slot::out + k, 0.05f);
+        r.set (slot::level + k, 0.7f);
+        r.set (slot::coarse + k, (float) (k + 1));
+        r.set (slot::fb + k, 0.1f);
+        for (int j = 0; j < 4; ++j)
+            if (j != k)
+                r.set (slot::fmAmount (k, j), 0.12f);
+        if (k > 0)
+            r.setTable (k, k == 1 ? makeSawHarmonicTable() : makeSineHarmonicTable());
+    }
+    r.set (slot::pan + 2, 0.4f);
+    r.set (slot::width + 3, 0.5f);
+}
+
+// Each block: the level of A and the pitch of all operators move (amplitude and
+// pitch ramps), differently per voice.
+void moving (VoiceRig& r)
+{
+    fullMatrix (r);
+    r.beforeBlock = [&r, round = 0] (int) mutable
+    {
+        ++round;
+        for (size_t v = 0; v < r.voices.size(); ++v)
+        {
+            r.voices[v]->modValues[17] = 0.02f * (float) ((round + (int) v) % 3);
+            r.voices[v]->modValues[744] = 0.001f * (float) ((round * 7 + (int) v) % 5);
+        }
+    };
+}
+
+const Case cases[] = {
+    { "full matrix", fullMatrix, 256, 8 },
+    { "full matrix, blocks of 300", fullMatrix, 300, 8 },
+    { "full matrix into two channels", fullMatrix, 256, 2 },
+    { "unison and sync",
+      [] (VoiceRig& r)
+      {
+          fullMatrix (r);
+          r.set (slot::uni + 1, 3.0f);
+          r.set (slot::det + 1, 0.3f);
+          r.set (slot::sync + 2, 1.0f); // C follows A
+      },
+      256, 8 },
+    { "unison only", [] (VoiceRig& r)
+      {
+          fullMatrix (r);
+          r.set (slot::uni + 3, 4.0f);
+          r.set (slot::det + 3, 0.5f);
+      },
+      200, 8 },
+    { "moving levels and pitch", moving, 256, 8 },
+    { "one operator", [] (VoiceRig& r) { r.set (slot::out + 0, 0.05f); }, 512, 8 },
+};
+
+std::vector<std::vector<float>> play (const Case& c, bool together)
+{
+    VoiceRig rig (48000.0, 16);
+    rig.synth.together = together;
+    c.setUp (rig);
+    std::vector<std::vector<float>> out ((size_t) c.channels);
+    const auto append = [&out] (const std::vector<std::vector<float>>& part)
+    {
+        for (size_t ch = 0; ch < out.size(); ++ch)
+            out[ch].insert (out[ch].end(), part[ch].begin(), part[ch].end());
+    };
+    for (int n = 0; n < 12; ++n)
+        rig.noteOn (40 + 3 * n, 100);
+    append (rig.render (1500, c.block, c.channels));
+    // Eight more notes: four of them steal sounding voices, whose tails then ring out
+    // beside the new notes.
+    for (int n = 0; n < 8; ++n)
+        rig.noteOn (41 + 5 * n, 90);
+    append (rig.render (2100, c.block, c.channels));
+    for (int n = 0; n < 12; ++n)
+        rig.noteOff (40 + 3 * n);
+    append (rig.render (1200, c.block, c.channels));
+    return out;
+}
+} // namespace
+
+TEST (RenderTogether, GivesTheSamplesOfTheVoicesRenderedOneByOne)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto alone = play (c, false);
+        const auto together = play (c, true);
+        ASSERT_EQ (alone.size(), together.size());
+        bool sound = false;
+        for (size_t ch = 0; ch < alone.size(); ++ch)
+        {
+            ASSERT_EQ (alone[ch].size(), together[ch].size());
+            size_t firstDifference = alone[ch].size();
+            for (size_t i = 0; i < alone[ch].size() && firstDifference == alone[ch].size(); ++i)
+                if (! (alone[ch][i] == together[ch][i]))
+                    firstDifference = i;
+            EXPECT_EQ (firstDifference, alone[ch].size()) << "channel " << ch;
+            for (float x : alone[ch])
+                sound = sound || std::abs (x) > 1.0e-3f;
+        }
+        EXPECT_TRUE (sound);
+    }
+}
