@@ -65,6 +65,32 @@ juce::String formatImportReport (const OperatorImportRecipe& recipe)
     return text;
 }
 
+bool isOperatorPresetDrop (const juce::StringArray& paths)
+{
+    return paths.size() == 1 && juce::File::isAbsolutePath (paths[0]) && juce::File (paths[0]).hasFileExtension ("adv;adg");
+}
+
+juce::File defaultOperatorPresetFolder (const juce::File& music, const juce::File& documents, const juce::File& profile)
+{
+    for (const auto* base : { &music, &documents })
+    {
+        if (*base == juce::File())
+            continue;
+        const auto folder = base->getChildFile ("Ableton/User Library/Presets/Instruments/Operator");
+        if (folder.isDirectory())
+            return folder;
+    }
+    return profile != juce::File() && profile.isDirectory() ? profile : juce::File();
+}
+
+juce::File defaultOperatorPresetFolder()
+{
+    // The home folder is the user's profile folder on Windows.
+    return defaultOperatorPresetFolder (juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                                        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                        juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+}
+
 bool runOperatorImport (PALIXAudioProcessor& processor, OperatorImportPresenter& presenter, const juce::File& file)
 {
     OperatorImportRecipe holder;

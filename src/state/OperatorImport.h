@@ -35,6 +35,14 @@ OperatorImportResult importOperatorPreset (PALIXAudioProcessor& processor, const
 // The notes grouped under "APPROXIMATED", "CLIPPED" and "SKIPPED", at most 20 lines in all.
 juce::String formatImportReport (const OperatorImportRecipe& recipe);
 
+// True for a drop of exactly one file whose extension is "adv" or "adg", in any case.
+bool isOperatorPresetDrop (const juce::StringArray& paths);
+
+// Where the chooser of Operator presets opens: Live's Operator folder of the user library under
+// the Music folder, else under Documents, else the user's profile folder, else nothing.
+juce::File defaultOperatorPresetFolder();
+juce::File defaultOperatorPresetFolder (const juce::File& music, const juce::File& documents, const juce::File& profile);
+
 // Runs the import and presents the report ("Imported <name>", only when there is something to
 // tell) or the refusal ("Import failed"). True when the sound was imported.
 bool runOperatorImport (PALIXAudioProcessor& processor, OperatorImportPresenter& presenter, const juce::File& file);

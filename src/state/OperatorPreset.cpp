@@ -401,7 +401,7 @@ const juce::XmlElement* findDevice (const juce::XmlElement& e, int depth)
     return nullptr;
 }
 
-OperatorReadResult refused (const char* reason)
+OperatorReadResult refused (const juce::String& reason)
 {
     OperatorReadResult r;
     r.error = reason;
@@ -497,9 +497,14 @@ OperatorReadResult parseOperatorPreset (const void* data, size_t size, const juc
     limits.maxDepth = operatorLimits::maxDepth;
     limits.maxElements = operatorLimits::maxElements;
 
+    using palix::xmlguard::Problem;
     const auto parsed = palix::xmlguard::parse (text, length, limits);
-    if (parsed.problem == palix::xmlguard::Problem::tooDeep || parsed.problem == palix::xmlguard::Problem::tooManyElements)
+    if (parsed.problem == Problem::tooDeep || parsed.problem == Problem::tooManyElements)
         return refused (operatorRefusal::tooDeep);
+    // A preset never declares entities or carries instructions: such a file is refused for what
+    // it holds rather than called damaged.
+    if (parsed.problem == Problem::declaration || parsed.problem == Problem::instruction)
+        return refused (palix::xmlguard::describe (parsed.problem, "the file"));
     if (parsed.xml == nullptr)
         return refused (operatorRefusal::damaged);
 

@@ -132,7 +132,7 @@ TEST_F (OperatorImportTest, RefusedFileChangesNothing)
     EXPECT_EQ (presenter.alerts[0].title, "Import failed");
     EXPECT_EQ (presenter.alerts[0].message, "PAD.adv: the file does not exist. The current sound is unchanged.");
     EXPECT_EQ (presenter.alerts[1].message, "Damaged.adg: the file is damaged (the XML could not be read). The current sound is unchanged.");
-    EXPECT_EQ (presenter.alerts[2].message, "Doctype.adv: the file is damaged (the XML could not be read). The current sound is unchanged.");
+    EXPECT_EQ (presenter.alerts[2].message, "Doctype.adv: the file declares a DOCTYPE or ENTITY. The current sound is unchanged.");
 
     EXPECT_FLOAT_EQ (plain ("op.A.coarse"), 7.0f);
     EXPECT_EQ (proc->getPatchName(), "Saved Sound");
@@ -201,4 +201,52 @@ TEST (OperatorImportReport, GroupsAndLimitsTheNotes)
     EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), 22);
 
     EXPECT_EQ (varn::formatImportReport (varn::OperatorImportRecipe()), "");
+}
+
+TEST (OperatorImportServices, DropTakesOnePresetFile)
+{
+    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto path = [&tmp] (const char* name) { return tmp.getChildFile (name).getFullPathName(); };
+
+    const struct
+    {
+        juce::StringArray paths;
+        bool accepted;
+    } cases[] = {
+        { { path ("Pad.adv") }, true },
+        { { path ("PAD.ADG") }, true },
+        { { path ("Pad.adv"), path ("Lead.adv") }, false },
+        { {}, false },
+        { { path ("Pad.varn") }, false },
+        { { path ("Pad.adv.txt") }, false },
+        { { path ("adv") }, false },
+        { { "Pad.adv" }, false },   // not a path of a file
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (varn::isOperatorPresetDrop (c.paths), c.accepted) << c.paths.joinIntoString (" | ");
+}
+
+TEST (OperatorImportServices, ChooserStartsInTheOperatorFolder)
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-op-folders-" + juce::Uuid().toString());
+    const auto music = root.getChildFile ("Music"), documents = root.getChildFile ("Documents"), profile = root.getChildFile ("Me");
+    const auto operatorIn = [] (const juce::File& base) { return base.getChildFile ("Ableton/User Library/Presets/Instruments/Operator"); };
+    ASSERT_TRUE (profile.createDirectory());
+    ASSERT_TRUE (music.createDirectory() && documents.createDirectory());
+
+    // Neither holds Live's folder: the profile folder; without one, nothing.
+    EXPECT_EQ (varn::defaultOperatorPresetFolder (music, documents, profile), profile);
+    EXPECT_EQ (varn::defaultOperatorPresetFolder (music, documents, root.getChildFile ("Gone")), juce::File());
+    EXPECT_EQ (varn::defaultOperatorPresetFolder ({}, {}, {}), juce::File());
+
+    // A file of that name is not the folder.
+    ASSERT_TRUE (operatorIn (documents).getParentDirectory().createDirectory() && operatorIn (documents).create());
+    EXPECT_EQ (varn::defaultOperatorPresetFolder (music, documents, profile), profile);
+
+    ASSERT_TRUE (operatorIn (documents).deleteFile() && operatorIn (documents).createDirectory());
+    EXPECT_EQ (varn::defaultOperatorPresetFolder (music, documents, profile), operatorIn (documents));
+    ASSERT_TRUE (operatorIn (music).createDirectory());
+    EXPECT_EQ (varn::defaultOperatorPresetFolder (music, documents, profile), operatorIn (music));
+
+    root.deleteRecursively();
 }
