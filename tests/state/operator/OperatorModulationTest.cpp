@@ -214,6 +214,32 @@ TEST (OperatorModulation, OtherPitchEnvelopesAreCurves)
                                                     "PITCH ENV DEST B -> DEST #7 (destination not known)"));
 }
 
+TEST (OperatorModulation, VeryShortCyclesLastTenMilliseconds)
+{
+    // The shortest loop Operator allows (0.1 ms attack, 1 ms decay, 0.2 ms loop).
+    auto p = fourCarriers();
+    p.osc[0].envelope = looping (0.2f);
+    p.osc[0].envelope.attackTime = 0.1f;
+    p.osc[0].envelope.decayTime = 1.0f;
+    const auto loop = convert (p);
+    EXPECT_EQ (loop->view.notes (kind::clipped), juce::StringArray ("OSC A ENV LOOP shortened to 10 ms"));
+    EXPECT_FLOAT_EQ (loop->view.value ("modparam.0.rate"), 100.0f);
+
+    // A pitch curve of 1.1 ms in all.
+    varn::OperatorPreset q;
+    q.pitchEnvOn = true;
+    q.pitchEnvelope.attackLevel = 0.0f;
+    q.pitchEnvelope.decayLevel = 24.0f;
+    q.pitchEnvelope.sustainLevel = -12.0f;
+    q.pitchEnvelope.attackTime = 0.1f;
+    q.pitchEnvelope.decayTime = 1.0f;
+    const auto curve = convert (q);
+    EXPECT_EQ (curve->view.notes (kind::clipped), juce::StringArray ("PITCH ENV shortened to 10 ms"));
+    EXPECT_FLOAT_EQ (curve->view.value ("modparam.1.rate"), 100.0f);
+    ASSERT_NE (curve->curve (1), nullptr);
+    EXPECT_NEAR (curve->curve (1)->points[3], 0.01f, 1.0e-6f);   // the attack, no shorter than 1 % of the curve
+}
+
 TEST (OperatorModulation, Lfo)
 {
     varn::OperatorPreset p;
