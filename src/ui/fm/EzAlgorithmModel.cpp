@@ -5,50 +5,47 @@
 
 namespace varn::ez
 {
-// "\xe2\x86\x92" is the arrow U+2192, "\xc2\xb7" the middle dot U+00B7 (UTF-8 bytes, so the
-// text is the same whatever the compiler's source character set).
 namespace
 {
     enum { A, B, C, D };
 }
 
-// clang-format off
-const AlgorithmDef algorithmTable[11] = {
-    { 1, 1, 4, { { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 } }, 3, { { D, C }, { C, B }, { B, A } }, 1,
+// "\xe2\x86\x92" is the arrow, "\xc2\xb7" the middle dot that separates groups.
+const AlgorithmRow algorithmTable[numAlgorithms] = {
+    { 1, 1, 4, { { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 } }, 3, { { D, C }, { C, B }, { B, A } }, 0b0001u,
       "D\xe2\x86\x92" "C\xe2\x86\x92" "B\xe2\x86\x92" "A", "1 CARRIER" },
-    { 2, 2, 3, { { 0.5f, 2 }, { 0.5f, 1 }, { 0, 0 }, { 1, 0 } }, 3, { { C, B }, { D, B }, { B, A } }, 1,
+    { 2, 2, 3, { { 0.5f, 2 }, { 0.5f, 1 }, { 0, 0 }, { 1, 0 } }, 3, { { C, B }, { D, B }, { B, A } }, 0b0001u,
       "C\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 B\xe2\x86\x92" "A", "1 CARRIER" },
-    { 3, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 0, 0 }, { 1, 1 } }, 3, { { C, B }, { B, A }, { D, A } }, 1,
+    { 3, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 0, 0 }, { 1, 1 } }, 3, { { C, B }, { B, A }, { D, A } }, 0b0001u,
       "C\xe2\x86\x92" "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
-    { 4, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 1, 1 }, { 0.5f, 0 } }, 4, { { D, B }, { D, C }, { B, A }, { C, A } }, 1,
+    { 4, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 1, 1 }, { 0.5f, 0 } }, 4, { { D, B }, { D, C }, { B, A }, { C, A } }, 0b0001u,
       "D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C \xc2\xb7 B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A", "1 CARRIER" },
-    { 5, 2, 3, { { 1, 2 }, { 0, 2 }, { 0.5f, 1 }, { 0.5f, 0 } }, 3, { { D, C }, { C, B }, { C, A } }, 3,
+    { 5, 2, 3, { { 1, 2 }, { 0, 2 }, { 0.5f, 1 }, { 0.5f, 0 } }, 3, { { D, C }, { C, B }, { C, A } }, 0b0011u,
       "D\xe2\x86\x92" "C \xc2\xb7 C\xe2\x86\x92" "B \xc2\xb7 C\xe2\x86\x92" "A", "2 CARRIERS" },
-    { 6, 2, 3, { { 0, 2 }, { 1, 2 }, { 1, 1 }, { 1, 0 } }, 2, { { D, C }, { C, B } }, 3,
+    { 6, 2, 3, { { 0, 2 }, { 1, 2 }, { 1, 1 }, { 1, 0 } }, 2, { { D, C }, { C, B } }, 0b0011u,
       "D\xe2\x86\x92" "C\xe2\x86\x92" "B \xc2\xb7 A", "2 CARRIERS" },
-    { 7, 3, 2, { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 } }, 3, { { B, A }, { C, A }, { D, A } }, 1,
+    { 7, 3, 2, { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 } }, 3, { { B, A }, { C, A }, { D, A } }, 0b0001u,
       "B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
-    { 8, 2, 2, { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 1, 0 } }, 2, { { B, A }, { D, C } }, 5,
+    { 8, 2, 2, { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 1, 0 } }, 2, { { B, A }, { D, C } }, 0b0101u,
       "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "C", "2 CARRIERS" },
-    { 9, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 1, 0 } }, 3, { { D, A }, { D, B }, { D, C } }, 7,
+    { 9, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 1, 0 } }, 3, { { D, A }, { D, B }, { D, C } }, 0b0111u,
       "D\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C", "3 CARRIERS" },
-    { 10, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 2, 0 } }, 1, { { D, C } }, 7,
+    { 10, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 2, 0 } }, 1, { { D, C } }, 0b0111u,
       "D\xe2\x86\x92" "C \xc2\xb7 A \xc2\xb7 B", "3 CARRIERS" },
-    { 11, 4, 1, { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, 0, {}, 15,
+    { 11, 4, 1, { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, 0, {}, 0b1111u,
       "A \xc2\xb7 B \xc2\xb7 C \xc2\xb7 D", "4 CARRIERS" },
 };
-// clang-format on
 
 namespace
 {
     bool present (float v) noexcept { return v > silentLevel; }
 
-    bool carrierOf (const AlgorithmDef& alg, int op) noexcept
+    bool carrierOf (const AlgorithmRow& alg, int op) noexcept
     {
-        return op >= 0 && op < 4 && (alg.carrierMask & (1 << op)) != 0;
+        return op >= 0 && op < 4 && (alg.carrierMask & (1u << op)) != 0;
     }
 
-    bool linkOf (const AlgorithmDef& alg, int m, int t) noexcept
+    bool linkOf (const AlgorithmRow& alg, int m, int t) noexcept
     {
         for (int k = 0; k < alg.linkCount; ++k)
             if (alg.links[k].modulator == m && alg.links[k].target == t)
@@ -57,7 +54,7 @@ namespace
     }
 
     // Bit t set for every link op -> t of the algorithm.
-    int sendMaskOf (const AlgorithmDef& alg, int op) noexcept
+    int sendMaskOf (const AlgorithmRow& alg, int op) noexcept
     {
         int mask = 0;
         for (int k = 0; k < alg.linkCount; ++k)
@@ -66,7 +63,7 @@ namespace
         return mask;
     }
 
-    int silentLinks (const AlgorithmDef& alg, const FmState& s) noexcept
+    int silentLinks (const AlgorithmRow& alg, const FmState& s) noexcept
     {
         int silent = 0;
         for (int k = 0; k < alg.linkCount; ++k)
@@ -77,26 +74,26 @@ namespace
     bool validOp (int op) noexcept { return op >= 0 && op < 4; }
 } // namespace
 
-const AlgorithmDef* algorithmDef (int n) noexcept
+const AlgorithmRow* algorithmRow (int n) noexcept
 {
-    return n >= 1 && n <= 11 ? &algorithmTable[n - 1] : nullptr;
+    return n >= 1 && n <= numAlgorithms ? &algorithmTable[n - 1] : nullptr;
 }
 
 bool isCarrier (int n, int op) noexcept
 {
-    const auto* alg = algorithmDef (n);
+    const auto* alg = algorithmRow (n);
     return alg != nullptr && carrierOf (*alg, op);
 }
 
 bool hasLink (int n, int modulator, int target) noexcept
 {
-    const auto* alg = algorithmDef (n);
+    const auto* alg = algorithmRow (n);
     return alg != nullptr && linkOf (*alg, modulator, target);
 }
 
 bool matchesAlgorithm (int n, const FmState& s) noexcept
 {
-    const auto* alg = algorithmDef (n);
+    const auto* alg = algorithmRow (n);
     if (alg == nullptr)
         return false;
 
@@ -127,7 +124,7 @@ int bestAlgorithm (int preferred, const FmState& s) noexcept
         return preferred;
 
     int best = 0, bestSilent = 1 << 30;
-    for (int n = 1; n <= 11; ++n)
+    for (int n = 1; n <= numAlgorithms; ++n)
     {
         if (! matchesAlgorithm (n, s))
             continue;
@@ -143,7 +140,7 @@ int bestAlgorithm (int preferred, const FmState& s) noexcept
 
 std::array<float, 4> algorithmLevels (const FmState& s, int n) noexcept
 {
-    const auto* alg = algorithmDef (n);
+    const auto* alg = algorithmRow (n);
     std::array<float, 4> levels {};
     for (int i = 0; i < 4; ++i)
     {
@@ -171,16 +168,16 @@ std::array<float, 4> algorithmLevels (const FmState& s, int n) noexcept
     return levels;
 }
 
-FmState buildAlgorithmState (int n, const std::array<float, 4>& levels) noexcept
+FmState buildAlgorithmState (int n, const float levels[4]) noexcept
 {
     FmState s;
-    const auto* alg = algorithmDef (n);
+    const auto* alg = algorithmRow (n);
     if (alg == nullptr)
         return s;
     for (int i = 0; i < 4; ++i)
-        s.out[i] = carrierOf (*alg, i) ? levels[(size_t) i] : 0.0f;
+        s.out[i] = carrierOf (*alg, i) ? levels[i] : 0.0f;
     for (int k = 0; k < alg->linkCount; ++k)
-        s.amount[alg->links[k].modulator][alg->links[k].target] = levels[(size_t) alg->links[k].modulator];
+        s.amount[alg->links[k].modulator][alg->links[k].target] = levels[alg->links[k].modulator];
     return s;
 }
 
@@ -189,7 +186,7 @@ OpRole opRole (int n, const FmState& s, int op) noexcept
     OpRole role;
     if (! validOp (op))
         return role;
-    if (const auto* alg = algorithmDef (n))
+    if (const auto* alg = algorithmRow (n))
     {
         if (carrierOf (*alg, op))
             role.heard = true;
@@ -206,7 +203,7 @@ OpRole opRole (int n, const FmState& s, int op) noexcept
 
 int cardRole (int n, const FmState& s, int op) noexcept
 {
-    if (algorithmDef (n) != nullptr)
+    if (algorithmRow (n) != nullptr)
         return isCarrier (n, op) ? cardCarrier : cardMod;
     const auto role = opRole (n, s, op);
     const bool sends = role.sendMask != 0;
@@ -225,7 +222,7 @@ FmState withOpLevel (int n, const FmState& s, int op, float level) noexcept
     const auto role = opRole (n, s, op);
     const auto sendsTo = [&] (int t) { return (role.sendMask & (1 << t)) != 0; };
 
-    if (algorithmDef (n) != nullptr)
+    if (algorithmRow (n) != nullptr)
     {
         if (role.heard)
             result.out[op] = v;
@@ -258,7 +255,7 @@ juce::String operatorLetter (int op)
 
 juce::String algorithmLabel (int n, bool replacesCustom)
 {
-    const auto* alg = algorithmDef (n);
+    const auto* alg = algorithmRow (n);
     if (alg == nullptr)
         return {};
     const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));

@@ -154,7 +154,7 @@ bool EzController::selectAlgorithm (int n)
     const int source = oldPicked >= 1 && oldPicked <= 11 && matchesAlgorithm (oldPicked, cur)
                            ? oldPicked
                            : bestAlgorithm (oldCurrent, cur);
-    const auto target = buildAlgorithmState (n, algorithmLevels (cur, source));
+    const auto target = buildAlgorithmState (n, algorithmLevels (cur, source).data());
 
     flushParameters();
     if (undoManager != nullptr)

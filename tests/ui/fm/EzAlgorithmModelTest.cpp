@@ -42,41 +42,25 @@ std::vector<int> matching (const varn::ez::FmState& s)
 }
 } // namespace
 
-TEST (EzAlgorithm, TableRowsAreConsistent)
+TEST (EzAlgorithm, CarriersSendNowhereAndUnusedLinksAreEmpty)
 {
-    const int masks[11] = { 1, 1, 1, 1, 3, 3, 1, 5, 7, 7, 15 };
-    for (int n = 1; n <= 11; ++n)
+    const unsigned masks[11] = { 1, 1, 1, 1, 3, 3, 1, 5, 7, 7, 15 };
+    for (int n = 1; n <= varn::ez::numAlgorithms; ++n)
     {
         SCOPED_TRACE (n);
         const auto& row = varn::ez::algorithmTable[n - 1];
-        EXPECT_EQ (row.id, n);
         EXPECT_EQ (row.carrierMask, masks[n - 1]);
-        EXPECT_EQ (varn::ez::algorithmDef (n), &row);
-        int carriers = 0;
+        EXPECT_EQ (varn::ez::algorithmRow (n), &row);
         for (int i = 0; i < 4; ++i)
-        {
-            const bool carrier = varn::ez::isCarrier (n, i);
-            carriers += carrier ? 1 : 0;
-            int sends = 0;
-            for (int t = 0; t < 4; ++t)
-                sends += varn::ez::hasLink (n, i, t) ? 1 : 0;
-            // A carrier sends nowhere; every other operator modulates someone.
-            EXPECT_EQ (carrier, sends == 0) << "operator " << i;
-            EXPECT_GE (row.position[i].x, 0.0f);
-            EXPECT_LT (row.position[i].x, (float) row.columns);
-            EXPECT_LT (row.position[i].y, (float) row.rows);
-        }
+            if (varn::ez::isCarrier (n, i))
+                for (int t = 0; t < 4; ++t)
+                    EXPECT_FALSE (varn::ez::hasLink (n, i, t)) << "carrier " << i;
         for (int k = row.linkCount; k < 4; ++k)
             EXPECT_TRUE (row.links[k].modulator == 0 && row.links[k].target == 0);
-        EXPECT_EQ (juce::String (row.carriers),
-                   juce::String (carriers) + (carriers == 1 ? " CARRIER" : " CARRIERS"));
     }
-    EXPECT_EQ (varn::ez::algorithmDef (0), nullptr);
-    EXPECT_EQ (varn::ez::algorithmDef (12), nullptr);
-    EXPECT_FALSE (varn::ez::isCarrier (0, 0));
-    EXPECT_FALSE (varn::ez::hasLink (12, 3, 2));
-    EXPECT_TRUE (varn::ez::hasLink (1, D, C));
-    EXPECT_FALSE (varn::ez::hasLink (1, C, D));
+    EXPECT_EQ (varn::ez::algorithmRow (0), nullptr);
+    EXPECT_EQ (varn::ez::algorithmRow (12), nullptr);
+    EXPECT_FALSE (varn::ez::hasLink (1, C, D)); // links have a direction
 }
 
 TEST (EzAlgorithm, MatchingFollowsCarriersLinksAndEqualSends)
@@ -91,33 +75,15 @@ TEST (EzAlgorithm, MatchingFollowsCarriersLinksAndEqualSends)
     EXPECT_EQ (matching (Routing { {}, { { D, A, 0.3f }, { D, B, 0.3f }, { D, C, 0.3011f } } }.state()), std::vector<int> {});
 }
 
-TEST (EzAlgorithm, BuiltRoutingsAreTheirOwnBestMatch)
+TEST (EzAlgorithm, BuiltRoutingsAreTheirOwnBestMatchAndGiveTheirLevelsBack)
 {
-    for (int n = 1; n <= 11; ++n)
+    const float levels[4] = { 0.9f, 0.7f, 0.5f, 0.3f };
+    for (int n = 1; n <= varn::ez::numAlgorithms; ++n)
     {
-        const auto s = varn::ez::buildAlgorithmState (n, { 0.9f, 0.7f, 0.5f, 0.3f });
-        EXPECT_TRUE (varn::ez::matchesAlgorithm (n, s)) << n;
+        const auto s = varn::ez::buildAlgorithmState (n, levels);
         // Every link present: no other algorithm holds the same links without silent ones.
         EXPECT_EQ (varn::ez::bestAlgorithm (0, s), n);
-        const auto levels = varn::ez::algorithmLevels (s, n);
-        EXPECT_EQ (levels, (std::array<float, 4> { 0.9f, 0.7f, 0.5f, 0.3f })) << n;
-    }
-
-    const auto four = varn::ez::buildAlgorithmState (4, { 0.8f, 0.6f, 0.4f, 0.2f });
-    EXPECT_FLOAT_EQ (four.out[A], 0.8f);
-    EXPECT_FLOAT_EQ (four.out[D], 0.0f);
-    EXPECT_FLOAT_EQ (four.amount[D][B], 0.2f);
-    EXPECT_FLOAT_EQ (four.amount[D][C], 0.2f);
-    EXPECT_FLOAT_EQ (four.amount[B][A], 0.6f);
-    EXPECT_FLOAT_EQ (four.amount[C][A], 0.4f);
-    EXPECT_FLOAT_EQ (four.amount[A][B], 0.0f);
-
-    const auto none = varn::ez::buildAlgorithmState (0, { 1, 1, 1, 1 });
-    for (int i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ (none.out[i], 0.0f);
-        for (int j = 0; j < 4; ++j)
-            EXPECT_EQ (none.amount[i][j], 0.0f);
+        EXPECT_EQ (varn::ez::algorithmLevels (s, n), (std::array<float, 4> { 0.9f, 0.7f, 0.5f, 0.3f })) << n;
     }
 }
 
@@ -215,4 +181,82 @@ TEST (EzAlgorithm, FreshProcessorShowsTheDefaultRoutingAsAlgorithm11)
 
     p.parameters.getParameter ("mod.D.C")->setValueNotifyingHost (0.25f);
     EXPECT_FLOAT_EQ (varn::ez::readFmState (p.parameters).amount[D][C], 0.25f);
+}
+
+TEST (EzAlgorithm, TableRowsAgreeWithTheirTexts)
+{
+    // Each "X→Y" of a row's wiring text is one of its links, and its carrier text counts the mask.
+    const juce::String arrow = juce::String::fromUTF8 ("\xe2\x86\x92");
+    for (int n = 1; n <= varn::ez::numAlgorithms; ++n)
+    {
+        const auto& row = varn::ez::algorithmTable[n - 1];
+        EXPECT_EQ (row.number, n);
+        const auto wiring = juce::String::fromUTF8 (row.wiring);
+
+        int arrows = 0;
+        for (int i = wiring.indexOf (arrow); i > 0; i = wiring.indexOf (i + 1, arrow))
+        {
+            ++arrows;
+            const int m = wiring[i - 1] - 'A', t = wiring[i + 1] - 'A';
+            EXPECT_TRUE (varn::ez::hasLink (n, m, t)) << n << ": " << wiring;
+        }
+        EXPECT_EQ (arrows, row.linkCount) << n;
+
+        int carriers = 0;
+        for (int op = 0; op < 4; ++op)
+        {
+            EXPECT_EQ (varn::ez::isCarrier (n, op), (row.carrierMask & (1u << op)) != 0);
+            carriers += varn::ez::isCarrier (n, op) ? 1 : 0;
+            // Every operator's node lies on the grid.
+            EXPECT_GE (row.cells[op].column, 0.0f);
+            EXPECT_LE (row.cells[op].column, (float) row.columns - 1.0f);
+            EXPECT_LE (row.cells[op].row, (float) row.rows - 1.0f);
+        }
+        EXPECT_EQ (juce::String (row.carriers), juce::String (carriers) + (carriers == 1 ? " CARRIER" : " CARRIERS"));
+        // Operators that nothing is heard from modulate something.
+        for (int op = 0; op < 4; ++op)
+            if (! varn::ez::isCarrier (n, op))
+            {
+                bool sends = false;
+                for (int t = 0; t < 4; ++t)
+                    sends = sends || varn::ez::hasLink (n, op, t);
+                EXPECT_TRUE (sends) << n << " op " << op;
+            }
+    }
+
+    EXPECT_EQ (juce::String::fromUTF8 (varn::ez::algorithmTable[3].wiring),
+               juce::String::fromUTF8 ("D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C \xc2\xb7 B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A"));
+    EXPECT_EQ (juce::String::fromUTF8 (varn::ez::algorithmTable[10].wiring),
+               juce::String::fromUTF8 ("A \xc2\xb7 B \xc2\xb7 C \xc2\xb7 D"));
+    EXPECT_FLOAT_EQ (varn::ez::algorithmTable[1].cells[A].column, 0.5f);
+    EXPECT_EQ (varn::ez::algorithmTable[6].columns, 3);
+    EXPECT_EQ (varn::ez::algorithmTable[6].rows, 2);
+}
+
+TEST (EzAlgorithm, BuiltRoutingsPlayTheirAlgorithm)
+{
+    const float levels[4] = { 0.9f, 0.7f, 0.5f, 0.3f };
+    for (int n = 1; n <= 11; ++n)
+    {
+        const auto s = varn::ez::buildAlgorithmState (n, levels);
+        for (int m = 0; m < 4; ++m)
+        {
+            EXPECT_FLOAT_EQ (s.out[m], varn::ez::isCarrier (n, m) ? levels[m] : 0.0f) << n;
+            for (int t = 0; t < 4; ++t)
+                EXPECT_FLOAT_EQ (s.amount[m][t], varn::ez::hasLink (n, m, t) ? levels[m] : 0.0f) << n;
+        }
+        EXPECT_EQ (varn::ez::bestAlgorithm (n, s), n);
+        EXPECT_TRUE (varn::ez::matchesAlgorithm (n, s));
+    }
+
+    // Outside 1..11 nothing is linked, heard or built.
+    for (int n : { 0, 12, -1 })
+    {
+        EXPECT_FALSE (varn::ez::hasLink (n, D, C));
+        EXPECT_FALSE (varn::ez::isCarrier (n, A));
+        const auto s = varn::ez::buildAlgorithmState (n, levels);
+        EXPECT_FLOAT_EQ (s.out[A], 0.0f);
+    }
+    EXPECT_FALSE (varn::ez::isCarrier (11, 4));
+    EXPECT_FALSE (varn::ez::hasLink (1, A, A));
 }
