@@ -128,7 +128,9 @@ juce::StringArray listNames (const juce::File& folder)
 
 juce::File fileForListedName (const juce::File& folder, const juce::String& name)
 {
-    if (name.isEmpty() || safeFileName (name) != name)
+    // Any stem a listing can show is taken (a file of the user's may hold characters a typed
+    // name loses); a path or a hidden name is not.
+    if (name.isEmpty() || name.containsAnyOf ("/\\") || name.startsWithChar ('.'))
         return {};
 
     const auto file = waveFileIn (folder, name);

@@ -76,8 +76,8 @@ juce::String readFile (const juce::File& file, Wave& out);
 // hidden files and links left out), in natural order ignoring case; at most maxListedNames.
 juce::StringArray listNames (const juce::File& folder);
 
-// The file a USER entry of the wave menu names: folder/name.varnwt when the name is a file stem
-// of its own (no separators, no leading dot) and the file lies directly in the folder; else an
+// The file a USER entry of the wave menu names: folder/name.varnwt when the name holds no path
+// separator and no leading dot and the file lies directly in the folder (not a link); else an
 // empty file.
 juce::File fileForListedName (const juce::File& folder, const juce::String& name);
 

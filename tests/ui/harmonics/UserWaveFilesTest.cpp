@@ -215,7 +215,7 @@ TEST_F (UserWaveFiles, AFailedSaveIsReportedAndLeavesTheOldFile)
 
 TEST_F (UserWaveFiles, ListingShowsStemsInNaturalOrderAndNamesStayInTheirFolder)
 {
-    for (const char* name : { "wave 10.varnwt", "Wave 2.varnwt", "alpha.varnwt", "beta.VARNWT", "notes.json",
+    for (const char* name : { "wave 10.varnwt", "Wave 2.varnwt", "alpha.varnwt", "Pad, warm.varnwt", "beta.VARNWT", "notes.json",
                               ".hidden.varnwt", "x.varnwt.bak" })
         put (name, "{\"amps\": [1]}");
     wavetables().getChildFile ("sub.varnwt").createDirectory();
@@ -225,12 +225,13 @@ TEST_F (UserWaveFiles, ListingShowsStemsInNaturalOrderAndNamesStayInTheirFolder)
     ASSERT_TRUE (put ("target.txt", "{}").createSymbolicLink (wavetables().getChildFile ("link.varnwt"), false));
 #endif
 
-    EXPECT_EQ (varn::userwave::listNames (wavetables()).joinIntoString ("|"), "alpha|Wave 2|wave 10");
+    EXPECT_EQ (varn::userwave::listNames (wavetables()).joinIntoString ("|"), "alpha|Pad, warm|Wave 2|wave 10");
     EXPECT_TRUE (varn::userwave::listNames (temp.getChildFile ("none")).isEmpty());
 
     const auto folder = wavetables();
-    EXPECT_EQ (varn::userwave::fileForListedName (folder, "Wave 2"), folder.getChildFile ("Wave 2.varnwt"));
-    for (const char* name : { "", "../Patches/x", "sub/deep", ".hidden", "sub", " alpha" })
+    for (const auto& name : varn::userwave::listNames (folder))
+        EXPECT_EQ (varn::userwave::fileForListedName (folder, name), folder.getChildFile (name + ".varnwt")) << name;
+    for (const char* name : { "", "../Patches/x", "sub/deep", "..\\x", ".hidden", "sub" })
         EXPECT_EQ (varn::userwave::fileForListedName (folder, name), juce::File()) << name;
 #if ! JUCE_WINDOWS
     EXPECT_EQ (varn::userwave::fileForListedName (folder, "link"), juce::File());
