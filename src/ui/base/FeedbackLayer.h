@@ -18,7 +18,7 @@
 // the editor (and the processor) they belong to. Message thread only.
 namespace varn
 {
-class FeedbackLayer : public juce::Component, private juce::Timer, private juce::ComponentListener
+class FeedbackLayer : public juce::Component, public juce::Timer, private juce::ComponentListener
 {
 public:
     FeedbackLayer();
@@ -74,8 +74,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-private:
+    // The toast's clock: hides the toast.
     void timerCallback() override;
+
+private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
 

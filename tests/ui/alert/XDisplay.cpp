@@ -1,0 +1,83 @@
+// Alert windows are desktop windows: the framework lays them out against the monitors, so
+// these tests need a display. When none is set, the program starts its own virtual one
+// (Xvfb) for its run, before the framework first asks for the displays.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// Xlib's default error handler ends the process on harmless errors (a window property with
+// an atom the virtual server does not know); a test program shrugs them off.
+int ignoreXError (void*, void*) { return 0; }
+
+void installXErrorHandler()
+{
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+        if (auto* set = reinterpret_cast<void* (*) (int (*) (void*, void*))> (dlsym (x11, "XSetErrorHandler")))
+            set (&ignoreXError);
+}
+
+class VirtualDisplay : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        installXErrorHandler();
+        if (const char* d = std::getenv ("DISPLAY"); d != nullptr && *d != 0)
+            return;
+        const juce::File xvfb ("/usr/bin/Xvfb");
+        if (! xvfb.existsAsFile())
+            return;
+
+        int fds[2];
+        if (pipe (fds) != 0)
+            return;
+        server = fork();
+        if (server == 0)
+        {
+            prctl (PR_SET_PDEATHSIG, SIGTERM); // never outlives the test program
+            close (fds[0]);
+            const auto fd = std::to_string (fds[1]);
+            execl ("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                   (char*) nullptr);
+            _exit (127);
+        }
+        close (fds[1]);
+        if (server < 0)
+        {
+            close (fds[0]);
+            return;
+        }
+        // Xvfb writes the display number it chose, then a newline.
+        std::string number;
+        char c = 0;
+        while (read (fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close (fds[0]);
+        if (! number.empty())
+            setenv ("DISPLAY", (":" + number).c_str(), 1);
+    }
+
+    // The server is left running to the end: the framework closes its connection only after
+    // the tests, and the server ends with the program (its parent-death signal).
+
+private:
+    pid_t server = -1;
+};
+
+[[maybe_unused]] auto* const display = ::testing::AddGlobalTestEnvironment (new VirtualDisplay());
+} // namespace
+
+// True when the framework sees a monitor; tests that need one skip without it.
+bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
