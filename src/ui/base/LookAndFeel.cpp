@@ -553,6 +553,7 @@ void VarnLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
 
 // ---- alert boxes and call-out boxes -----------------------------------------------------------------
 int VarnLookAndFeel::getAlertWindowButtonHeight() { return 24; }
+float VarnLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&) { return 0.0f; }
 
 void VarnLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                                     juce::TextLayout& textLayout)

@@ -102,6 +102,8 @@ public:
                        juce::TextLayout&) override;
     int getAlertWindowButtonHeight() override;
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
+    // Square corners: the body's chamfers are cut from them (a rounded corner would hide the cut).
+    float getCallOutBoxCornerSize (const juce::CallOutBox&) override;
 
     // The tip laid out for a width; rebuilt only when the text or the width changes.
     const juce::TextLayout& tooltipLayout (const juce::String& tip, int width);
