@@ -253,6 +253,7 @@ TEST_F (Alerts, FocusRings)
 
     const auto comboImage = [&] { return paintToImage (120, 22, 2.0f, [&] (juce::Graphics& g) { lnf.drawComboBox (g, 120, 22, false, 0, 0, 0, 0, window.combo); }); };
     const auto focused = comboImage();
+    varn::test::writeGallery ("controls", "focused-combo", window, 2.0f, varn::chassis);
     EXPECT_GT (countWarmPixels (focused, { 0, 0, 240, 44 }), 100);
     const auto fieldImage = [&] { return paintToImage (120, 22, 2.0f, [&] (juce::Graphics& g) { lnf.drawTextEditorOutline (g, 120, 22, window.field); }); };
     EXPECT_EQ (countChangedPixels (fieldImage()), 0);
@@ -260,6 +261,7 @@ TEST_F (Alerts, FocusRings)
     window.field.grabKeyboardFocus();
     ASSERT_TRUE (window.field.hasKeyboardFocus (true));
     const auto ring = fieldImage();
+    varn::test::writeGallery ("controls", "focused-lcd-field", window, 2.0f, varn::chassis);
     EXPECT_GT (countChangedPixels (ring), 100);
     EXPECT_EQ (ring.getPixelAt (120, 2).getAlpha(), 0x73); // accent at 0x73 on the top edge's pixel row
     EXPECT_EQ (countWarmPixels (comboImage(), { 0, 0, 240, 44 }), 0);
