@@ -8,12 +8,40 @@ namespace
 {
     constexpr float silence = 1.0e-4f;
 
-    bool linked (const AlgorithmDef& alg, int m, int t)
+    enum { A, B, C, D };
+} // namespace
+
+// "\xe2\x86\x92" is the arrow, "\xc2\xb7" the middle dot that separates groups.
+const AlgorithmRow algorithmTable[numAlgorithms] = {
+    { 1, 1, 4, { { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 } }, 3, { { D, C }, { C, B }, { B, A } }, 0b0001u,
+      "D\xe2\x86\x92" "C\xe2\x86\x92" "B\xe2\x86\x92" "A", "1 CARRIER" },
+    { 2, 2, 3, { { 0.5f, 2 }, { 0.5f, 1 }, { 0, 0 }, { 1, 0 } }, 3, { { C, B }, { D, B }, { B, A } }, 0b0001u,
+      "C\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 B\xe2\x86\x92" "A", "1 CARRIER" },
+    { 3, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 0, 0 }, { 1, 1 } }, 3, { { C, B }, { B, A }, { D, A } }, 0b0001u,
+      "C\xe2\x86\x92" "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
+    { 4, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 1, 1 }, { 0.5f, 0 } }, 4, { { D, B }, { D, C }, { B, A }, { C, A } }, 0b0001u,
+      "D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C \xc2\xb7 B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A", "1 CARRIER" },
+    { 5, 2, 3, { { 1, 2 }, { 0, 2 }, { 0.5f, 1 }, { 0.5f, 0 } }, 3, { { D, C }, { C, B }, { C, A } }, 0b0011u,
+      "D\xe2\x86\x92" "C \xc2\xb7 C\xe2\x86\x92" "B \xc2\xb7 C\xe2\x86\x92" "A", "2 CARRIERS" },
+    { 6, 2, 3, { { 0, 2 }, { 1, 2 }, { 1, 1 }, { 1, 0 } }, 2, { { D, C }, { C, B } }, 0b0011u,
+      "D\xe2\x86\x92" "C\xe2\x86\x92" "B \xc2\xb7 A", "2 CARRIERS" },
+    { 7, 3, 2, { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 } }, 3, { { B, A }, { C, A }, { D, A } }, 0b0001u,
+      "B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
+    { 8, 2, 2, { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 1, 0 } }, 2, { { B, A }, { D, C } }, 0b0101u,
+      "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "C", "2 CARRIERS" },
+    { 9, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 1, 0 } }, 3, { { D, A }, { D, B }, { D, C } }, 0b0111u,
+      "D\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C", "3 CARRIERS" },
+    { 10, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 2, 0 } }, 1, { { D, C } }, 0b0111u,
+      "D\xe2\x86\x92" "C \xc2\xb7 A \xc2\xb7 B", "3 CARRIERS" },
+    { 11, 4, 1, { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, 0, {}, 0b1111u,
+      "A \xc2\xb7 B \xc2\xb7 C \xc2\xb7 D", "4 CARRIERS" },
+};
+
+namespace
+{
+    const AlgorithmRow* rowOf (int n) noexcept
     {
-        for (int k = 0; k < alg.linkCount; ++k)
-            if (alg.links[k].modulator == m && alg.links[k].target == t)
-                return true;
-        return false;
+        return n >= 1 && n <= numAlgorithms ? &algorithmTable[n - 1] : nullptr;
     }
 
     float readValue (const juce::AudioProcessorValueTreeState& tree, const juce::String& id)
@@ -25,57 +53,6 @@ namespace
         return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getValue())));
     }
 } // namespace
-
-namespace
-{
-    enum { A, B, C, D };
-} // namespace
-
-#define VARN_ARROW "\xe2\x86\x92"
-#define VARN_DOT " \xc2\xb7 "
-const AlgorithmDef algorithmTable[11] = {
-    { 1, 1, 4, { { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 } }, 3, { { D, C }, { C, B }, { B, A }, {} }, 1,
-      "D" VARN_ARROW "C" VARN_ARROW "B" VARN_ARROW "A", "1 CARRIER" },
-    { 2, 2, 3, { { 0.5f, 2 }, { 0.5f, 1 }, { 0, 0 }, { 1, 0 } }, 3, { { C, B }, { D, B }, { B, A }, {} }, 1,
-      "C" VARN_ARROW "B" VARN_DOT "D" VARN_ARROW "B" VARN_DOT "B" VARN_ARROW "A", "1 CARRIER" },
-    { 3, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 0, 0 }, { 1, 1 } }, 3, { { C, B }, { B, A }, { D, A }, {} }, 1,
-      "C" VARN_ARROW "B" VARN_ARROW "A" VARN_DOT "D" VARN_ARROW "A", "1 CARRIER" },
-    { 4, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 1, 1 }, { 0.5f, 0 } }, 4, { { D, B }, { D, C }, { B, A }, { C, A } }, 1,
-      "D" VARN_ARROW "B" VARN_DOT "D" VARN_ARROW "C" VARN_DOT "B" VARN_ARROW "A" VARN_DOT "C" VARN_ARROW "A", "1 CARRIER" },
-    { 5, 2, 3, { { 1, 2 }, { 0, 2 }, { 0.5f, 1 }, { 0.5f, 0 } }, 3, { { D, C }, { C, B }, { C, A }, {} }, 3,
-      "D" VARN_ARROW "C" VARN_DOT "C" VARN_ARROW "B" VARN_DOT "C" VARN_ARROW "A", "2 CARRIERS" },
-    { 6, 2, 3, { { 0, 2 }, { 1, 2 }, { 1, 1 }, { 1, 0 } }, 2, { { D, C }, { C, B }, {}, {} }, 3,
-      "D" VARN_ARROW "C" VARN_ARROW "B" VARN_DOT "A", "2 CARRIERS" },
-    { 7, 3, 2, { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 } }, 3, { { B, A }, { C, A }, { D, A }, {} }, 1,
-      "B" VARN_ARROW "A" VARN_DOT "C" VARN_ARROW "A" VARN_DOT "D" VARN_ARROW "A", "1 CARRIER" },
-    { 8, 2, 2, { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 1, 0 } }, 2, { { B, A }, { D, C }, {}, {} }, 5,
-      "B" VARN_ARROW "A" VARN_DOT "D" VARN_ARROW "C", "2 CARRIERS" },
-    { 9, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 1, 0 } }, 3, { { D, A }, { D, B }, { D, C }, {} }, 7,
-      "D" VARN_ARROW "A" VARN_DOT "D" VARN_ARROW "B" VARN_DOT "D" VARN_ARROW "C", "3 CARRIERS" },
-    { 10, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 2, 0 } }, 1, { { D, C }, {}, {}, {} }, 7,
-      "D" VARN_ARROW "C" VARN_DOT "A" VARN_DOT "B", "3 CARRIERS" },
-    { 11, 4, 1, { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, 0, { {}, {}, {}, {} }, 15,
-      "A" VARN_DOT "B" VARN_DOT "C" VARN_DOT "D", "4 CARRIERS" },
-};
-#undef VARN_ARROW
-#undef VARN_DOT
-
-const AlgorithmDef* algorithmDef (int n) noexcept
-{
-    return n >= 1 && n <= 11 ? &algorithmTable[n - 1] : nullptr;
-}
-
-bool hasLink (int n, int modulator, int target) noexcept
-{
-    const auto* alg = algorithmDef (n);
-    return alg != nullptr && linked (*alg, modulator, target);
-}
-
-bool isCarrier (int n, int op) noexcept
-{
-    const auto* alg = algorithmDef (n);
-    return alg != nullptr && op >= 0 && op < 4 && (alg->carrierMask & (1 << op)) != 0;
-}
 
 FmState readFmState (const juce::AudioProcessorValueTreeState& tree)
 {
@@ -91,18 +68,51 @@ FmState readFmState (const juce::AudioProcessorValueTreeState& tree)
     return state;
 }
 
+bool hasLink (int n, int modulator, int target) noexcept
+{
+    const auto* row = rowOf (n);
+    if (row == nullptr)
+        return false;
+    for (int k = 0; k < row->linkCount; ++k)
+        if (row->links[k].modulator == modulator && row->links[k].target == target)
+            return true;
+    return false;
+}
+
+bool isCarrier (int n, int op) noexcept
+{
+    const auto* row = rowOf (n);
+    return row != nullptr && op >= 0 && op < 4 && (row->carrierMask & (1u << op)) != 0;
+}
+
+FmState buildAlgorithmState (int n, const float levels[4]) noexcept
+{
+    FmState state;
+    const auto* row = rowOf (n);
+    if (row == nullptr)
+        return state;
+
+    for (int i = 0; i < 4; ++i)
+        if (isCarrier (n, i))
+            state.out[i] = levels[i];
+    for (int k = 0; k < row->linkCount; ++k)
+        state.amount[row->links[k].modulator][row->links[k].target] = levels[row->links[k].modulator];
+    return state;
+}
+
 bool matchesAlgorithm (int n, const FmState& s)
 {
-    if (n < 1 || n > 11)
+    const auto* row = rowOf (n);
+    if (row == nullptr)
         return false;
-    const auto& alg = algorithmTable[n - 1];
+    const auto& alg = *row;
 
     for (int i = 0; i < 4; ++i)
     {
-        if (s.out[i] > silence && (alg.carrierMask & (1 << i)) == 0)
+        if (s.out[i] > silence && ! isCarrier (n, i))
             return false;
         for (int j = 0; j < 4; ++j)
-            if (j != i && s.amount[i][j] > silence && ! linked (alg, i, j))
+            if (j != i && s.amount[i][j] > silence && ! hasLink (n, i, j))
                 return false;
     }
 
