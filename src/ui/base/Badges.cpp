@@ -20,6 +20,11 @@ juce::Colour scaledAlpha (juce::Colour c, float factor)
 }
 
 bool bit (unsigned int mask, int i) noexcept { return (mask & (1u << i)) != 0; }
+
+const ez::AlgorithmRow* rowOf (int algorithm) noexcept
+{
+    return algorithm >= 1 && algorithm <= ez::numAlgorithms ? &ez::algorithmTable[algorithm - 1] : nullptr;
+}
 } // namespace
 
 void paintBadge (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, int state, const juce::String& text,
@@ -59,12 +64,12 @@ void paintBadge (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colou
 
 juce::Rectangle<float> algorithmNodeBounds (juce::Rectangle<float> r, int algorithm, int op)
 {
-    const auto* alg = ez::algorithmDef (algorithm);
+    const auto* alg = rowOf (algorithm);
     if (alg == nullptr || op < 0 || op > 3)
         return {};
     const float gx = r.getX() + std::floor ((r.getWidth() - (static_cast<float> (alg->columns - 1) * 10.0f + 7.0f)) / 2.0f);
     const float gy = r.getY() + std::floor ((r.getHeight() - (static_cast<float> (alg->rows - 1) * 10.0f + 7.0f)) / 2.0f);
-    return { gx + 10.0f * alg->position[op].x, gy + 10.0f * alg->position[op].y, 7.0f, 7.0f };
+    return { gx + 10.0f * alg->cells[op].column, gy + 10.0f * alg->cells[op].row, 7.0f, 7.0f };
 }
 
 void paintAlgorithmLink (juce::Graphics& g, juce::Point<float> from, float busY, juce::Point<float> to, juce::Colour colour,
@@ -83,7 +88,7 @@ void paintAlgorithmLink (juce::Graphics& g, juce::Point<float> from, float busY,
 
 void paintAlgorithmDiagram (juce::Graphics& g, juce::Rectangle<float> r, int algorithm, const AlgorithmDiagramStyle& style)
 {
-    const auto* alg = ez::algorithmDef (algorithm);
+    const auto* alg = rowOf (algorithm);
     if (alg == nullptr)
         return;
 
@@ -119,7 +124,7 @@ void paintAlgorithmDiagram (juce::Graphics& g, juce::Rectangle<float> r, int alg
 
         for (int i = 0; i < 4; ++i)
         {
-            if ((alg->carrierMask & (1 << i)) == 0)
+            if ((alg->carrierMask & (1u << i)) == 0)
                 continue;
             g.setColour (bit (style.mutedMask, i) ? mutedText : scaledAlpha (operatorColour (i), dimFactor (i)));
             g.fillRect (node (i).getX() + 2.5f, node (i).getY() + 7.0f, 2.0f, 3.0f);

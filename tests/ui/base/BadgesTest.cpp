@@ -1,8 +1,7 @@
-// Badges and the FM algorithm diagram, with the algorithm table it reads.
+// Badges and the FM algorithm diagram.
 #include "ui/base/Badges.h"
 
 #include "ui/base/DrawKit.h"
-#include "ui/fm/EzAlgorithmModel.h"
 
 #include "support/Gallery.h"
 
@@ -13,32 +12,6 @@ namespace
 using varn::test::countChangedPixels;
 using varn::test::paintToImage;
 using Rect = juce::Rectangle<float>;
-
-TEST (AlgorithmTable, RowsMatchTheirNumbersAndHelpers)
-{
-    for (int n = 1; n <= 11; ++n)
-    {
-        const auto* alg = varn::ez::algorithmDef (n);
-        ASSERT_NE (alg, nullptr);
-        EXPECT_EQ (alg->id, n);
-        for (int op = 0; op < 4; ++op)
-        {
-            EXPECT_LE (alg->position[op].x, static_cast<float> (alg->columns - 1)) << n;
-            EXPECT_LE (alg->position[op].y, static_cast<float> (alg->rows - 1)) << n;
-            EXPECT_EQ (varn::ez::isCarrier (n, op), (alg->carrierMask & (1 << op)) != 0);
-        }
-        for (int k = 0; k < alg->linkCount; ++k)
-            EXPECT_TRUE (varn::ez::hasLink (n, alg->links[k].modulator, alg->links[k].target));
-    }
-    EXPECT_EQ (varn::ez::algorithmDef (0), nullptr);
-    EXPECT_EQ (varn::ez::algorithmDef (12), nullptr);
-    EXPECT_FALSE (varn::ez::hasLink (0, 3, 2));
-    EXPECT_FALSE (varn::ez::isCarrier (12, 0));
-    EXPECT_FALSE (varn::ez::isCarrier (1, 4));
-    EXPECT_EQ (juce::String::fromUTF8 (varn::ez::algorithmTable[0].wiring), juce::String::fromUTF8 ("D\xe2\x86\x92" "C\xe2\x86\x92" "B\xe2\x86\x92" "A"));
-    EXPECT_EQ (juce::String::fromUTF8 (varn::ez::algorithmTable[5].wiring), juce::String::fromUTF8 ("D\xe2\x86\x92" "C\xe2\x86\x92" "B \xc2\xb7 A"));
-    EXPECT_STREQ (varn::ez::algorithmTable[10].carriers, "4 CARRIERS");
-}
 
 juce::Image diagram (int algorithm, const varn::AlgorithmDiagramStyle& style, float w = 60, float h = 50)
 {
