@@ -1,6 +1,7 @@
-// Alert windows are desktop windows: the framework lays them out against the monitors, so
-// these tests need a display. When none is set, the program starts its own virtual one
-// (Xvfb) for its run, before the framework first asks for the displays.
+// Tests of real windows: alert windows (the framework lays them out against the monitors),
+// keyboard focus and mouse events that travel the framework's own dispatch. They need a
+// display; when none is set, the program starts its own virtual one (Xvfb) for its run,
+// before the framework first asks for the displays.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
