@@ -26,6 +26,19 @@ void installXErrorHandler()
             set (&ignoreXError);
 }
 
+pid_t server = -1;
+
+// At exit, after the framework has closed its connection: stop the server and collect it.
+void stopServer()
+{
+    if (server > 0)
+    {
+        kill (server, SIGTERM);
+        waitpid (server, nullptr, 0);
+        server = -1;
+    }
+}
+
 class VirtualDisplay : public ::testing::Environment
 {
 public:
@@ -65,13 +78,11 @@ public:
         close (fds[0]);
         if (! number.empty())
             setenv ("DISPLAY", (":" + number).c_str(), 1);
+        std::atexit (stopServer);
     }
 
-    // The server is left running to the end: the framework closes its connection only after
-    // the tests, and the server ends with the program (its parent-death signal).
-
-private:
-    pid_t server = -1;
+    // The server runs to the program's exit: the framework closes its connection only after
+    // the tests. Should the program die first, the server's parent-death signal ends it.
 };
 
 [[maybe_unused]] auto* const display = ::testing::AddGlobalTestEnvironment (new VirtualDisplay());
