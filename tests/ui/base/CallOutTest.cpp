@@ -6,26 +6,15 @@
 #include "ui/base/Palette.h"
 
 #include "support/Gallery.h"
+#include "support/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
-namespace juce::detail
-{
-// The framework's own step of its message loop (plug-in builds have no modal loops to run).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-// Delivers every message already posted, and those they post in turn.
-void deliverPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+using varn::test::deliverPendingMessages;
 
 struct NullProcessor : juce::AudioProcessor
 {

@@ -1,7 +1,11 @@
 // The feedback layer in real windows: mouse events go through the framework's dispatch
 // (the layer hears them as its host's listener), two windows side by side keep their
 // toasts and undo steps apart, and clicks outside the toast reach the controls below it.
+// Also: a window that closes takes its open call-out with it.
+#include "ui/base/CallOut.h"
 #include "ui/base/FeedbackLayer.h"
+
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -138,5 +142,28 @@ TEST_F (FeedbackWindows, UndoToastUndoesInItsOwnWindow)
     second.reset();
     varn::showToast (first->knob, "FX POOL FULL: NOTHING COPIED");
     EXPECT_TRUE (first->layer.isToastShown());
+}
+TEST_F (FeedbackWindows, ClosingAWindowEndsItsCallOut)
+{
+    // A pop-over open in the second window when it closes must not stay modal (that would
+    // block the first window) nor keep its content.
+    struct Content : juce::Component
+    {
+        explicit Content (bool& d) : deleted (d) { setSize (120, 60); }
+        ~Content() override { deleted = true; }
+        bool& deleted;
+    };
+    bool deleted = false;
+    juce::Component::SafePointer<juce::CallOutBox> box (
+        varn::showCallOutInEditor (std::make_unique<Content> (deleted), second->knob, second->knob.getLocalBounds(), &second->below));
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_TRUE (box->isShowing());
+    EXPECT_TRUE (first->knob.isCurrentlyBlockedByAnotherModalComponent());
+
+    second.reset();
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (box.getComponent(), nullptr);
+    EXPECT_TRUE (deleted);
+    EXPECT_FALSE (first->knob.isCurrentlyBlockedByAnotherModalComponent());
 }
 } // namespace
