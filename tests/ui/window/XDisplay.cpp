@@ -51,36 +51,61 @@ public:
         if (! xvfb.existsAsFile())
             return;
 
+        // Never display 0: a program of the framework without DISPLAY falls back to ":0.0", so
+        // other test programs running at the same time would connect to this server and lose
+        // their connection when it stops. Numbers from a per-process start, the next one when
+        // a display is taken.
+        const int first = 200 + static_cast<int> (getpid() % 3000);
+        for (int n = first; n < first + 40; ++n)
+            if (startServer (n))
+            {
+                setenv ("DISPLAY", (":" + std::to_string (n)).c_str(), 1);
+                std::atexit (stopServer);
+                return;
+            }
+    }
+
+private:
+    // Starts Xvfb on display n; true once it reports itself ready (it writes the number to
+    // the pipe), false when it ends first (the display is in use).
+    static bool startServer (int n)
+    {
         int fds[2];
         if (pipe (fds) != 0)
-            return;
-        server = fork();
-        if (server == 0)
+            return false;
+        const pid_t child = fork();
+        if (child == 0)
         {
             prctl (PR_SET_PDEATHSIG, SIGTERM); // never outlives the test program
             close (fds[0]);
+            const auto display = ":" + std::to_string (n);
             const auto fd = std::to_string (fds[1]);
-            execl ("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                   (char*) nullptr);
+            execl ("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+                   "-nolisten", "tcp", (char*) nullptr);
             _exit (127);
         }
         close (fds[1]);
-        if (server < 0)
+        if (child < 0)
         {
             close (fds[0]);
-            return;
+            return false;
         }
-        // Xvfb writes the display number it chose, then a newline.
         std::string number;
         char c = 0;
         while (read (fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close (fds[0]);
-        if (! number.empty())
-            setenv ("DISPLAY", (":" + number).c_str(), 1);
-        std::atexit (stopServer);
+        if (number == std::to_string (n))
+        {
+            server = child;
+            return true;
+        }
+        kill (child, SIGTERM);
+        waitpid (child, nullptr, 0);
+        return false;
     }
 
+public:
     // The server runs to the program's exit: the framework closes its connection only after
     // the tests. Should the program die first, the server's parent-death signal ends it.
 };
