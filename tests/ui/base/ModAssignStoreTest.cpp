@@ -352,6 +352,21 @@ TEST_F (ModAssignStoreTest, GestureWithoutChangeLeavesNoStep)
     EXPECT_FALSE (store().isGestureOpen());
 }
 
+TEST_F (ModAssignStoreTest, ClosingTheStoreMidGestureKeepsTheChangeAsOneStep)
+{
+    store().addRow (0, "op.A.level");
+    const int base = steps();
+    store().beginAssignGesture ("Mod depth MOD 1 > LEVEL");
+    store().setDepth (0, 0.1f);
+    store().now += 1;
+    store().setDepth (0, 0.2f); // still waiting for the timer
+    host.reset();
+    EXPECT_EQ (steps(), base + 1);
+    EXPECT_EQ (lastStep(), "Mod depth MOD 1 > LEVEL");
+    EXPECT_FLOAT_EQ (processorDepth (0), 0.2f);
+    EXPECT_FALSE ((bool) proc().onModRowsChanged); // the host took its callback with it
+}
+
 TEST_F (ModAssignStoreTest, PullDuringGestureCancelsThePushAndRebasesTheGesture)
 {
     store().addRow (0, "op.A.level");

@@ -459,8 +459,8 @@ TEST_F (ValueEntryTest, GalleryPictures)
     box->setText ("350ms");
     box->moveCaretToEnd();
     shoot ("typed");
-    box->setText ("-12.345678 dB per oct");
-    box->applyFontToAllText (box->getFont());
+    box = varn::openValueEntry (panel, varn::valueEntryBounds (editor.slider, 58, 96), "-12.3456789 dB/oct",
+                                [] (const juce::String&) { return true; });
     shoot ("long-text");
     box->close (false);
 }
