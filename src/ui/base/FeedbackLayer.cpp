@@ -1,5 +1,6 @@
 #include "ui/base/FeedbackLayer.h"
 
+#include "ui/base/AttachedSlider.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
@@ -15,19 +16,18 @@ juce::Font toastFont() { return cachedFont (fontKind::barlow, 8.0f, true, 0.06f)
 juce::Font bannerFont() { return cachedFont (fontKind::barlow, 8.0f, true, 0.04f); }
 juce::Font valueFont() { return cachedFont (fontKind::tabular, 10.0f, true, 0.02f); }
 
-SliderGestureQuery sliderGestureQuery = nullptr;
-
+// The banner names typed entry and reset as well as fine dragging for an attached slider
+// with both gesture actions, and for a slider in a narrower slot of a panel with tooltips.
 bool namesEveryGesture (const juce::Slider& slider, const juce::Component* editorContent)
 {
-    if (sliderGestureQuery != nullptr && sliderGestureQuery (slider))
+    if (auto* attached = dynamic_cast<const AttachedSlider*> (&slider);
+        attached != nullptr && attached->onDoubleClick && attached->onAltClick)
         return true;
     auto* parent = slider.getParentComponent();
     return parent != nullptr && parent != editorContent && dynamic_cast<juce::TooltipClient*> (parent) != nullptr
            && slider.getWidth() < parent->getWidth();
 }
 } // namespace
-
-void setSliderGestureQuery (SliderGestureQuery query) noexcept { sliderGestureQuery = query; }
 
 juce::String FeedbackLayer::fineText() { return "SHIFT = FINE"; }
 

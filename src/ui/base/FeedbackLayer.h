@@ -106,9 +106,4 @@ void showToast (const juce::Component& origin, const juce::String& text);
 // "DELETED NAME  ·  UNDO" in the origin's editor; a click on it undoes in that editor.
 void showDeletedToast (const juce::Component& origin, const juce::String& name);
 
-// Decides whether a slider's banner names every pointer gesture (typed entry and reset as
-// well as fine dragging). The editor's own slider class installs its answer (both of its
-// gesture actions present); with none installed, only the tooltip-parent rule applies.
-using SliderGestureQuery = bool (*) (const juce::Slider&);
-void setSliderGestureQuery (SliderGestureQuery query) noexcept;
 } // namespace varn

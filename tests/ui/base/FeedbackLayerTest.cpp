@@ -2,6 +2,7 @@
 // one layer per editor: two hosts side by side keep their toasts and undo steps apart.
 #include "ui/base/FeedbackLayer.h"
 
+#include "ui/base/AttachedSlider.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Styling.h"
@@ -309,12 +310,14 @@ TEST (FeedbackLayer, BannerTexts)
     cellKnob.setBounds (0, 0, 120, 40);
     EXPECT_EQ (bannerFor (cellKnob), "SHIFT = FINE");
 
-    // The slider class with typed entry and reset installed answers for itself.
-    varn::setSliderGestureQuery ([] (const juce::Slider& s) { return s.getName() == "wired"; });
-    editor.slider.setName ("wired");
-    EXPECT_EQ (bannerFor (editor.slider), varn::FeedbackLayer::allGesturesText());
-    varn::setSliderGestureQuery (nullptr);
-    EXPECT_EQ (bannerFor (editor.slider), "SHIFT = FINE");
+    // An attached slider names every gesture once both its actions are installed.
+    varn::AttachedSlider attached;
+    editor.content.addAndMakeVisible (attached);
+    attached.setBounds (300, 200, 48, 48);
+    attached.onDoubleClick = [] {};
+    EXPECT_EQ (bannerFor (attached), "SHIFT = FINE");
+    attached.onAltClick = [] {};
+    EXPECT_EQ (bannerFor (attached), varn::FeedbackLayer::allGesturesText());
     EXPECT_EQ (varn::FeedbackLayer::allGesturesText(),
                juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
 }
