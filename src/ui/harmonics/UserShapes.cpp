@@ -1,5 +1,7 @@
 #include "ui/harmonics/UserShapes.h"
 
+#include "ui/base/CallOut.h"
+#include "ui/base/Styling.h"
 #include "ui/base/UserLibraryFiles.h"
 
 namespace varn
@@ -112,6 +114,9 @@ juce::AlertWindow* makeSaveShapeDialog (juce::Component& owner, const juce::Stri
     const juce::String message ("Name for this shape (USER SHAPES, shared by the mod curves and the oscillators; "
                                 "the same name replaces it):");
     auto* alert = new juce::AlertWindow ("Save shape", message, juce::MessageBoxIconType::NoIcon, &owner);
+    // Styled before its field and buttons are added, so they are laid out in the editor's look.
+    styleAlertWindow (*alert, &owner, message);
+    alert->getProperties().set (props::varnMaxLines, 3);
     alert->addTextEditor ("name", proposedName);
     alert->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));

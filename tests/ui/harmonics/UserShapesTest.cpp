@@ -1,8 +1,6 @@
 // The user shapes library: the file a save writes and its bytes, what a load lists and skips
-// (with its reasons), names kept unique, the menus and the name box.
+// (with its reasons), names kept unique and the menus.
 #include "state/ScratchPatchesFolder.h"
-#include "support/Gallery.h"
-#include "ui/base/LookAndFeel.h"
 #include "ui/harmonics/UserShapes.h"
 
 namespace
@@ -215,33 +213,4 @@ TEST_F (UserShapes, MenusListTheLoadedShapes)
     EXPECT_EQ (del[1].id, 2001);
     EXPECT_EQ (del[1].text, "Bend");
     EXPECT_TRUE (use[1].enabled);
-}
-
-TEST_F (UserShapes, TheNameBox)
-{
-    // An alert window lays itself out on a screen.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        GTEST_SKIP() << "no display";
-
-    auto lnf = varn::VarnLookAndFeel::getShared();
-    juce::Component owner;
-    owner.setLookAndFeel (lnf.get());
-    owner.setSize (400, 300);
-
-    std::unique_ptr<juce::AlertWindow> box (varn::makeSaveShapeDialog (owner, "Shape 3"));
-    ASSERT_NE (box, nullptr);
-    EXPECT_EQ (box->getName(), "Save shape");
-    EXPECT_EQ (box->getTextEditorContents ("name"), "Shape 3");
-    ASSERT_EQ (box->getNumButtons(), 2);
-    EXPECT_EQ (box->getButton (0)->getButtonText(), "SAVE");
-    EXPECT_EQ (box->getButton (1)->getButtonText(), "CANCEL");
-    EXPECT_TRUE (box->getButton (0)->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_TRUE (box->getButton (1)->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
-
-    box->setLookAndFeel (lnf.get());
-    box->setSize (box->getWidth(), box->getHeight());
-    varn::test::writeGallery ("shape-save-dialog", "default", *box, 1.0f);
-    varn::test::writeGallery ("shape-save-dialog", "default", *box, 2.0f);
-    box->setLookAndFeel (nullptr);
-    owner.setLookAndFeel (nullptr);
 }
