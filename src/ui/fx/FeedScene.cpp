@@ -3,6 +3,10 @@
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
+#include "ui/fx/builders/DelayReverbVisuals.h"
+#include "ui/fx/builders/IrReverbVisuals.h"
+#include "ui/fx/builders/ModulationVisuals.h"
+#include "ui/fx/builders/UtilityVisual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,10 +146,22 @@ juce::Path SceneBuilder::sampleCurve (float u0, float u1, float step, const std:
 //==============================================================================
 KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
 {
-    // The pictures of the units join here as they are written; a kind without one keeps
-    // its laid-out scene with nothing drawn in it (and its mix column, for a file IR).
-    juce::ignoreUnused (kind, resonatorTuned);
-    return nullptr;
+    // One line per picture; a kind without one keeps its laid-out scene with nothing drawn
+    // in it (and its mix column, for a file IR).
+    juce::ignoreUnused (resonatorTuned);
+    switch (kind)
+    {
+        case visual::delay: return buildDelay;
+        case visual::reverb: return buildReverb;
+        case visual::reverbBuiltInIr: return buildIrEarly;
+        case visual::reverbFileIr: return buildIrFile;
+        case visual::utility: return buildUtility;
+        case visual::chorus: return buildChorus;
+        case visual::phaser: return buildPhaser;
+        case visual::flanger: return buildFlanger;
+        case visual::gaterLfo: return buildGaterLfo;
+        default: return nullptr;
+    }
 }
 
 std::optional<ResonatorLayout> resonatorLayoutFor (const UnitSnapshot& snapshot, Rect p)
