@@ -64,6 +64,7 @@ UtilityEstimate simulateUtility (const UnitSnapshot& s, double fs)
     unitModel.prepare (fs);
     const float values[10] = { s.p0, s.p1, s.p2, s.p3, s.p4, s.p5, s.p6, s.p7, s.p8, s.p9 };
     unitModel.update (values);
+    unitModel.reset(); // start at the settings, not gliding to them from the defaults
     const float mix = unit (s.mix);
 
     double sumLR = 0.0, sumL = 0.0, sumR = 0.0;
