@@ -33,7 +33,7 @@ int openImportAlerts (const juce::Component* owner = nullptr);
 class ImportAlertPresenter : public OperatorImportPresenter
 {
 public:
-    explicit ImportAlertPresenter (juce::Component& owner) : owner (&owner) {}
+    explicit ImportAlertPresenter (juce::Component& alertOwner) : owner (&alertOwner) {}
     void showImportAlert (const juce::String& title, const juce::String& message) override;
 
 private:
