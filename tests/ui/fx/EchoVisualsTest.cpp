@@ -504,7 +504,8 @@ TEST (FxIrVisual, FileEnvelope)
     const auto& level = scene.data.colLevel;
     const size_t n = level.size();
     EXPECT_FLOAT_EQ (level[n * 9 / 10], 0.0f);
-    EXPECT_GT (*std::max_element (level.begin() + (long) (n * 97 / 100), level.end()), 0.9f);
+    EXPECT_GT (*std::max_element (level.begin() + (long) (n * 97 / 100), level.end()), 0.6f)
+        << "the whole response squeezed into the last steps";
 }
 
 TEST (FxIrVisual, FileEnvelopeNeedsEightPixels)

@@ -167,8 +167,8 @@ void buildUtility (SceneBuilder& b, const UnitSnapshot& s)
                                            : "WIDTH " + juce::String ((int) std::lround (unit (s.p0) * 200.0f)) + "%";
     b.setLabel (1, width, 1.0f, 0.14f, 1, 0);
     b.setLabel (2,
-                "PAN " + varn::formatPanLR (palix::fx::bipolarDeadZone (unit (s.p4))) + juce::String::fromUTF8 (" \xc2\xb7 ")
-                    + "GAIN " + palix::formatDecibels (palix::fx::utilityGainDb (unit (s.p3))),
+                "PAN " + varn::formatPanLR (palix::fx::bipolarDeadZone (s.p4)) + juce::String::fromUTF8 (" \xc2\xb7 ")
+                    + "GAIN " + palix::formatDecibels (palix::fx::utilityGainDb (s.p3)),
                 1.0f, 0.9f, 1, 0);
 }
 } // namespace varn::fxfeed
