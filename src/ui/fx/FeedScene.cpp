@@ -147,21 +147,28 @@ juce::Path SceneBuilder::sampleCurve (float u0, float u1, float step, const std:
 KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
 {
     // One line per picture; a kind without one keeps its laid-out scene with nothing drawn
-    // in it (and its mix column, for a file IR).
-    juce::ignoreUnused (resonatorTuned);
-    switch (kind)
+    // in it (and its mix column, for a file IR). RESONATOR has one per mode.
+    struct Entry
     {
-        case visual::delay: return buildDelay;
-        case visual::reverb: return buildReverb;
-        case visual::reverbBuiltInIr: return buildIrEarly;
-        case visual::reverbFileIr: return buildIrFile;
-        case visual::utility: return buildUtility;
-        case visual::chorus: return buildChorus;
-        case visual::phaser: return buildPhaser;
-        case visual::flanger: return buildFlanger;
-        case visual::gaterLfo: return buildGaterLfo;
-        default: return nullptr;
-    }
+        int32_t kind;
+        bool tuned;
+        KindBuilder build;
+    };
+    static constexpr Entry table[] = {
+        { visual::delay, true, buildDelay },
+        { visual::reverb, true, buildReverb },
+        { visual::reverbBuiltInIr, true, buildIrEarly },
+        { visual::reverbFileIr, true, buildIrFile },
+        { visual::utility, true, buildUtility },
+        { visual::chorus, true, buildChorus },
+        { visual::phaser, true, buildPhaser },
+        { visual::flanger, true, buildFlanger },
+        { visual::gaterLfo, true, buildGaterLfo },
+    };
+    for (const auto& entry : table)
+        if (entry.kind == kind && (kind != visual::resonator || entry.tuned == resonatorTuned))
+            return entry.build;
+    return nullptr;
 }
 
 std::optional<ResonatorLayout> resonatorLayoutFor (const UnitSnapshot& snapshot, Rect p)
