@@ -332,3 +332,32 @@ TEST (FxModulationVisuals, CrushToneCycles)
     EXPECT_NEAR (crushToneCycles (std::nanf ("")), 1.0f, 1e-5f);
     EXPECT_NEAR (crushToneCycles (0.1f), 5.016f, 0.001f) << "logarithmic: fast at first";
 }
+
+TEST (FxPhaserFlangerVisual, ResponseCurvesRefineWhereTheyBend)
+{
+    const auto points = [] (const juce::Path& p) {
+        int n = 0;
+        for (juce::Path::Iterator it (p); it.next();)
+            ++n;
+        return n;
+    };
+    FeedScene scene;
+    scene.area = scene.plot = { 0, 0, 200, 40 };
+    SceneBuilder b { scene, scene.plot, scene.plot, {} };
+    auto f = snapshotOf (fxt::flanger);
+    f.p2 = 1.0f;
+    f.p3 = 0.5f;
+    const auto model = makeFlangerModel (f, 0.5f);
+    // Two samples per pixel by default. With coarse samples a flat (dry) curve needs nothing
+    // more, while the comb is refined where it bends (up to 127 points between two samples).
+    EXPECT_EQ (points (adaptiveResponseCurve (b, 0.0f, 1.0f, model, 1.0)), 401);
+    EXPECT_EQ (points (adaptiveResponseCurve (b, 0.0f, 1.0f, model, 0.0, 20.0f)), 11);
+    const int refined = points (adaptiveResponseCurve (b, 0.0f, 1.0f, model, 1.0, 20.0f));
+    EXPECT_GT (refined, 11 + 20);
+    EXPECT_LE (refined, 11 + 10 * 127);
+    // Every point lies within the clamp of the averaged response.
+    const auto bounds = adaptiveResponseCurve (b, 0.0f, 1.0f, model, 1.0).getBounds();
+    EXPECT_GE (bounds.getY(), 20.0f - 12.0f - 0.01f);
+    EXPECT_LE (bounds.getBottom(), 20.0f + 16.0f + 0.01f);
+    EXPECT_NEAR (pixelAveragedResponse (b, model, 0.0, 0.5f), 0.0f, 1e-5f);
+}
