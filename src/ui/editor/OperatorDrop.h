@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PALIXAudioProcessor;
+
+// A dropped Ableton Operator preset: what the editor accepts, and the one call through which
+// a drop starts the import. Message thread.
+namespace varn
+{
+// True for exactly one file whose extension is "adv" or "adg" (in any case).
+bool isOperatorPresetDrop (const juce::StringArray& files);
+
+// Starts the import of the file into the processor's sound; the outcome is shown to the user
+// from the given component's window (it may be gone by then).
+void importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file, juce::Component* owner);
+} // namespace varn
