@@ -1,4 +1,5 @@
 #include "HostKit.h"
+#include "ScreenGrab.h"
 
 namespace varnhost
 {
@@ -165,4 +166,58 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+} // namespace varnhost
+
+namespace varnhost
+{
+juce::Rectangle<int> editorWindowForScale (float uiScale)
+{
+    const int w = juce::jlimit (564, 2258, juce::roundToInt (1129.0 * 1.1 * (double) uiScale));
+    return { 0, 0, w, juce::roundToInt ((double) w * 728.0 / 1129.0) };
+}
+
+juce::String snapshotEditor (Session& session, float uiScale, int waitMs, juce::Image& picture)
+{
+    auto* plugin = session.instance();
+    if (plugin == nullptr)
+        return "no plug-in loaded";
+    if (! plugin->hasEditor())
+        return "the plug-in has no editor";
+
+    installQuietWindowSystemErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    if (editor == nullptr)
+        return "the plug-in made no editor";
+
+    // The window opens at the editor's own size and is resized once the editor has shown,
+    // as a user or a host resizes an open window; then the loop runs for the wait.
+    const auto window = editorWindowForScale (uiScale);
+    editor->setOpaque (true);
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->toFront (false);
+
+    constexpr int settleMs = 600;
+    juce::Component::SafePointer<juce::Component> shown (editor.get());
+    juce::Timer::callAfterDelay (settleMs, [shown, window]
+    {
+        if (shown != nullptr)
+            shown->setBounds (window);
+    });
+    juce::Timer::callAfterDelay (settleMs + std::max (1, waitMs), [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+
+    juce::String error;
+    const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+    if (editor->getBounds().getWidth() != window.getWidth() || editor->getBounds().getHeight() != window.getHeight())
+        error = "the editor window is " + editor->getBounds().toString() + ", not " + window.toString();
+    else
+        picture = grabScreenArea (area, error);
+
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    editor.reset();
+    return error;
+}
 } // namespace varnhost

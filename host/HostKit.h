@@ -65,4 +65,13 @@ private:
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+// The window of the editor at a UI scale, as the plug-in sizes it: 1 is its 100 % (1.1 x the
+// 1129 x 728 design), the width rounded and the height following the design's aspect.
+juce::Rectangle<int> editorWindowForScale (float uiScale);
+
+// Opens the plug-in's editor in a window of its own at the screen's top-left corner, sized for
+// the UI scale, runs the message loop for waitMs and reads the window back from the screen.
+// Needs a window system (an X server on Linux). An error text, empty on success.
+juce::String snapshotEditor (Session& session, float uiScale, int waitMs, juce::Image& picture);
+
 } // namespace varnhost
