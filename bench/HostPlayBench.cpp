@@ -79,7 +79,7 @@ struct Player
         p->setParameterPlain ("fx.2.type", (float) palix::fxtype::chorus);
         p->setParameterPlain ("fx.2.on", 1.0f);
         p->setParameterPlain ("fx.2.mix", 0.5f);
-        p->ensureFxUnits();
+        p->prepareFxSlotResources();
     }
 
     void block()

@@ -116,7 +116,7 @@ std::vector<Case> cases()
                           [rp] (Rig& r)
                           {
                               r.p.applyFactoryRecipe (*rp);
-                              r.p.ensureFxUnits();
+                              r.p.prepareFxSlotResources();
                           },
                           held ({ recipe.note }) });
     }

@@ -1,0 +1,204 @@
+#include "ui/keys/UserLibraryFiles.h"
+
+#include "state/Migration.h"
+#include "state/PatchFile.h"
+#include "state/PatchPaths.h"
+
+#include <cmath>
+
+namespace varn
+{
+juce::String safeFileName (const juce::String& typedName)
+{
+    auto stem = juce::File::createLegalFileName (typedName.trim()).trim();
+
+    if (stem.startsWithChar ('.') || palix::isNetworkOrDevicePath (stem))
+        return {};
+
+    return stem;
+}
+
+namespace userlib
+{
+namespace
+{
+bool isListable (const juce::File& f)
+{
+    return ! f.isHidden() && ! f.getFileName().startsWithChar ('.') && ! f.isSymbolicLink();
+}
+} // namespace
+
+juce::File folderNamed (const char* name)
+{
+    return palix::userSiblingFolder (name);
+}
+
+juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName)
+{
+    const auto stem = safeFileName (typedName);
+
+    if (stem.isEmpty() || folder.getFullPathName().isEmpty())
+        return {};
+
+    return folder.getChildFile (stem + ".json");
+}
+
+std::vector<juce::File> listJsonFiles (const juce::File& folder)
+{
+    std::vector<juce::File> files;
+
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return files;
+
+    int scanned = 0;
+
+    // Links are neither followed nor listed; the walk stops after a bounded number of entries, so
+    // a folder flooded with files costs no more than a full library.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.json", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        if (++scanned > maxScannedFiles)
+            break;
+
+        const auto& f = entry.getFile();
+
+        if (isListable (f) && f.getFileExtension() == ".json")
+            files.push_back (f);
+    }
+
+    return files;
+}
+
+juce::String readJsonObject (const juce::File& file, juce::var& out)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.isSymbolicLink())
+        return "not a regular file";
+
+    // Pipes and devices report no size: a file without bytes is never opened (an open of a pipe
+    // would wait for a writer), and it could not hold an object anyway.
+    const auto size = file.getSize();
+
+    if (size <= 0)
+        return "empty file";
+
+    if (size > maxFileBytes)
+        return "file too large";
+
+    juce::MemoryBlock data;
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return "not readable";
+
+        // Bounded again while reading: the file may have grown since its size was asked.
+        if ((juce::int64) in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1) > maxFileBytes)
+            return "file too large";
+    }
+
+    auto* text = static_cast<const char*> (data.getData());
+    auto length = data.getSize();
+
+    if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        length -= 3;
+    }
+
+    if (std::memchr (text, 0, length) != nullptr || ! palix::isValidUtf8 (text, length))
+        return "not UTF-8 text";
+
+    if (auto problem = palix::checkJsonTextBounds (text, length, maxJsonDepth); problem.isNotEmpty())
+        return problem == palix::patchLoadReason::nestsTooDeeply ? "JSON nests too deeply" : "not JSON";
+
+    juce::var parsed;
+
+    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) length), parsed).failed())
+        return "not JSON";
+
+    if (! parsed.isObject() || parsed.getDynamicObject() == nullptr)
+        return "not a JSON object";
+
+    out = parsed;
+    return {};
+}
+
+bool wholeNumber (const juce::var& value, double& out)
+{
+    if (value.isBool() || ! (value.isInt() || value.isInt64() || value.isDouble()))
+        return false;
+
+    const double d = (double) value;
+
+    if (! std::isfinite (d) || std::trunc (d) < d || std::trunc (d) > d)
+        return false;
+
+    out = d;
+    return true;
+}
+
+juce::String skipLine (const juce::File& file, const juce::String& reason)
+{
+    return file.getFileName() + ": " + reason;
+}
+
+juce::String stemOf (const juce::File& file)
+{
+    return file.getFileNameWithoutExtension();
+}
+
+bool isDirectlyIn (const juce::File& file, const juce::File& folder)
+{
+    if (file.getFullPathName().isEmpty() || folder.getFullPathName().isEmpty())
+        return false;
+
+    return file.getParentDirectory() == folder && isListable (file) && ! file.isDirectory();
+}
+
+juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem)
+{
+    if (stem.isEmpty() || folder.getFullPathName().isEmpty())
+        return {};
+
+    auto candidate = folder.getChildFile (stem + ".json");
+
+    for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
+    {
+        if (n > lastNumberedName)
+            return {};
+
+        candidate = folder.getChildFile (stem + " " + juce::String (n) + ".json");
+    }
+
+    return candidate;
+}
+
+bool writeJsonObject (const juce::File& target, const juce::var& object)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory()
+        || target.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // The framework's writer ends its lines with the stream's new-line text, CR LF; writing it
+    // through writeText makes that so whatever the writer does.
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (juce::JSON::toString (object, false), false, false, "\r\n");
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (temp.getFile());
+        written = out.openedOk() && out.write (bytes.getData(), bytes.getDataSize());
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    // A short write at the final flush is not reported by the stream: the size on disk decides.
+    written = written && temp.getFile().getSize() == (juce::int64) bytes.getDataSize();
+
+    return written && temp.overwriteTargetFileWithTemporary();
+}
+} // namespace userlib
+} // namespace varn

@@ -1,0 +1,184 @@
+// The library files' safety: file names from typed names, what a listing leaves out, bounded
+// reading with its reasons, numbered names and writes that never replace a good file with a bad one.
+#include "KeysFixture.h"
+
+#include "ui/keys/ChordLibrary.h"
+#include "ui/keys/UserLibraryFiles.h"
+
+namespace
+{
+class LibraryFiles : public varn::test::KeysFixture
+{
+protected:
+    juce::String reasonFor (const juce::File& f) const
+    {
+        juce::var out ("untouched");
+        auto reason = varn::userlib::readJsonObject (f, out);
+        EXPECT_EQ (out.toString(), reason.isEmpty() ? out.toString() : juce::String ("untouched"));
+        return reason;
+    }
+};
+} // namespace
+
+TEST (SafeFileName, TypedNamesBecomeStemsOrNothing)
+{
+    struct Case { const char* typed; const char* stem; };
+    const Case cases[] = {
+        { "  Chord 1  ", "Chord 1" },
+        { "a/b\\c:d*e?f\"g<h>i|j", "abcdefghij" },
+        { " #@,; mellow ", "mellow" },
+        { "x/../y", "x..y" },
+        { "../up", "" },
+        { ".hidden", "" },
+        { "   ", "" },
+        { "CON", "" },
+        { "con.txt", "" },
+        { "Nul ", "" },
+        { "COM7", "" },
+        { "LPT1.json", "" },
+        { "Console", "Console" },
+        { "COM10", "COM10" },
+        { "Fa\xc3\xa7" "ade", "Fa\xc3\xa7" "ade" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (varn::safeFileName (juce::String::fromUTF8 (c.typed)), juce::String::fromUTF8 (c.stem)) << c.typed;
+
+    EXPECT_EQ (varn::safeFileName (juce::String::repeatedString ("n", 300)).length(), 128);
+}
+
+TEST_F (LibraryFiles, ListingLeavesOutHiddenFilesFoldersLinksAndOtherExtensions)
+{
+    const auto dir = library ("Chords");
+    put ("Chords", "real.json", "{}");
+    put ("Chords", ".real_temp1234.json", "{}");   // a temporary file a write left behind
+    put ("Chords", "real.json.bak", "{}");
+    dir.getChildFile ("sub.json").createDirectory();
+    const auto target = put ("Chords", "target.txt", "{}");
+    ASSERT_TRUE (target.createSymbolicLink (dir.getChildFile ("link.json"), false));
+    ASSERT_TRUE (temp.getChildFile ("nowhere").createSymbolicLink (dir.getChildFile ("dangling.json"), false));
+
+    const auto files = varn::userlib::listJsonFiles (dir);
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_EQ (files[0].getFileName(), "real.json");
+
+    // A link is not read even when named directly.
+    EXPECT_EQ (reasonFor (dir.getChildFile ("link.json")), "not a regular file");
+
+    // And a save never goes through a link: its name counts as taken.
+    EXPECT_EQ (varn::userlib::freeNumberedFile (dir, "dangling"), dir.getChildFile ("dangling 2.json"));
+    EXPECT_EQ (varn::userlib::freeNumberedFile (dir, "link"), dir.getChildFile ("link 2.json"));
+}
+
+TEST_F (LibraryFiles, ListingLooksAtABoundedNumberOfEntries)
+{
+    for (int i = 0; i < varn::userlib::maxScannedFiles + 50; ++i)
+        put ("Chords", "c" + juce::String (i) + ".json", "{}");
+
+    EXPECT_EQ ((int) varn::userlib::listJsonFiles (library ("Chords")).size(), varn::userlib::maxScannedFiles);
+}
+
+TEST_F (LibraryFiles, ReadingIsBoundedAndEveryRefusalHasItsReason)
+{
+    const auto nested = juce::String::repeatedString ("{\"a\":", 20) + "1" + juce::String::repeatedString ("}", 20);
+    const auto big = "{\"name\":\"" + juce::String::repeatedString ("x", (int) varn::userlib::maxFileBytes) + "\"}";
+
+    struct Case { const char* file; std::string bytes; const char* reason; };
+    const Case cases[] = {
+        { "ok.json", "\xef\xbb\xbf{\"intervals\": [4]}", "" },
+        { "empty.json", "", "empty file" },
+        { "big.json", big.toStdString(), "file too large" },
+        { "deep.json", nested.toStdString(), "JSON nests too deeply" },
+        { "digits.json", "{\"a\": 1234567890123456789012}", "not JSON" },
+        { "latin1.json", "{\"name\": \"caf\xe9\"}", "not UTF-8 text" },
+        { "zero.json", std::string ("{}\0x", 4), "not UTF-8 text" },
+        { "text.json", "hello", "not JSON" },
+        { "array.json", "[1, 2]", "not a JSON object" },
+        { "number.json", "42", "not JSON" },
+    };
+
+    library ("Chords").createDirectory();
+
+    for (const auto& c : cases)
+    {
+        const auto f = library ("Chords").getChildFile (c.file);
+        if (c.bytes.empty())
+            f.create();
+        else
+            f.replaceWithData (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (reasonFor (f), c.reason) << c.file;
+    }
+
+    EXPECT_EQ (reasonFor (library ("Chords").getChildFile ("missing.json")), "not a regular file");
+    EXPECT_EQ (reasonFor (library ("Chords")), "not a regular file");
+
+    // The loader reports each with its reason and keeps the one chord that reads.
+    juce::StringArray skipped;
+    const auto chords = varn::loadUserChords (&skipped);
+    ASSERT_EQ (chords.size(), 1u);
+    EXPECT_EQ (chords[0].name, "ok");
+    EXPECT_EQ (skipped.size(), 9);
+    EXPECT_TRUE (skipped.contains ("big.json: file too large"));
+}
+
+TEST_F (LibraryFiles, OneListingReadsABoundedNumberOfBytes)
+{
+    // Valid chords of nearly the largest size a file may have.
+    const auto name = juce::String::repeatedString ("n", (int) varn::userlib::maxFileBytes - 40);
+    const auto text = "{\"name\": \"" + name + "\", \"intervals\": [7]}";
+    const auto perFile = (juce::int64) text.getNumBytesAsUTF8();
+    ASSERT_LE (perFile, varn::userlib::maxFileBytes);
+
+    const int fitting = (int) (varn::userlib::maxListingBytes / perFile);
+    for (int i = 0; i < fitting + 10; ++i)
+        put ("Chords", "c" + juce::String (i) + ".json", text);
+
+    juce::StringArray skipped;
+    EXPECT_EQ ((int) varn::loadUserChords (&skipped).size(), fitting);
+    ASSERT_EQ (skipped.size(), 1);
+    EXPECT_TRUE (skipped[0].endsWith (": library read limit reached"));
+}
+
+TEST_F (LibraryFiles, NumberedNamesEndAtTheLastNumber)
+{
+    const auto dir = library ("Scales");
+    dir.createDirectory();
+    dir.getChildFile ("S.json").create();
+    for (int n = 2; n <= varn::userlib::lastNumberedName; ++n)
+        dir.getChildFile ("S " + juce::String (n) + ".json").create();
+
+    EXPECT_EQ (varn::userlib::freeNumberedFile (dir, "S"), juce::File());
+    EXPECT_EQ (varn::userlib::freeNumberedFile (dir, ""), juce::File());
+    EXPECT_EQ (varn::userlib::freeNumberedFile (dir, "T"), dir.getChildFile ("T.json"));
+}
+
+TEST_F (LibraryFiles, AWriteThatCannotCompleteLeavesTheTargetAsItWas)
+{
+    const auto target = put ("Chords", "keep.json", "old");
+    auto* object = new juce::DynamicObject();
+    const juce::var json (object);
+    object->setProperty ("name", "new");
+
+    // A folder where the file should be: refused before anything is written.
+    library ("Chords").getChildFile ("dir.json").createDirectory();
+    EXPECT_FALSE (varn::userlib::writeJsonObject (library ("Chords").getChildFile ("dir.json"), json));
+    EXPECT_TRUE (library ("Chords").getChildFile ("dir.json").isDirectory());
+
+    ASSERT_TRUE (varn::userlib::writeJsonObject (target, json));
+    EXPECT_EQ (bytesOf (target), "{\r\n  \"name\": \"new\"\r\n}");
+    EXPECT_EQ (library ("Chords").getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST_F (LibraryFiles, FilesHandedBackMustLieDirectlyInTheFolder)
+{
+    const auto dir = library ("Chords");
+    const auto inside = put ("Chords", "in.json", "{}");
+    dir.getChildFile ("sub").createDirectory();
+
+    EXPECT_TRUE (varn::userlib::isDirectlyIn (inside, dir));
+    EXPECT_TRUE (varn::userlib::isDirectlyIn (dir.getChildFile ("not yet.json"), dir));
+    EXPECT_FALSE (varn::userlib::isDirectlyIn (dir.getChildFile ("sub").getChildFile ("x.json"), dir));
+    EXPECT_FALSE (varn::userlib::isDirectlyIn (dir.getChildFile ("sub"), dir));
+    EXPECT_FALSE (varn::userlib::isDirectlyIn (dir.getChildFile (".hidden.json"), dir));
+    EXPECT_FALSE (varn::userlib::isDirectlyIn (temp.getChildFile ("in.json"), dir));
+    EXPECT_FALSE (varn::userlib::isDirectlyIn ({}, dir));
+}
