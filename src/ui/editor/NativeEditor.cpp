@@ -98,7 +98,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p) : juce::AudioProcessorEditor
 {
     startOperatorImport = [this] (const juce::File& file)
     {
-        importOperatorPresetFile (processor, file, this);
+        importMessage = importOperatorPresetFile (processor, file, this);
     };
 
     setLookAndFeel (&look);
@@ -123,8 +123,8 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p) : juce::AudioProcessorEditor
 
     setResizable (true, true);
     setResizeLimits (editor::minWidth, editor::minHeight, editor::maxWidth, editor::maxHeight);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio (editor::aspectRatio);
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio (editor::aspectRatio);
 
     auto stored = processor.getPaneLayout();
     palix::normalisePaneLayout (stored);

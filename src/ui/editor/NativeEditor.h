@@ -121,6 +121,8 @@ private:
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
+    // The message an import left open; it closes with the editor.
+    juce::ScopedMessageBox importMessage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };

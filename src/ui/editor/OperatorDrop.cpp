@@ -10,7 +10,7 @@ bool isOperatorPresetDrop (const juce::StringArray& files)
     return file.hasFileExtension ("adv") || file.hasFileExtension ("adg");
 }
 
-void importOperatorPresetFile (PALIXAudioProcessor&, const juce::File& file, juce::Component* owner)
+juce::ScopedMessageBox importOperatorPresetFile (PALIXAudioProcessor&, const juce::File& file, juce::Component* owner)
 {
     // The reader and converter of Operator presets are not part of this build yet: say so
     // rather than pretend the file was taken.
@@ -18,6 +18,6 @@ void importOperatorPresetFile (PALIXAudioProcessor&, const juce::File& file, juc
         juce::MessageBoxIconType::NoIcon, "Import failed",
         "\"" + file.getFileName() + "\" was not imported: this version cannot read Operator presets yet. "
         "The current sound is unchanged.", "OK", owner);
-    juce::AlertWindow::showAsync (options, nullptr);
+    return juce::AlertWindow::showScopedAsync (options, nullptr);
 }
 } // namespace varn

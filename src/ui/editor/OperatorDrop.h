@@ -11,7 +11,8 @@ namespace varn
 // True for exactly one file whose extension is "adv" or "adg" (in any case).
 bool isOperatorPresetDrop (const juce::StringArray& files);
 
-// Starts the import of the file into the processor's sound; the outcome is shown to the user
-// from the given component's window (it may be gone by then).
-void importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file, juce::Component* owner);
+// Starts the import of the file into the processor's sound. The outcome is told in a message
+// box near the owner; the box closes when the returned handle is destroyed (with the editor).
+juce::ScopedMessageBox importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file,
+                                                 juce::Component* owner);
 } // namespace varn
