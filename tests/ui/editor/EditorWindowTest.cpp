@@ -87,6 +87,18 @@ TEST_F (EditorWindow, ScaleSetsTheSizeWithinTheLimits)
     EXPECT_EQ (constrainer->getMaximumHeight(), 1456);
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1129.0 / 728.0);
     EXPECT_TRUE (ed.isResizable());
+
+    // A drag of the corner or a host's request ends inside the limits at the design's aspect.
+    for (const auto& asked : { Rect (0, 0, 3000, 3000), Rect (0, 0, 100, 100), Rect (0, 0, 1500, 700), Rect (0, 0, 900, 1200) })
+    {
+        constrainer->setBoundsForComponent (&ed, asked, false, false, true, true);
+        EXPECT_GE (ed.getWidth(), 564) << asked.toString();
+        EXPECT_LE (ed.getWidth(), 2258) << asked.toString();
+        EXPECT_GE (ed.getHeight(), 364) << asked.toString();
+        EXPECT_LE (ed.getHeight(), 1456) << asked.toString();
+        EXPECT_NEAR ((double) ed.getWidth() / ed.getHeight(), 1129.0 / 728.0, 0.005) << asked.toString();
+        EXPECT_EQ (ed.getContent().getBounds(), Rect (0, 0, 1129, 728));
+    }
 }
 
 // However large the window, the content is the design size under one scale.
@@ -371,7 +383,7 @@ TEST_F (EditorWindow, PaintsTheWindowAndItsColumnStates)
                            State { "route-matrix", { 1, 1, 0, false } }, State { "osc-matrix-full", { 0, 1, 0, true } } })
     {
         ed.setPanes (s.panes, false);
-        varn::test::writeGallery ("editor", s.name, ed, 1.0f);
+        varn::test::writeGalleryImage (varn::test::paintComponentToImage (ed, 1.0f), "editor", s.name, 1.1f);
     }
 
     ed.setPanes ({}, false);
@@ -380,7 +392,7 @@ TEST_F (EditorWindow, PaintsTheWindowAndItsColumnStates)
     EXPECT_EQ (large.getWidth(), 2173);
     varn::test::writeGalleryImage (large, "editor", "osc-mods", 1.925f);
     ed.setUiScale (0.1f);
-    varn::test::writeGallery ("editor", "osc-mods", ed, 1.0f);
+    varn::test::writeGalleryImage (varn::test::paintComponentToImage (ed, 1.0f), "editor", "osc-mods", 0.5f);
 }
 
 TEST_F (EditorWindow, TabsPaintLitAndUnlit)
