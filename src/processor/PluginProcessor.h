@@ -54,6 +54,11 @@ struct SlotCaptions
 using FxSlotCaptionTable = std::array<SlotCaptions, 30>;
 } // namespace palix
 
+namespace varn
+{
+struct OperatorImportRecipe;
+} // namespace varn
+
 // The plug-in's audio processor: the one object the VST3 wrapper creates per instance.
 // It owns the parameter tree with its 933 parameters and the model the editor edits.
 class PALIXAudioProcessor : public juce::AudioProcessor,
@@ -662,6 +667,12 @@ public:
 
     // The Init command: one undo step "Init preset" to the init sound named "Init", no file, clean.
     void loadInitPreset();
+
+    // An imported Operator preset (OperatorImportApply.cpp): resets to the init sound, applies
+    // the converted recipe, its wave names and its EZ algorithm as one undo step
+    // "IMPORT OPERATOR: <name>"; the sound takes the name, no file, and is dirty. Returns the
+    // recipe applier's problems. Message thread.
+    juce::StringArray applyOperatorImport (const varn::OperatorImportRecipe& recipe, const juce::String& displayName);
 
     //==========================================================================
     // Factory sounds and the default patch (FactoryPatches.cpp).

@@ -63,3 +63,81 @@ TEST (EzAlgorithm, FreshProcessorShowsTheDefaultRoutingAsAlgorithm11)
     p.parameters.getParameter ("mod.D.C")->setValueNotifyingHost (0.25f);
     EXPECT_FLOAT_EQ (varn::ez::readFmState (p.parameters).amount[D][C], 0.25f);
 }
+
+TEST (EzAlgorithm, TableRowsAgreeWithTheirTexts)
+{
+    // Each "X→Y" of a row's wiring text is one of its links, and its carrier text counts the mask.
+    const juce::String arrow = juce::String::fromUTF8 ("\xe2\x86\x92");
+    for (int n = 1; n <= varn::ez::numAlgorithms; ++n)
+    {
+        const auto& row = varn::ez::algorithmTable[n - 1];
+        EXPECT_EQ (row.number, n);
+        const auto wiring = juce::String::fromUTF8 (row.wiring);
+
+        int arrows = 0;
+        for (int i = wiring.indexOf (arrow); i > 0; i = wiring.indexOf (i + 1, arrow))
+        {
+            ++arrows;
+            const int m = wiring[i - 1] - 'A', t = wiring[i + 1] - 'A';
+            EXPECT_TRUE (varn::ez::hasLink (n, m, t)) << n << ": " << wiring;
+        }
+        EXPECT_EQ (arrows, row.linkCount) << n;
+
+        int carriers = 0;
+        for (int op = 0; op < 4; ++op)
+        {
+            EXPECT_EQ (varn::ez::isCarrier (n, op), (row.carrierMask & (1u << op)) != 0);
+            carriers += varn::ez::isCarrier (n, op) ? 1 : 0;
+            // Every operator's node lies on the grid.
+            EXPECT_GE (row.cells[op].column, 0.0f);
+            EXPECT_LE (row.cells[op].column, (float) row.columns - 1.0f);
+            EXPECT_LE (row.cells[op].row, (float) row.rows - 1.0f);
+        }
+        EXPECT_EQ (juce::String (row.carriers), juce::String (carriers) + (carriers == 1 ? " CARRIER" : " CARRIERS"));
+        // Operators that nothing is heard from modulate something.
+        for (int op = 0; op < 4; ++op)
+            if (! varn::ez::isCarrier (n, op))
+            {
+                bool sends = false;
+                for (int t = 0; t < 4; ++t)
+                    sends = sends || varn::ez::hasLink (n, op, t);
+                EXPECT_TRUE (sends) << n << " op " << op;
+            }
+    }
+
+    EXPECT_EQ (juce::String::fromUTF8 (varn::ez::algorithmTable[3].wiring),
+               juce::String::fromUTF8 ("D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C \xc2\xb7 B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A"));
+    EXPECT_EQ (juce::String::fromUTF8 (varn::ez::algorithmTable[10].wiring),
+               juce::String::fromUTF8 ("A \xc2\xb7 B \xc2\xb7 C \xc2\xb7 D"));
+    EXPECT_FLOAT_EQ (varn::ez::algorithmTable[1].cells[A].column, 0.5f);
+    EXPECT_EQ (varn::ez::algorithmTable[6].columns, 3);
+    EXPECT_EQ (varn::ez::algorithmTable[6].rows, 2);
+}
+
+TEST (EzAlgorithm, BuiltRoutingsPlayTheirAlgorithm)
+{
+    const float levels[4] = { 0.9f, 0.7f, 0.5f, 0.3f };
+    for (int n = 1; n <= 11; ++n)
+    {
+        const auto s = varn::ez::buildAlgorithmState (n, levels);
+        for (int m = 0; m < 4; ++m)
+        {
+            EXPECT_FLOAT_EQ (s.out[m], varn::ez::isCarrier (n, m) ? levels[m] : 0.0f) << n;
+            for (int t = 0; t < 4; ++t)
+                EXPECT_FLOAT_EQ (s.amount[m][t], varn::ez::hasLink (n, m, t) ? levels[m] : 0.0f) << n;
+        }
+        EXPECT_EQ (varn::ez::bestAlgorithm (n, s), n);
+        EXPECT_TRUE (varn::ez::matchesAlgorithm (n, s));
+    }
+
+    // Outside 1..11 nothing is linked, heard or built.
+    for (int n : { 0, 12, -1 })
+    {
+        EXPECT_FALSE (varn::ez::hasLink (n, D, C));
+        EXPECT_FALSE (varn::ez::isCarrier (n, A));
+        const auto s = varn::ez::buildAlgorithmState (n, levels);
+        EXPECT_FLOAT_EQ (s.out[A], 0.0f);
+    }
+    EXPECT_FALSE (varn::ez::isCarrier (11, 4));
+    EXPECT_FALSE (varn::ez::hasLink (1, A, A));
+}

@@ -1,5 +1,7 @@
 #include "ui/editor/OperatorDrop.h"
 
+#include "state/OperatorImport.h"
+
 namespace varn
 {
 bool isOperatorPresetDrop (const juce::StringArray& files)
@@ -10,14 +12,30 @@ bool isOperatorPresetDrop (const juce::StringArray& files)
     return file.hasFileExtension ("adv") || file.hasFileExtension ("adg");
 }
 
-juce::ScopedMessageBox importOperatorPresetFile (PALIXAudioProcessor&, const juce::File& file, juce::Component* owner)
+namespace
 {
-    // The reader and converter of Operator presets are not part of this build yet: say so
-    // rather than pretend the file was taken.
-    auto options = juce::MessageBoxOptions::makeOptionsOk (
-        juce::MessageBoxIconType::NoIcon, "Import failed",
-        "\"" + file.getFileName() + "\" was not imported: this version cannot read Operator presets yet. "
-        "The current sound is unchanged.", "OK", owner);
-    return juce::AlertWindow::showScopedAsync (options, nullptr);
+// Tells the outcome of an import in a message box that lives as long as its handle.
+struct MessageBoxPresenter : OperatorImportPresenter
+{
+    explicit MessageBoxPresenter (juce::Component* ownerComponent) : owner (ownerComponent) {}
+
+    void showImportAlert (const juce::String& title, const juce::String& message) override
+    {
+        const auto options = juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::NoIcon, title, message,
+                                                                     "OK", owner);
+        box = juce::AlertWindow::showScopedAsync (options, nullptr);
+    }
+
+    juce::Component* owner;
+    juce::ScopedMessageBox box;
+};
+} // namespace
+
+juce::ScopedMessageBox importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file,
+                                                 juce::Component* owner)
+{
+    MessageBoxPresenter presenter (owner);
+    runOperatorImport (processor, presenter, file);
+    return std::move (presenter.box);
 }
 } // namespace varn

@@ -8,41 +8,40 @@ namespace
 {
     constexpr float silence = 1.0e-4f;
 
-    struct Link
-    {
-        int modulator, target;
-    };
-
-    struct Algorithm
-    {
-        int linkCount;
-        Link links[4];
-        int carrierMask;
-    };
-
     enum { A, B, C, D };
+} // namespace
 
-    // Row n - 1 is algorithm n.
-    constexpr Algorithm algorithms[11] = {
-        { 3, { { D, C }, { C, B }, { B, A } }, 1 },
-        { 3, { { C, B }, { D, B }, { B, A } }, 1 },
-        { 3, { { C, B }, { B, A }, { D, A } }, 1 },
-        { 4, { { D, B }, { D, C }, { B, A }, { C, A } }, 1 },
-        { 3, { { D, C }, { C, B }, { C, A } }, 3 },
-        { 2, { { D, C }, { C, B } }, 3 },
-        { 3, { { B, A }, { C, A }, { D, A } }, 1 },
-        { 2, { { B, A }, { D, C } }, 5 },
-        { 3, { { D, A }, { D, B }, { D, C } }, 7 },
-        { 1, { { D, C } }, 7 },
-        { 0, {}, 15 },
-    };
+// "\xe2\x86\x92" is the arrow, "\xc2\xb7" the middle dot that separates groups.
+const AlgorithmRow algorithmTable[numAlgorithms] = {
+    { 1, 1, 4, { { 0, 3 }, { 0, 2 }, { 0, 1 }, { 0, 0 } }, 3, { { D, C }, { C, B }, { B, A } }, 0b0001u,
+      "D\xe2\x86\x92" "C\xe2\x86\x92" "B\xe2\x86\x92" "A", "1 CARRIER" },
+    { 2, 2, 3, { { 0.5f, 2 }, { 0.5f, 1 }, { 0, 0 }, { 1, 0 } }, 3, { { C, B }, { D, B }, { B, A } }, 0b0001u,
+      "C\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 B\xe2\x86\x92" "A", "1 CARRIER" },
+    { 3, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 0, 0 }, { 1, 1 } }, 3, { { C, B }, { B, A }, { D, A } }, 0b0001u,
+      "C\xe2\x86\x92" "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
+    { 4, 2, 3, { { 0.5f, 2 }, { 0, 1 }, { 1, 1 }, { 0.5f, 0 } }, 4, { { D, B }, { D, C }, { B, A }, { C, A } }, 0b0001u,
+      "D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C \xc2\xb7 B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A", "1 CARRIER" },
+    { 5, 2, 3, { { 1, 2 }, { 0, 2 }, { 0.5f, 1 }, { 0.5f, 0 } }, 3, { { D, C }, { C, B }, { C, A } }, 0b0011u,
+      "D\xe2\x86\x92" "C \xc2\xb7 C\xe2\x86\x92" "B \xc2\xb7 C\xe2\x86\x92" "A", "2 CARRIERS" },
+    { 6, 2, 3, { { 0, 2 }, { 1, 2 }, { 1, 1 }, { 1, 0 } }, 2, { { D, C }, { C, B } }, 0b0011u,
+      "D\xe2\x86\x92" "C\xe2\x86\x92" "B \xc2\xb7 A", "2 CARRIERS" },
+    { 7, 3, 2, { { 1, 1 }, { 0, 0 }, { 1, 0 }, { 2, 0 } }, 3, { { B, A }, { C, A }, { D, A } }, 0b0001u,
+      "B\xe2\x86\x92" "A \xc2\xb7 C\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "A", "1 CARRIER" },
+    { 8, 2, 2, { { 0, 1 }, { 0, 0 }, { 1, 1 }, { 1, 0 } }, 2, { { B, A }, { D, C } }, 0b0101u,
+      "B\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "C", "2 CARRIERS" },
+    { 9, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 1, 0 } }, 3, { { D, A }, { D, B }, { D, C } }, 0b0111u,
+      "D\xe2\x86\x92" "A \xc2\xb7 D\xe2\x86\x92" "B \xc2\xb7 D\xe2\x86\x92" "C", "3 CARRIERS" },
+    { 10, 3, 2, { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 2, 0 } }, 1, { { D, C } }, 0b0111u,
+      "D\xe2\x86\x92" "C \xc2\xb7 A \xc2\xb7 B", "3 CARRIERS" },
+    { 11, 4, 1, { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 0 } }, 0, {}, 0b1111u,
+      "A \xc2\xb7 B \xc2\xb7 C \xc2\xb7 D", "4 CARRIERS" },
+};
 
-    bool hasLink (const Algorithm& alg, int m, int t)
+namespace
+{
+    const AlgorithmRow* rowOf (int n) noexcept
     {
-        for (int k = 0; k < alg.linkCount; ++k)
-            if (alg.links[k].modulator == m && alg.links[k].target == t)
-                return true;
-        return false;
+        return n >= 1 && n <= numAlgorithms ? &algorithmTable[n - 1] : nullptr;
     }
 
     float readValue (const juce::AudioProcessorValueTreeState& tree, const juce::String& id)
@@ -69,18 +68,51 @@ FmState readFmState (const juce::AudioProcessorValueTreeState& tree)
     return state;
 }
 
+bool hasLink (int n, int modulator, int target) noexcept
+{
+    const auto* row = rowOf (n);
+    if (row == nullptr)
+        return false;
+    for (int k = 0; k < row->linkCount; ++k)
+        if (row->links[k].modulator == modulator && row->links[k].target == target)
+            return true;
+    return false;
+}
+
+bool isCarrier (int n, int op) noexcept
+{
+    const auto* row = rowOf (n);
+    return row != nullptr && op >= 0 && op < 4 && (row->carrierMask & (1u << op)) != 0;
+}
+
+FmState buildAlgorithmState (int n, const float levels[4]) noexcept
+{
+    FmState state;
+    const auto* row = rowOf (n);
+    if (row == nullptr)
+        return state;
+
+    for (int i = 0; i < 4; ++i)
+        if (isCarrier (n, i))
+            state.out[i] = levels[i];
+    for (int k = 0; k < row->linkCount; ++k)
+        state.amount[row->links[k].modulator][row->links[k].target] = levels[row->links[k].modulator];
+    return state;
+}
+
 bool matchesAlgorithm (int n, const FmState& s)
 {
-    if (n < 1 || n > 11)
+    const auto* row = rowOf (n);
+    if (row == nullptr)
         return false;
-    const auto& alg = algorithms[n - 1];
+    const auto& alg = *row;
 
     for (int i = 0; i < 4; ++i)
     {
-        if (s.out[i] > silence && (alg.carrierMask & (1 << i)) == 0)
+        if (s.out[i] > silence && ! isCarrier (n, i))
             return false;
         for (int j = 0; j < 4; ++j)
-            if (j != i && s.amount[i][j] > silence && ! hasLink (alg, i, j))
+            if (j != i && s.amount[i][j] > silence && ! hasLink (n, i, j))
                 return false;
     }
 
@@ -105,7 +137,7 @@ int bestAlgorithm (int preferred, const FmState& s)
     {
         if (! matchesAlgorithm (n, s))
             continue;
-        const auto& alg = algorithms[n - 1];
+        const auto& alg = algorithmTable[n - 1];
         int silent = 0;
         for (int k = 0; k < alg.linkCount; ++k)
             silent += s.amount[alg.links[k].modulator][alg.links[k].target] > silence ? 0 : 1;
