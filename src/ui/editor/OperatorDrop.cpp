@@ -4,14 +4,6 @@
 
 namespace varn
 {
-bool isOperatorPresetDrop (const juce::StringArray& files)
-{
-    if (files.size() != 1)
-        return false;
-    const juce::File file (files[0]);
-    return file.hasFileExtension ("adv") || file.hasFileExtension ("adg");
-}
-
 namespace
 {
 // Tells the outcome of an import in a message box that lives as long as its handle.

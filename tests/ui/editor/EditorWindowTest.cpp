@@ -3,6 +3,7 @@
 // default look, and pictures of the whole window.
 #include "EditorFixture.h"
 
+#include "state/operator/PresetText.h"
 #include "support/Gallery.h"
 #include "ui/editor/DefaultLookScope.h"
 #include "ui/editor/EditorGeometry.h"
@@ -316,6 +317,25 @@ TEST_F (EditorWindow, OneOperatorPresetDropStartsItsImport)
     }
     // The MAIN page takes no file drags of its own yet: they go on to the window.
     EXPECT_FALSE (ed.getMainPage().isInterestedInFileDrag ({ path ("Bell.adg") }));
+}
+
+// Without a stand-in, the drop runs the import: the sound becomes the preset, as one undo step.
+TEST_F (EditorWindow, ADroppedPresetBecomesTheSound)
+{
+    auto& ed = open();
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-editor-drop");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Plain.adv");
+    const auto bytes = varn::test::PresetText ("Plain").set ("Globals/Algorithm", "0").gzipped();
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+    ASSERT_TRUE (ed.isInterestedInFileDrag ({ file.getFullPathName() }));
+    ed.filesDropped ({ file.getFullPathName() }, 200, 300);
+    EXPECT_EQ (proc->getPatchName(), "Plain");
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions(), juce::StringArray ("IMPORT OPERATOR: Plain"));
+    EXPECT_TRUE (ed.keyPressed (varn::test::ctrlKey ('z')));
+    EXPECT_NE (proc->getPatchName(), "Plain");
+    folder.deleteRecursively();
 }
 
 // The editor's look is the framework's default while any editor is open.
