@@ -94,8 +94,11 @@ void NativeEditor::ContentComp::paintStaticChrome (juce::Graphics& g) const
 }
 
 // ---- construction -----------------------------------------------------------------------------
-NativeEditor::NativeEditor (PALIXAudioProcessor& p) : juce::AudioProcessorEditor (p), processor (p), mainPage (p)
+NativeEditor::NativeEditor (PALIXAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), store (p), mainPage (p)
 {
+    store.pullFromProcessor();
+
     startOperatorImport = [this] (const juce::File& file)
     {
         importMessage = importOperatorPresetFile (processor, file, this);

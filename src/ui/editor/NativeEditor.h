@@ -3,6 +3,7 @@
 #include "processor/ModelStore.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/LookAndFeel.h"
+#include "ui/base/ModAssignStore.h"
 #include "ui/editor/DefaultLookScope.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
@@ -30,7 +31,8 @@ using PaneState = palix::PaneLayout;
 
 class NativeEditor : public juce::AudioProcessorEditor,
                      public juce::DragAndDropContainer,
-                     public juce::FileDragAndDropTarget
+                     public juce::FileDragAndDropTarget,
+                     public ModAssignHost
 {
 public:
     explicit NativeEditor (PALIXAudioProcessor& processor);
@@ -43,8 +45,13 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
+    // ---- what the panels below find by walking up their parents ---------------------------
+    // The modulation-assignment rows of every panel, filled from the processor.
+    ModAssignStore& getModAssignStore() override { return store; }
     // The processor the editor was made for.
-    PALIXAudioProcessor& getProcessor() noexcept { return processor; }
+    PALIXAudioProcessor& getProcessor() override { return processor; }
+    // Knobs re-read their MIDI-learn marks when it changes.
+    int getMidiMapRevision() override { return learnGeneration; }
 
     // Selects the operator a parameter id belongs to (A to D) across the panels; other ids
     // select nothing.
@@ -111,6 +118,7 @@ private:
     VarnLookAndFeel look;
     juce::OpenGLContext glContext;
     ContentComp content;
+    ModAssignStore store;
     MainPage mainPage;
     PanelPlaceholder fxPage { "FX PAGE" };
     PanelPlaceholder routePage { "ROUTE PAGE" };
@@ -121,6 +129,7 @@ private:
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
+    int learnGeneration = 1;
     // The message an import left open; it closes with the editor.
     juce::ScopedMessageBox importMessage;
 

@@ -30,6 +30,19 @@ TEST_F (EditorWindow, IsWhatTheProcessorMakes)
     EXPECT_EQ (ed.getChildren()[0], &ed.getContent());
     EXPECT_TRUE (ed.getContent().isOpaque());
     EXPECT_NE (dynamic_cast<varn::VarnLookAndFeel*> (&ed.getLookAndFeel()), nullptr);
+
+    // Every panel finds the editor's store and processor above it.
+    auto* host = varn::findModAssignHost (ed.getMainPage().getStrip (2));
+    ASSERT_EQ (host, static_cast<varn::ModAssignHost*> (&ed));
+    EXPECT_EQ (&host->getProcessor(), proc.get());
+    EXPECT_EQ (&host->getModAssignStore().getProcessor(), proc.get());
+    EXPECT_EQ (host->getMidiMapRevision(), 1);
+
+    // A new editor starts from the rows the processor holds.
+    host->getModAssignStore().addRow (0, "op.A.level");
+    ASSERT_EQ (host->getModAssignStore().size(), 1);
+    editor.reset();
+    EXPECT_EQ (open().getModAssignStore().size(), 1);
 }
 
 // The stored size vouches for itself or the window opens at 1.1 x the design.
