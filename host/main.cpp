@@ -93,7 +93,9 @@ int main (int argc, char** argv)
         if (percent < 50 || percent > 200 || waitMs < 0)
             return usage();
         juce::Image picture;
-        if (auto err = varnhost::snapshotEditor (session, (float) percent / 100.0f, waitMs, picture); err.isNotEmpty())
+        varnhost::EditorLoad load;
+        if (auto err = varnhost::snapshotEditor (session, (float) percent / 100.0f, waitMs, load, picture);
+            err.isNotEmpty())
         {
             std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
             return 1;
@@ -108,6 +110,8 @@ int main (int argc, char** argv)
         }
         std::printf ("editor window %d x %d at %d %%, to %s\n", picture.getWidth(), picture.getHeight(), percent,
                      out.getFullPathName().toRawUTF8());
+        std::printf ("host process, share of one core: %.2f %% editor closed, %.2f %% editor open at rest\n",
+                     100.0 * load.withoutEditor, 100.0 * load.editorAtRest);
         return 0;
     }
     return usage();
