@@ -101,7 +101,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
 
     startOperatorImport = [this] (const juce::File& file)
     {
-        importMessage = importOperatorPresetFile (processor, file, this);
+        showImportAlert (importOperatorPresetFile (processor, file, *this));
     };
 
     setLookAndFeel (&look);
@@ -115,6 +115,9 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     content.addAndMakeVisible (header);
     content.addAndMakeVisible (keyboardBar);
     installTabs();
+    // Toasts and drag hints over everything else, as large as the content.
+    feedback.attachTo (content);
+    feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
 
     setWantsKeyboardFocus (true);
 
@@ -176,8 +179,29 @@ void NativeEditor::sizeInitially()
     setSize (size.x, size.y);
 }
 
+void NativeEditor::showImportAlert (std::unique_ptr<juce::AlertWindow> alert)
+{
+    importAlert = std::move (alert);
+    if (importAlert == nullptr)
+        return;
+    juce::Component::SafePointer<NativeEditor> safe (this);
+    auto* shown = importAlert.get();
+    importAlert->enterModalState (true, juce::ModalCallbackFunction::create ([safe, shown] (int)
+    {
+        // Released after the framework is done with it, unless a later alert took its place.
+        juce::MessageManager::callAsync ([safe, shown]
+        {
+            if (safe != nullptr && safe->importAlert.get() == shown)
+                safe->importAlert.reset();
+        });
+    }), false);
+}
+
 NativeEditor::~NativeEditor()
 {
+    importAlert.reset();
+    feedback.onUndo = nullptr;
+    feedback.detach();
     glContext.detach();
     clearKnobImageCache();
     clearUiCaches();

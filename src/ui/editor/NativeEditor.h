@@ -2,6 +2,7 @@
 
 #include "processor/ModelStore.h"
 #include "ui/base/ChromeCache.h"
+#include "ui/base/FeedbackLayer.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/editor/DefaultLookScope.h"
@@ -105,12 +106,15 @@ public:
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
+    FeedbackLayer& getFeedback() noexcept { return feedback; }
+    juce::AlertWindow* getImportAlert() const noexcept { return importAlert.get(); }
 
     // The pane value of each left tab in the order OSC, FX, ROUTE.
     static constexpr std::array<int, 3> leftTabPane { 0, 2, 1 };
 
 private:
     void sizeInitially();
+    void showImportAlert (std::unique_ptr<juce::AlertWindow> alert);
     void installTabs();
 
     PALIXAudioProcessor& processor;
@@ -122,6 +126,7 @@ private:
     MainPage mainPage;
     PanelPlaceholder fxPage { "FX PAGE" };
     PanelPlaceholder routePage { "ROUTE PAGE" };
+    FeedbackLayer feedback;
     PanelPlaceholder modSection { "MODULATION" };
     PanelPlaceholder filterSection { "FILTERS" };
     PanelPlaceholder header { "HEADER" };
@@ -130,8 +135,8 @@ private:
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
     int learnGeneration = 1;
-    // The message an import left open; it closes with the editor.
-    juce::ScopedMessageBox importMessage;
+    // The alert an import left open (in the editor's look); it closes with the editor.
+    std::unique_ptr<juce::AlertWindow> importAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };

@@ -1,33 +1,36 @@
 #include "ui/editor/OperatorDrop.h"
 
-#include "state/OperatorImport.h"
+#include "ui/base/CallOut.h"
+#include "ui/base/Styling.h"
 
 namespace varn
 {
 namespace
 {
-// Tells the outcome of an import in a message box that lives as long as its handle.
-struct MessageBoxPresenter : OperatorImportPresenter
+// Keeps the alert the import asks for, styled like every alert of the editor.
+struct AlertPresenter : OperatorImportPresenter
 {
-    explicit MessageBoxPresenter (juce::Component* ownerComponent) : owner (ownerComponent) {}
+    explicit AlertPresenter (juce::Component& ownerComponent) : owner (ownerComponent) {}
 
     void showImportAlert (const juce::String& title, const juce::String& message) override
     {
-        const auto options = juce::MessageBoxOptions::makeOptionsOk (juce::MessageBoxIconType::NoIcon, title, message,
-                                                                     "OK", owner);
-        box = juce::AlertWindow::showScopedAsync (options, nullptr);
+        alert = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, &owner);
+        styleAlertWindow (*alert, &owner, message);
+        alert->getProperties().set (props::varnMaxLines, 24);
+        // A lone OK takes both Return and Escape.
+        alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     }
 
-    juce::Component* owner;
-    juce::ScopedMessageBox box;
+    juce::Component& owner;
+    std::unique_ptr<juce::AlertWindow> alert;
 };
 } // namespace
 
-juce::ScopedMessageBox importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file,
-                                                 juce::Component* owner)
+std::unique_ptr<juce::AlertWindow> importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file,
+                                                             juce::Component& owner)
 {
-    MessageBoxPresenter presenter (owner);
+    AlertPresenter presenter (owner);
     runOperatorImport (processor, presenter, file);
-    return std::move (presenter.box);
+    return std::move (presenter.alert);
 }
 } // namespace varn

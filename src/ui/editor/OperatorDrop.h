@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class PALIXAudioProcessor;
 
 // A dropped Ableton Operator preset (isOperatorPresetDrop, beside the import, tells which drops
@@ -11,8 +13,9 @@ class PALIXAudioProcessor;
 
 namespace varn
 {
-// Starts the import of the file into the processor's sound. The outcome is told in a message
-// box near the owner; the box closes when the returned handle is destroyed (with the editor).
-juce::ScopedMessageBox importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file,
-                                                 juce::Component* owner);
+// Runs the import of the file into the processor's sound. When there is something to tell
+// (what could not be carried over, or why the file was refused) the answer is an alert in
+// the editor's look, owned by the caller and not shown yet; else null.
+std::unique_ptr<juce::AlertWindow> importOperatorPresetFile (PALIXAudioProcessor& processor, const juce::File& file,
+                                                             juce::Component& owner);
 } // namespace varn

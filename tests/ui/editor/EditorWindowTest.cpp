@@ -38,6 +38,17 @@ TEST_F (EditorWindow, IsWhatTheProcessorMakes)
     EXPECT_EQ (&host->getModAssignStore().getProcessor(), proc.get());
     EXPECT_EQ (host->getMidiMapRevision(), 1);
 
+    // Toasts of any panel land in this editor's layer, over everything, and its UNDO undoes here.
+    auto& feedback = ed.getFeedback();
+    EXPECT_EQ (varn::findFeedbackLayer (&ed.getMainPage().getStrip (1)), &feedback);
+    EXPECT_EQ (feedback.getParentComponent(), &ed.getContent());
+    EXPECT_EQ (ed.getContent().getChildren().getLast(), &feedback);
+    EXPECT_EQ (feedback.getBounds(), Rect (0, 0, 1129, 728));
+    proc->renameMacroWithUndo (1, "GRIT");
+    ASSERT_TRUE (feedback.onUndo);
+    feedback.onUndo();
+    EXPECT_EQ (proc->getMacroName (1), "");
+
     // A new editor starts from the rows the processor holds.
     host->getModAssignStore().addRow (0, "op.A.level");
     ASSERT_EQ (host->getModAssignStore().size(), 1);
