@@ -5,7 +5,7 @@
 #include "ui/base/DrawKit.h"
 #include "ui/base/KnobFace.h"
 #include "ui/editor/EditorGeometry.h"
-#include "ui/editor/OperatorDrop.h"
+#include "ui/editor/ImportAlert.h"
 
 namespace varn
 {
@@ -101,7 +101,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
 
     startOperatorImport = [this] (const juce::File& file)
     {
-        showImportAlert (importOperatorPresetFile (processor, file, *this));
+        runOperatorImport (processor, *this, file);
     };
 
     setLookAndFeel (&look);
@@ -179,27 +179,10 @@ void NativeEditor::sizeInitially()
     setSize (size.x, size.y);
 }
 
-void NativeEditor::showImportAlert (std::unique_ptr<juce::AlertWindow> alert)
-{
-    importAlert = std::move (alert);
-    if (importAlert == nullptr)
-        return;
-    juce::Component::SafePointer<NativeEditor> safe (this);
-    auto* shown = importAlert.get();
-    importAlert->enterModalState (true, juce::ModalCallbackFunction::create ([safe, shown] (int)
-    {
-        // Released after the framework is done with it, unless a later alert took its place.
-        juce::MessageManager::callAsync ([safe, shown]
-        {
-            if (safe != nullptr && safe->importAlert.get() == shown)
-                safe->importAlert.reset();
-        });
-    }), false);
-}
-
 NativeEditor::~NativeEditor()
 {
-    importAlert.reset();
+    // An alert of this editor must not outlive it (it uses the editor's look).
+    dismissAlertsOwnedBy (*this);
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();

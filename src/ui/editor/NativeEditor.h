@@ -107,14 +107,12 @@ public:
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
     FeedbackLayer& getFeedback() noexcept { return feedback; }
-    juce::AlertWindow* getImportAlert() const noexcept { return importAlert.get(); }
 
     // The pane value of each left tab in the order OSC, FX, ROUTE.
     static constexpr std::array<int, 3> leftTabPane { 0, 2, 1 };
 
 private:
     void sizeInitially();
-    void showImportAlert (std::unique_ptr<juce::AlertWindow> alert);
     void installTabs();
 
     PALIXAudioProcessor& processor;
@@ -135,8 +133,6 @@ private:
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
     int learnGeneration = 1;
-    // The alert an import left open (in the editor's look); it closes with the editor.
-    std::unique_ptr<juce::AlertWindow> importAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };

@@ -7,7 +7,7 @@
 #include "support/Gallery.h"
 #include "ui/editor/DefaultLookScope.h"
 #include "ui/editor/EditorGeometry.h"
-#include "ui/editor/OperatorDrop.h"
+#include "state/OperatorImport.h"
 
 #include <gtest/gtest.h>
 
