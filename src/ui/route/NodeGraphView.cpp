@@ -343,7 +343,10 @@ void NodeGraphView::mouseDown (const juce::MouseEvent& e)
         fmDragStartAmount = fmAmount (modulator, carrier);
         fmDragStartY = p.y;
         if (auto* parameter = fmParameter[(size_t) modulator][(size_t) carrier])
+        {
+            palix::commitParameterStep (tree);
             parameter->beginChangeGesture();
+        }
         return;
     }
 
@@ -378,7 +381,7 @@ void NodeGraphView::mouseDown (const juce::MouseEvent& e)
             if (amounts[(size_t) m][(size_t) c] > routegraph::fmLinkThreshold
                 && routegeo::distanceToPath (routegeo::fmLinkShape (centres, m, c).path, p) < 5.0f)
             {
-                setFmAmount (m, c, 0.0f);
+                asOwnStep ([this, m, c] { setFmAmount (m, c, 0.0f); });
                 repaint();
                 return;
             }
@@ -393,7 +396,7 @@ void NodeGraphView::mouseDown (const juce::MouseEvent& e)
                 const auto end = routegeo::cableEnd (centres, landing[(size_t) src], dst, w, h);
                 if (routegeo::distanceToCable (start, end, p) < 6.0f)
                 {
-                    setWire (src, dst, false);
+                    asOwnStep ([this, src, dst] { setWire (src, dst, false); });
                     repaint();
                     return;
                 }
@@ -453,8 +456,20 @@ void NodeGraphView::endDepthDrag()
 {
     if (fmDragModulator >= 0)
         if (auto* parameter = fmParameter[(size_t) fmDragModulator][(size_t) fmDragCarrier])
+        {
             parameter->endChangeGesture();
+            palix::commitParameterStep (tree);
+        }
     fmDragModulator = fmDragCarrier = -1;
+}
+
+void NodeGraphView::asOwnStep (const std::function<void()>& edit)
+{
+    // An edit of the graph stands as a step of its own: what was edited before stays in
+    // the step before, and the next edit does not join this one.
+    palix::commitParameterStep (tree);
+    edit();
+    palix::commitParameterStep (tree);
 }
 
 void NodeGraphView::mouseUp (const juce::MouseEvent& e)
@@ -464,12 +479,13 @@ void NodeGraphView::mouseUp (const juce::MouseEvent& e)
     if (wireSource >= 0)
     {
         const int target = routegeo::nodeAt (layout.centres(), (float) getWidth(), (float) getHeight(), e.position);
-        if ((target != wireSource || e.mouseWasDraggedSinceMouseDown()) && canConnect (wireSource, target))
+        const int source = wireSource;
+        if ((target != source || e.mouseWasDraggedSinceMouseDown()) && canConnect (source, target))
         {
             if (target >= routeNodeFilter1)
-                setWire (wireSource, target - routeNodeFilter1, true);
-            else if (fmAmount (wireSource, target) <= routegraph::fmLinkThreshold)
-                setFmAmount (wireSource, target, 0.25f); // an existing link keeps its depth
+                asOwnStep ([this, source, target] { setWire (source, target - routeNodeFilter1, true); });
+            else if (fmAmount (source, target) <= routegraph::fmLinkThreshold)
+                asOwnStep ([this, source, target] { setFmAmount (source, target, 0.25f); }); // a link keeps its depth
         }
     }
 

@@ -106,6 +106,7 @@ private:
     juce::Rectangle<float> nodeDirtyArea (int node, const std::array<float, numRouteNodes - 1>& landing) const;
     juce::Rectangle<float> outCableBounds (int node, float landingX) const;
     void endDepthDrag();
+    void asOwnStep (const std::function<void()>& edit);
 
     void paintCables (juce::Graphics& g, const routegraph::Liveness& live,
                       const std::array<float, numRouteNodes - 1>& landing) const;
