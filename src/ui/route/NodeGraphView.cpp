@@ -228,7 +228,10 @@ void NodeGraphView::timerCallback()
 
 void NodeGraphView::parameterValueChanged (int, float)
 {
-    triggerAsyncUpdate();
+    // Host automation arrives on the audio thread, where posting a message would take the
+    // message queue's lock: there the 250 ms poll of the signature notices the change.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 void NodeGraphView::parameterGestureChanged (int, bool) {}

@@ -8,7 +8,8 @@
 // moves the node (the user layout, one undo step per move). Every edit is a host gesture;
 // the graph reads the parameters through pointers cached at construction, so it always
 // shows them as they are. Message thread only; parameterValueChanged may come from any
-// thread and only triggers the asynchronous update.
+// thread: on the message thread it triggers the asynchronous update, elsewhere (host
+// automation on the audio thread) it does nothing and the timer's poll catches the change.
 
 #include "ui/base/TipRegions.h"
 #include "ui/route/NodeGraphLayout.h"
@@ -91,7 +92,7 @@ public:
     // The 250 ms poll, also while the page is hidden: follows the layout revision and the
     // grid cells, and repaints when what it shows changed.
     void timerCallback() override;
-    // Any thread: only triggers the asynchronous update.
+    // Any thread: triggers the asynchronous update on the message thread, nothing elsewhere.
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
     // Repaints when the parameter signature changed.

@@ -354,18 +354,27 @@ TEST_F (GraphView, HoverReportsTheNodeAndShowsTheHand)
 
 TEST_F (GraphView, FollowsParametersLayoutAndTheHostThread)
 {
-    // A change from another thread only triggers the update; the message thread repaints.
-    const auto before = view.getSignature();
+    // A change on the message thread is picked up by the asynchronous update.
+    auto before = view.getSignature();
+    p.parameters.getParameter ("op.B.ring")->setValueNotifyingHost (0.25f); // OSC A
+    EXPECT_EQ (view.getSignature(), before);
+    EXPECT_TRUE (view.isUpdatePending());
+    varn::test::deliverPendingMessages();
+    EXPECT_NE (view.getSignature(), before);
+
+    // A change from the audio thread posts nothing there: the next poll picks it up.
+    before = view.getSignature();
     std::thread automation ([this] { p.parameters.getParameter ("mod.C.D")->setValueNotifyingHost (0.4f); });
     automation.join();
-    EXPECT_EQ (view.getSignature(), before);
-    varn::test::deliverPendingMessages();
+    EXPECT_FALSE (view.isUpdatePending());
+    view.timerCallback();
     EXPECT_NE (view.getSignature(), before);
 
     // Changes below a hundredth are not worth a repaint.
     const auto now = view.getSignature();
     p.parameters.getParameter ("mod.C.D")->setValueNotifyingHost (0.401f);
     varn::test::deliverPendingMessages();
+    view.timerCallback();
     EXPECT_EQ (view.getSignature(), now);
 
     // A user layout set elsewhere (another editor, a state) is applied on the next tick.
