@@ -180,7 +180,7 @@ void NodeGraphView::paintOutLine (juce::Graphics& g, const Landing& landing) con
     const juce::Rectangle<float> chip { 10.0f, h - 42.0f, 30.0f, 16.0f };
     paintAccentChip (g, chip, false, false, true);
     g.setColour (onAccentText);
-    g.setFont (cachedFont (fontKind::barlow, 9.0f, true, 0.08f));
+    g.setFont (nameFont());
     g.drawText ("OUT", chip, juce::Justification::centred, false);
 
     g.setColour (withAlphaByte (accent, 0x24));
