@@ -121,7 +121,8 @@ int toggleKeyMod (PALIXAudioProcessor& processor, const juce::String& id, const 
 
     const auto caption = label.isNotEmpty() ? label : id;
     juce::Array<juce::var> before;
-    if (auto* list = processor.modAssignmentsToVar().getArray())
+    const auto current = processor.modAssignmentsToVar();
+    if (auto* list = current.getArray())
         before = *list;
 
     const int destination = palix::modDestinationOf (id);
