@@ -85,8 +85,9 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The editor window (src/ui/editor); message thread.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -222,7 +223,7 @@ public:
     std::atomic<int> activeVoiceCount { 0 };
 
     // The EZ algorithm (1..11, 0 = custom) the FM routing is shown as.
-    std::atomic<int> ezAlgorithm { 0 };
+    std::atomic<int> ezCurrentAlgorithm { 0 };
     std::atomic<float> smoothedLoad { 0.0f };
 
     // Asynchronous work that captured a copy checks it before touching the processor.
@@ -369,7 +370,7 @@ public:
     void gatherStateSoundModel (StateSoundModel& out) const;
     void gatherStateSession (StateSession& out);
 
-    // The EZ algorithm the user picked (0 = none); ezAlgorithm is the one the routing shows.
+    // The EZ algorithm the user picked (0 = none); ezCurrentAlgorithm is the one the routing shows.
     std::atomic<int> ezPickedAlgorithm { 0 };
 
     // The operator samples and user wavetables a document holds, read and decoded before

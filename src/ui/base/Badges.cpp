@@ -20,11 +20,6 @@ juce::Colour scaledAlpha (juce::Colour c, float factor)
 }
 
 bool bit (unsigned int mask, int i) noexcept { return (mask & (1u << i)) != 0; }
-
-const ez::AlgorithmRow* rowOf (int algorithm) noexcept
-{
-    return algorithm >= 1 && algorithm <= ez::numAlgorithms ? &ez::algorithmTable[algorithm - 1] : nullptr;
-}
 } // namespace
 
 void paintBadge (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, int state, const juce::String& text,
@@ -64,7 +59,7 @@ void paintBadge (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colou
 
 juce::Rectangle<float> algorithmNodeBounds (juce::Rectangle<float> r, int algorithm, int op)
 {
-    const auto* alg = rowOf (algorithm);
+    const auto* alg = ez::algorithmRow (algorithm);
     if (alg == nullptr || op < 0 || op > 3)
         return {};
     const float gx = r.getX() + std::floor ((r.getWidth() - (static_cast<float> (alg->columns - 1) * 10.0f + 7.0f)) / 2.0f);
@@ -88,7 +83,7 @@ void paintAlgorithmLink (juce::Graphics& g, juce::Point<float> from, float busY,
 
 void paintAlgorithmDiagram (juce::Graphics& g, juce::Rectangle<float> r, int algorithm, const AlgorithmDiagramStyle& style)
 {
-    const auto* alg = rowOf (algorithm);
+    const auto* alg = ez::algorithmRow (algorithm);
     if (alg == nullptr)
         return;
 

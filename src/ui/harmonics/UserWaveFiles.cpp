@@ -1,7 +1,7 @@
 #include "ui/harmonics/UserWaveFiles.h"
 
 #include "engine/voice/WavetableFile.h"
-#include "ui/keys/UserLibraryFiles.h"
+#include "ui/base/UserLibraryFiles.h"
 
 #include <cmath>
 

@@ -85,7 +85,7 @@ TEST_F (OperatorImportTest, ImportIsOneNamedUndoStep)
     EXPECT_NEAR (treeValue ("op.A.coarse"), 4.0, 1.0e-6);
     EXPECT_NEAR (treeValue ("op.A.fine"), 0.5, 1.0e-6);
     EXPECT_EQ (proc->ezPickedAlgorithm.load(), 8);
-    EXPECT_EQ (proc->ezAlgorithm.load(), 8);
+    EXPECT_EQ (proc->ezCurrentAlgorithm.load(), 8);
     EXPECT_EQ (proc->getOperatorWaveName (0), "OP SAW 3");
     EXPECT_EQ (proc->getOperatorWaveName (1), "Sine");
     EXPECT_FLOAT_EQ (plain ("voice.count"), 16.0f);

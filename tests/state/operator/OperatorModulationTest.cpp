@@ -2,6 +2,7 @@
 // envelope, the filter with its envelope, the shaper and the controller connections.
 #include "PresetText.h"
 #include "params/ValueFormats.h"
+#include "ui/harmonics/Shapes.h"
 
 #include <gtest/gtest.h>
 

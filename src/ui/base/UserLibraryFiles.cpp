@@ -1,4 +1,4 @@
-#include "ui/keys/UserLibraryFiles.h"
+#include "ui/base/UserLibraryFiles.h"
 
 #include "state/Migration.h"
 #include "state/PatchFile.h"

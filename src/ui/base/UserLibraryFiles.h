@@ -1,7 +1,7 @@
 #pragma once
 
-// The files behind the note tools' USER libraries (chords, scales, arpeggiator patterns): small
-// JSON files in folders beside the patches folder. Everything here touches only the file system,
+// The files behind the USER libraries (shapes, chords, scales, arpeggiator patterns): small JSON
+// files in folders beside the patches folder. Everything here touches only the file system,
 // runs on the message thread and keeps no state.
 //
 // What comes from the user or from a file never leaves its folder: names become file stems through
