@@ -441,17 +441,17 @@ void VarnKnobCell::paint (juce::Graphics& g)
 
 void VarnKnobCell::paintOverChildren (juce::Graphics& g)
 {
-    const auto* store = linkedStore();
+    const auto* modStore = linkedStore();
     const int dragSource = ringDrag.active && ringDrag.rowIndex >= 0 ? ringDrag.source : -1;
-    if (store != nullptr && store->findRowForTarget (parameterId) != nullptr)
+    if (modStore != nullptr && modStore->findRowForTarget (parameterId) != nullptr)
     {
         const auto k = knob.getBounds().toFloat();
         if (stepper)
         {
-            if (store->hasActiveRowFor (parameterId))
+            if (modStore->hasActiveRowFor (parameterId))
                 paintModulatedMarker (g, { k.getX() + 11.0f, k.getY() + 2.5f });
-            for (const auto& row : store->getRows())
-                if (row.target == parameterId && ! row.mute && (row.modIdx == store->selectedSource || row.modIdx == dragSource))
+            for (const auto& row : modStore->getRows())
+                if (row.target == parameterId && ! row.mute && (row.modIdx == modStore->selectedSource || row.modIdx == dragSource))
                 {
                     g.setColour (modSourceColour (row.modIdx).withAlpha ((juce::uint8) 230));
                     g.fillRect (k.getX() + 2.0f, k.getY() + 1.0f, 5.0f, 2.0f);
@@ -461,9 +461,9 @@ void VarnKnobCell::paintOverChildren (juce::Graphics& g)
         {
             const double value = valueProvider ? valueProvider() : knob.valueToProportionOfLength (knob.getValue());
             const float unit = keyTracking.kind != 0 ? keyTrackUnitDepth (keyTracking, parameter) : 0.0f;
-            paintModRing (g, store, parameterId, k, value, unit, dragSource);
+            paintModRing (g, modStore, parameterId, k, value, unit, dragSource);
             if (hasLiveValue)
-                paintModDot (g, store, parameterId, k, value, liveValue);
+                paintModDot (g, modStore, parameterId, k, value, liveValue);
         }
     }
     if (dragHover)
@@ -521,12 +521,12 @@ void VarnKnobCell::itemDropped (const SourceDetails& details)
     repaint();
     // Only a well-formed chip adds a row; anything else dropped here changes nothing.
     const int source = modSourceFromDragText (details.description.toString());
-    auto* store = linkedStore();
-    if (source < 0 || store == nullptr || ! isModDestination())
+    auto* modStore = linkedStore();
+    if (source < 0 || modStore == nullptr || ! isModDestination())
         return;
     if (auto* host = findModAssignHost (*this))
         host->focusParameter (parameterId);
-    store->addRow (source, parameterId);
+    modStore->addRow (source, parameterId);
 }
 
 juce::String VarnKnobCell::getTooltip()

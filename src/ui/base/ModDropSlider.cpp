@@ -63,8 +63,8 @@ float ModDropSlider::liveMarkerX (double p) const
 
 void ModDropSlider::updateLiveTimer()
 {
-    const auto* store = linkedStore();
-    if (style == 1 && processor != nullptr && isShowing() && store != nullptr && store->indexOfRowForKnob (parameterId) >= 0)
+    const auto* modStore = linkedStore();
+    if (style == 1 && processor != nullptr && isShowing() && modStore != nullptr && modStore->indexOfRowForKnob (parameterId) >= 0)
     {
         if (! isTimerRunning())
         {
@@ -79,8 +79,8 @@ void ModDropSlider::updateLiveTimer()
 
 void ModDropSlider::timerCallback()
 {
-    const auto* store = linkedStore();
-    if (store == nullptr || ! isShowing() || store->indexOfRowForKnob (parameterId) < 0)
+    const auto* modStore = linkedStore();
+    if (modStore == nullptr || ! isShowing() || modStore->indexOfRowForKnob (parameterId) < 0)
     {
         updateLiveTimer();
         return;
@@ -121,20 +121,20 @@ void ModDropSlider::changeListenerCallback (juce::ChangeBroadcaster*)
 
 int ModDropSlider::shownRow() const
 {
-    const auto* store = linkedStore();
-    if (store == nullptr)
+    const auto* modStore = linkedStore();
+    if (modStore == nullptr)
         return -1;
     if (ringDrag.active && ringDrag.rowIndex >= 0)
         return ringDrag.rowIndex;
-    return store->indexOfRowForKnob (parameterId);
+    return modStore->indexOfRowForKnob (parameterId);
 }
 
 bool ModDropSlider::hitTest (int x, int y)
 {
     if (style == 1 && (float) y >= barZoneTop)
     {
-        const auto* store = linkedStore();
-        return y < 19 && store != nullptr && store->indexOfRowForKnob (parameterId) >= 0;
+        const auto* modStore = linkedStore();
+        return y < 19 && modStore != nullptr && modStore->indexOfRowForKnob (parameterId) >= 0;
     }
     return AttachedSlider::hitTest (x, y);
 }
@@ -203,11 +203,11 @@ void ModDropSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 juce::Rectangle<float> ModDropSlider::modBarBounds() const
 {
-    const auto* store = linkedStore();
+    const auto* modStore = linkedStore();
     const int row = shownRow();
-    if (style != 1 || store == nullptr || row < 0 || row >= store->size())
+    if (style != 1 || modStore == nullptr || row < 0 || row >= modStore->size())
         return {};
-    const auto& r = store->getRows()[(size_t) row];
+    const auto& r = modStore->getRows()[(size_t) row];
     const double v = proportion();
     double lo = r.bipolar ? v - r.depth : v, hi = v + r.depth;
     if (lo > hi)
@@ -219,12 +219,12 @@ juce::Rectangle<float> ModDropSlider::modBarBounds() const
 
 void ModDropSlider::paintOverChildren (juce::Graphics& g)
 {
-    const auto* store = linkedStore();
-    if (store != nullptr && style == 1)
+    const auto* modStore = linkedStore();
+    if (modStore != nullptr && style == 1)
     {
-        if (const int row = shownRow(); row >= 0 && row < store->size())
+        if (const int row = shownRow(); row >= 0 && row < modStore->size())
         {
-            const auto colour = modSourceColour (store->getRows()[(size_t) row].modIdx);
+            const auto colour = modSourceColour (modStore->getRows()[(size_t) row].modIdx);
             g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x59));
             g.fillRect (juce::Rectangle<float> (5.0f, 16.5f, (float) getWidth() - 10.0f, 3.0f));
             g.setColour (colour.withAlpha ((juce::uint8) (ringDrag.active ? 255 : 242)));
@@ -236,12 +236,12 @@ void ModDropSlider::paintOverChildren (juce::Graphics& g)
             }
         }
     }
-    else if (store != nullptr && style == 0)
+    else if (modStore != nullptr && style == 0)
     {
         const int dragSource = ringDrag.active && ringDrag.rowIndex >= 0 ? ringDrag.source : -1;
-        paintModRing (g, store, parameterId, getLocalBounds().toFloat(), proportion(), 0.0f, dragSource);
+        paintModRing (g, modStore, parameterId, getLocalBounds().toFloat(), proportion(), 0.0f, dragSource);
     }
-    if (style == 1 && store != nullptr && store->hasActiveRowFor (parameterId))
+    if (style == 1 && modStore != nullptr && modStore->hasActiveRowFor (parameterId))
         paintModulatedMarker (g, { 2.0f, 18.0f });
     if (dragHover)
     {
@@ -272,12 +272,12 @@ void ModDropSlider::itemDropped (const SourceDetails& details)
     dragHover = false;
     repaint();
     const int source = modSourceFromDragText (details.description.toString());
-    auto* store = linkedStore();
-    if (source < 0 || store == nullptr || destination == -1)
+    auto* modStore = linkedStore();
+    if (source < 0 || modStore == nullptr || destination == -1)
         return;
     if (auto* host = findModAssignHost (*this))
         host->focusParameter (parameterId);
-    store->addRow (source, parameterId);
+    modStore->addRow (source, parameterId);
 }
 
 juce::String ModDropSlider::getTooltip()
