@@ -397,6 +397,20 @@ TEST_F (KnobCellTest, Gallery)
     stepper.resized();
     for (float scale : { 1.0f, 2.0f })
         varn::test::writeGallery ("knob-cell", "stepper", stepper, scale, varn::plate);
+    // A stepped parameter the matrix can modulate, with a row of the selected source.
+    const auto steppedTarget = findParameter (proc(), [] (juce::RangedAudioParameter& p) {
+        return p.getNumSteps() >= 2 && p.getNumSteps() <= 127 && palix::modDestinationOf (p.getParameterID()) != -1;
+    });
+    ASSERT_TRUE (steppedTarget.isNotEmpty());
+    auto& modulated = makeCell (steppedTarget, { 0, 200, 50, 16 }, false);
+    modulated.stepper = true;
+    modulated.resized();
+    store().addRow (9, steppedTarget);
+    ASSERT_EQ (store().size(), 2);
+    store().selectedSource = 9;
+    for (float scale : { 1.0f, 2.0f })
+        varn::test::writeGallery ("knob-cell", "stepper-modulated", modulated, scale, varn::plate);
+    store().selectedSource = -1;
     auto& centred = makeCell (levelId, { 0, 150, 40, 40 }, false);
     centred.centreLabel = true;
     centred.resized();

@@ -280,6 +280,9 @@ TEST (SourceIcons, MenuItemSizeAndStates)
         varn::test::writeGallery ("source-menu-item", "disabled", item, scale, varn::plate);
         item.enabled = true;
         item.ticked = true;
+        item.setHighlighted (true);
+        varn::test::writeGallery ("source-menu-item", "highlighted-ticked", item, scale, varn::plate);
+        item.setHighlighted (false);
     }
 }
 } // namespace
