@@ -1,5 +1,12 @@
 #include "ui/fx/FeedScene.h"
 
+#include "ui/fx/builders/DegradeVisuals.h"
+#include "ui/fx/builders/ExciterVisual.h"
+#include "ui/fx/builders/GaterStepsVisual.h"
+#include "ui/fx/builders/PitchVisuals.h"
+#include "ui/fx/builders/ResonatorVisuals.h"
+#include "ui/fx/builders/StutterVisual.h"
+
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
@@ -142,9 +149,28 @@ juce::Path SceneBuilder::sampleCurve (float u0, float u1, float step, const std:
 //==============================================================================
 KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
 {
-    // The pictures of the units join here as they are written; a kind without one keeps
-    // its laid-out scene with nothing drawn in it (and its mix column, for a file IR).
-    juce::ignoreUnused (kind, resonatorTuned);
+    // One line per picture; a kind without one keeps its laid-out scene with nothing drawn
+    // in it (and its mix column, for a file IR). RESONATOR has one per mode.
+    struct Entry
+    {
+        int32_t kind;
+        bool tuned;
+        KindBuilder build;
+    };
+    static constexpr Entry table[] = {
+        { visual::degradeCrush, true, buildDegradeCrush },
+        { visual::degradeTape, true, buildDegradeTape },
+        { visual::gaterSteps, true, buildGaterSteps },
+        { visual::stutter, true, buildStutter },
+        { visual::exciter, true, buildExciter },
+        { visual::pitch, true, buildPitch },
+        { visual::freqShift, true, buildFreqShift },
+        { visual::resonator, true, buildResonatorNotes },
+        { visual::resonator, false, buildResonatorComb },
+    };
+    for (const auto& entry : table)
+        if (entry.kind == kind && (kind != visual::resonator || entry.tuned == resonatorTuned))
+            return entry.build;
     return nullptr;
 }
 
