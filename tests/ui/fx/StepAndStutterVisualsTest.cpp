@@ -140,8 +140,7 @@ TEST (FxGaterStepsVisual, BeatGrid)
     auto s = steps (16);
     s.p0 = 0.5f; // 16.075 steps a second at 120 BPM: about 2 beats a pass
     s.tempo = 120.0f;
-    auto grid = itemsOf (sceneOf (s), GridLine).front();
-    EXPECT_EQ (subPathCount (grid->path), 1);
+    EXPECT_EQ (subPathCount (itemsOf (sceneOf (s), GridLine).front()->path), 1);
     s.p0 = 0.0f; // 0.1 steps a second: 320 beats, drawn every 4
     EXPECT_EQ (subPathCount (itemsOf (sceneOf (s), GridLine).front()->path), 79);
     s.gater.steps = 32;
@@ -240,7 +239,8 @@ TEST (FxStutterVisual, RepeatsGainsAndPitch)
 
     // Synced: each repeat a further 12 dB x DECAY down, no floor; pitch shortens the slot.
     auto t = stutter (true);
-    t.p0 = 0.99f; // 1/64: four repeats in a quarter-beat window
+    t.p0 = 0.99f; // 1/64: four repeats in a quarter-beat window of a one-beat cell
+    t.p7 = 0.0f;
     t.p3 = 1.0f;
     t.p4 = 1.0f;
     scene = sceneOf (t);
