@@ -1,15 +1,18 @@
 #include "ui/fx/FeedScene.h"
 
-#include "ui/fx/builders/DegradeVisuals.h"
-#include "ui/fx/builders/ExciterVisual.h"
-#include "ui/fx/builders/GaterStepsVisual.h"
-#include "ui/fx/builders/PitchVisuals.h"
-#include "ui/fx/builders/ResonatorVisuals.h"
-#include "ui/fx/builders/StutterVisual.h"
-
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
+#include "ui/fx/builders/DegradeVisuals.h"
+#include "ui/fx/builders/DelayReverbVisuals.h"
+#include "ui/fx/builders/ExciterVisual.h"
+#include "ui/fx/builders/GaterStepsVisual.h"
+#include "ui/fx/builders/IrReverbVisuals.h"
+#include "ui/fx/builders/ModulationVisuals.h"
+#include "ui/fx/builders/PitchVisuals.h"
+#include "ui/fx/builders/ResonatorVisuals.h"
+#include "ui/fx/builders/StutterVisual.h"
+#include "ui/fx/builders/UtilityVisual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +161,15 @@ KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
         KindBuilder build;
     };
     static constexpr Entry table[] = {
+        { visual::delay, true, buildDelay },
+        { visual::reverb, true, buildReverb },
+        { visual::reverbBuiltInIr, true, buildIrEarly },
+        { visual::reverbFileIr, true, buildIrFile },
+        { visual::utility, true, buildUtility },
+        { visual::chorus, true, buildChorus },
+        { visual::phaser, true, buildPhaser },
+        { visual::flanger, true, buildFlanger },
+        { visual::gaterLfo, true, buildGaterLfo },
         { visual::degradeCrush, true, buildDegradeCrush },
         { visual::degradeTape, true, buildDegradeTape },
         { visual::gaterSteps, true, buildGaterSteps },

@@ -1,26 +1,21 @@
 #include "ui/fx/builders/DegradeVisuals.h"
 
 #include "engine/fx/FxMappings.h"
-#include "ui/fx/builders/BuilderMaths.h"
+#include "ui/fx/builders/ModulationVisuals.h"
+#include "ui/fx/builders/VisualMaths.h"
 
 #include <cmath>
 
 namespace varn::fxfeed
 {
-using namespace maths;
+using namespace visualmaths;
 
 namespace
 {
-constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr float tau = juce::MathConstants<float>::twoPi;
 constexpr int crushSamples = 320;
 constexpr int tapePoints = 361;
 constexpr float speckOpacity[3] = { 0.35f, 0.55f, 0.8f };
-
-// AM cycles across the crush plot: 1 at 0, 8 at 1 on a logarithmic scale.
-float amCycles (float x) noexcept
-{
-    return 1.0f + 7.0f * std::log (2.0f * (99.5f * clampTo (x, 0.0f, 1.0f) + 0.5f)) / std::log (200.0f);
-}
 
 struct SpeckRule
 {
@@ -46,7 +41,7 @@ void scatterSpecks (std::array<juce::Path, 3>& layers, Rect area, int count, flo
         const float g = next();
         const int j = juce::jlimit (0, rule.samples - 1, (int) std::floor (a * (float) rule.samples));
         const int layer = g < 0.45f ? 0 : (g < 0.8f ? 1 : 2);
-        const float v = clampTo (rule.centre - rule.scale * signal[j] + std::abs (o) * o * spread, 0.02f, 0.98f);
+        const float v = limit (rule.centre - rule.scale * signal[j] + std::abs (o) * o * spread, 0.02f, 0.98f);
         layers[(size_t) layer].addRectangle (std::floor (area.getX() + area.getWidth() * a),
                                              std::floor (area.getY() + area.getHeight() * v), 1.0f, 1.0f);
     }
@@ -63,7 +58,7 @@ void addSpeckItems (SceneBuilder& b, std::array<juce::Path, 3>& layers)
     }
 }
 
-float yAt (Rect area, float v) noexcept { return area.getY() + clampTo (v, -0.04f, 1.04f) * area.getHeight(); }
+float yAt (Rect area, float v) noexcept { return area.getY() + limit (v, -0.04f, 1.04f) * area.getHeight(); }
 } // namespace
 
 void crushNoiseSpecks (std::array<juce::Path, 3>& layers, Rect area, int count, float spread, const float* signal)
@@ -78,23 +73,23 @@ void tapeHissSpecks (std::array<juce::Path, 3>& layers, Rect area, int count, fl
 
 juce::Path crushSineCurve (const SceneBuilder& b)
 {
-    return b.sampleCurve (0, 1, 0.5f, [] (float t) { return 0.5f - 0.36f * 0.8f * std::sin (2.0f * twoPi * t); });
+    return b.sampleCurve (0, 1, 0.5f, [] (float t) { return 0.5f - 0.36f * 0.8f * std::sin (2.0f * tau * t); });
 }
 
 juce::Path crushAmCurve (const SceneBuilder& b, float depth, float cycles)
 {
     return b.sampleCurve (0, 1, 0.4f,
-                          [depth, cycles] (float t) { return 0.5f - std::sin (twoPi * cycles * t) * 0.47f * depth; });
+                          [depth, cycles] (float t) { return 0.5f - std::sin (tau * cycles * t) * 0.47f * depth; });
 }
 
 //==============================================================================
 void buildDegradeCrush (SceneBuilder& b, const UnitSnapshot& s)
 {
-    const float bits = 16.0f - 15.0f * clamp01 (s.p0) * clamp01 (s.p0);
+    const float bits = 16.0f - 15.0f * unit (s.p0) * unit (s.p0);
     const float levels = std::pow (2.0f, bits - 1.0f);
-    const float rate = clamp01 (s.p1);
+    const float rate = unit (s.p1);
     const int hold = 1 + (int) std::floor (63.0f * rate * rate * rate);
-    const float wet = clamp01 (s.mix);
+    const float wet = unit (s.mix);
 
     // The test signal, held every `hold` samples and rounded to the levels, then mixed.
     std::array<float, crushSamples> out {};
@@ -102,7 +97,7 @@ void buildDegradeCrush (SceneBuilder& b, const UnitSnapshot& s)
     int counter = 0;
     for (int i = 0; i < crushSamples; ++i)
     {
-        const float dry = 0.8f * std::sin (twoPi * (float) i / 160.0f);
+        const float dry = 0.8f * std::sin (tau * (float) i / 160.0f);
         if (counter <= 0)
         {
             counter += hold;
@@ -134,7 +129,7 @@ void buildDegradeCrush (SceneBuilder& b, const UnitSnapshot& s)
     sine.path = crushSineCurve (b);
     sine.modelOnly = true;
 
-    const float noise = clamp01 (s.p4);
+    const float noise = unit (s.p4);
     if (noise > 0.001f)
     {
         std::array<juce::Path, 3> layers;
@@ -143,7 +138,7 @@ void buildDegradeCrush (SceneBuilder& b, const UnitSnapshot& s)
     }
 
     auto& am = b.addItem (InkCurve);
-    am.path = crushAmCurve (b, clamp01 (s.p3), amCycles (s.p2));
+    am.path = crushAmCurve (b, unit (s.p3), crushToneCycles (s.p2));
     am.modelOnly = true;
 
     auto& glow = b.addItem (GlowCurve);
@@ -157,15 +152,15 @@ void buildDegradeCrush (SceneBuilder& b, const UnitSnapshot& s)
 //==============================================================================
 void buildDegradeTape (SceneBuilder& b, const UnitSnapshot& s)
 {
-    const float wowAmount = fin01 (s.p5), flutterAmount = fin01 (s.p6);
-    const float sat = fin01 (s.p7), age = fin01 (s.p8), drops = fin01 (s.p3);
+    const float wowAmount = finiteUnit (s.p5), flutterAmount = finiteUnit (s.p6);
+    const float sat = finiteUnit (s.p7), age = finiteUnit (s.p8), drops = finiteUnit (s.p3);
     const float wow = 0.8f * wowAmount * wowAmount;
     const float flutterDepth = 0.22f * flutterAmount * flutterAmount;
     const float flutterCycles = 8.0f + 6.0f * flutterAmount;
     const bool saturate = sat > 0.0005f;
     const float drive = 7.0f * sat + 0.2f;
     const float makeup = 0.9f / std::tanh (0.9f * drive);
-    const float wet = clamp01 (s.mix);
+    const float wet = unit (s.mix);
 
     float g1 = 1.0f, g3 = 1.0f, g5 = 1.0f;
     if (age > 0.0005f)
@@ -193,11 +188,11 @@ void buildDegradeTape (SceneBuilder& b, const UnitSnapshot& s)
     for (int i = 0; i < tapePoints; ++i)
     {
         const float u = (float) i / 360.0f;
-        const float p0 = twoPi * 6.0f * u;
+        const float p0 = tau * 6.0f * u;
         dry[(size_t) i] = (std::sin (p0) + 0.3f * std::sin (3.0f * p0) + 0.18f * std::sin (5.0f * p0)) * norm;
-        const float phi = twoPi
+        const float phi = tau
                           * (6.0f * u + wow * std::sin (10.6814156f * u)
-                             + flutterDepth * std::sin (twoPi * flutterCycles * u));
+                             + flutterDepth * std::sin (tau * flutterCycles * u));
         float t = (g1 * std::sin (phi) + 0.3f * g3 * std::sin (3.0f * phi) + 0.18f * g5 * std::sin (5.0f * phi)) * norm;
         if (saturate)
             t = std::tanh (t * drive) * makeup;
@@ -233,7 +228,7 @@ void buildDegradeTape (SceneBuilder& b, const UnitSnapshot& s)
 
     if (palix::fx::degradeLevelDb (s.p4) > -999.0f)
     {
-        const float hiss = fin01 (s.p4);
+        const float hiss = finiteUnit (s.p4);
         std::array<juce::Path, 3> layers;
         tapeHissSpecks (layers, area, juce::roundToInt (220.0f * hiss) + 30, 0.2f * hiss + 0.04f, wetOut.data());
         addSpeckItems (b, layers);

@@ -1,26 +1,26 @@
 #include "ui/fx/builders/ExciterVisual.h"
 
 #include "engine/fx/units/Exciter.h"
-#include "ui/fx/builders/BuilderMaths.h"
+#include "ui/fx/builders/VisualMaths.h"
 
 #include <cmath>
 
 namespace varn::fxfeed
 {
-using namespace maths;
+using namespace visualmaths;
 
 namespace
 {
-float cornerHz (const UnitSnapshot& s) noexcept { return 1000.0f * std::pow (10.0f, clamp01 (s.p1)); }
-float driveOf (const UnitSnapshot& s) noexcept { return std::pow (16.0f, 2.0f * clamp01 (s.p8) - 1.0f); }
+float cornerHz (const UnitSnapshot& s) noexcept { return 1000.0f * std::pow (10.0f, unit (s.p1)); }
+float driveOf (const UnitSnapshot& s) noexcept { return std::pow (16.0f, 2.0f * unit (s.p8) - 1.0f); }
 bool peakMode (const UnitSnapshot& s) noexcept { return s.p9 >= 0.5f; }
 } // namespace
 
 float exciterResponseDb (const UnitSnapshot& s, double hz)
 {
     using cd = std::complex<double>;
-    const double sr = s.sampleRate;
-    const double a = palix::fx::exciterCoeff (s.p1, s.sampleRate);
+    const double sr = usableRate (s.sampleRate);
+    const double a = palix::fx::exciterCoeff (s.p1, (float) sr);
     const double w6 = juce::MathConstants<double>::twoPi * 6000.0 / sr;
     const double tone = w6 / (w6 + 1.0);
 
@@ -37,8 +37,8 @@ float exciterResponseDb (const UnitSnapshot& s, double hz)
     const bool peak = peakMode (s);
     if (peak)
     {
-        const float f = std::clamp (cornerHz (s), 200.0f, 0.4f * s.sampleRate);
-        const auto c = palix::makeBiquad (palix::biquadBandpass, f, 1.2f, 0.0f, s.sampleRate);
+        const float f = std::clamp (cornerHz (s), 200.0f, 0.4f * (float) sr);
+        const auto c = palix::makeBiquad (palix::biquadBandpass, f, 1.2f, 0.0f, (float) sr);
         r = std::abs (((double) c.b0 + (double) c.b1 * z + (double) c.b2 * z * z)
                       / (1.0 + (double) c.a1 * z + (double) c.a2 * z * z));
     }
@@ -49,8 +49,8 @@ float exciterResponseDb (const UnitSnapshot& s, double hz)
     double g = 2.0 * std::pow (drive, -0.25) * std::tanh (drive * r);
     if (peak)
         g *= r;
-    const double t = std::abs (1.0 - (double) clamp01 (s.p2) * tone / (1.0 - (1.0 - tone) * z));
-    return (float) (20.0 * std::log10 (std::max (1.0e-6, t * g * amount * (double) clamp01 (s.mix))));
+    const double t = std::abs (1.0 - (double) unit (s.p2) * tone / (1.0 - (1.0 - tone) * z));
+    return (float) (20.0 * std::log10 (std::max (1.0e-6, t * g * amount * (double) unit (s.mix))));
 }
 
 juce::Path exciterCurve (SceneBuilder& b, const UnitSnapshot& s)
@@ -61,7 +61,7 @@ juce::Path exciterCurve (SceneBuilder& b, const UnitSnapshot& s)
         [&s] (float t) {
             const double hz = 200.0 * std::pow (100.0, (double) t);
             const float v = (12.0f - exciterResponseDb (s, hz)) / 48.0f;
-            return std::isfinite (v) ? clampTo (v, -0.5f, 2.5f) : 2.5f;
+            return std::isfinite (v) ? limit (v, -0.5f, 2.5f) : 2.5f;
         },
         -0.5f, 2.5f);
 }

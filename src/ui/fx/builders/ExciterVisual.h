@@ -10,8 +10,8 @@ namespace varn::fxfeed
 {
 void buildExciter (SceneBuilder& builder, const UnitSnapshot& snapshot);
 
-// The modelled level in dB of the added harmonics at hz (the snapshot's sample rate must be
-// at least 1000, as the scene builder makes sure).
+// The modelled level in dB of the added harmonics at hz (a sample rate below 1000 counts as
+// 44100, as in the scene builder).
 float exciterResponseDb (const UnitSnapshot& snapshot, double hz);
 
 // The model sampled across the builder's area; sets the scene's clipToPlot.

@@ -1,12 +1,12 @@
 #include "ui/fx/builders/GaterStepsVisual.h"
 
-#include "ui/fx/builders/BuilderMaths.h"
+#include "ui/fx/builders/VisualMaths.h"
 
 #include <cmath>
 
 namespace varn::fxfeed
 {
-using namespace maths;
+using namespace visualmaths;
 
 namespace
 {
@@ -25,10 +25,10 @@ float stepStart (int i, float swing) noexcept { return (float) i + ((i % 2) != 0
 GaterStepGain::GaterStepGain (const UnitSnapshot& s)
     : snapshot (s),
       steps (juce::jlimit (1, 32, (int) s.gater.steps)),
-      offset (roundEven ((clamp01 (s.p3) - 0.5f) * 16.0f)),
+      offset (roundEven ((unit (s.p3) - 0.5f) * 16.0f)),
       alternate (s.p6 > 0.5f),
-      depth (clamp01 (s.p1)),
-      wet (clamp01 (s.mix))
+      depth (unit (s.p1)),
+      wet (unit (s.mix))
 {
 }
 
@@ -46,7 +46,7 @@ juce::Path GaterCurve::operator() (bool second) const
 {
     const int n = gain.steps;
     const float sw = plot.getWidth() / (float) n;
-    const auto y = [this] (float g) { return plot.getBottom() - clamp01 (g) * plot.getHeight(); };
+    const auto y = [this] (float g) { return plot.getBottom() - unit (g) * plot.getHeight(); };
     std::vector<juce::Point<float>>* out = second ? nullptr : corners;
     if (out != nullptr)
         out->clear();
@@ -76,9 +76,9 @@ void buildGaterSteps (SceneBuilder& b, const UnitSnapshot& s)
 {
     const GaterStepGain gain (s);
     const int n = gain.steps;
-    const float swing = clamp01 (s.p4) - 0.5f;
-    const float smooth = std::min (0.9f, 0.99f * clamp01 (s.p5) * clamp01 (s.p5));
-    const float stepRate = clamp01 (s.p0);
+    const float swing = unit (s.p4) - 0.5f;
+    const float smooth = std::min (0.9f, 0.99f * unit (s.p5) * unit (s.p5));
+    const float stepRate = unit (s.p0);
     const float rate = std::max (0.01f, 63.9f * stepRate * stepRate + 0.1f);
     const float bpm = s.tempo > 1.0f ? s.tempo : 120.0f;
     const float beats = (float) n / rate / (60.0f / bpm);

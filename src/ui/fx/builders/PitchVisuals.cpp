@@ -1,18 +1,17 @@
 #include "ui/fx/builders/PitchVisuals.h"
 
 #include "engine/fx/units/PitchShifter.h"
-#include "ui/fx/builders/BuilderMaths.h"
+#include "ui/fx/builders/VisualMaths.h"
+#include "ui/fx/builders/UtilityVisual.h"
 
 #include <cmath>
 
 namespace varn::fxfeed
 {
-using namespace maths;
+using namespace visualmaths;
 
 namespace
 {
-constexpr float pi = juce::MathConstants<float>::pi;
-
 int pitchClassOf (int k) noexcept { return ((k + 2) % 12 + 12) % 12; }
 
 bool hasArea (Rect r) noexcept { return r.getWidth() > 0.0f && r.getHeight() > 0.0f; }
@@ -23,53 +22,6 @@ void leaveLabelStrip (SceneBuilder& b)
     const float strip = std::min (b.area.getHeight(), 12.0f);
     b.area = { b.area.getX(), b.area.getY() + strip, b.area.getWidth(), b.area.getHeight() - strip };
     b.scene.plot = b.area;
-}
-
-// The stereo width as two wedges opening about the vertical axis: 45 degrees each way at
-// 100 % (0.5), 80 degrees at 200 % (1), a single line at 0.
-juce::Path widthWedge (Rect square, float v)
-{
-    const float value = v > 0.0f ? std::min (v, 1.0f) : 0.0f;
-    const float degrees = value <= 0.5f ? 90.0f * value : 45.0f + 70.0f * (value - 0.5f);
-    const float a = juce::degreesToRadians (degrees);
-    const float cx = square.getCentreX(), cy = square.getCentreY();
-    const float r = std::min (square.getWidth(), square.getHeight()) / 2.0f - 1.0f;
-    juce::Path p;
-    if (a < 0.01f)
-    {
-        p.startNewSubPath (cx, cy - r);
-        p.lineTo (cx, cy + r);
-        return p;
-    }
-    const auto wedge = [&] (float from, float to) {
-        p.startNewSubPath (cx, cy);
-        p.lineTo (cx + r * std::sin (from), cy - r * std::cos (from));
-        p.addCentredArc (cx, cy, r, r, 0.0f, from, to, false);
-        p.closeSubPath();
-    };
-    wedge (-a, a);
-    wedge (pi + a, pi - a);
-    return p;
-}
-
-// The width dial in the rectangle, with a base bar under it; the rectangle becomes the live
-// area, where the live stereometer is painted.
-void widthDial (SceneBuilder& b, Rect rect, float width)
-{
-    b.scene.data.liveArea = rect;
-    const float d = std::max (rect.getHeight() - 5.0f, 0.0f);
-    const Rect square { rect.getCentreX() - d / 2, rect.getY(), d, d };
-    auto& axes = b.addItem (GridLine);
-    axes.path.startNewSubPath (square.getTopLeft());
-    axes.path.lineTo (square.getBottomRight());
-    axes.path.startNewSubPath (square.getBottomLeft());
-    axes.path.lineTo (square.getTopRight());
-    axes.path.startNewSubPath (square.getCentreX(), square.getY());
-    axes.path.lineTo (square.getCentreX(), square.getBottom());
-    b.addItem (InkBox).path = widthWedge (square, width);
-    auto& base = b.addItem (InkShade);
-    base.path.addRectangle (rect.getX() + 1, rect.getBottom() - 3, rect.getWidth() - 2, 3);
-    base.opacity = 0.4f;
 }
 } // namespace
 
@@ -118,15 +70,15 @@ void addKeyShape (juce::Path& path, const KeyShape& shape)
 //==============================================================================
 void buildPitch (SceneBuilder& b, const UnitSnapshot& s)
 {
-    const int S = roundAway ((2.0f * clamp01 (s.p0) - 1.0f) * 12.0f);
-    const float C = (2.0f * clamp01 (s.p1) - 1.0f) * 100.0f;
+    const int S = roundAway ((2.0f * unit (s.p0) - 1.0f) * 12.0f);
+    const float C = (2.0f * unit (s.p1) - 1.0f) * 100.0f;
     const bool unison = std::abs (palix::fx::pitchRatio (s.p0, s.p1) - 1.0f) < 0.0001f;
-    const float W = clamp01 (s.p2) * 0.095f + 0.025f;
-    const float F = clamp01 (s.p3) * 0.6f;
-    const float L = clamp01 (s.mix) * 0.65f + 0.35f;
+    const float W = unit (s.p2) * 0.095f + 0.025f;
+    const float F = unit (s.p3) * 0.6f;
+    const float L = unit (s.mix) * 0.65f + 0.35f;
 
     leaveLabelStrip (b);
-    b.addLevelColumn (clamp01 (s.mix), false);
+    b.addLevelColumn (unit (s.mix), false);
     const Rect area = b.area;
     PitchKeyboard kb;
     kb.x = area.getX();
@@ -193,7 +145,7 @@ void buildPitch (SceneBuilder& b, const UnitSnapshot& s)
     lit.opacity = L;
 
     // The fine shift bleeds into the neighbour key, fading away from the lit key.
-    const float g = unison ? 0.0f : clamp01 (std::abs (C) / 100.0f);
+    const float g = unison ? 0.0f : unit (std::abs (C) / 100.0f);
     const int dir = C >= 0.0f ? 1 : -1;
     const int N = D + dir;
     if (g > 0.004f && std::abs (N) <= 14)
@@ -252,13 +204,13 @@ void buildPitch (SceneBuilder& b, const UnitSnapshot& s)
 //==============================================================================
 void buildFreqShift (SceneBuilder& b, const UnitSnapshot& s)
 {
-    const float coarse = 2.0f * clamp01 (s.p0) - 1.0f;
-    const float H = std::abs (coarse) * coarse * 1000.0f + (2.0f * clamp01 (s.p1) - 1.0f) * 20.0f;
-    const float r = clamp01 (s.p2) * 0.7f;
-    const float v = clamp01 (s.p3);
+    const float coarse = 2.0f * unit (s.p0) - 1.0f;
+    const float H = std::abs (coarse) * coarse * 1000.0f + (2.0f * unit (s.p1) - 1.0f) * 20.0f;
+    const float r = unit (s.p2) * 0.7f;
+    const float v = unit (s.p3);
 
     leaveLabelStrip (b);
-    b.addLevelColumn (clamp01 (s.mix), false);
+    b.addLevelColumn (unit (s.mix), false);
     const Rect area = b.area;
     const float side = std::min (area.getWidth(), std::floor (area.getHeight()));
     const Rect square { area.getRight() - side, area.getY(), side, area.getHeight() };
@@ -283,7 +235,7 @@ void buildFreqShift (SceneBuilder& b, const UnitSnapshot& s)
     }
     b.addItem (InkShade).path = std::move (reference);
     b.addItem (AccentFill).path = std::move (shifted);
-    widthDial (b, square, v * 0.5f);
+    addWidthDial (b, square, v * 0.5f, true);
 
     const float magnitude = std::abs (H);
     const juce::String number = magnitude < 10.0f ? formatTrimmed (magnitude) : juce::String (roundEven (magnitude));

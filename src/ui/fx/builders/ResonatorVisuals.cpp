@@ -2,14 +2,14 @@
 
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
-#include "ui/fx/builders/BuilderMaths.h"
+#include "ui/fx/builders/VisualMaths.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace varn::fxfeed
 {
-using namespace maths;
+using namespace visualmaths;
 
 namespace
 {
@@ -147,7 +147,7 @@ juce::String resonatorHeaderText (const UnitSnapshot& s, const palix::ResonatorP
 
     const int notes = juce::jlimit (1, 5, (int) m.count);
     juce::String text = head + dot() + juce::String (notes) + (notes == 1 ? " NOTE" : " NOTES");
-    const int fine = roundEven ((clamp01 (s.p4) - 0.5f) * 100.0f);
+    const int fine = roundEven ((unit (s.p4) - 0.5f) * 100.0f);
     if (fine != 0)
         text << dot() << "FINE " << (fine > 0 ? "+" : "") << fine << " CT";
     return text;
@@ -215,9 +215,9 @@ void buildResonatorNotes (SceneBuilder& b, const UnitSnapshot& s)
     for (int k = 0; k <= segments; ++k)
     {
         const float x = P.getX() + (float) k * P.getWidth() / (float) segments;
-        const float t = clamp01 ((x - P.getX()) / std::max (1.0f, P.getWidth()));
+        const float t = unit ((x - P.getX()) / std::max (1.0f, P.getWidth()));
         const float hz = 30.0f * std::pow (333.33334f, t);
-        const float db = clampTo (-20.0f * std::log10 (std::max (1.0e-9f, filterGain (hz))), -12.0f, 36.0f);
+        const float db = limit (-20.0f * std::log10 (std::max (1.0e-9f, filterGain (hz))), -12.0f, 36.0f);
         const float y = std::min (bottom, top + (bottom - top) * db / 36.0f);
         if (k == 0)
             line.startNewSubPath (x, y);
@@ -247,13 +247,13 @@ void buildResonatorNotes (SceneBuilder& b, const UnitSnapshot& s)
     }
 
     // The peaks of every resonator.
-    const float d = clamp01 (s.p0) >= 0.97f ? 1.0f : clamp01 (s.p0);
+    const float d = unit (s.p0) >= 0.97f ? 1.0f : unit (s.p0);
     const float W = 2.3f - 1.3f * d;
-    const float colour = clamp01 (s.p1);
-    const float width = clamp01 (s.p3);
+    const float colour = unit (s.p1);
+    const float width = unit (s.p3);
     const float level = std::pow (10.0f, palix::fx::bipolar24 (s.p5) / 40.0f);
-    const bool oddOnly = clamp01 (s.p8) >= 0.5f;
-    const float wet = clamp01 (s.mix);
+    const bool oddOnly = unit (s.p8) >= 0.5f;
+    const float wet = unit (s.mix);
     std::array<juce::Path, 4> shared; // muted harmonics, muted fundamentals, harmonics, fundamentals
     const int count = resolvedCount (list);
     for (int k = 0; k < count; ++k)
@@ -354,13 +354,13 @@ void buildResonatorComb (SceneBuilder& b, const UnitSnapshot& s)
 
     const float fb = palix::fx::bipolar099 (s.p0);
     const float damp = palix::fx::freq500x36 (s.p1);
-    const float drive = clamp01 (s.p6);
+    const float drive = unit (s.p6);
     const float nv = palix::fx::noteRange12to120 (s.p7);
-    const float wet = clamp01 (s.mix);
+    const float wet = unit (s.mix);
     const bool follow = s.resonator.followMidi;
     const float offset = nv - 57.0f;
     const float note = follow ? offset + (float) (s.lastNote >= 0 ? s.lastNote : 57) : nv;
-    const float nc = clampTo (note, 0.0f, 126.0f);
+    const float nc = limit (note, 0.0f, 126.0f);
     const float f0 = 440.0f * std::pow (2.0f, (nc - 69.0f) / 12.0f);
     const int stack = juce::jlimit (1, 4, (int) s.resonator.stack);
 
@@ -426,7 +426,7 @@ void buildResonatorComb (SceneBuilder& b, const UnitSnapshot& s)
             const double c = range <= 1.0e-6 ? 0.0 : (power[(size_t) k] - lo) / range;
             const float x = P.getX() + (float) k * P.getWidth() / (float) N;
             const float y = P.getBottom() - 3.0f
-                            - (float) (c * (P.getHeight() - 8.0f) * scale * (0.2 + 0.8 * clamp01 (amount)));
+                            - (float) (c * (P.getHeight() - 8.0f) * scale * (0.2 + 0.8 * unit (amount)));
             if (k == 0)
                 p.startNewSubPath (x, y);
             else
@@ -444,7 +444,7 @@ void buildResonatorComb (SceneBuilder& b, const UnitSnapshot& s)
     glow.fillPath.lineTo (P.getX(), P.getBottom() + 40.0f);
     glow.fillPath.closeSubPath();
 
-    const float xf = P.getX() + P.getWidth() * clamp01 (f0 / fMax);
+    const float xf = P.getX() + P.getWidth() * unit (f0 / fMax);
     juce::Path marker;
     marker.startNewSubPath (xf, P.getY());
     marker.lineTo (xf, P.getBottom());

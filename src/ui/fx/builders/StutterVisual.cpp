@@ -3,13 +3,13 @@
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/units/Stutter.h"
 #include "params/FxValueUnits.h"
-#include "ui/fx/builders/BuilderMaths.h"
+#include "ui/fx/builders/VisualMaths.h"
 
 #include <cmath>
 
 namespace varn::fxfeed
 {
-using namespace maths;
+using namespace visualmaths;
 
 namespace
 {
@@ -20,7 +20,7 @@ float c999 (float x) noexcept { return std::isfinite (x) && x >= 0.0f ? std::min
 
 int sliceDivision (const UnitSnapshot& s) noexcept { return (int) std::floor (c999 (s.p0) * 12.0f); }
 
-float freeSliceSeconds (const UnitSnapshot& s) noexcept { return std::pow (400.0f, clamp01 (s.p0)) * 0.005f; }
+float freeSliceSeconds (const UnitSnapshot& s) noexcept { return std::pow (400.0f, unit (s.p0)) * 0.005f; }
 
 struct Grid
 {
@@ -43,7 +43,7 @@ Grid gridOf (const UnitSnapshot& s, Rect plot)
         g.pxPerBeat = plot.getWidth() / (float) (2.0 * g.loop);
         const float tempo = s.tempo > 0.0f ? s.tempo : 120.0f;
         const auto slice = palix::fx::syncedParamValue (palix::fxtype::stutter, sliceDivision (s), s.tempo, false);
-        g.repeatLength = clampTo (slice.physical, 0.005f, 2.0f) * tempo / 60.0f;
+        g.repeatLength = limit (slice.physical, 0.005f, 2.0f) * tempo / 60.0f;
         g.maxRepeats = 48;
         g.epsilon = 0.0f;
     }
@@ -95,10 +95,10 @@ void buildStutterModel (const UnitSnapshot& s, Rect P, FeedSceneData& data)
     const bool free = s.synced == 0;
     const Grid grid = gridOf (s, P);
     const float repeatWidth = std::max (3.0f, grid.repeatLength * grid.pxPerBeat);
-    const float gate = 0.05f + 0.95f * clamp01 (s.p2);
-    const float reverseOdds = clamp01 (s.p5);
-    const int semitones = roundAway ((clamp01 (s.p4) - 0.5f) * 24.0f);
-    const float decay = clamp01 (s.p3);
+    const float gate = 0.05f + 0.95f * unit (s.p2);
+    const float reverseOdds = unit (s.p5);
+    const int semitones = roundAway ((unit (s.p4) - 0.5f) * 24.0f);
+    const float decay = unit (s.p3);
 
     for (int i = 0; i < 2; ++i)
     {
@@ -162,7 +162,7 @@ void buildStutterModel (const UnitSnapshot& s, Rect P, FeedSceneData& data)
 
 void buildStutter (SceneBuilder& b, const UnitSnapshot& s)
 {
-    b.addLevelColumn (clamp01 (s.mix), false);
+    b.addLevelColumn (unit (s.mix), false);
     const Rect a = b.area;
     const Rect P { a.getX() + 4, a.getY() + 11, a.getWidth() - 74, a.getHeight() - 26 };
     auto& data = b.scene.data;
