@@ -365,6 +365,21 @@ TEST_F (OscSectionTest, PanLook)
     EXPECT_TRUE (accentAt (30));
 }
 
+TEST_F (OscSectionTest, PanDragIsOneHostGesture)
+{
+    auto& s = make();
+    auto& pan = s.getPanSlider();
+    GestureCounter gestures (param ("op.A.pan"));
+    auto& c = static_cast<juce::Component&> (pan);
+    const juce::Point<float> from (45.0f, 8.0f), to (80.0f, 8.0f);
+    c.mouseDown (makeMouseEvent (pan, { from, left }));
+    c.mouseDrag (makeMouseEvent (pan, { to, left, from, true }));
+    c.mouseUp (makeMouseEvent (pan, { to, {}, from, true }));
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_GT (param ("op.A.pan").convertFrom0to1 (param ("op.A.pan").getValue()), 0.5f);
+}
+
 TEST_F (OscSectionTest, MissingParametersLeaveTheWaveLook)
 {
     // No operator E: nothing is attached, the mode reads RATIO and tab clicks set nothing.
