@@ -10,6 +10,8 @@
 #include "processor/PluginProcessor.h"
 #include "ui/editor/NativeEditor.h"
 
+#include "PrivatePatches.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -27,21 +29,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
+using varn::bench::usePrivatePatchesFolder;
 using Clock = std::chrono::steady_clock;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 512;
-
-void usePrivatePatchesFolder()
-{
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-bench-patches");
-        f.createDirectory();
-        f.getChildFile (".factory-installed").replaceWithText ("1");
-        return f;
-    }();
-    setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
-}
 
 // CPU time of the calling thread.
 double threadCpuSeconds()

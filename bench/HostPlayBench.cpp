@@ -11,6 +11,8 @@
 #include "engine/fx/FxMappings.h"
 #include "state/FactorySounds.h"
 
+#include "PrivatePatches.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
@@ -20,20 +22,8 @@
 
 namespace
 {
+using varn::bench::usePrivatePatchesFolder;
 constexpr double kRate = 48000.0;
-
-// Benchmarks never touch the user's patches folder.
-void usePrivatePatchesFolder()
-{
-    static const juce::File folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-bench-patches");
-        f.createDirectory();
-        f.getChildFile (".factory-installed").replaceWithText ("1");
-        return f;
-    }();
-    setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
-}
 
 using Clock = std::chrono::steady_clock;
 

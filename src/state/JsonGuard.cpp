@@ -1,5 +1,6 @@
 #include "state/JsonGuard.h"
 #include "state/Migration.h"
+#include "state/TextScan.h"
 
 #include <cstring>
 #include <limits>
@@ -9,22 +10,16 @@ namespace palix::jsonguard
 {
 namespace
 {
-bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using textscan::hexValue;
+using textscan::isSpace;
+
 bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
 
-int hexValue (char c) noexcept
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Reads the text without recursion: the open objects and arrays are a stack of their kinds.
-class Scanner
+class Scanner : textscan::Cursor
 {
 public:
-    Scanner (const char* t, size_t n, int depth) : text (t), length (n), maxDepth (depth) {}
+    Scanner (const char* t, size_t n, int depth) : Cursor (t, n), maxDepth (depth) {}
 
     Problem run()
     {
@@ -114,18 +109,11 @@ private:
         return at == length ? Problem::none : Problem::malformed;
     }
 
-    void skipSpace() noexcept
-    {
-        while (at < length && isSpace (text[at]))
-            ++at;
-    }
-
     bool literal (const char* word) noexcept
     {
-        const auto n = std::strlen (word);
-        if (at + n > length || std::memcmp (text + at, word, n) != 0)
+        if (! startsWith (word))
             return false;
-        at += n;
+        at += std::strlen (word);
         return true;
     }
 
@@ -247,10 +235,7 @@ private:
         return at >= length || isSpace (text[at]) || text[at] == ',' || text[at] == '}' || text[at] == ']';
     }
 
-    const char* text;
-    size_t length;
     int maxDepth;
-    size_t at = 0;
 };
 } // namespace
 

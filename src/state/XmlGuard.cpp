@@ -1,5 +1,6 @@
 #include "state/XmlGuard.h"
 #include "state/Migration.h"
+#include "state/TextScan.h"
 
 #include <cstring>
 #include <vector>
@@ -8,7 +9,8 @@ namespace palix::xmlguard
 {
 namespace
 {
-bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+using textscan::hexValue;
+using textscan::isSpace;
 
 bool isNameChar (char c) noexcept
 {
@@ -16,19 +18,11 @@ bool isNameChar (char c) noexcept
            || c == '.' || c == '-';
 }
 
-int hexValue (char c) noexcept
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // One pass over the text. Each function leaves `at` after what it accepted, or returns a problem.
-class Scanner
+class Scanner : textscan::Cursor
 {
 public:
-    Scanner (const char* t, size_t n, const Limits& l) : text (t), length (n), limits (l) {}
+    Scanner (const char* t, size_t n, const Limits& l) : Cursor (t, n), limits (l) {}
 
     Problem run()
     {
@@ -57,18 +51,6 @@ public:
     }
 
 private:
-    bool startsWith (const char* token) const noexcept
-    {
-        const auto n = std::strlen (token);
-        return at + n <= length && std::memcmp (text + at, token, n) == 0;
-    }
-
-    void skipSpace() noexcept
-    {
-        while (at < length && isSpace (text[at]))
-            ++at;
-    }
-
     // Moves `at` just after the first `token` found from `from`; false when there is none.
     bool skipPast (size_t from, const char* token) noexcept
     {
@@ -336,10 +318,7 @@ private:
         }
     }
 
-    const char* text;
-    size_t length;
     const Limits& limits;
-    size_t at = 0;
     int elements = 0;
 };
 } // namespace

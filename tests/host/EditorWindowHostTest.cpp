@@ -3,81 +3,13 @@
 // the same editor painted in-process. Regions of the design are compared one by one; the
 // tolerance allows anti-aliasing (the window is drawn through OpenGL, the reference by the
 // software renderer).
+#include "support/PrivateXServer.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
-
 namespace
 {
-// An X server on a free display number, for the life of the object.
-class PrivateXServer
-{
-public:
-    PrivateXServer()
-    {
-        const auto xvfb = findXvfb();
-        if (xvfb.isEmpty())
-            return;
-        for (int n = 90 + (int) (juce::Time::getMillisecondCounter() % 50); n < 200; ++n)
-        {
-            if (juce::File ("/tmp/.X" + juce::String (n) + "-lock").exists()
-                || juce::File ("/tmp/.X11-unix/X" + juce::String (n)).exists())
-                continue;
-            display = ":" + juce::String (n);
-            std::vector<std::string> args { xvfb.toStdString(), display.toStdString(), "-screen", "0", "2560x1600x24",
-                                            "-nolisten", "tcp", "-noreset" };
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back (a.data());
-            argv.push_back (nullptr);
-            if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            {
-                pid = 0;
-                return;
-            }
-            const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (n));
-            for (int i = 0; i < 100 && ! socket.exists(); ++i)
-                juce::Thread::sleep (50);
-            if (socket.exists())
-                return;
-            stop();
-        }
-    }
-
-    ~PrivateXServer() { stop(); }
-
-    bool running() const noexcept { return pid > 0; }
-    const juce::String& name() const noexcept { return display; }
-
-    static juce::String findXvfb()
-    {
-        for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin"), ":", ""))
-            if (const auto f = juce::File (dir).getChildFile ("Xvfb"); dir.isNotEmpty() && f.existsAsFile())
-                return f.getFullPathName();
-        return {};
-    }
-
-private:
-    void stop()
-    {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-        }
-        pid = 0;
-    }
-
-    pid_t pid = 0;
-    juce::String display;
-};
-
 struct Run
 {
     int exitCode = -1;
@@ -145,10 +77,10 @@ RegionResult compareRegion (const juce::Image& a, const juce::Image& b, juce::Re
 
 TEST (EditorWindowHost, TheRealWindowShowsWhatTheEditorPaints)
 {
-    PrivateXServer server;
-    if (PrivateXServer::findXvfb().isEmpty())
+    if (varn::test::PrivateXServer::findXvfb().empty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
-    ASSERT_TRUE (server.running()) << "Xvfb did not start";
+    varn::test::PrivateXServer server;
+    ASSERT_TRUE (server.start (2560, 1600)) << "Xvfb did not start";
 
     const auto bundle = juce::File (VARN_BUNDLE_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
     struct Scale
@@ -162,7 +94,7 @@ TEST (EditorWindowHost, TheRealWindowShowsWhatTheEditorPaints)
         SCOPED_TRACE (scale.percent);
         const auto shot = galleryFile (juce::String ("editor-window-host@") + scale.label + ".png");
         const auto reference = galleryFile (juce::String ("editor-window-inprocess@") + scale.label + ".png");
-        const auto host = runTool ({ "/usr/bin/env", "DISPLAY=" + server.name(), VARN_HOST_BINARY, "editor",
+        const auto host = runTool ({ "/usr/bin/env", "DISPLAY=" + juce::String (server.display()), VARN_HOST_BINARY, "editor",
                                      bundle.getFullPathName(), shot.getFullPathName(), juce::String (scale.percent), "1500" },
                                    120000);
         ASSERT_EQ (host.exitCode, 0) << host.output;

@@ -1,26 +1,13 @@
 // Converting Operator's oscillators and voice: algorithm, levels, FM sends, tuning, waveforms,
 // amplitude envelopes, voices, pan and spread, with the exact texts of their notes.
-#include "PresetText.h"
+#include "Converted.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using varn::test::RecipeView;
+using varn::test::convert;
 namespace kind = varn::importNoteKind;
-
-struct Converted
-{
-    varn::OperatorImportRecipe recipe;
-    RecipeView view { recipe };
-};
-
-std::unique_ptr<Converted> convert (const varn::OperatorPreset& p)
-{
-    auto c = std::make_unique<Converted>();
-    varn::convertOperatorPreset (c->recipe, p, varn::OperatorImportTuning());
-    return c;
-}
 
 // Operator's default: oscillator A alone at full volume, algorithm 0, -18 dB.
 varn::OperatorPreset defaults() { return {}; }

@@ -1,26 +1,13 @@
 // FM depths beyond range: silent operators become phase-locked copies of an over-driven
 // modulator; what still cannot be reached is noted.
-#include "PresetText.h"
+#include "Converted.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using varn::test::RecipeView;
+using varn::test::convert;
 namespace kind = varn::importNoteKind;
-
-struct Converted
-{
-    varn::OperatorImportRecipe recipe;
-    RecipeView view { recipe };
-};
-
-std::unique_ptr<Converted> convert (const varn::OperatorPreset& p)
-{
-    auto c = std::make_unique<Converted>();
-    varn::convertOperatorPreset (c->recipe, p, varn::OperatorImportTuning());
-    return c;
-}
 
 // Algorithm 0 (D -> C -> B -> A) with B a modulator at full volume and peak: an FM depth of
 // 16 radians, 2.9 times what one send reaches.

@@ -1,6 +1,6 @@
 // Converting Operator's modulation: looping envelopes on MOD generators, the LFO, the pitch
 // envelope, the filter with its envelope, the shaper and the controller connections.
-#include "PresetText.h"
+#include "Converted.h"
 #include "params/ValueFormats.h"
 #include "ui/harmonics/Shapes.h"
 
@@ -8,30 +8,9 @@
 
 namespace
 {
-using varn::test::RecipeView;
+using varn::test::Converted;
+using varn::test::convert;
 namespace kind = varn::importNoteKind;
-
-struct Converted
-{
-    varn::OperatorImportRecipe recipe;
-    RecipeView view { recipe };
-
-    const palix::PatchRecipe::CurveEntry* curve (int n) const
-    {
-        const palix::PatchRecipe::CurveEntry* found = nullptr;
-        for (const auto& c : recipe.curves)
-            if (c.index == n)
-                found = &c;
-        return found;
-    }
-};
-
-std::unique_ptr<Converted> convert (const varn::OperatorPreset& p)
-{
-    auto c = std::make_unique<Converted>();
-    varn::convertOperatorPreset (c->recipe, p, varn::OperatorImportTuning());
-    return c;
-}
 
 juce::StringArray notesWithout (const Converted& c, const char* prefix)
 {

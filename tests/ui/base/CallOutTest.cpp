@@ -5,10 +5,9 @@
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Palette.h"
 
+#include "params/BareProcessor.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -16,29 +15,9 @@ namespace
 {
 using varn::test::deliverPendingMessages;
 
-struct NullProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "null"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 struct Editor : juce::AudioProcessorEditor
 {
-    explicit Editor (NullProcessor& p) : juce::AudioProcessorEditor (p)
+    explicit Editor (BareProcessor& p) : juce::AudioProcessorEditor (p)
     {
         setSize (500, 360);
         addAndMakeVisible (panel);
@@ -73,7 +52,7 @@ struct Content : juce::Component
 
 struct CallOut : ::testing::Test
 {
-    NullProcessor processor;
+    BareProcessor processor;
     Editor editor { processor };
     bool contentDeleted = false;
 };

@@ -7,12 +7,15 @@
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Styling.h"
 
+#include "support/CountingAction.h"
 #include "support/Gallery.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using varn::test::CountingAction;
+
 juce::MouseEvent eventOn (juce::Component& c, juce::Point<float> at, bool dragged = false, juce::ModifierKeys mods = {})
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
@@ -20,19 +23,6 @@ juce::MouseEvent eventOn (juce::Component& c, juce::Point<float> at, bool dragge
     return juce::MouseEvent (source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
                              at, now, 1, dragged);
 }
-
-// An undo step that counts how often it was undone.
-struct CountingAction : juce::UndoableAction
-{
-    explicit CountingAction (int& undone) : undoneCount (undone) {}
-    bool perform() override { return true; }
-    bool undo() override
-    {
-        ++undoneCount;
-        return true;
-    }
-    int& undoneCount;
-};
 
 // A stand-in for one editor: its content with a few controls, its own undo history and its
 // own layer whose UNDO undoes there.

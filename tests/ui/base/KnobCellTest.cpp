@@ -8,23 +8,18 @@
 #include "params/ParameterHelp.h"
 #include "processor/UndoManager.h"
 #include "support/Gallery.h"
-#include "support/Harness.h"
-#include "support/HeadlessWindow.h"
+#include "support/MessagePump.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ParameterMenu.h"
 
-#include "StoreHost.h"
+#include "StoreFixture.h"
 
 #include <gtest/gtest.h>
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
+using varn::test::deliverPendingMessages;
 using varn::test::makeMouseEvent;
 using varn::test::MouseAt;
 
@@ -32,13 +27,6 @@ const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys shiftLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
 const juce::ModifierKeys altLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier };
 const juce::String levelId = "op.A.level";
-
-void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 // A parameter id of the processor that satisfies the predicate (empty when none does).
 juce::String findParameter (PALIXAudioProcessor& p, const std::function<bool (juce::RangedAudioParameter&)>& pred)
@@ -49,30 +37,15 @@ juce::String findParameter (PALIXAudioProcessor& p, const std::function<bool (ju
     return {};
 }
 
-struct SourceStub : juce::Component
-{
-};
-
-class KnobCellTest : public ::testing::Test
+class KnobCellTest : public varn::test::StoreFixture
 {
 protected:
-    void SetUp() override
-    {
-        proc().setModAssignmentsFromVar (juce::var (juce::Array<juce::var>()));
-        host = std::make_unique<varn::test::StoreHost> (proc());
-        window.addAndMakeVisible (*host);
-        host->setBounds (window.getLocalBounds());
-        proc().undoManager.clearUndoHistory();
-    }
-
     void TearDown() override
     {
         cells.clear();
-        dispatchPendingMessages();
+        deliverPendingMessages();
     }
 
-    PALIXAudioProcessor& proc() { return harness.processor(); }
-    varn::ModAssignStore& store() { return host->store; }
     int steps() { return proc().undoManager.getUndoDescriptions().size(); }
 
     varn::VarnKnobCell& makeCell (const juce::String& id, juce::Rectangle<int> bounds, bool caption = true)
@@ -90,11 +63,7 @@ protected:
         return { text, &stub, { 10, 10 } };
     }
 
-    varn::test::Harness harness;
-    varn::test::HeadlessWindow window { 400, 300 };
-    std::unique_ptr<varn::test::StoreHost> host;
     std::vector<std::unique_ptr<varn::VarnKnobCell>> cells;
-    SourceStub stub;
 };
 
 TEST_F (KnobCellTest, LayoutsOfTheThreeModes)
@@ -249,7 +218,7 @@ TEST_F (KnobCellTest, TypedEntryIsOneUndoStep)
     EXPECT_EQ (opening, cell.textForValue (cell.getKnob().getValue()));
     editor->setText ("  " + opening + " ");
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    dispatchPendingMessages();
+    deliverPendingMessages();
     EXPECT_EQ (cell.getValueEditor(), nullptr);
     EXPECT_EQ (steps(), 0) << "the opening text changes nothing";
 
@@ -270,7 +239,7 @@ TEST_F (KnobCellTest, TypedEntryIsOneUndoStep)
     cell.openValueEntry();
     cell.getValueEditor()->setText ("0.9");
     cell.getValueEditor()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    dispatchPendingMessages();
+    deliverPendingMessages();
     EXPECT_EQ (cell.getValueEditor(), nullptr);
     EXPECT_EQ (steps(), 1);
 }

@@ -6,49 +6,29 @@
 
 #include "engine/voice/ModMatrix.h"
 #include "support/Gallery.h"
-#include "support/Harness.h"
-#include "support/HeadlessWindow.h"
+#include "support/MessagePump.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Palette.h"
 #include "ui/base/TextPaint.h"
 
-#include "StoreHost.h"
+#include "StoreFixture.h"
 
 #include <gtest/gtest.h>
 
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 namespace
 {
+using varn::test::deliverPendingMessages; // the store's change messages are asynchronous
 using varn::test::makeMouseEvent;
-
-// The store's change messages are asynchronous.
-void dispatchPendingMessages()
-{
-    for (int i = 0; i < 1000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
 
 const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
 const juce::String levelId = "op.A.level";
 
-struct SourceStub : juce::Component
-{
-};
-
-class ModDropSliderTest : public ::testing::Test
+class ModDropSliderTest : public varn::test::StoreFixture
 {
 protected:
     void SetUp() override
     {
-        proc().setModAssignmentsFromVar (juce::var (juce::Array<juce::var>()));
-        host = std::make_unique<varn::test::StoreHost> (proc());
-        window.addAndMakeVisible (*host);
-        host->setBounds (window.getLocalBounds());
+        StoreFixture::SetUp();
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
         slider.setRange (0.0, 1.0);
@@ -63,8 +43,6 @@ protected:
 
     void TearDown() override { publishOffset (0.0f); }
 
-    PALIXAudioProcessor& proc() { return harness.processor(); }
-    varn::ModAssignStore& store() { return host->store; }
     juce::Component& c() { return slider; }
 
     void addRow (int source, float depth)
@@ -72,7 +50,7 @@ protected:
         store().addRow (source, levelId);
         store().setDepth (store().size() - 1, depth);
         proc().undoManager.clearUndoHistory();
-        dispatchPendingMessages();
+        deliverPendingMessages();
     }
 
     void publishOffset (float offset)
@@ -82,11 +60,7 @@ protected:
         proc().liveModOffsets.write (table);
     }
 
-    varn::test::Harness harness;
-    varn::test::HeadlessWindow window { 400, 300 };
-    std::unique_ptr<varn::test::StoreHost> host;
     varn::ModDropSlider slider;
-    SourceStub stub;
     int typedEntries = 0;
 };
 
@@ -164,7 +138,7 @@ TEST_F (ModDropSliderTest, LiveTickFollowsThePublishedOffset)
     varn::updateModDropSliderTimers (window);
     EXPECT_TRUE (slider.isTimerRunning());
     store().removeRow (0);
-    dispatchPendingMessages();
+    deliverPendingMessages();
     EXPECT_FALSE (slider.isTimerRunning());
 }
 

@@ -5,29 +5,24 @@
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 
+#include "SnapshotOf.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 using namespace varn::fxfeed;
+using varn::fxfeed::test::snapshotOf;
 namespace fxt = palix::fxtype;
 
 namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
-UnitSnapshot unit (int type)
-{
-    UnitSnapshot s;
-    s.type = type;
-    s.sampleRate = 48000.0f;
-    return s;
-}
-
 UnitSnapshot fileReverb (float mix)
 {
-    UnitSnapshot s = unit (fxt::reverb);
+    UnitSnapshot s = snapshotOf (fxt::reverb);
     s.p5 = 1.0f;
     s.irFile = 1;
     s.mix = mix;
@@ -58,20 +53,20 @@ TEST (FxFeedScene, DrawingAreaAndMinimumSizes)
     };
     for (const auto& c : cases)
     {
-        const auto scene = buildFeedScene (unit (c.type), { 0, 0, c.w, c.h }, 0);
+        const auto scene = buildFeedScene (snapshotOf (c.type), { 0, 0, c.w, c.h }, 0);
         EXPECT_EQ (! scene.area.isEmpty(), c.laidOut) << "type " << c.type << " " << c.w << " x " << c.h;
         if (! c.laidOut)
             EXPECT_TRUE (scene.items.empty());
     }
 
-    const auto s = buildFeedScene (unit (fxt::compression), { 10, 20, 200, 100 }, 0);
+    const auto s = buildFeedScene (snapshotOf (fxt::compression), { 10, 20, 200, 100 }, 0);
     expectRect (s.area, 14, 24, 192, 92);
     expectRect (s.plot, 14, 24, 192, 92);
     EXPECT_FLOAT_EQ (s.yScale, 1.0f);
     EXPECT_FLOAT_EQ (s.dbRange, 18.0f);
     EXPECT_FALSE (s.clipToPlot);
 
-    const auto t = buildFeedScene (unit (fxt::transient), { 0, 0, 200, 100 }, 0);
+    const auto t = buildFeedScene (snapshotOf (fxt::transient), { 0, 0, 200, 100 }, 0);
     expectRect (t.area, 4, 4, 182, 92);
 }
 
@@ -110,7 +105,7 @@ TEST (FxFeedScene, FileReverbStartsRightOfTheLeftLimitAndDrawsItsMixColumn)
 
 TEST (FxFeedScene, ResonatorLayouts)
 {
-    UnitSnapshot tuned = unit (fxt::resonator);
+    UnitSnapshot tuned = snapshotOf (fxt::resonator);
     tuned.p9 = notANumber;
     EXPECT_TRUE (resonatorLayoutFor (tuned, { 0, 0, 200, 50 }).has_value());
     EXPECT_FALSE (resonatorLayoutFor (tuned, { 0, 0, 200, 49 }).has_value());
@@ -124,7 +119,7 @@ TEST (FxFeedScene, ResonatorLayouts)
     EXPECT_FLOAT_EQ (t.baselineLow, 53.5f);
     EXPECT_FLOAT_EQ (t.baselineHigh, 44);
 
-    UnitSnapshot free = unit (fxt::resonator);
+    UnitSnapshot free = snapshotOf (fxt::resonator);
     free.p9 = 0.5f;
     EXPECT_FALSE (resonatorLayoutFor (free, { 0, 0, 200, 65 }).has_value());
     const auto f = *resonatorLayoutFor (free, { 10, 20, 200, 80 });
@@ -282,7 +277,7 @@ TEST (FxFeedScene, OnePoleHighPassAndDashes)
 
 TEST (FxFeedScene, RateReadouts)
 {
-    UnitSnapshot s = unit (fxt::chorus);
+    UnitSnapshot s = snapshotOf (fxt::chorus);
     auto r = rateReadout (s, 2.5f, false);
     EXPECT_FLOAT_EQ (r.rate, 2.5f);
     EXPECT_EQ (r.text, "2.50HZ");

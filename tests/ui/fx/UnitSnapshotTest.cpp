@@ -4,25 +4,20 @@
 
 #include "engine/fx/FxMappings.h"
 
+#include "SnapshotOf.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 using namespace varn::fxfeed;
+using varn::fxfeed::test::snapshotOf;
 namespace fxt = palix::fxtype;
 
 namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-
-UnitSnapshot unit (int type)
-{
-    UnitSnapshot s;
-    s.type = type;
-    s.sampleRate = 48000.0f;
-    return s;
-}
 } // namespace
 
 TEST (FxVisualKind, EveryUnitTypeMapsToItsPicture)
@@ -109,7 +104,7 @@ TEST (FxSnapshot, DefaultsAreTheEnginesModels)
 TEST (FxSnapshot, CopiesShareTheImpulseResponse)
 {
     auto wave = std::make_shared<const palix::IrWave>();
-    UnitSnapshot a = unit (fxt::reverb);
+    UnitSnapshot a = snapshotOf (fxt::reverb);
     a.ir = wave;
     const auto before = wave.use_count();
     {
@@ -126,7 +121,7 @@ TEST (FxSnapshot, CopiesShareTheImpulseResponse)
 TEST (FxSnapshot, ParametersOutsideThePictureNeverRebuild)
 {
     // A PHASER draws p0..p4 and the mix.
-    UnitSnapshot a = unit (fxt::phaser), b = a;
+    UnitSnapshot a = snapshotOf (fxt::phaser), b = a;
     b.p9 = 0.7f;
     b.p5 = 0.3f;
     EXPECT_TRUE (a.drawsSameAs (b));
@@ -144,7 +139,7 @@ TEST (FxSnapshot, ParametersOutsideThePictureNeverRebuild)
     EXPECT_TRUE (a.drawsSameAs (b));
 
     // Kind 0 ignores its parameters, but not its type, sync, tempo or rate.
-    UnitSnapshot c = unit (fxt::limiter), d = c;
+    UnitSnapshot c = snapshotOf (fxt::limiter), d = c;
     d.p0 = 1.0f;
     d.mix = 0.0f;
     EXPECT_TRUE (c.drawsSameAs (d));
@@ -157,7 +152,7 @@ TEST (FxSnapshot, ParametersOutsideThePictureNeverRebuild)
 
 TEST (FxSnapshot, KindSyncTempoAndNotANumber)
 {
-    UnitSnapshot a = unit (fxt::gater), b = a;
+    UnitSnapshot a = snapshotOf (fxt::gater), b = a;
     b.p9 = 0.6f; // steps, not LFO
     EXPECT_FALSE (a.drawsSameAs (b));
     b = a;
@@ -182,7 +177,7 @@ TEST (FxSnapshot, KindSyncTempoAndNotANumber)
 TEST (FxSnapshot, SideDataByKind)
 {
     // The file impulse response compares by identity, not by content.
-    UnitSnapshot a = unit (fxt::reverb);
+    UnitSnapshot a = snapshotOf (fxt::reverb);
     a.p5 = 1.0f;
     a.irFile = 1;
     a.ir = std::make_shared<const palix::IrWave>();
@@ -191,24 +186,24 @@ TEST (FxSnapshot, SideDataByKind)
     b.ir = std::make_shared<const palix::IrWave> (*a.ir);
     EXPECT_FALSE (a.drawsSameAs (b));
 
-    UnitSnapshot e = unit (fxt::eq), f = e;
+    UnitSnapshot e = snapshotOf (fxt::eq), f = e;
     f.eqBands.bands[2].gain = 0.9f;
     EXPECT_FALSE (e.drawsSameAs (f));
 
-    UnitSnapshot g = unit (fxt::gater);
+    UnitSnapshot g = snapshotOf (fxt::gater);
     g.p9 = 1.0f;
     UnitSnapshot h = g;
     h.gater.levels[1] = 55;
     EXPECT_FALSE (g.drawsSameAs (h));
 
-    UnitSnapshot d1 = unit (fxt::dynamics), d2 = d1;
+    UnitSnapshot d1 = snapshotOf (fxt::dynamics), d2 = d1;
     d2.dynCurve = palix::DynCurve::fromPreset (1);
     EXPECT_FALSE (d1.drawsSameAs (d2));
 }
 
 TEST (FxSnapshot, ResonatorHeldNotesCountOnlyUpToTheCount)
 {
-    UnitSnapshot a = unit (fxt::resonator);
+    UnitSnapshot a = snapshotOf (fxt::resonator);
     a.heldCount = 2;
     a.heldNotes = { 60, 64, 67 };
     UnitSnapshot b = a;

@@ -2,6 +2,7 @@
 
 // Shared by the unit picture tests: building a scene from a snapshot, reading the items and
 // their paths back as numbers, and writing the panel's picture to the gallery.
+#include "SnapshotOf.h"
 #include "ui/fx/FeedPanel.h"
 
 #include "engine/fx/FxMappings.h"
@@ -15,14 +16,6 @@
 namespace varn::fxfeed::test
 {
 namespace fxt = palix::fxtype;
-
-inline UnitSnapshot snapshotOf (int type)
-{
-    UnitSnapshot s;
-    s.type = type;
-    s.sampleRate = 48000.0f;
-    return s;
-}
 
 inline FeedScene sceneOf (const UnitSnapshot& s, float w = 280.0f, float h = 110.0f)
 {

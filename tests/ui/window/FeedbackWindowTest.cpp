@@ -5,6 +5,7 @@
 #include "ui/base/CallOut.h"
 #include "ui/base/FeedbackLayer.h"
 
+#include "support/CountingAction.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,7 @@ bool haveDisplay();
 
 namespace
 {
-struct CountingAction : juce::UndoableAction
-{
-    explicit CountingAction (int& undone) : undoneCount (undone) {}
-    bool perform() override { return true; }
-    bool undo() override
-    {
-        ++undoneCount;
-        return true;
-    }
-    int& undoneCount;
-};
+using varn::test::CountingAction;
 
 struct ClickCounter : juce::Component
 {
