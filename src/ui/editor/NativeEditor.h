@@ -9,6 +9,7 @@
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
+#include "ui/fx/FxPage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -122,7 +123,7 @@ private:
     ContentComp content;
     ModAssignStore store;
     MainPage mainPage;
-    PanelPlaceholder fxPage { "FX PAGE" };
+    FxPage fxPage { processor };
     PanelPlaceholder routePage { "ROUTE PAGE" };
     FeedbackLayer feedback;
     PanelPlaceholder modSection { "MODULATION" };
