@@ -272,6 +272,11 @@ void NativeEditor::applyPanes()
 
     mainPage.setVisible (panes.paneL == 0);
     fxPage.setVisible (panes.paneL == 2);
+    if (fxPage.multiView != fxFull)
+    {
+        fxPage.multiView = fxFull; // all three stacks side by side exactly in the full-width layout
+        fxPage.applyStackViewMode();
+    }
     routePage.setVisible (panes.paneL == 1 || matrixShown);
     modSection.setVisible (! fxFull && panes.paneR == 0);
     filterSection.setVisible (! fxFull && (panes.paneR == 0 || matrixTopOnly));

@@ -10,6 +10,7 @@
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
 #include "ui/filter/FilterSection.h"
+#include "ui/fx/FxPage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -123,7 +124,7 @@ private:
     ContentComp content;
     ModAssignStore store;
     MainPage mainPage;
-    PanelPlaceholder fxPage { "FX PAGE" };
+    FxPage fxPage { processor };
     PanelPlaceholder routePage { "ROUTE PAGE" };
     FeedbackLayer feedback;
     PanelPlaceholder modSection { "MODULATION" };
