@@ -8,6 +8,7 @@
 #include "processor/ModelStore.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
+#include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ValueEntry.h"
@@ -30,13 +31,18 @@ const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
 class PanelHost : public varn::test::HeadlessWindow, public varn::ModAssignHost, public juce::DragAndDropContainer
 {
 public:
-    explicit PanelHost (PALIXAudioProcessor& p) : HeadlessWindow (384, 160), processor (p), store (p) {}
+    explicit PanelHost (PALIXAudioProcessor& p) : HeadlessWindow (384, 160), processor (p), store (p)
+    {
+        setLookAndFeel (look.get());
+    }
+    ~PanelHost() override { setLookAndFeel (nullptr); }
     varn::ModAssignStore& getModAssignStore() override { return store; }
     PALIXAudioProcessor& getProcessor() override { return processor; }
     int getMidiMapRevision() override { return 1; }
 
     PALIXAudioProcessor& processor;
     varn::ModAssignStore store;
+    std::shared_ptr<varn::VarnLookAndFeel> look = varn::VarnLookAndFeel::getShared();
 };
 
 class VoicingPanelTest : public ::testing::Test
