@@ -7,6 +7,7 @@
 #include "engine/voice/Voicing.h"
 #include "processor/ModelStore.h"
 #include "processor/PluginProcessor.h"
+#include "params/ParameterHelp.h"
 #include "processor/UndoManager.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
@@ -461,5 +462,32 @@ TEST_F (VoicingPanelTest, BoardPaintsBarsLitSlotsAndHover)
     // The sounding header is accent.
     EXPECT_EQ (px (19 + 14 * 5 + 1, 3), varn::accent);
     gallery ("bars");
+}
+} // namespace
+
+namespace
+{
+TEST_F (VoicingPanelTest, MenuChoicesAndTooltipRegions)
+{
+    p->setVoicingValue (2, 1, 0.5f);
+    board().handleMenuResult ({ 2, 2, 1 }, 2);
+    EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), VoicingPanel::SlotBoard::defaultCellValue (2, 1));
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
+    board().handleMenuResult ({ 2, 2, 1 }, 0); // dismissed
+    EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), 1);
+
+    hostSet ("voicing.seed", 12.0f);
+    panel->getSeedBox().handleMenuResult (2);
+    EXPECT_EQ (panel->getSeedBox().getShownSeed(), 0);
+
+    EXPECT_TRUE (board().tooltipAt ({ 100, 5 }).startsWith ("VOICE SLOTS" + varn::tipSeparator() + "the synth's 16"));
+    EXPECT_TRUE (board().tooltipAt ({ 100, 40 }).startsWith ("DETUNE GRID" + varn::tipSeparator()));
+    EXPECT_TRUE (board().tooltipAt ({ 100, 40 }).contains ("double-click = type a value"));
+    EXPECT_EQ (board().tooltipAt ({ 100, 90 }), "");
+    EXPECT_TRUE (panel->tooltipAt ({ 200, 40 }).startsWith ("VOICING READOUT" + varn::tipSeparator()));
+    EXPECT_TRUE (panel->tooltipAt ({ 320, 40 }).startsWith ("VOICE A-D" + varn::tipSeparator()));
+    EXPECT_TRUE (panel->tooltipAt ({ 140, 10 }).endsWith (juce::String::fromUTF8 ("\ndouble-click = type a value \xc2\xb7 alt-click = reset to default")));
+    EXPECT_TRUE (panel->getLaneTab (2).getTooltip().startsWith ("VOICE C" + varn::tipSeparator() + "VOICE C: per voice slot value (grid row C)"));
+    EXPECT_TRUE (panel->getLaneTab (2).getTooltip().endsWith (juce::String::fromUTF8 ("\xc2\xb7 live while VOICING is on")));
 }
 } // namespace
