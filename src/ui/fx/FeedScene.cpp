@@ -3,6 +3,11 @@
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
+#include "ui/fx/builders/DynamicsVisuals.h"
+#include "ui/fx/builders/EqVisual.h"
+#include "ui/fx/builders/GateTransientVisuals.h"
+#include "ui/fx/builders/MultibandVisual.h"
+#include "ui/fx/builders/ToneVisuals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,8 +149,19 @@ KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
 {
     // The pictures of the units join here as they are written; a kind without one keeps
     // its laid-out scene with nothing drawn in it (and its mix column, for a file IR).
-    juce::ignoreUnused (kind, resonatorTuned);
-    return nullptr;
+    juce::ignoreUnused (resonatorTuned);
+    switch (kind)
+    {
+        case visual::compression: return buildCompression;
+        case visual::distortion: return buildDistortion;
+        case visual::eq: return buildEq;
+        case visual::filter: return buildFilter;
+        case visual::multiband: return buildMultiband;
+        case visual::gate: return buildGate;
+        case visual::transient: return buildTransient;
+        case visual::dynamics: return buildDynamics;
+        default: return nullptr;
+    }
 }
 
 std::optional<ResonatorLayout> resonatorLayoutFor (const UnitSnapshot& snapshot, Rect p)

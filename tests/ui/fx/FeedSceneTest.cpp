@@ -66,7 +66,7 @@ TEST (FxFeedScene, DrawingAreaAndMinimumSizes)
 
     const auto s = buildFeedScene (unit (fxt::compression), { 10, 20, 200, 100 }, 0);
     expectRect (s.area, 14, 24, 192, 92);
-    expectRect (s.plot, 14, 24, 192, 92);
+    expectRect (s.plot, 14, 24, 174, 92); // the compressor's curve, left of its gain-reduction bar
     EXPECT_FLOAT_EQ (s.yScale, 1.0f);
     EXPECT_FLOAT_EQ (s.dbRange, 18.0f);
     EXPECT_FALSE (s.clipToPlot);
