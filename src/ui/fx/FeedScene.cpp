@@ -317,9 +317,35 @@ juce::String formatMs (double ms)
 
 juce::Path dashedPath (const juce::Path& path)
 {
+    // Each sub-path is dashed on its own: the framework's dashing carries a dash that is on
+    // at the end of one open sub-path over to the start of the next, drawing a solid line
+    // between them.
     juce::Path out;
     const float dashes[] = { 3.0f, 2.0f };
-    juce::PathStrokeType (0.9f).createDashedStroke (out, path, dashes, 2);
+    const juce::PathStrokeType stroke (0.9f);
+    juce::Path piece;
+    const auto flush = [&] {
+        if (piece.isEmpty())
+            return;
+        juce::Path dashed;
+        stroke.createDashedStroke (dashed, piece, dashes, 2);
+        out.addPath (dashed);
+        piece.clear();
+    };
+    for (juce::Path::Iterator i (path); i.next();)
+        switch (i.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                flush();
+                piece.startNewSubPath (i.x1, i.y1);
+                break;
+            case juce::Path::Iterator::lineTo: piece.lineTo (i.x1, i.y1); break;
+            case juce::Path::Iterator::quadraticTo: piece.quadraticTo (i.x1, i.y1, i.x2, i.y2); break;
+            case juce::Path::Iterator::cubicTo: piece.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3); break;
+            case juce::Path::Iterator::closePath: piece.closeSubPath(); break;
+            default: break;
+        }
+    flush();
     return out;
 }
 

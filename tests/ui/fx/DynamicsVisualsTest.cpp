@@ -87,6 +87,11 @@ TEST (FxCompressionVisual, AxisFollowsTheMakeUpGain)
     auto u = unit (fxt::compression, { { 0, 0.5f }, { 1, ratio4p5 }, { 5, 1.0f } });
     EXPECT_NEAR (u.compressorOutDb (-50.0f), -38.0f, 1e-4) << "12 dB above the input below the threshold";
     const auto s = scene (u, 200, 60);
+    // The threshold line and the 1:1 line are dashed apart: nothing joins the 1:1 line's
+    // end (1, 12/72) to the threshold line's top (0.52 at -28.8 dB).
+    const auto apart = scene (unit (fxt::compression, { { 0, 0.4f }, { 1, 1.0f }, { 5, 1.0f } }, 0.6f));
+    for (const auto& dash : pieces (items (apart, GridFill).at (0)->path))
+        ASSERT_LE (std::max (dash.getWidth(), dash.getHeight()), 4.0f) << "every piece is one 3 px dash";
     // The curve starts 12 dB above -60 dB in: 12 / 72 of the height above the bottom.
     EXPECT_NEAR (points (items (s, GlowCurve)[0]->path).front().y, 4 + 52 * (1 - 12.0f / 72.0f), 1e-3);
 }

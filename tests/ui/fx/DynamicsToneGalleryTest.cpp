@@ -1,0 +1,69 @@
+// Gallery pictures of the compressor, dynamics, multiband, gate, transient, distortion,
+// filter and EQ visuals as the feed panel draws them from a snapshot alone: one per unit
+// type and state, at two scales.
+#include "ScenePeek.h"
+
+#include <cmath>
+
+using namespace varn::fxfeed;
+using namespace varn::fxfeed::peek;
+
+namespace
+{
+struct Picture
+{
+    const char* panel;
+    const char* state;
+    UnitSnapshot snapshot;
+};
+
+float typeValue (int type) { return ((float) type + 0.5f) / 18.0f; }
+
+UnitSnapshot eqWith (std::initializer_list<std::pair<int, float>> params, float mix, bool allOff)
+{
+    auto s = unit (fxt::eq, params, mix);
+    if (allOff)
+        for (auto& b : s.eqBands.bands)
+            b.on = false;
+    return s;
+}
+
+std::vector<Picture> pictures()
+{
+    const float ratio4p5 = (float) (std::log (4.5) / std::log (20.0));
+    std::vector<Picture> list;
+    list.push_back ({ "fx-feed-compression", "minus-24-4p5", unit (fxt::compression, { { 0, 0.5f }, { 1, ratio4p5 }, { 2, 0.36f }, { 3, 0.7f }, { 4, 0.3f }, { 5, 0.5f } }) });
+    list.push_back ({ "fx-feed-compression", "limit-gain-12-mix-60", unit (fxt::compression, { { 0, 0.4f }, { 1, 1.0f }, { 5, 1.0f } }, 0.6f) });
+    list.push_back ({ "fx-feed-dynamics", "comp-curve", unit (fxt::dynamics, { { 1, 0.3f }, { 2, 0.5f }, { 3, 0.2f }, { 4, 0.3f }, { 5, 0.5f }, { 6, 0.5f } }) });
+    list.push_back ({ "fx-feed-dynamics", "gate-stage-mix-70",
+                      unit (fxt::dynamics, { { 0, 0.3f }, { 1, 0.5f }, { 2, 0.8f }, { 3, 0.5f }, { 4, 0.25f }, { 5, 0.6f }, { 6, 0.5f }, { 7, 0.35f }, { 8, 0.5f } }, 0.7f) });
+    list.push_back ({ "fx-feed-multiband", "default", unit (fxt::multiband, { { 0, 0.5f }, { 1, 0.5f }, { 2, 0.5f }, { 3, 0.5f }, { 4, 0.5f }, { 5, 0.5f }, { 6, 0.5f }, { 7, 0.5f } }) });
+    list.push_back ({ "fx-feed-multiband", "deep-gains-mix-50", unit (fxt::multiband, { { 0, 1.0f }, { 1, 1.0f }, { 2, 0.8f }, { 3, 0.2f }, { 4, 0.6f }, { 5, 0.9f }, { 6, 0.8f }, { 7, 0.3f } }, 0.5f) });
+    list.push_back ({ "fx-feed-gate", "minus-38-hold-250", unit (fxt::gate, { { 0, 0.5f }, { 1, 0.4f }, { 2, 0.5f }, { 3, 0.5f } }) });
+    list.push_back ({ "fx-feed-gate", "long-mix-40", unit (fxt::gate, { { 0, 0.8f }, { 1, 0.9f }, { 2, 0.9f }, { 3, 0.8f } }, 0.4f) });
+    list.push_back ({ "fx-feed-transient", "neutral", unit (fxt::transient, { { 0, 0.5f }, { 1, 0.5f }, { 2, 0.5f }, { 8, 0.5f } }) });
+    list.push_back ({ "fx-feed-transient", "attack-up-sustain-down-mix-60", unit (fxt::transient, { { 0, 1.0f }, { 1, 0.2f }, { 2, 0.5f }, { 8, 0.7f } }, 0.6f) });
+    list.push_back ({ "fx-feed-distortion", "tanh", unit (fxt::distortion, { { 0, 0.4f }, { 1, 0.5f }, { 3, 0.5f }, { 5, 1.0f } }) });
+    list.push_back ({ "fx-feed-distortion", "fold-tone-mix-50", unit (fxt::distortion, { { 0, 0.7f }, { 1, 0.8f }, { 2, 0.5f }, { 3, 0.6f }, { 4, 0.4f }, { 5, 0.6f } }, 0.5f) });
+    list.push_back ({ "fx-feed-filter", "lowpass-24-resonant", unit (fxt::filter, { { 0, typeValue (0) }, { 1, 0.5f }, { 2, 0.8f }, { 4, 0.5f } }) });
+    list.push_back ({ "fx-feed-filter", "peak-mix-60", unit (fxt::filter, { { 0, typeValue (4) }, { 1, 0.3f }, { 2, 0.9f }, { 3, 0.4f } }, 0.6f) });
+    list.push_back ({ "fx-feed-filter", "comb-neg", unit (fxt::filter, { { 0, typeValue (10) }, { 1, 0.45f }, { 2, 0.7f }, { 4, 0.5f } }) });
+    list.push_back ({ "fx-feed-eq", "bell-selected", eqWith ({ { 0, 0.55f }, { 1, 0.72f }, { 2, 0.45f }, { 3, 0.5f } }, 1.0f, false) });
+    list.push_back ({ "fx-feed-eq", "all-off-spectrum", eqWith ({ { 0, 0.5f }, { 1, 0.5f }, { 2, 0.5f }, { 3, 0.5f }, { 4, 1.0f } }, 1.0f, true) });
+    auto cut = eqWith ({ { 0, 0.25f }, { 1, 0.5f }, { 2, 0.6f }, { 3, 0.6f } }, 0.7f, false);
+    cut.eqBands.bands[0].type = palix::eqtype::lowCut;
+    cut.eqBands.selected = 0;
+    list.push_back ({ "fx-feed-eq", "low-cut-out-plus-3-mix-70", cut });
+    return list;
+}
+} // namespace
+
+TEST (FxToneDynamicsGallery, EveryUnitAndState)
+{
+    for (const auto& p : pictures())
+    {
+        const auto image = gallery (p.snapshot, p.panel, p.state);
+        // Something is drawn over the strip's surface in every picture.
+        EXPECT_GT (varn::test::countChangedPixels (image, varn::plate), 800) << p.panel << " " << p.state;
+    }
+}
