@@ -67,3 +67,28 @@ TEST (FxToneDynamicsGallery, EveryUnitAndState)
         EXPECT_GT (varn::test::countChangedPixels (image, varn::plate), 800) << p.panel << " " << p.state;
     }
 }
+
+TEST (FxToneDynamicsGallery, ValuesThatAreNotNumbersStillDrawFiniteGeometry)
+{
+    const float nan = std::nanf ("");
+    for (int type : { fxt::compression, fxt::dynamics, fxt::multiband, fxt::gate, fxt::transient, fxt::distortion,
+                      fxt::filter, fxt::eq })
+        for (const auto& size : { juce::Point<float> (280, 110), juce::Point<float> (58, 24) })
+        {
+            auto u = unit (type, {}, nan);
+            for (int i = 0; i < 10; ++i)
+                u.setParam (i, nan);
+            u.eqBands.bands[2].frequency = nan;
+            const auto s = scene (u, size.x, size.y);
+            ASSERT_FALSE (s.items.empty()) << type;
+            for (const auto& item : s.items)
+            {
+                const auto b = item.path.getBounds().getUnion (item.fillPath.getBounds());
+                EXPECT_TRUE (std::isfinite (b.getX()) && std::isfinite (b.getY()) && std::isfinite (b.getRight())
+                             && std::isfinite (b.getBottom()))
+                    << type << " item " << item.kind;
+            }
+            for (const auto& label : s.labels)
+                EXPECT_TRUE (std::isfinite (label.x) && std::isfinite (label.y)) << type;
+        }
+}

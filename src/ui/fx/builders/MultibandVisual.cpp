@@ -137,11 +137,17 @@ void buildMultiband (SceneBuilder& b, const UnitSnapshot& s)
 
     juce::Path axis;
     axis.addRectangle (a.getX(), sy + 2.0f, a.getWidth(), 1.0f);
-    for (double hz : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
+    // The decades 100 Hz, 1 kHz and 10 kHz get the longer ticks.
+    constexpr struct
     {
-        const float xt = clampTo (std::round (axisX (hz, a)), a.getX(), a.getX() + a.getWidth() - 1.0f);
-        const bool decade = hz == 100.0 || hz == 1000.0 || hz == 10000.0;
-        axis.addRectangle (xt, sy + 2.0f, 1.0f, decade ? 4.0f : 2.5f);
+        double hz;
+        float length;
+    } ticksHz[] = { { 20.0, 2.5f },   { 50.0, 2.5f },   { 100.0, 4.0f },  { 200.0, 2.5f },   { 500.0, 2.5f },
+                    { 1000.0, 4.0f }, { 2000.0, 2.5f }, { 5000.0, 2.5f }, { 10000.0, 4.0f }, { 20000.0, 2.5f } };
+    for (const auto& tick : ticksHz)
+    {
+        const float xt = clampTo (std::round (axisX (tick.hz, a)), a.getX(), a.getX() + a.getWidth() - 1.0f);
+        axis.addRectangle (xt, sy + 2.0f, 1.0f, tick.length);
     }
     add (InkShade, axis, 0.9f);
 }
