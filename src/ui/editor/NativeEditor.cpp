@@ -97,6 +97,9 @@ void NativeEditor::ContentComp::paintStaticChrome (juce::Graphics& g) const
 NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), store (p), mainPage (p)
 {
+    // The store follows the processor's rows: every edit, undo and state load reports here,
+    // and a row the processor refused never lingers in the store.
+    processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
     store.pullFromProcessor();
 
     startOperatorImport = [this] (const juce::File& file)
@@ -183,6 +186,7 @@ NativeEditor::~NativeEditor()
 {
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
+    processor.onModRowsChanged = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();

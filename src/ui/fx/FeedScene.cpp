@@ -3,11 +3,15 @@
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
+#include "ui/fx/builders/DelayReverbVisuals.h"
 #include "ui/fx/builders/DynamicsVisuals.h"
 #include "ui/fx/builders/EqVisual.h"
 #include "ui/fx/builders/GateTransientVisuals.h"
+#include "ui/fx/builders/IrReverbVisuals.h"
+#include "ui/fx/builders/ModulationVisuals.h"
 #include "ui/fx/builders/MultibandVisual.h"
 #include "ui/fx/builders/ToneVisuals.h"
+#include "ui/fx/builders/UtilityVisual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,21 +151,37 @@ juce::Path SceneBuilder::sampleCurve (float u0, float u1, float step, const std:
 //==============================================================================
 KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
 {
-    // The pictures of the units join here as they are written; a kind without one keeps
-    // its laid-out scene with nothing drawn in it (and its mix column, for a file IR).
-    juce::ignoreUnused (resonatorTuned);
-    switch (kind)
+    // One line per picture; a kind without one keeps its laid-out scene with nothing drawn
+    // in it (and its mix column, for a file IR). RESONATOR has one per mode.
+    struct Entry
     {
-        case visual::compression: return buildCompression;
-        case visual::distortion: return buildDistortion;
-        case visual::eq: return buildEq;
-        case visual::filter: return buildFilter;
-        case visual::multiband: return buildMultiband;
-        case visual::gate: return buildGate;
-        case visual::transient: return buildTransient;
-        case visual::dynamics: return buildDynamics;
-        default: return nullptr;
-    }
+        int32_t kind;
+        bool tuned;
+        KindBuilder build;
+    };
+    static constexpr Entry table[] = {
+        { visual::delay, true, buildDelay },
+        { visual::reverb, true, buildReverb },
+        { visual::reverbBuiltInIr, true, buildIrEarly },
+        { visual::reverbFileIr, true, buildIrFile },
+        { visual::utility, true, buildUtility },
+        { visual::chorus, true, buildChorus },
+        { visual::phaser, true, buildPhaser },
+        { visual::flanger, true, buildFlanger },
+        { visual::gaterLfo, true, buildGaterLfo },
+        { visual::compression, true, buildCompression },
+        { visual::distortion, true, buildDistortion },
+        { visual::eq, true, buildEq },
+        { visual::filter, true, buildFilter },
+        { visual::multiband, true, buildMultiband },
+        { visual::gate, true, buildGate },
+        { visual::transient, true, buildTransient },
+        { visual::dynamics, true, buildDynamics },
+    };
+    for (const auto& entry : table)
+        if (entry.kind == kind && (kind != visual::resonator || entry.tuned == resonatorTuned))
+            return entry.build;
+    return nullptr;
 }
 
 std::optional<ResonatorLayout> resonatorLayoutFor (const UnitSnapshot& snapshot, Rect p)

@@ -52,7 +52,16 @@ TEST_F (EditorWindow, IsWhatTheProcessorMakes)
     // A new editor starts from the rows the processor holds.
     host->getModAssignStore().addRow (0, "op.A.level");
     ASSERT_EQ (host->getModAssignStore().size(), 1);
+
+    // The store follows the processor: a row it refuses (no modulation target) does not
+    // linger, and an undo reaches the store; a closed editor leaves no callback behind.
+    host->getModAssignStore().addRow (0, "op.A.tune");
+    EXPECT_EQ (host->getModAssignStore().size(), 1);
+    proc->undoManager.undo();
+    EXPECT_EQ (host->getModAssignStore().size(), proc->modAssignmentsToVar().size());
+    proc->undoManager.redo();
     editor.reset();
+    EXPECT_FALSE (proc->onModRowsChanged);
     EXPECT_EQ (open().getModAssignStore().size(), 1);
 }
 
