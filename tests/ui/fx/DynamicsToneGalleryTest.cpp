@@ -92,3 +92,33 @@ TEST (FxToneDynamicsGallery, ValuesThatAreNotNumbersStillDrawFiniteGeometry)
                 EXPECT_TRUE (std::isfinite (label.x) && std::isfinite (label.y)) << type;
         }
 }
+
+TEST (FxToneDynamicsGallery, CurveBoxFillsTheRegionItsFillPathCloses)
+{
+    // An open curve with the region under it down to a level: the region is tinted, not
+    // the sliver the curve's own ends would close.
+    FeedScene s;
+    s.area = s.plot = { 0, 0, 100, 40 };
+    SceneItem box;
+    box.kind = InkBox;
+    box.path.startNewSubPath (0, 10);
+    box.path.lineTo (50, 5);
+    box.path.lineTo (100, 10);
+    box.fillPath = box.path;
+    box.fillPath.lineTo (100, 30);
+    box.fillPath.lineTo (0, 30);
+    box.fillPath.closeSubPath();
+    const auto image = varn::test::paintToImage (
+        100, 40, 1.0f, [&] (juce::Graphics& g) { paintSceneItem (g, box, s, juce::Colour (defaultAccent), juce::Colour (defaultAccent2)); },
+        juce::Colours::black);
+    EXPECT_GT (image.getPixelAt (50, 20).getBrightness(), 0.05f) << "under the curve";
+    EXPECT_LT (image.getPixelAt (50, 36).getBrightness(), 0.01f) << "below the level";
+
+    // Without a fillPath the box fills its own path, as before.
+    box.fillPath.clear();
+    const auto plain = varn::test::paintToImage (
+        100, 40, 1.0f, [&] (juce::Graphics& g) { paintSceneItem (g, box, s, juce::Colour (defaultAccent), juce::Colour (defaultAccent2)); },
+        juce::Colours::black);
+    EXPECT_LT (plain.getPixelAt (50, 20).getBrightness(), 0.01f);
+    EXPECT_GT (plain.getPixelAt (50, 8).getBrightness(), 0.05f);
+}
