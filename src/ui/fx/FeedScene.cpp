@@ -3,13 +3,19 @@
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
+#include "ui/fx/builders/DegradeVisuals.h"
 #include "ui/fx/builders/DelayReverbVisuals.h"
 #include "ui/fx/builders/DynamicsVisuals.h"
 #include "ui/fx/builders/EqVisual.h"
+#include "ui/fx/builders/ExciterVisual.h"
 #include "ui/fx/builders/GateTransientVisuals.h"
+#include "ui/fx/builders/GaterStepsVisual.h"
 #include "ui/fx/builders/IrReverbVisuals.h"
 #include "ui/fx/builders/ModulationVisuals.h"
 #include "ui/fx/builders/MultibandVisual.h"
+#include "ui/fx/builders/PitchVisuals.h"
+#include "ui/fx/builders/ResonatorVisuals.h"
+#include "ui/fx/builders/StutterVisual.h"
 #include "ui/fx/builders/ToneVisuals.h"
 #include "ui/fx/builders/UtilityVisual.h"
 
@@ -169,6 +175,15 @@ KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
         { visual::phaser, true, buildPhaser },
         { visual::flanger, true, buildFlanger },
         { visual::gaterLfo, true, buildGaterLfo },
+        { visual::degradeCrush, true, buildDegradeCrush },
+        { visual::degradeTape, true, buildDegradeTape },
+        { visual::gaterSteps, true, buildGaterSteps },
+        { visual::stutter, true, buildStutter },
+        { visual::exciter, true, buildExciter },
+        { visual::pitch, true, buildPitch },
+        { visual::freqShift, true, buildFreqShift },
+        { visual::resonator, true, buildResonatorNotes },
+        { visual::resonator, false, buildResonatorComb },
         { visual::compression, true, buildCompression },
         { visual::distortion, true, buildDistortion },
         { visual::eq, true, buildEq },
