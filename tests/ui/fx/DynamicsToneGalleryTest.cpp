@@ -62,7 +62,7 @@ TEST (FxToneDynamicsGallery, EveryUnitAndState)
 {
     for (const auto& p : pictures())
     {
-        const auto image = gallery (p.snapshot, p.panel, p.state);
+        const auto image = galleryPicture (p.snapshot, p.panel, p.state);
         // Something is drawn over the strip's surface in every picture.
         EXPECT_GT (varn::test::countChangedPixels (image, varn::plate), 800) << p.panel << " " << p.state;
     }
@@ -79,7 +79,7 @@ TEST (FxToneDynamicsGallery, ValuesThatAreNotNumbersStillDrawFiniteGeometry)
             for (int i = 0; i < 10; ++i)
                 u.setParam (i, nan);
             u.eqBands.bands[2].frequency = nan;
-            const auto s = scene (u, size.x, size.y);
+            const auto s = sceneOf (u, size.x, size.y);
             ASSERT_FALSE (s.items.empty()) << type;
             for (const auto& item : s.items)
             {

@@ -24,7 +24,7 @@ float curveDbAtY (float y, const Rect& c) { return 72.0f * (1.0f - (y - c.getY()
 
 TEST (FxCompressionVisual, LayoutBarAndTicks)
 {
-    const auto s = scene (unit (fxt::compression, { { 0, 0.5f }, { 1, ratio4p5 } }), 200, 60);
+    const auto s = sceneOf (unit (fxt::compression, { { 0, 0.5f }, { 1, ratio4p5 } }), 200, 60);
     // Drawing area (4, 4, 192, 52): the 14 px bar column and a 4 px gap at the right.
     expectRect (s.plot, 4, 4, 174, 52, "plot");
     expectRect (s.curveArea, 4, 4, 174, 52, "curve area");
@@ -32,12 +32,12 @@ TEST (FxCompressionVisual, LayoutBarAndTicks)
     // bx = round(4 + 192 - 14 + 7 - 2.5) = 187, barH = 52 - 14.
     expectRect (s.data.grMeter, 187, 6, 5, 38, "bar");
 
-    const auto ticks = pieces (items (s, InkShade).at (0)->path);
+    const auto ticks = subPathBounds (itemsOf (s, InkShade).at (0)->path);
     ASSERT_EQ (ticks.size(), 4u);
     const float tickY[] = { 7, 18, 29, 39 }; // round(36 x o / 20 + 7)
     for (size_t i = 0; i < 4; ++i)
         expectRect (ticks[i], 183.5f, tickY[i], 2.5f, 1, "tick");
-    EXPECT_FLOAT_EQ (items (s, InkShade)[0]->opacity, 0.8f);
+    EXPECT_FLOAT_EQ (itemsOf (s, InkShade)[0]->opacity, 0.8f);
 
     const auto& gr = s.labels[2];
     EXPECT_EQ (gr.text, "GR");
@@ -64,9 +64,9 @@ TEST (FxCompressionVisual, CaptionsTable)
     };
     for (const auto& c : cases)
     {
-        const auto s = scene (unit (fxt::compression, { { 0, c.p0 }, { 1, c.p1 }, { 2, c.p2 }, { 3, c.p3 } }));
-        EXPECT_EQ (text (s, 0), c.top);
-        EXPECT_EQ (text (s, 1), c.times);
+        const auto s = sceneOf (unit (fxt::compression, { { 0, c.p0 }, { 1, c.p1 }, { 2, c.p2 }, { 3, c.p3 } }));
+        EXPECT_EQ (labelOf (s, 0), c.top);
+        EXPECT_EQ (labelOf (s, 1), c.times);
         EXPECT_EQ (s.labels[0].anchor, -1);
         EXPECT_FLOAT_EQ (s.labels[0].y, 0.1f);
         EXPECT_FLOAT_EQ (s.labels[1].y, 0.3f);
@@ -86,24 +86,24 @@ TEST (FxCompressionVisual, AxisFollowsTheMakeUpGain)
 
     auto u = unit (fxt::compression, { { 0, 0.5f }, { 1, ratio4p5 }, { 5, 1.0f } });
     EXPECT_NEAR (u.compressorOutDb (-50.0f), -38.0f, 1e-4) << "12 dB above the input below the threshold";
-    const auto s = scene (u, 200, 60);
+    const auto s = sceneOf (u, 200, 60);
     // The threshold line and the 1:1 line are dashed apart: nothing joins the 1:1 line's
     // end (1, 12/72) to the threshold line's top (0.52 at -28.8 dB).
-    const auto apart = scene (unit (fxt::compression, { { 0, 0.4f }, { 1, 1.0f }, { 5, 1.0f } }, 0.6f));
-    for (const auto& dash : pieces (items (apart, GridFill).at (0)->path))
+    const auto apart = sceneOf (unit (fxt::compression, { { 0, 0.4f }, { 1, 1.0f }, { 5, 1.0f } }, 0.6f));
+    for (const auto& dash : subPathBounds (itemsOf (apart, GridFill).at (0)->path))
         ASSERT_LE (std::max (dash.getWidth(), dash.getHeight()), 4.0f) << "every piece is one 3 px dash";
     // The curve starts 12 dB above -60 dB in: 12 / 72 of the height above the bottom.
-    EXPECT_NEAR (points (items (s, GlowCurve)[0]->path).front().y, 4 + 52 * (1 - 12.0f / 72.0f), 1e-3);
+    EXPECT_NEAR (pointsOf (itemsOf (s, GlowCurve)[0]->path).front().y, 4 + 52 * (1 - 12.0f / 72.0f), 1e-3);
 }
 
 TEST (FxCompressionVisual, CurvesByMix)
 {
     // 100 % wet: the threshold line, the after-mix curve, no faint curve.
     auto u = unit (fxt::compression, { { 0, 0.5f }, { 1, ratio4p5 }, { 5, 0.5f } }, 1.0f);
-    auto s = scene (u, 200, 60);
-    EXPECT_EQ (kinds (s), (std::vector<int> { InkShade, GridFill, GlowCurve }));
+    auto s = sceneOf (u, 200, 60);
+    EXPECT_EQ (kindsOf (s), (std::vector<int> { InkShade, GridFill, GlowCurve }));
     // 2 x 174 / 0.5 / 2 + 1 points, each at the compressor's output level.
-    auto pts = points (items (s, GlowCurve)[0]->path);
+    auto pts = pointsOf (itemsOf (s, GlowCurve)[0]->path);
     ASSERT_EQ (pts.size(), 349u);
     for (size_t i = 0; i < pts.size(); i += 29)
     {
@@ -115,16 +115,16 @@ TEST (FxCompressionVisual, CurvesByMix)
 
     // Limit: nearly flat above the threshold.
     u.p1 = 0.99f;
-    s = scene (u, 200, 60);
-    pts = points (items (s, GlowCurve)[0]->path);
+    s = sceneOf (u, 200, 60);
+    pts = pointsOf (itemsOf (s, GlowCurve)[0]->path);
     EXPECT_NEAR (pts.back().y, pts[(size_t) (348 * 36 / 60)].y, 0.2f);
 
     // Dry: the after-mix curve lies on the 1:1 line, the faint one is the compressor's.
     u = unit (fxt::compression, { { 0, 0.5f }, { 1, ratio4p5 }, { 5, 0.5f } }, 0.0f);
-    s = scene (u, 200, 60);
-    EXPECT_EQ (kinds (s), (std::vector<int> { InkShade, GridFill, AccentCurve, GlowCurve }));
-    EXPECT_FLOAT_EQ (items (s, AccentCurve)[0]->opacity, 0.4f);
-    pts = points (items (s, GlowCurve)[0]->path);
+    s = sceneOf (u, 200, 60);
+    EXPECT_EQ (kindsOf (s), (std::vector<int> { InkShade, GridFill, AccentCurve, GlowCurve }));
+    EXPECT_FLOAT_EQ (itemsOf (s, AccentCurve)[0]->opacity, 0.4f);
+    pts = pointsOf (itemsOf (s, GlowCurve)[0]->path);
     for (size_t i = 0; i < pts.size(); i += 17)
         EXPECT_NEAR (pts[i].y, 4 + 52 * (1.0f - (float) i / 348.0f), 1e-3);
 
@@ -138,14 +138,14 @@ TEST (FxCompressionVisual, CurvesByMix)
 //==============================================================================
 TEST (FxDynamicsVisual, AreasBarAndHistory)
 {
-    const auto s = scene (unit (fxt::dynamics));
+    const auto s = sceneOf (unit (fxt::dynamics));
     // Panel 280 x 110: W = 272 - 18, 30 px of axis labels, R = 224, the curve 0.6 R wide.
     expectRect (s.curveArea, 34, 4, 134, 88, "curve");
     expectRect (s.plot, 34, 4, 134, 88, "plot");
     expectRect (s.data.grMeter, 267, 6, 5, 88, "bar");
     // The side area starts 0.6 R + 7 in: (175, 4, 83, 102); the history sits under the figures.
     expectRect (s.data.grHistory, 175, 23, 83, 82, "history");
-    EXPECT_EQ (text (s, 2), "GR");
+    EXPECT_EQ (labelOf (s, 2), "GR");
 
     // The curve's y per column: 135 entries from -60 dB (out -60) to 0 dB (the COMP
     // starter's -17 dB).
@@ -155,7 +155,7 @@ TEST (FxDynamicsVisual, AreasBarAndHistory)
     EXPECT_NEAR (curveDbAtY (s.data.curveY[(size_t) std::lround (134 * 36 / 60.0)], s.curveArea), -24.0f, 0.25f);
 
     // Too narrow for a curve (R = 0): two entries, for -60 and 0 dB, at the bottom-left x.
-    const auto narrow = scene (unit (fxt::dynamics), 50, 110);
+    const auto narrow = sceneOf (unit (fxt::dynamics), 50, 110);
     EXPECT_FLOAT_EQ (narrow.curveArea.getWidth(), 0.0f);
     EXPECT_EQ (narrow.data.curveY.size(), 2u);
 }
@@ -189,17 +189,17 @@ TEST (FxDynamicsVisual, ItemsByState)
     };
     for (const auto& c : cases)
     {
-        const auto s = scene (unit (fxt::dynamics, c.params, c.mix));
-        EXPECT_EQ (kinds (s), c.kinds) << c.what;
-        EXPECT_EQ (text (s, 4), c.gate) << c.what;
+        const auto s = sceneOf (unit (fxt::dynamics, c.params, c.mix));
+        EXPECT_EQ (kindsOf (s), c.kinds) << c.what;
+        EXPECT_EQ (labelOf (s, 4), c.gate) << c.what;
     }
 
     // The gate: shaded to its left, its line half a pixel in, its caption at the curve's corner.
-    const auto s = scene (unit (fxt::dynamics, { { 0, 0.505f } }));
+    const auto s = sceneOf (unit (fxt::dynamics, { { 0, 0.505f } }));
     const float gx = std::round (30.0f / 60.0f * 134 + 34);
-    expectRect (items (s, InkShade)[2]->path.getBounds(), 34, 4, gx - 34, 88, "shade");
-    EXPECT_FLOAT_EQ (items (s, InkShade)[2]->opacity, 0.3f);
-    expectRect (items (s, AccentCurve)[0]->path.getBounds(), gx + 0.5f, 4, 0, 88, "gate line");
+    expectRect (itemsOf (s, InkShade)[2]->path.getBounds(), 34, 4, gx - 34, 88, "shade");
+    EXPECT_FLOAT_EQ (itemsOf (s, InkShade)[2]->opacity, 0.3f);
+    expectRect (itemsOf (s, AccentCurve)[0]->path.getBounds(), gx + 0.5f, 4, 0, 88, "gate line");
     EXPECT_NEAR (s.labels[4].x, (34 + 4 - 4.0f) / 272, 1e-5);
     EXPECT_NEAR (s.labels[4].y, (4 + 6 - 4.0f) / 102, 1e-5);
     // Below the gate the curve sits on the floor.
@@ -228,8 +228,8 @@ TEST (FxDynamicsVisual, CurveLookupAndStage)
     EXPECT_FALSE (DynamicsStage::of (unit (fxt::dynamics, { { 8, 0.003f } })).on);
 
     // The full curve runs 18 dB under the dashed one at -24 dB in.
-    const auto s = scene (u);
-    const auto full = points (items (s, GlowCurve)[0]->path);
+    const auto s = sceneOf (u);
+    const auto full = pointsOf (itemsOf (s, GlowCurve)[0]->path);
     const size_t at = full.size() * 36 / 60;
     EXPECT_NEAR (curveDbAtY (full[at].y, s.curveArea), -42.0f, 0.5f);
 }
@@ -237,31 +237,31 @@ TEST (FxDynamicsVisual, CurveLookupAndStage)
 TEST (FxDynamicsVisual, EnvelopeSketch)
 {
     // Attack 0, hold off, release 0: 3 + 0 + 8 px; depth round(0.55 x 82) = 45.
-    auto s = scene (unit (fxt::dynamics, { { 1, 0.0f }, { 2, 0.0f }, { 3, 0.0f } }));
-    auto line = items (s, AccentCurve).back();
+    auto s = sceneOf (unit (fxt::dynamics, { { 1, 0.0f }, { 2, 0.0f }, { 3, 0.0f } }));
+    auto line = itemsOf (s, AccentCurve).back();
     EXPECT_FLOAT_EQ (line->opacity, 0.55f);
-    auto pts = points (line->path);
+    auto pts = pointsOf (line->path);
     ASSERT_EQ (pts.size(), 3u + 8u);
     EXPECT_EQ (pts[0], juce::Point<float> (178, 24));
     EXPECT_EQ (pts[1], juce::Point<float> (181, 69));
     EXPECT_EQ (pts[2], juce::Point<float> (181, 69));
     EXPECT_NEAR (pts.back().x, 189, 1e-4);
     EXPECT_NEAR (pts.back().y, 24 + 45 * std::exp (-4.0f), 1e-4);
-    const auto shade = items (s, InkShade).back();
+    const auto shade = itemsOf (s, InkShade).back();
     EXPECT_FLOAT_EQ (shade->opacity, 0.22f);
-    const auto shaded = points (shade->path);
+    const auto shaded = pointsOf (shade->path);
     ASSERT_EQ (shaded.size(), pts.size() + 1) << "the sketch, back up to its start line";
     EXPECT_EQ (shaded.back(), juce::Point<float> (189, 24));
 
     // Everything long: 16 + 16 + 38 = 70 px fits 77; in a narrower side area they shrink to fit.
-    s = scene (unit (fxt::dynamics, { { 1, 1.0f }, { 2, 1.0f }, { 3, 1.0f } }), 220, 110);
+    s = sceneOf (unit (fxt::dynamics, { { 1, 1.0f }, { 2, 1.0f }, { 3, 1.0f } }), 220, 110);
     const float avail = std::max (s.data.grHistory.getWidth() - 6, 8.0f);
-    pts = points (items (s, AccentCurve).back()->path);
+    pts = pointsOf (itemsOf (s, AccentCurve).back()->path);
     EXPECT_NEAR (pts.back().x - pts.front().x, avail, 1e-3);
 
     // A history strip under 8 px: no sketch.
-    s = scene (unit (fxt::dynamics), 280, 30);
+    s = sceneOf (unit (fxt::dynamics), 280, 30);
     EXPECT_LT (s.data.grHistory.getHeight(), 8.0f);
-    for (const auto* item : items (s, AccentCurve))
+    for (const auto* item : itemsOf (s, AccentCurve))
         EXPECT_NE (item->opacity, 0.55f);
 }

@@ -37,13 +37,13 @@ TEST (FxDistortionVisual, ScaleAndCurves)
 {
     // TANH at no drive, trim 0 dB, 100 % wet: the peak is tanh(1).
     auto u = unit (fxt::distortion, { { 0, 0.0f }, { 2, 0.0f }, { 3, 0.5f }, { 1, 0.5f } });
-    auto s = scene (u);
+    auto s = sceneOf (u);
     EXPECT_NEAR (s.yScale, 1.05f * std::tanh (1.0f), 1e-5);
     EXPECT_NEAR (s.yScale, 0.800f, 1e-3);
     expectRect (s.curveArea, 4, 4, 272, 102, "curve area");
     EXPECT_TRUE (s.clipToPlot);
-    EXPECT_EQ (kinds (s), (std::vector<int> { GridFill, InkCurve, GlowCurve }));
-    auto bright = points (items (s, GlowCurve)[0]->path);
+    EXPECT_EQ (kindsOf (s), (std::vector<int> { GridFill, InkCurve, GlowCurve }));
+    auto bright = pointsOf (itemsOf (s, GlowCurve)[0]->path);
     ASSERT_EQ (bright.size(), (size_t) (272 / 0.35f) + 1);
     EXPECT_NEAR (bright.front().y, 4 + 102 * (0.5f + 0.5f * std::tanh (1.0f) / s.yScale), 1e-3);
     EXPECT_NEAR (bright[bright.size() / 2].y, 4 + 51, 0.2f) << "through the middle";
@@ -51,11 +51,11 @@ TEST (FxDistortionVisual, ScaleAndCurves)
     // Dry, with a wet peak above 1 (HARD at +6 dB trim): the scale covers the faint curve,
     // so the bright diagonal shrinks.
     u = unit (fxt::distortion, { { 2, 1.5f / 7 }, { 3, 1.0f } }, 0.0f);
-    s = scene (u);
+    s = sceneOf (u);
     const float trim = std::pow (10.0f, 0.3f);
     EXPECT_NEAR (s.yScale, 1.05f * trim, 1e-4);
-    EXPECT_EQ (kinds (s), (std::vector<int> { GridFill, InkCurve, AccentCurve, GlowCurve }));
-    bright = points (items (s, GlowCurve)[0]->path);
+    EXPECT_EQ (kindsOf (s), (std::vector<int> { GridFill, InkCurve, AccentCurve, GlowCurve }));
+    bright = pointsOf (itemsOf (s, GlowCurve)[0]->path);
     EXPECT_NEAR (bright.back().y, 4 + 102 * (0.5f - 0.5f / s.yScale), 1e-3);
     EXPECT_NEAR (u.distortionOut (0.7f), 0.7f, 1e-6);
     u.mix = 0.25f;
@@ -69,8 +69,8 @@ TEST (FxDistortionVisual, FilterResponse)
     auto u = unit (fxt::distortion, { { 1, 0.5f }, { 3, 0.5f }, { 4, 0.0f }, { 5, 1.0f } });
     const auto f = DistortionFilters::of (u);
     EXPECT_NEAR (f.levelDb (1000.0), 0.0, 0.1);
-    auto s = scene (u);
-    auto grey = points (items (s, InkCurve)[0]->path);
+    auto s = sceneOf (u);
+    auto grey = pointsOf (itemsOf (s, InkCurve)[0]->path);
     ASSERT_EQ (grey.size(), 273u);
     EXPECT_NEAR (grey[136].y, 4 + 102 * (12.0f / 36.0f), 0.3f);
 
@@ -86,8 +86,8 @@ TEST (FxDistortionVisual, FilterResponse)
     // At 32 kHz the axis above 15.68 kHz stays at 0.49 x the rate.
     u = unit (fxt::distortion, { { 5, 0.3f } });
     u.sampleRate = 32000.0f;
-    s = scene (u);
-    grey = points (items (s, InkCurve)[0]->path);
+    s = sceneOf (u);
+    grey = pointsOf (itemsOf (s, InkCurve)[0]->path);
     EXPECT_FLOAT_EQ (grey.back().y, grey[grey.size() - 2].y);
     EXPECT_GT (grey.back().y, grey.front().y) << "the high cut pulls the top end down";
 }
@@ -111,44 +111,44 @@ TEST (FxFilterVisual, CaptionsTable)
     };
     for (const auto& c : cases)
     {
-        const auto s = scene (unit (fxt::filter, { { 0, filterTypeValue (c.type) }, { 1, c.cutoff }, { 4, choiceValue (c.choice) } }));
+        const auto s = sceneOf (unit (fxt::filter, { { 0, filterTypeValue (c.type) }, { 1, c.cutoff }, { 4, choiceValue (c.choice) } }));
         const auto& label = s.labels[1];
         EXPECT_EQ (label.text, c.name);
         EXPECT_FLOAT_EQ (label.x, c.x) << c.name;
         EXPECT_EQ (label.anchor, c.anchor) << c.name;
-        EXPECT_EQ (text (s, 0), palix::formatHzKhz (20.0 * std::pow (1000.0, (double) c.cutoff)));
+        EXPECT_EQ (labelOf (s, 0), palix::formatHzKhz (20.0 * std::pow (1000.0, (double) c.cutoff)));
         EXPECT_FLOAT_EQ (s.labels[0].x, std::clamp (c.cutoff, 0.06f, 0.94f));
         EXPECT_FLOAT_EQ (s.labels[0].y, 0.07f);
     }
-    EXPECT_EQ (text (scene (unit (fxt::filter, { { 1, 0.01f } })), 0), "21HZ");
-    EXPECT_FLOAT_EQ (scene (unit (fxt::filter, { { 1, 0.01f } })).labels[0].x, 0.06f);
+    EXPECT_EQ (labelOf (sceneOf (unit (fxt::filter, { { 1, 0.01f } })), 0), "21HZ");
+    EXPECT_FLOAT_EQ (sceneOf (unit (fxt::filter, { { 1, 0.01f } })).labels[0].x, 0.06f);
 }
 
 TEST (FxFilterVisual, RangeCurvesAndDrive)
 {
     // A plain low-pass stays inside +18 dB: the scale is +18..-36 dB.
     auto u = unit (fxt::filter, { { 0, filterTypeValue (0) }, { 1, 0.5f }, { 2, 0.0f } });
-    auto s = scene (u);
+    auto s = sceneOf (u);
     EXPECT_FLOAT_EQ (s.dbRange, 18.0f);
     expectRect (s.plot, 4, 16, 272, 90, "plot under the label row");
     EXPECT_TRUE (s.clipToPlot);
-    EXPECT_EQ (kinds (s), (std::vector<int> { GridFill, InkCurve, GlowCurveFilled }));
+    EXPECT_EQ (kindsOf (s), (std::vector<int> { GridFill, InkCurve, GlowCurveFilled }));
     auto wetState = filterUnitState (u);
-    auto pts = points (items (s, InkCurve)[0]->path);
+    auto pts = pointsOf (itemsOf (s, InkCurve)[0]->path);
     ASSERT_EQ (pts.size(), 545u);
     for (size_t i = 0; i < pts.size(); i += 68)
     {
         const float r = varn::fresp::responseDb (wetState, (float) i / 544.0f);
         EXPECT_NEAR (pts[i].y, 16 + 90 * std::clamp ((18 - r) / 54.0f, -0.5f, 2.5f), 1e-3);
     }
-    const auto& filled = *items (s, GlowCurveFilled)[0];
-    const auto closing = points (filled.fillPath);
+    const auto& filled = *itemsOf (s, GlowCurveFilled)[0];
+    const auto closing = pointsOf (filled.fillPath);
     EXPECT_EQ (closing[closing.size() - 2], juce::Point<float> (276, 166)) << "closed 60 px under the plot";
     EXPECT_EQ (closing.back(), juce::Point<float> (4, 166));
 
     // A resonant peak lifts the top of the scale to the highest response.
     u.p2 = 1.0f;
-    s = scene (u);
+    s = sceneOf (u);
     wetState = filterUnitState (u);
     float top = 18.0f;
     for (int j = 0; j <= 544; ++j)
@@ -158,8 +158,8 @@ TEST (FxFilterVisual, RangeCurvesAndDrive)
 
     // Half wet: the bright curve mixes the dry signal back in.
     u.mix = 0.0f;
-    s = scene (u);
-    for (const auto& p : points (items (s, GlowCurveFilled)[0]->path))
+    s = sceneOf (u);
+    for (const auto& p : pointsOf (itemsOf (s, GlowCurveFilled)[0]->path))
         ASSERT_NEAR (p.y, 16 + 90 * (s.dbRange / (s.dbRange + 36)), 1e-3) << "dry: flat at 0 dB";
 
     // DRIVE as the quiet-signal gain: 1 at 0, about 1.31 just above 0.0001.
@@ -174,30 +174,30 @@ TEST (FxEqVisual, LayoutAndFlatResponse)
 {
     auto u = unit (fxt::eq, { { 0, 0.5f }, { 1, 0.5f }, { 2, 0.5f }, { 3, 0.5f } });
     u.eqBands = allOff();
-    const auto s = scene (u);
+    const auto s = sceneOf (u);
     expectRect (s.area, 4, 4, 272, 13, "caption strip");
     expectRect (s.plot, 24, 19, 252, 61, "plot");
     expectRect (s.data.liveArea, 24, 19, 252, 61, "live area");
     EXPECT_TRUE (s.clipToPlot);
     // Grid and dashes, the selected band dashed (off), the two total curves.
-    EXPECT_EQ (kinds (s), (std::vector<int> { GridFill, GridLine, GridFill, InkFill, InkCurve, GlowCurveFilled }));
-    EXPECT_EQ (pieces (items (s, GridLine)[0]->path).size(), 5u);
-    for (const auto* item : { items (s, InkCurve)[0], items (s, GlowCurveFilled)[0] })
+    EXPECT_EQ (kindsOf (s), (std::vector<int> { GridFill, GridLine, GridFill, InkFill, InkCurve, GlowCurveFilled }));
+    EXPECT_EQ (subPathBounds (itemsOf (s, GridLine)[0]->path).size(), 5u);
+    for (const auto* item : { itemsOf (s, InkCurve)[0], itemsOf (s, GlowCurveFilled)[0] })
     {
-        const auto pts = points (item->path);
+        const auto pts = pointsOf (item->path);
         ASSERT_EQ (pts.size(), 505u);
         for (const auto& p : pts)
             ASSERT_NEAR (p.y, 19 + 30.5f, 1e-3);
     }
-    EXPECT_EQ (text (s, 0), "BAND 2 - BELL (OFF)");
-    EXPECT_EQ (text (s, 1), "632HZ 0.0dB Q 1.0");
-    EXPECT_EQ (text (s, 2), "");
+    EXPECT_EQ (labelOf (s, 0), "BAND 2 - BELL (OFF)");
+    EXPECT_EQ (labelOf (s, 1), "632HZ 0.0dB Q 1.0");
+    EXPECT_EQ (labelOf (s, 2), "");
     EXPECT_FLOAT_EQ (s.labels[1].x, 1.0f);
     EXPECT_EQ (s.labels[1].anchor, 1);
     EXPECT_FLOAT_EQ (s.labels[0].y, 0.5f);
 
     u.p4 = 0.6f;
-    EXPECT_EQ (text (scene (u), 2), "SPECTRUM");
+    EXPECT_EQ (labelOf (sceneOf (u), 2), "SPECTRUM");
 }
 
 TEST (FxEqVisual, BandTextsTable)
@@ -225,9 +225,9 @@ TEST (FxEqVisual, BandTextsTable)
         u.eqBands.selected = 5;
         u.eqBands.bands[5].type = c.type;
         u.eqBands.bands[5].on = true;
-        const auto s = scene (u);
-        EXPECT_EQ (text (s, 1), c.text);
-        EXPECT_EQ (text (s, 0), juce::String ("BAND 6 - ") + c.name);
+        const auto s = sceneOf (u);
+        EXPECT_EQ (labelOf (s, 1), c.text);
+        EXPECT_EQ (labelOf (s, 0), juce::String ("BAND 6 - ") + c.name);
     }
 }
 
@@ -245,17 +245,17 @@ TEST (FxEqVisual, BandsAndTotals)
     EXPECT_EQ (r.bandOn[2], 0);
     EXPECT_FLOAT_EQ (r.bands.bands[1].gain, 0.9f) << "the knobs drive the selected band";
 
-    const auto s = scene (u);
-    EXPECT_EQ (kinds (s), (std::vector<int> { GridFill, GridLine, GridFill, InkCurve, InkBox, InkCurve, GlowCurveFilled }));
+    const auto s = sceneOf (u);
+    EXPECT_EQ (kindsOf (s), (std::vector<int> { GridFill, GridLine, GridFill, InkCurve, InkBox, InkCurve, GlowCurveFilled }));
     // The selected band's line at 1 kHz; its own curve peaks at +12 dB there.
     const float x1k = 24 + 252 * (float) (std::log (50.0) / std::log (1000.0));
-    EXPECT_NEAR (items (s, GridFill)[1]->path.getBounds().getCentreX(), x1k, 0.5f);
-    const auto& box = *items (s, InkBox)[0];
+    EXPECT_NEAR (itemsOf (s, GridFill)[1]->path.getBounds().getCentreX(), x1k, 0.5f);
+    const auto& box = *itemsOf (s, InkBox)[0];
     EXPECT_NEAR (box.path.getBounds().getY(), 19 + 61 * (6.0f / 36.0f), 0.2f);
     EXPECT_NEAR (box.fillPath.getBounds().getBottom(), 19 + 30.5f, 1e-3) << "filled down to 0 dB";
 
     // 100 % wet: +27 dB at 1 kHz is above the top: held at the top of the plot.
-    const auto wet = points (items (s, InkCurve)[1]->path);
+    const auto wet = pointsOf (itemsOf (s, InkCurve)[1]->path);
     float highest = 1e9f;
     for (const auto& p : wet)
         highest = std::min (highest, p.y);
@@ -269,7 +269,7 @@ TEST (FxEqVisual, BandsAndTotals)
 
     // At 32 kHz the right end is taken at 0.49 x the rate.
     u.sampleRate = 32000.0f;
-    const auto capped = scene (u);
-    const auto pts = points (items (capped, GlowCurveFilled)[0]->path);
+    const auto capped = sceneOf (u);
+    const auto pts = pointsOf (itemsOf (capped, GlowCurveFilled)[0]->path);
     EXPECT_FLOAT_EQ (pts.back().y, pts[pts.size() - 2].y);
 }
