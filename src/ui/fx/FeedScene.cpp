@@ -5,13 +5,18 @@
 #include "params/ValueFormats.h"
 #include "ui/fx/builders/DegradeVisuals.h"
 #include "ui/fx/builders/DelayReverbVisuals.h"
+#include "ui/fx/builders/DynamicsVisuals.h"
+#include "ui/fx/builders/EqVisual.h"
 #include "ui/fx/builders/ExciterVisual.h"
+#include "ui/fx/builders/GateTransientVisuals.h"
 #include "ui/fx/builders/GaterStepsVisual.h"
 #include "ui/fx/builders/IrReverbVisuals.h"
 #include "ui/fx/builders/ModulationVisuals.h"
+#include "ui/fx/builders/MultibandVisual.h"
 #include "ui/fx/builders/PitchVisuals.h"
 #include "ui/fx/builders/ResonatorVisuals.h"
 #include "ui/fx/builders/StutterVisual.h"
+#include "ui/fx/builders/ToneVisuals.h"
 #include "ui/fx/builders/UtilityVisual.h"
 
 #include <algorithm>
@@ -179,6 +184,14 @@ KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
         { visual::freqShift, true, buildFreqShift },
         { visual::resonator, true, buildResonatorNotes },
         { visual::resonator, false, buildResonatorComb },
+        { visual::compression, true, buildCompression },
+        { visual::distortion, true, buildDistortion },
+        { visual::eq, true, buildEq },
+        { visual::filter, true, buildFilter },
+        { visual::multiband, true, buildMultiband },
+        { visual::gate, true, buildGate },
+        { visual::transient, true, buildTransient },
+        { visual::dynamics, true, buildDynamics },
     };
     for (const auto& entry : table)
         if (entry.kind == kind && (kind != visual::resonator || entry.tuned == resonatorTuned))
@@ -339,9 +352,35 @@ juce::String formatMs (double ms)
 
 juce::Path dashedPath (const juce::Path& path)
 {
+    // Each sub-path is dashed on its own: the framework's dashing carries a dash that is on
+    // at the end of one open sub-path over to the start of the next, drawing a solid line
+    // between them.
     juce::Path out;
     const float dashes[] = { 3.0f, 2.0f };
-    juce::PathStrokeType (0.9f).createDashedStroke (out, path, dashes, 2);
+    const juce::PathStrokeType stroke (0.9f);
+    juce::Path piece;
+    const auto flush = [&] {
+        if (piece.isEmpty())
+            return;
+        juce::Path dashed;
+        stroke.createDashedStroke (dashed, piece, dashes, 2);
+        out.addPath (dashed);
+        piece.clear();
+    };
+    for (juce::Path::Iterator i (path); i.next();)
+        switch (i.elementType)
+        {
+            case juce::Path::Iterator::startNewSubPath:
+                flush();
+                piece.startNewSubPath (i.x1, i.y1);
+                break;
+            case juce::Path::Iterator::lineTo: piece.lineTo (i.x1, i.y1); break;
+            case juce::Path::Iterator::quadraticTo: piece.quadraticTo (i.x1, i.y1, i.x2, i.y2); break;
+            case juce::Path::Iterator::cubicTo: piece.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3); break;
+            case juce::Path::Iterator::closePath: piece.closeSubPath(); break;
+            default: break;
+        }
+    flush();
     return out;
 }
 

@@ -66,7 +66,8 @@ void paintSceneItem (juce::Graphics& g, const SceneItem& item, const FeedScene& 
         case InkFill: fill (g, p, byteAlpha (inkDim, 173)); break;
         case InkCurve: stroke (g, p, byteAlpha (inkDim, 158), 1.0f, true); break;
         case InkBox:
-            fill (g, p, byteAlpha (inkDim, 31));
+            // A curve's box fills the region its fillPath closes (the curve alone otherwise).
+            fill (g, item.fillPath.isEmpty() ? p : item.fillPath, byteAlpha (inkDim, 31));
             stroke (g, p, byteAlpha (inkDim, 128), 0.8f);
             break;
         case InkShade: fill (g, p, withAlpha (inkDim, 0.6f * o)); break;

@@ -66,6 +66,12 @@ struct UnitSnapshot
     // True when both produce the same picture: same type and kind, sync, tempo and rate,
     // the side data the kind draws, and every parameter in the kind's mask.
     bool drawsSameAs (const UnitSnapshot& other) const;
+
+    // The COMPRESSION unit's static output level in dB for an input level, after the mix
+    // (dry and compressed summed in amplitude); the picture and its live marker share it.
+    float compressorOutDb (float inputDb) const noexcept;
+    // The DISTORTION transfer at x (-1..1) after the mix.
+    float distortionOut (float x) const noexcept;
 };
 
 // The picture kind of a unit (callers pass the snapshot's type, p5, irFile and p9).

@@ -79,6 +79,7 @@ TEST (FxFeedPanel, VisualsLevelsAndTheirBadge)
 {
     Panel p (fxt::compression);
     auto& panel = p.panel;
+    panel.scene.labels = {}; // the badge's own corner, with no caption in the way
     EXPECT_TRUE (panel.badgeBounds().isEmpty());
 
     panel.setVisualsLevel (2);

@@ -61,7 +61,7 @@ TEST (FxFeedScene, DrawingAreaAndMinimumSizes)
 
     const auto s = buildFeedScene (snapshotOf (fxt::compression), { 10, 20, 200, 100 }, 0);
     expectRect (s.area, 14, 24, 192, 92);
-    expectRect (s.plot, 14, 24, 192, 92);
+    expectRect (s.plot, 14, 24, 174, 92); // the compressor's curve, left of its gain-reduction bar
     EXPECT_FLOAT_EQ (s.yScale, 1.0f);
     EXPECT_FLOAT_EQ (s.dbRange, 18.0f);
     EXPECT_FALSE (s.clipToPlot);
@@ -273,6 +273,24 @@ TEST (FxFeedScene, OnePoleHighPassAndDashes)
             ++pieces;
     EXPECT_NEAR (pieces, 20, 1) << "3 px dashes with 2 px gaps over 100 px";
     EXPECT_NEAR (dashed.getBounds().getHeight(), 0.9f, 1e-4f);
+
+    // Two open sub-paths, the first ending inside a dash: nothing is drawn between them.
+    juce::Path two;
+    two.startNewSubPath (0, 0);
+    two.lineTo (6, 0);
+    two.startNewSubPath (0, 50);
+    two.lineTo (6, 50);
+    const auto apart = dashedPath (two);
+    EXPECT_TRUE (apart.contains (1.5f, 50.0f)) << "the second starts with a dash of its own";
+    std::vector<juce::Point<float>> corners;
+    for (juce::Path::Iterator it (apart); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath)
+            corners.clear(), corners.push_back ({ it.x1, it.y1 });
+        else if (it.elementType == juce::Path::Iterator::lineTo)
+        {
+            corners.push_back ({ it.x1, it.y1 });
+            EXPECT_LT (std::abs (corners.back().y - corners.front().y), 2.0f) << "no dash from one sub-path to the next";
+        }
 }
 
 TEST (FxFeedScene, RateReadouts)
