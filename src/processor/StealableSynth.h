@@ -38,4 +38,11 @@ protected:
 private:
     mutable juce::Array<juce::SynthesiserVoice*> candidates;
     std::array<palix::PALIXVoice*, numVoices> voices16 {};
+
+    // The voice list as last seen and its engine voices: the casts run again only when
+    // the list changed.
+    static constexpr int maxListed = 64;
+    std::array<juce::SynthesiserVoice*, maxListed> seenVoices {};
+    std::array<palix::PALIXVoice*, maxListed> seenEngineVoices {};
+    int seenCount = -1;
 };
