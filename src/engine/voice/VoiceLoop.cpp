@@ -10,6 +10,7 @@
 // of one vector per voice (the FM input is then one 4 x 4 matrix-vector product);
 // every other source runs its own per-sample generator in its lane.
 #include "engine/voice/Voice.h"
+#include "engine/voice/VectorPhase.h"
 
 #include <emmintrin.h>
 
@@ -169,10 +170,7 @@ namespace
     // What lanes without a table level read (never used for their output).
     alignas (16) const float silentLevel[2049 + 3] {};
 
-    inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
-    }
+    using vec::select;
 
     inline __m128 splat (__m128 v, int lane) noexcept
     {
@@ -444,6 +442,22 @@ struct PALIXVoice::LaneGroup
         for (int g = 0; g < numGenerated; ++g)
             stereo[generatedOp[g]] = true;
 
+        // A carrier no rendered operator modulates in any lane for the whole chunk (no
+        // depth, no ramp): its modulation is zero, and is not computed from the previous
+        // outputs. That takes the previous sample out of its chain, so the samples of
+        // an operator without FM input no longer wait for each other.
+        bool unmodulated[4];
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+        {
+            unmodulated[c] = true;
+#pragma GCC unroll 4
+            for (int m = 0; m < 4; ++m)
+                if (((Used >> m) & 1) != 0)
+                    unmodulated[c] = unmodulated[c] && ! (anyAmpRamp && rowRamp[m])
+                                     && _mm_movemask_ps (_mm_cmpneq_ps (cf[m][c], zero)) == 0;
+        }
+
         for (int j = 0; j < length; ++j)
         {
             const int i = offset + j;
@@ -501,49 +515,27 @@ struct PALIXVoice::LaneGroup
                     continue;
                 // Phase modulation from the previous sample's raw outputs, the rows in
                 // order (operators rendered in no voice feed nothing).
-                __m128 x = zero;
-                bool first = true;
-#pragma GCC unroll 4
-                for (int m = 0; m < 4; ++m)
+                if (unmodulated[c])
+                    pm[c] = zero;
+                else
                 {
-                    if (((Used >> m) & 1) == 0)
-                        continue;
-                    const __m128 term = _mm_mul_ps (cf[m][c], prev[m]);
-                    x = first ? term : _mm_add_ps (x, term);
-                    first = false;
+                    __m128 x = zero;
+                    bool first = true;
+#pragma GCC unroll 4
+                    for (int m = 0; m < 4; ++m)
+                    {
+                        if (((Used >> m) & 1) == 0)
+                            continue;
+                        const __m128 term = _mm_mul_ps (cf[m][c], prev[m]);
+                        x = first ? term : _mm_add_ps (x, term);
+                        first = false;
+                    }
+                    pm[c] = _mm_mul_ps (G, x);
                 }
-                pm[c] = _mm_mul_ps (G, x);
 
                 // The table read of phase + pm / 2pi, reduced to [0, 1).
                 const __m128 cycles = _mm_and_ps (finiteMask (pm[c]), _mm_mul_ps (pm[c], _mm_set1_ps (0.15915494f)));
-                const __m128 sum = _mm_add_ps (ph[c], cycles);
-                const __m128 inside = _mm_and_ps (_mm_cmpge_ps (sum, zero), _mm_cmplt_ps (sum, one));
-                // sum - floor(sum) by truncation; where the truncation cannot hold the value
-                // (|sum| of 2^31 and more, infinities, NaN) the remainder comes out negative
-                // or at least 1, and the read falls to 0 as the exact reduction makes it.
-                const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (sum));
-                __m128 rest = _mm_sub_ps (sum, _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, sum), one)));
-                rest = _mm_andnot_ps (_mm_cmpge_ps (rest, one), rest);
-                __m128 p = select (inside, sum, rest);
-                p = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one)), p);
-
-                const __m128 xs = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
-                const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, _mm_set1_ps (2047.0f)));
-                const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
-                const float* const* lv = mip[c];
-                const int i0 = _mm_cvtsi128_si32 (index);
-                const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (1, 1, 1, 1)));
-                const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (2, 2, 2, 2)));
-                const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (3, 3, 3, 3)));
-                // Each lane's two neighbouring samples in one load.
-                const __m128 q0 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[0] + i0)));
-                const __m128 q1 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[1] + i1)));
-                const __m128 q2 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[2] + i2)));
-                const __m128 q3 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[3] + i3)));
-                const __m128 t01 = _mm_unpacklo_ps (q0, q1), t23 = _mm_unpacklo_ps (q2, q3);
-                const __m128 a = _mm_movelh_ps (t01, t23);
-                const __m128 b = _mm_movehl_ps (t23, t01);
-                const __m128 value = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
+                const __m128 value = vec::readLevels (mip[c], vec::readPhase (ph[c], cycles));
 
                 // The phases move on (a table lane's phase stays below 1 + its increment, far
                 // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
