@@ -167,6 +167,15 @@ namespace
                && std::isfinite (op.freq) && op.unisonCount < 2 && op.freq < 4194304.0f * op.sampleRate;
     }
 
+    // A WAVE operator with unison copies and nothing that needs its own generator (no
+    // crossfade, no sync tracking): the copies run as vector lanes, one voice a lane.
+    inline bool isUnisonLane (const Operator& op) noexcept
+    {
+        return op.isAudioIn == 0 && op.isNoise == 0 && op.isPluck == 0 && op.isFormant == 0 && op.wavetable.isWavetable == 0
+               && op.sampler.mode == 0 && op.table != nullptr && op.mip != nullptr && op.oldMip == nullptr && op.freq > 0.0f
+               && std::isfinite (op.freq) && op.unisonCount >= 2 && op.syncTrack == 0;
+    }
+
     // What lanes without a table level read (never used for their output).
     alignas (16) const float silentLevel[2049 + 3] {};
 
@@ -216,6 +225,14 @@ struct PALIXVoice::LaneGroup
     int numGenerated = 0;
     bool anyPitchRamp = false;
 
+    // Rows whose voices all play unison WAVE copies: copy u of every voice is one vector
+    // (uLive: the voice has that copy), summed copy by copy as the operator sums them.
+    bool unisonRow[4] {};
+    int unisonCopies[4] {};
+    __m128 uPhase[4][Operator::maxUnison], uInc[4][Operator::maxUnison], uPanL[4][Operator::maxUnison],
+        uPanR[4][Operator::maxUnison], uLive[4][Operator::maxUnison];
+    __m128 uGain[4], uGain2[4], uOutL[4], uOutR[4];
+
     bool anyAmpRamp = false;
     bool rowRamp[4] {};
     __m128 rampMask[4], level0[4], levelD[4], out0[4], outD[4], panL0[4], panLD[4], panR0[4], panRD[4];
@@ -244,6 +261,18 @@ struct PALIXVoice::LaneGroup
             bool need[4] {}, own[4] {}, nar[4] {}, ramp[4] {};
             alignas (16) float l0[4] {}, lD[4] {}, o0[4] {}, oD[4] {}, p0[4] {}, pD[4] {}, q0[4] {}, qD[4] {};
             used[k] = rowRamp[k] = attackRunning[k] = false;
+            bool rowUnison = false;
+            for (int v = 0; v < n; ++v)
+            {
+                const auto& voice = *group[v];
+                if (! voice.loop.needed[k])
+                    continue;
+                const auto& op = voice.ops[k];
+                rowUnison = ! isTableLane (op) && isUnisonLane (op) && ! voice.loop.anyPitchRamp;
+                if (! rowUnison)
+                    break;
+            }
+            unisonRow[k] = rowUnison;
             for (int v = 0; v < 4; ++v)
             {
                 mip[k][v] = silentLevel;
@@ -257,7 +286,7 @@ struct PALIXVoice::LaneGroup
                 ph[v] = op.phase;
                 in[v] = own[v] ? op.freq / op.sampleRate : 0.0f;
                 prev[v] = op.out;
-                if (own[v])
+                if (own[v] || (rowUnison && need[v]))
                     mip[k][v] = op.mip;
                 else if (need[v])
                 {
@@ -310,6 +339,8 @@ struct PALIXVoice::LaneGroup
             panLD[k] = _mm_load_ps (pD);
             panR0[k] = _mm_load_ps (q0);
             panRD[k] = _mm_load_ps (qD);
+            if (rowUnison)
+                loadUnisonRow (group, n, k);
         }
 
         alignas (16) float al[4] { 1, 1, 1, 1 }, ad[4] { 1, 1, 1, 1 }, g0[4] {}, gs[4] {};
@@ -343,6 +374,47 @@ struct PALIXVoice::LaneGroup
                 fm0[m][c] = _mm_load_ps (f0);
                 fmD[m][c] = _mm_load_ps (fD);
             }
+        }
+    }
+
+    void loadUnisonRow (PALIXVoice* const* group, int n, int k) noexcept
+    {
+        int copies = 0;
+        alignas (16) float g[4] {}, g2[4] {};
+        for (int v = 0; v < n; ++v)
+        {
+            auto& op = group[v]->ops[k];
+            if (! group[v]->loop.needed[k])
+                continue;
+            op.refreshUnisonIncrements();
+            copies = std::max (copies, (int) op.unisonCount);
+            g[v] = op.unisonGain;
+            g2[v] = op.unisonGain * 1.4142135f;
+        }
+        unisonCopies[k] = copies;
+        uGain[k] = _mm_load_ps (g);
+        uGain2[k] = _mm_load_ps (g2);
+        uOutL[k] = uOutR[k] = _mm_setzero_ps();
+        for (int u = 0; u < copies; ++u)
+        {
+            alignas (16) float ph[4] {}, in[4] {}, pl[4] {}, pr[4] {};
+            bool live[4] {};
+            for (int v = 0; v < n; ++v)
+            {
+                const auto& op = group[v]->ops[k];
+                live[v] = group[v]->loop.needed[k] && u < op.unisonCount;
+                if (! live[v])
+                    continue;
+                ph[v] = op.unisonPhase[u];
+                in[v] = op.unisonInc[u];
+                pl[v] = op.unisonPanL[u];
+                pr[v] = op.unisonPanR[u];
+            }
+            uPhase[k][u] = _mm_load_ps (ph);
+            uInc[k][u] = _mm_load_ps (in);
+            uPanL[k][u] = _mm_load_ps (pl);
+            uPanR[k][u] = _mm_load_ps (pr);
+            uLive[k][u] = maskOf (live);
         }
     }
 
@@ -441,6 +513,9 @@ struct PALIXVoice::LaneGroup
         }
         for (int g = 0; g < numGenerated; ++g)
             stereo[generatedOp[g]] = true;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            stereo[k] = stereo[k] || unisonRow[k];
 
         // A carrier no rendered operator modulates in any lane for the whole chunk (no
         // depth, no ramp): its modulation is zero, and is not computed from the previous
@@ -535,7 +610,25 @@ struct PALIXVoice::LaneGroup
 
                 // The table read of phase + pm / 2pi, reduced to [0, 1).
                 const __m128 cycles = _mm_and_ps (finiteMask (pm[c]), _mm_mul_ps (pm[c], _mm_set1_ps (0.15915494f)));
-                const __m128 value = vec::readLevels (mip[c], vec::readPhase (ph[c], cycles));
+                __m128 value;
+                if (unisonRow[c])
+                {
+                    // The copies in order, each voice summing its own.
+                    __m128 sum = zero, left = zero, right = zero;
+                    for (int u = 0; u < unisonCopies[c]; ++u)
+                    {
+                        const __m128 x = _mm_and_ps (uLive[c][u], vec::readLevels (mip[c], vec::readPhase (uPhase[c][u], cycles)));
+                        uPhase[c][u] = select (uLive[c][u], vec::nextUnisonPhase (uPhase[c][u], uInc[c][u]), uPhase[c][u]);
+                        sum = _mm_add_ps (sum, x);
+                        left = _mm_add_ps (left, _mm_mul_ps (x, uPanL[c][u]));
+                        right = _mm_add_ps (right, _mm_mul_ps (x, uPanR[c][u]));
+                    }
+                    value = _mm_mul_ps (uGain[c], sum);
+                    uOutL[c] = _mm_mul_ps (uGain2[c], left);
+                    uOutR[c] = _mm_mul_ps (uGain2[c], right);
+                }
+                else
+                    value = vec::readLevels (mip[c], vec::readPhase (ph[c], cycles));
 
                 // The phases move on (a table lane's phase stays below 1 + its increment, far
                 // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
@@ -549,7 +642,10 @@ struct PALIXVoice::LaneGroup
             __m128 outL[4], outR[4];
 #pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
-                outL[c] = outR[c] = out[c];
+            {
+                outL[c] = unisonRow[c] ? uOutL[c] : out[c];
+                outR[c] = unisonRow[c] ? uOutR[c] : out[c];
+            }
             if (numGenerated > 0)
             {
                 alignas (16) float pms[4][4], o[4][4], ol[4][4], orr[4][4];
@@ -683,6 +779,14 @@ struct PALIXVoice::LaneGroup
             _mm_store_ps (pl, panL[k]);
             _mm_store_ps (pr, panR[k]);
             const int own = _mm_movemask_ps (table[k]);
+            alignas (16) float uph[Operator::maxUnison][4], ul[4], ur[4];
+            if (unisonRow[k])
+            {
+                for (int u = 0; u < unisonCopies[k]; ++u)
+                    _mm_store_ps (uph[u], uPhase[k][u]);
+                _mm_store_ps (ul, uOutL[k]);
+                _mm_store_ps (ur, uOutR[k]);
+            }
             for (int v = 0; v < count; ++v)
             {
                 auto& voice = *voices[v];
@@ -693,6 +797,15 @@ struct PALIXVoice::LaneGroup
                     op.phase = ph[v];
                     op.out = op.outL = op.outR = o[v];
                     op.syncOffset = ! juce::exactlyEqual (wr[v], 0.0f) ? ph[v] / in[v] : -1.0f;
+                }
+                else if (unisonRow[k] && s.needed[k])
+                {
+                    for (int u = 0; u < op.unisonCount; ++u)
+                        op.unisonPhase[u] = uph[u][v];
+                    op.out = o[v];
+                    op.outL = ul[v];
+                    op.outR = ur[v];
+                    op.syncOffset = -1.0f;
                 }
                 voice.attackRamp[k] = s.needed[k] ? (int32_t) ac[v] : 0;
                 s.level[k] = lv[v];
