@@ -472,68 +472,86 @@ struct PALIXVoice::LaneGroup
         }
     }
 
-    // The chunk's samples for the operators in `Used` (bit k: operator k is rendered in
-    // some voice of the group). The state lives in locals for the whole chunk.
-    template <int Used>
-    void run (int offset, int length) noexcept
+    // The chunk's state while its samples run: the group's vectors held in one place,
+    // so that two groups can run their samples side by side (their chains of dependent
+    // operations then overlap).
+    struct Locals
     {
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
         __m128 ph[4], in[4], prev[4], cf[4][4], fmv[4][4], lvl[4], olv[4], pl[4], pr[4], tab[4], ac[4];
         bool running[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
-        {
-            ph[k] = phase[k];
-            in[k] = inc[k];
-            prev[k] = previous[k];
-            lvl[k] = level[k];
-            olv[k] = outLevel[k];
-            pl[k] = panL[k];
-            pr[k] = panR[k];
-            tab[k] = table[k];
-            ac[k] = attackCount[k];
-            running[k] = attackRunning[k];
-#pragma GCC unroll 4
-            for (int c = 0; c < 4; ++c)
-            {
-                cf[k][c] = coef[k][c];
-                fmv[k][c] = fm[k][c];
-            }
-        }
-        __m128 wrapped[4] = { zero, zero, zero, zero };
+        __m128 wrapped[4];
         // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
         // outputs can differ (only a generated source has a stereo output).
         __m128 restL[4], restR[4];
-        bool stereo[4] {}, attackStarted[4] {};
+        bool stereo[4], attackStarted[4];
+        bool unmodulated[4];
+    };
+
+    template <int Used>
+    void begin (Locals& L) noexcept
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
-            restL[k] = _mm_sub_ps (one, pl[k]);
-            restR[k] = _mm_sub_ps (one, pr[k]);
+            L.ph[k] = phase[k];
+            L.in[k] = inc[k];
+            L.prev[k] = previous[k];
+            L.lvl[k] = level[k];
+            L.olv[k] = outLevel[k];
+            L.pl[k] = panL[k];
+            L.pr[k] = panR[k];
+            L.tab[k] = table[k];
+            L.ac[k] = attackCount[k];
+            L.running[k] = attackRunning[k];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                L.cf[k][c] = coef[k][c];
+                L.fmv[k][c] = fm[k][c];
+            }
         }
-        for (int g = 0; g < numGenerated; ++g)
-            stereo[generatedOp[g]] = true;
+        for (auto& w : L.wrapped)
+            w = zero;
+        // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
+        // outputs can differ (only a generated source has a stereo output).
+        for (int k = 0; k < 4; ++k)
+            L.stereo[k] = L.attackStarted[k] = false;
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
-            stereo[k] = stereo[k] || unisonRow[k];
+        {
+            L.restL[k] = _mm_sub_ps (one, L.pl[k]);
+            L.restR[k] = _mm_sub_ps (one, L.pr[k]);
+        }
+        for (int g = 0; g < numGenerated; ++g)
+            L.stereo[generatedOp[g]] = true;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            L.stereo[k] = L.stereo[k] || unisonRow[k];
 
         // A carrier no rendered operator modulates in any lane for the whole chunk (no
         // depth, no ramp): its modulation is zero, and is not computed from the previous
         // outputs. That takes the previous sample out of its chain, so the samples of
         // an operator without FM input no longer wait for each other.
-        bool unmodulated[4];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
-            unmodulated[c] = true;
+            L.unmodulated[c] = true;
 #pragma GCC unroll 4
             for (int m = 0; m < 4; ++m)
                 if (((Used >> m) & 1) != 0)
-                    unmodulated[c] = unmodulated[c] && ! (anyAmpRamp && rowRamp[m])
-                                     && _mm_movemask_ps (_mm_cmpneq_ps (cf[m][c], zero)) == 0;
+                    L.unmodulated[c] = L.unmodulated[c] && ! (anyAmpRamp && rowRamp[m])
+                                     && _mm_movemask_ps (_mm_cmpneq_ps (L.cf[m][c], zero)) == 0;
         }
 
-        for (int j = 0; j < length; ++j)
+    }
+
+    // Sample j of the chunk for the operators in `Used` (bit k: operator k is rendered
+    // in some voice of the group).
+    template <int Used>
+    inline __attribute__ ((always_inline)) void step (Locals& L, int offset, int j) noexcept
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
         {
             const int i = offset + j;
             const float r = (float) (i + 1);
@@ -546,16 +564,16 @@ struct PALIXVoice::LaneGroup
                 {
                     if (! rowRamp[k])
                         continue;
-                    lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), lvl[k]);
-                    olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), olv[k]);
-                    pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), pl[k]);
-                    pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), pr[k]);
+                    L.lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), L.lvl[k]);
+                    L.olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), L.olv[k]);
+                    L.pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), L.pl[k]);
+                    L.pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), L.pr[k]);
 #pragma GCC unroll 4
                     for (int c = 0; c < 4; ++c)
                     {
-                        fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), fmv[k][c]);
-                        const __m128 d = _mm_mul_ps (_mm_mul_ps (fmv[k][c], _mm_set1_ps (5.5f)), lvl[k]);
-                        cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (fmv[k][c], zero), d);
+                        L.fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), L.fmv[k][c]);
+                        const __m128 d = _mm_mul_ps (_mm_mul_ps (L.fmv[k][c], _mm_set1_ps (5.5f)), L.lvl[k]);
+                        L.cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (L.fmv[k][c], zero), d);
                     }
                 }
             }
@@ -567,19 +585,19 @@ struct PALIXVoice::LaneGroup
 #pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k)
                 {
-                    phase[k] = ph[k];
-                    inc[k] = in[k];
-                    table[k] = tab[k];
+                    phase[k] = L.ph[k];
+                    inc[k] = L.in[k];
+                    table[k] = L.tab[k];
                 }
                 pitchStep (i);
 #pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k)
                 {
-                    in[k] = inc[k];
-                    tab[k] = table[k];
+                    L.in[k] = inc[k];
+                    L.tab[k] = table[k];
                 }
                 for (int g = 0; g < numGenerated; ++g)
-                    stereo[generatedOp[g]] = true;
+                    L.stereo[generatedOp[g]] = true;
             }
 
             __m128 pm[4], out[4];
@@ -590,7 +608,7 @@ struct PALIXVoice::LaneGroup
                     continue;
                 // Phase modulation from the previous sample's raw outputs, the rows in
                 // order (operators rendered in no voice feed nothing).
-                if (unmodulated[c])
+                if (L.unmodulated[c])
                     pm[c] = zero;
                 else
                 {
@@ -601,7 +619,7 @@ struct PALIXVoice::LaneGroup
                     {
                         if (((Used >> m) & 1) == 0)
                             continue;
-                        const __m128 term = _mm_mul_ps (cf[m][c], prev[m]);
+                        const __m128 term = _mm_mul_ps (L.cf[m][c], L.prev[m]);
                         x = first ? term : _mm_add_ps (x, term);
                         first = false;
                     }
@@ -628,14 +646,14 @@ struct PALIXVoice::LaneGroup
                     uOutR[c] = _mm_mul_ps (uGain2[c], right);
                 }
                 else
-                    value = vec::readLevels (mip[c], vec::readPhase (ph[c], cycles));
+                    value = vec::readLevels (mip[c], vec::readPhase (L.ph[c], cycles));
 
                 // The phases move on (a table lane's phase stays below 1 + its increment, far
                 // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
                 // of the last sample. Other lanes' phases are not kept.
-                const __m128 advanced = _mm_add_ps (ph[c], in[c]);
-                wrapped[c] = _mm_cmpge_ps (advanced, one);
-                ph[c] = _mm_sub_ps (advanced, _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced)));
+                const __m128 advanced = _mm_add_ps (L.ph[c], L.in[c]);
+                L.wrapped[c] = _mm_cmpge_ps (advanced, one);
+                L.ph[c] = _mm_sub_ps (advanced, _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced)));
                 out[c] = value;
             }
 
@@ -683,17 +701,17 @@ struct PALIXVoice::LaneGroup
                 if (((Used >> k) & 1) == 0)
                     continue;
                 __m128 attack = one;
-                attackStarted[k] = running[k];
-                if (running[k])
+                L.attackStarted[k] = L.running[k];
+                if (L.running[k])
                 {
-                    const __m128 ramping = _mm_and_ps (needed[k], _mm_cmplt_ps (ac[k], attackLength));
-                    attack = select (ramping, _mm_div_ps (ac[k], attackDivisor), one);
-                    ac[k] = _mm_add_ps (ac[k], _mm_and_ps (ramping, one));
-                    running[k] = _mm_movemask_ps (ramping) != 0;
+                    const __m128 ramping = _mm_and_ps (needed[k], _mm_cmplt_ps (L.ac[k], attackLength));
+                    attack = select (ramping, _mm_div_ps (L.ac[k], attackDivisor), one);
+                    L.ac[k] = _mm_add_ps (L.ac[k], _mm_and_ps (ramping, one));
+                    L.running[k] = _mm_movemask_ps (ramping) != 0;
                 }
-                const __m128 amp = _mm_mul_ps (attackStarted[k] ? _mm_mul_ps (olv[k], attack) : olv[k], G);
+                const __m128 amp = _mm_mul_ps (L.attackStarted[k] ? _mm_mul_ps (L.olv[k], attack) : L.olv[k], G);
                 __m128 l = _mm_mul_ps (amp, outL[k]);
-                __m128 rr = stereo[k] ? _mm_mul_ps (amp, outR[k]) : l;
+                __m128 rr = L.stereo[k] ? _mm_mul_ps (amp, outR[k]) : l;
                 if (anyNarrow[k])
                 {
                     const __m128 half = _mm_set1_ps (0.5f);
@@ -704,45 +722,104 @@ struct PALIXVoice::LaneGroup
                 }
                 if (rowRamp[k])
                 {
-                    restL[k] = _mm_sub_ps (one, pl[k]);
-                    restR[k] = _mm_sub_ps (one, pr[k]);
+                    L.restL[k] = _mm_sub_ps (one, L.pl[k]);
+                    L.restR[k] = _mm_sub_ps (one, L.pr[k]);
                 }
-                const __m128 busL = _mm_add_ps (_mm_mul_ps (pl[k], l), _mm_mul_ps (restR[k], rr));
-                const __m128 busR = _mm_add_ps (_mm_mul_ps (pr[k], rr), _mm_mul_ps (restL[k], l));
+                const __m128 busL = _mm_add_ps (_mm_mul_ps (L.pl[k], l), _mm_mul_ps (L.restR[k], rr));
+                const __m128 busR = _mm_add_ps (_mm_mul_ps (L.pr[k], rr), _mm_mul_ps (L.restL[k], l));
                 const __m128 e = _mm_load_ps (scratch->env[k][j]);
                 _mm_store_ps (scratch->left[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busL)));
                 _mm_store_ps (scratch->right[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busR)));
-                prev[k] = out[k];
+                L.prev[k] = out[k];
             }
         }
+    }
 
+    template <int Used>
+    void finish (Locals& L, int length) noexcept
+    {
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
-            phase[k] = ph[k];
-            inc[k] = in[k];
-            previous[k] = prev[k];
-            level[k] = lvl[k];
-            outLevel[k] = olv[k];
-            panL[k] = pl[k];
-            panR[k] = pr[k];
-            table[k] = tab[k];
-            attackCount[k] = ac[k];
-            attackRunning[k] = running[k];
+            phase[k] = L.ph[k];
+            inc[k] = L.in[k];
+            previous[k] = L.prev[k];
+            level[k] = L.lvl[k];
+            outLevel[k] = L.olv[k];
+            panL[k] = L.pl[k];
+            panR[k] = L.pr[k];
+            table[k] = L.tab[k];
+            attackCount[k] = L.ac[k];
+            attackRunning[k] = L.running[k];
             if (length > 0)
-                lastWrap[k] = wrapped[k];
+                lastWrap[k] = L.wrapped[k];
 #pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
             {
-                coef[k][c] = cf[k][c];
-                fm[k][c] = fmv[k][c];
+                coef[k][c] = L.cf[k][c];
+                fm[k][c] = L.fmv[k][c];
             }
+        }
+    }
+
+    template <int Used>
+    void run (int offset, int length) noexcept
+    {
+        Locals L;
+        begin<Used> (L);
+        for (int j = 0; j < length; ++j)
+            step<Used> (L, offset, j);
+        finish<Used> (L, length);
+    }
+
+    // Two groups that render the same operators, sample by sample side by side.
+    template <int Used>
+    static void runPair (LaneGroup& a, LaneGroup& b, int offset, int length) noexcept
+    {
+        Locals A, B;
+        a.begin<Used> (A);
+        b.begin<Used> (B);
+        for (int j = 0; j < length; ++j)
+        {
+            a.step<Used> (A, offset, j);
+            b.step<Used> (B, offset, j);
+        }
+        a.finish<Used> (A, length);
+        b.finish<Used> (B, length);
+    }
+
+    int usedMask() const noexcept
+    {
+        return (used[0] ? 1 : 0) | (used[1] ? 2 : 0) | (used[2] ? 4 : 0) | (used[3] ? 8 : 0);
+    }
+
+    // This group and `other` (which renders the same operators) side by side.
+    void runChunkWith (LaneGroup& other, int offset, int length) noexcept
+    {
+        switch (usedMask())
+        {
+            case 1: runPair<1> (*this, other, offset, length); break;
+            case 2: runPair<2> (*this, other, offset, length); break;
+            case 3: runPair<3> (*this, other, offset, length); break;
+            case 4: runPair<4> (*this, other, offset, length); break;
+            case 5: runPair<5> (*this, other, offset, length); break;
+            case 6: runPair<6> (*this, other, offset, length); break;
+            case 7: runPair<7> (*this, other, offset, length); break;
+            case 8: runPair<8> (*this, other, offset, length); break;
+            case 9: runPair<9> (*this, other, offset, length); break;
+            case 10: runPair<10> (*this, other, offset, length); break;
+            case 11: runPair<11> (*this, other, offset, length); break;
+            case 12: runPair<12> (*this, other, offset, length); break;
+            case 13: runPair<13> (*this, other, offset, length); break;
+            case 14: runPair<14> (*this, other, offset, length); break;
+            case 15: runPair<15> (*this, other, offset, length); break;
+            default: break;
         }
     }
 
     void runChunk (int offset, int length) noexcept
     {
-        const int mask = (used[0] ? 1 : 0) | (used[1] ? 2 : 0) | (used[2] ? 4 : 0) | (used[3] ? 8 : 0);
+        const int mask = usedMask();
         switch (mask)
         {
             case 1: run<1> (offset, length); break;
@@ -1196,7 +1273,7 @@ void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
         units[numUnits++] = { v, 1, vector };
     }
 
-    LaneGroup lanes;
+    LaneGroup lanes, next;
     for (int offset = 0; offset < n; offset += renderChunk)
     {
         const int length = std::min (renderChunk, n - offset);
@@ -1208,6 +1285,23 @@ void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
             {
                 lanes.load (voices + unit.first, unit.count);
                 lanes.stepEnvelopes (length);
+                // Two groups in a row that render the same operators run side by side;
+                // their buses still receive the first group's voices first.
+                if (u + 1 < numUnits && units[u + 1].group)
+                {
+                    next.load (voices + units[u + 1].first, units[u + 1].count);
+                    if (next.usedMask() == lanes.usedMask())
+                    {
+                        next.stepEnvelopes (length);
+                        lanes.runChunkWith (next, offset, length);
+                        lanes.store();
+                        next.store();
+                        lanes.addToBuses (buffer, offset, length);
+                        next.addToBuses (buffer, offset, length);
+                        ++u;
+                        continue;
+                    }
+                }
                 lanes.runChunk (offset, length);
                 lanes.store();
                 lanes.addToBuses (buffer, offset, length);
