@@ -176,7 +176,7 @@ PALIXAudioProcessor::PALIXAudioProcessor()
 
     runConstructionStep ("FM routing", [this]
     {
-        ezAlgorithm.exchange (varn::ez::bestAlgorithm (0, varn::ez::readFmState (parameters)));
+        ezCurrentAlgorithm.exchange (varn::ez::bestAlgorithm (0, varn::ez::readFmState (parameters)));
     });
 
     // The synthesiser: one sound and sixteen voices reading the parameter table.

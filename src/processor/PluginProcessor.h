@@ -54,6 +54,11 @@ struct SlotCaptions
 using FxSlotCaptionTable = std::array<SlotCaptions, 30>;
 } // namespace palix
 
+namespace varn
+{
+struct OperatorImportRecipe;
+} // namespace varn
+
 // The plug-in's audio processor: the one object the VST3 wrapper creates per instance.
 // It owns the parameter tree with its 933 parameters and the model the editor edits.
 class PALIXAudioProcessor : public juce::AudioProcessor,
@@ -217,7 +222,7 @@ public:
     std::atomic<int> activeVoiceCount { 0 };
 
     // The EZ algorithm (1..11, 0 = custom) the FM routing is shown as.
-    std::atomic<int> ezAlgorithm { 0 };
+    std::atomic<int> ezCurrentAlgorithm { 0 };
     std::atomic<float> smoothedLoad { 0.0f };
 
     // Asynchronous work that captured a copy checks it before touching the processor.
@@ -364,7 +369,7 @@ public:
     void gatherStateSoundModel (StateSoundModel& out) const;
     void gatherStateSession (StateSession& out);
 
-    // The EZ algorithm the user picked (0 = none); ezAlgorithm is the one the routing shows.
+    // The EZ algorithm the user picked (0 = none); ezCurrentAlgorithm is the one the routing shows.
     std::atomic<int> ezPickedAlgorithm { 0 };
 
     // The operator samples and user wavetables a document holds, read and decoded before
@@ -661,6 +666,12 @@ public:
 
     // The Init command: one undo step "Init preset" to the init sound named "Init", no file, clean.
     void loadInitPreset();
+
+    // An imported Operator preset (OperatorImportApply.cpp): resets to the init sound, applies
+    // the converted recipe, its wave names and its EZ algorithm as one undo step
+    // "IMPORT OPERATOR: <name>"; the sound takes the name, no file, and is dirty. Returns the
+    // recipe applier's problems. Message thread.
+    juce::StringArray applyOperatorImport (const varn::OperatorImportRecipe& recipe, const juce::String& displayName);
 
     //==========================================================================
     // Factory sounds and the default patch (FactoryPatches.cpp).

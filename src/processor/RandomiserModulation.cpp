@@ -2,6 +2,7 @@
 #include "processor/UndoableActions.h"
 #include "engine/voice/ModMatrix.h"
 #include "state/PatchRecipe.h"
+#include "ui/harmonics/Shapes.h"
 
 #include <algorithm>
 #include <vector>

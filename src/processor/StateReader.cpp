@@ -610,8 +610,8 @@ void PALIXAudioProcessor::restoreVoicing (const juce::ValueTree& root)
 
 void PALIXAudioProcessor::restoreEzAlgorithm (int picked)
 {
-    ezPickedAlgorithm.store (picked);
-    ezAlgorithm.store (varn::ez::bestAlgorithm (picked, varn::ez::readFmState (parameters)));
+    ezPickedAlgorithm.exchange (picked);
+    ezCurrentAlgorithm.exchange (varn::ez::bestAlgorithm (picked, varn::ez::readFmState (parameters)));
 }
 
 void PALIXAudioProcessor::restoreSessionTail (const juce::ValueTree& root)

@@ -378,7 +378,7 @@ void PALIXAudioProcessor::gatherStateSession (StateSession& out)
     }
 
     a.ezView = ! advancedFm.load();
-    a.ezAlg = ezPickedAlgorithm.load();
+    a.ezAlg = ezCurrentAlgorithm.load(); // the algorithm shown; a load takes it as the picked one
     a.patchName = getPatchName();
     a.patchRel = palix::patchRelativePath (getPatchFile());
     a.dirty = patchDirty.load();

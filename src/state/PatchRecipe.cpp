@@ -3,53 +3,11 @@
 #include "engine/voice/BuiltInWavetables.h"
 #include "engine/voice/ModMatrix.h"
 #include "processor/PluginProcessor.h"
+#include "ui/harmonics/Shapes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace varn
-{
-std::vector<float> lfoShapePoints (int shape)
-{
-    switch (shape)
-    {
-        case 2: return { 0.0f, 0.5f, 0.0f, 0.25f, 1.0f, 0.0f, 0.75f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f };
-        case 3: return { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f };
-        case 4: return { 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-        case 5: return { 0.0f, 1.0f, 0.0f, 0.495f, 1.0f, 0.0f, 0.505f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
-        case 6:
-        {
-            static constexpr float heights[8] = { 0.625f, 0.25f, 0.875f, 0.5f, 0.125f, 1.0f, 0.375f, 0.75f };
-            std::vector<float> points;
-            points.reserve (8 * 2 * 3);
-            for (int i = 0; i < 8; ++i)
-            {
-                const float end = i == 7 ? 1.0f : (float) (i + 1) / 8.0f - 0.01f;
-                points.insert (points.end(), { (float) i / 8.0f, heights[i], 0.0f, end, heights[i], 0.0f });
-            }
-            return points;
-        }
-        case 7: return { 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f };
-        default: break;
-    }
-
-    // Nine points on one sine cycle; each segment's bend makes it pass through the sine at its
-    // middle (a segment's quadratic reaches its ends' mean plus half the bend there).
-    const auto s = [] (double t) { return 0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * t); };
-    static constexpr float exact[9] = { 0.5f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.5f };
-    std::vector<float> points;
-    points.reserve (9 * 3);
-    for (int k = 0; k <= 8; ++k)
-    {
-        const bool isExact = k % 2 == 0;
-        const float y = isExact ? exact[k] : (float) s (k / 8.0);
-        const float bend = k == 8 ? 0.0f : (float) (2.0 * (s ((k + 0.5) / 8.0) - (s (k / 8.0) + s ((k + 1) / 8.0)) / 2.0));
-        points.insert (points.end(), { (float) k / 8.0f, y, bend });
-    }
-    return points;
-}
-} // namespace varn
 
 namespace palix
 {

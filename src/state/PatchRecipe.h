@@ -7,14 +7,6 @@
 
 class PALIXAudioProcessor;
 
-namespace varn
-{
-// The built-in modulation shape of one kind as flat (x, y, curve) triples: 1 sine, 2 triangle,
-// 3 rising saw, 4 falling saw, 5 square, 6 sample and hold, 7 rise and hold. Any other kind
-// gives the sine.
-std::vector<float> lfoShapePoints (int shape);
-} // namespace varn
-
 namespace palix
 {
 // "op." + letter + "." + suffix.

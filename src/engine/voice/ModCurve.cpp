@@ -6,10 +6,16 @@
 namespace palix
 {
 
+float curveSegmentValue (const CurvePoint& a, const CurvePoint& b, float x) noexcept
+{
+    const float t = (x - a.x) / std::max (b.x - a.x, 0.000001f);
+    const float c = std::clamp ((a.y + b.y) * 0.5f + a.curve, 0.0f, 1.0f);
+    const float u = 1.0f - t;
+    return u * u * a.y + 2.0f * u * t * c + t * t * b.y;
+}
+
 namespace
 {
-    // Quadratic Bezier in y over a linear x; the segment's control value is the
-    // mid-point of its ends raised by the curve of its first point.
     float curveAt (const CurvePoint* p, int count, float x) noexcept
     {
         if (count <= 0)
@@ -24,12 +30,7 @@ namespace
             const auto& a = p[i];
             const auto& b = p[i + 1];
             if (a.x <= x && x <= b.x)
-            {
-                const float t = (x - a.x) / std::max (b.x - a.x, 0.000001f);
-                const float c = std::clamp ((a.y + b.y) * 0.5f + a.curve, 0.0f, 1.0f);
-                const float u = 1.0f - t;
-                return u * u * a.y + 2.0f * u * t * c + t * t * b.y;
-            }
+                return curveSegmentValue (a, b, x);
         }
         return p[count - 1].y;
     }

@@ -23,6 +23,11 @@ struct CurvePoint
     float x = 0.0f, y = 0.0f, curve = 0.0f;
 };
 
+// The segment from a to b at x (a.x <= x <= b.x): a quadratic Bezier in y over a linear x
+// whose control level is the mid-point of the ends raised by a's curve, clamped to 0..1.
+// Every curve and shape of the system is drawn and evaluated by this one rule.
+float curveSegmentValue (const CurvePoint& a, const CurvePoint& b, float x) noexcept;
+
 class ModCurve
 {
 public:

@@ -2,8 +2,10 @@
 
 #include "params/ParameterHelp.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/KnobFace.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
+#include "ui/base/Styling.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -386,6 +388,248 @@ void VarnLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool i
         g.drawLine (fw - d, fh - 1.0f, fw - 1.0f, fh - d, 1.0f);
         g.setColour (withAlphaByte (warm, 0x0f));
         g.drawLine (fw - d + 1.0f, fh - 1.0f, fw - 1.0f, fh - d + 1.0f, 1.0f);
+    }
+}
+
+// ---- controls: buttons, combo boxes, text editors and rotary sliders ----------------------------
+namespace
+{
+juce::Font controlCaptionFont() { return cachedFont (fontKind::barlow, 9.0f, true, 0.12f); }
+
+juce::Rectangle<float> insetByOne (int width, int height)
+{
+    return { 1.0f, 1.0f, static_cast<float> (std::max (0, width - 2)), static_cast<float> (std::max (0, height - 2)) };
+}
+} // namespace
+
+bool isInsideAlertWindow (const juce::Component& component)
+{
+    for (auto* p = component.getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (dynamic_cast<const juce::AlertWindow*> (p) != nullptr)
+            return true;
+    return false;
+}
+
+bool isLcdEditor (const juce::TextEditor& editor)
+{
+    return flagProperty (editor, varnLcdId()) || isInsideAlertWindow (editor);
+}
+
+bool isAlertDefaultButton (const juce::Button& button)
+{
+    return isInsideAlertWindow (button) && button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+void VarnLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                            bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto r = insetByOne (button.getWidth(), button.getHeight());
+    if (isAlertDefaultButton (button))
+    {
+        paintAccentChip (g, r, shouldDrawButtonAsDown, shouldDrawButtonAsHighlighted, false);
+        return;
+    }
+    const bool latched = ! isInsideAlertWindow (button) && button.getToggleState();
+    paintKeyCap (g, r, shouldDrawButtonAsDown || latched, shouldDrawButtonAsHighlighted);
+}
+
+void VarnLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool shouldDrawButtonAsDown)
+{
+    const auto text = button.getButtonText().toUpperCase();
+    const juce::Rectangle<float> area (0.0f, shouldDrawButtonAsDown ? 1.0f : 0.0f, static_cast<float> (button.getWidth()),
+                                       static_cast<float> (button.getHeight()));
+    const auto font = controlCaptionFont();
+    if (isAlertDefaultButton (button))
+    {
+        g.setFont (fontForText (font, text));
+        g.setColour (onAccentText);
+        g.drawText (text, area, juce::Justification::centred, false);
+    }
+    else if (! isInsideAlertWindow (button) && button.getToggleState())
+        drawSoftBoldText (g, text, area, juce::Justification::centred, accent, font);
+    else
+        drawEmbossedText (g, text, area, juce::Justification::centred, offCaption, font);
+}
+
+void VarnLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                                        bool)
+{
+    const float w = static_cast<float> (button.getWidth()), h = static_cast<float> (button.getHeight());
+    const float d = std::min (h - 2.0f, 14.0f);
+    const bool on = button.getToggleState();
+    paintLedButton (g, { 1.0f, h / 2.0f - d / 2.0f, d, d }, on, on);
+    drawEmbossedText (g, button.getButtonText().toUpperCase(), { d + 6.0f, 0.0f, std::max (0.0f, w - d - 6.0f), h },
+                      juce::Justification::centredLeft, shouldDrawButtonAsHighlighted ? ink : softText,
+                      controlCaptionFont());
+}
+
+void VarnLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                    juce::ComboBox& box)
+{
+    const auto r = insetByOne (width, height);
+    const float c = chamferSize (r, 7.0f);
+    paintChamferedWellFill (g, r, c, lcdTop, glass);
+    if (box.hasKeyboardFocus (true))
+        strokeChamferedRect (g, r, c, withAlphaByte (accent, 0x80), 1.0f, true);
+
+    const float w = static_cast<float> (width), h = static_cast<float> (height);
+    juce::Path arrow;
+    arrow.addTriangle (w - 14.5f, h / 2.0f - 1.5f, w - 7.5f, h / 2.0f - 1.5f, w - 11.0f, h / 2.0f + 2.5f);
+    g.setColour (dimText);
+    g.fillPath (arrow);
+}
+
+void VarnLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (8, 1, box.getWidth() - 24, box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+    label.setColour (juce::Label::textColourId, brightText);
+}
+
+void VarnLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (! isLcdEditor (editor))
+    {
+        LookAndFeel_V4::fillTextEditorBackground (g, width, height, editor);
+        return;
+    }
+    const auto r = insetByOne (width, height);
+    paintChamferedWellFill (g, r, chamferSize (r, 7.0f), lcdTop, glass);
+}
+
+void VarnLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (! isLcdEditor (editor))
+    {
+        LookAndFeel_V4::drawTextEditorOutline (g, width, height, editor);
+        return;
+    }
+    if (editor.hasKeyboardFocus (true))
+    {
+        const auto r = insetByOne (width, height);
+        strokeChamferedRect (g, r, chamferSize (r, 7.0f), withAlphaByte (accent, 0x73), 1.0f, true);
+    }
+}
+
+KnobFaceStyle knobStyleFor (juce::Slider& slider)
+{
+    KnobFaceStyle style;
+    style.bipolar = flagProperty (slider, props::bipolar);
+    style.centreTick = flagProperty (slider, props::centreTick);
+    style.enabled = slider.isEnabled();
+
+    auto text = textProperty (slider, centerLabelId());
+    if (text.isEmpty())
+        text = textProperty (slider, props::centreLabel);
+    if (flagProperty (slider, props::valueInside))
+        text = slider.getTextFromValue (slider.getValue());
+    if (flagProperty (slider, legendAboveId()) && ! flagProperty (slider, ringFaceId()))
+        text = {};
+
+    style.large = text.isNotEmpty();
+    style.text = text;
+    style.warn = flagProperty (slider, labelWarnId());
+    return style;
+}
+
+void VarnLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const juce::Rectangle<float> area (static_cast<float> (x), static_cast<float> (y), static_cast<float> (width),
+                                       static_cast<float> (height));
+    if (flagProperty (slider, stepperId()))
+    {
+        const auto colour = hasProperty (slider, props::stepperColour)
+                                ? juce::Colour (static_cast<juce::uint32> (intProperty (slider, props::stepperColour)))
+                                : accent;
+        paintStepBox (g, area, slider.getTextFromValue (slider.getValue()), slider.isEnabled(), colour);
+        return;
+    }
+
+    const float radius = std::max (std::min (area.getWidth(), area.getHeight()) * 0.5f - 5.0f, 4.0f);
+    paintKnobFace (g, slider, area.getCentre(), radius, sliderPosProportional, rotaryStartAngle, rotaryEndAngle,
+                   knobStyleFor (slider));
+}
+
+// ---- alert boxes and call-out boxes -----------------------------------------------------------------
+int VarnLookAndFeel::getAlertWindowButtonHeight() { return 24; }
+float VarnLookAndFeel::getCallOutBoxCornerSize (const juce::CallOutBox&) { return 0.0f; }
+
+void VarnLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                    juce::TextLayout& textLayout)
+{
+    const auto bounds = alert.getLocalBounds().toFloat();
+    fillVerticalGradient (g, bounds, { { 0.0f, chassisTop }, { 0.4f, chassis }, { 1.0f, chassisLo } });
+    paintMenuPlate (g, bounds, 14.0f);
+
+    const auto message = textProperty (alert, props::varnMessage);
+    if (message.isEmpty())
+    {
+        g.setColour (ink);
+        textLayout.draw (g, textArea.toFloat());
+        return;
+    }
+
+    const int width = alert.getWidth();
+    const auto titleFont = getAlertWindowTitleFont();
+    const int th = std::min (textArea.getHeight(), static_cast<int> (titleFont.getHeight() + 4.0f));
+    drawSoftBoldText (g, alert.getName().toUpperCase(),
+                      { 16.0f, static_cast<float> (textArea.getY()), static_cast<float> (std::max (0, width - 32)),
+                        static_cast<float> (th) },
+                      juce::Justification::topLeft, accent, titleFont);
+    drawEtchedLine (g, 16.0f, static_cast<float> (textArea.getY() + th + 2), static_cast<float> (width - 32), true);
+
+    const int gap = std::min (textArea.getHeight() - th, 8);
+    g.setColour (softText);
+    g.setFont (fontForText (getAlertWindowMessageFont(), message));
+    g.drawFittedText (message, { 16, textArea.getY() + th + gap, std::max (0, width - 32), textArea.getHeight() - th - gap },
+                      juce::Justification::topLeft, intProperty (alert, props::varnMaxLines));
+}
+
+void VarnLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
+                                                juce::Image&)
+{
+    const auto pathBounds = path.getBounds();
+    juce::Rectangle<float> body;
+    float c = 0.0f;
+    if (auto* content = box.getNumChildComponents() > 0 ? box.getChildComponent (0) : nullptr)
+    {
+        body = content->getBounds().toFloat().expanded (4.5f).getIntersection (pathBounds);
+        const float shortSide = std::min (body.getWidth(), body.getHeight());
+        c = body.isEmpty() ? 0.0f : std::min (5.0f, 0.25f * shortSide);
+    }
+
+    juce::Graphics::ScopedSaveState outer (g);
+    const float x = body.getX(), y = body.getY(), w = body.getWidth(), h = body.getHeight();
+    if (c > 0.0f)
+    {
+        juce::Path clip;
+        clip.addRectangle (pathBounds.expanded (2.0f));
+        clip.addTriangle (x, y, x + c, y, x, y + c);
+        clip.addTriangle (x + w, y + h, x + w - c, y + h, x + w, y + h - c);
+        clip.setUsingNonZeroWinding (false);
+        g.reduceClipRegion (clip);
+    }
+
+    juce::ColourGradient fill (plateTop, 0.0f, pathBounds.getY(), plateLo, 0.0f, pathBounds.getBottom(), false);
+    fill.addColour (0.12, plate);
+    g.setGradientFill (fill);
+    g.fillPath (path);
+    g.setColour (black);
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+
+    {
+        juce::Graphics::ScopedSaveState inner (g);
+        g.reduceClipRegion (path);
+        g.setColour (withAlphaByte (warm, 0x1a));
+        g.strokePath (path, juce::PathStrokeType (1.0f));
+    }
+
+    if (c > 0.0f)
+    {
+        g.setColour (black);
+        g.drawLine (x + 0.5f, y + c, x + c, y + 0.5f, 1.0f);
+        g.drawLine (x + w - c, y + h - 0.5f, x + w - 0.5f, y + h - c, 1.0f);
     }
 }
 } // namespace varn

@@ -11,8 +11,8 @@
 // components the framework makes itself (menus, tooltips, alerts) use it too. Panels derive
 // their own variants from the class and override a few drawing methods. The overrides are
 // grouped by the framework interface that declares them; the drawing of the controls
-// (buttons, combo boxes, text editors, rotary sliders), of alert windows and of call-out
-// boxes joins the same groups. Message thread only.
+// (buttons, combo boxes, text editors, rotary sliders), of alert boxes and of call-out
+// boxes has groups of its own below them. Message thread only.
 namespace varn
 {
 class VarnLookAndFeel : public juce::LookAndFeel_V4
@@ -80,6 +80,31 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    // ---- controls: buttons, combo boxes, text editors and rotary sliders -------------------
+    // The colour argument of drawButtonBackground and the combo box's button area are not
+    // used: the look comes from the component's state and its styling properties.
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    // ---- alert boxes and call-out boxes ------------------------------------------------------
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    int getAlertWindowButtonHeight() override;
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
+    // Square corners: the body's chamfers are cut from them (a rounded corner would hide the cut).
+    float getCallOutBoxCornerSize (const juce::CallOutBox&) override;
+
     // The tip laid out for a width; rebuilt only when the text or the width changes.
     const juce::TextLayout& tooltipLayout (const juce::String& tip, int width);
 
@@ -94,6 +119,17 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnLookAndFeel)
 };
+
+// ---- control styles ---------------------------------------------------------------------------
+// True when some ancestor of the component is an alert window.
+bool isInsideAlertWindow (const juce::Component& component);
+// The LCD style of value fields and alert inputs: the "varnLcd" property, or inside an alert.
+bool isLcdEditor (const juce::TextEditor& editor);
+// The button of an alert window that answers the Return key (its default button).
+bool isAlertDefaultButton (const juce::Button& button);
+// The knob the look-and-feel draws for a rotary slider, from its styling properties.
+struct KnobFaceStyle;
+KnobFaceStyle knobStyleFor (juce::Slider& slider);
 
 // The plate of popup menus (combo-box lists included) and alert boxes. A negative chamfer
 // asks for the default rule; any chamfer is at most a quarter of the short side.

@@ -1,6 +1,6 @@
 #include "ui/keys/ArpPatternLibrary.h"
 
-#include "ui/keys/UserLibraryFiles.h"
+#include "ui/base/UserLibraryFiles.h"
 
 namespace varn
 {

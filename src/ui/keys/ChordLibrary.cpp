@@ -3,7 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "ui/keys/ParameterSteps.h"
-#include "ui/keys/UserLibraryFiles.h"
+#include "ui/base/UserLibraryFiles.h"
 
 namespace varn
 {

@@ -6,7 +6,7 @@
 #include "processor/UndoManager.h"
 #include "ui/keys/ChordLibrary.h"
 #include "ui/keys/ParameterSteps.h"
-#include "ui/keys/UserLibraryFiles.h"
+#include "ui/base/UserLibraryFiles.h"
 
 namespace varn
 {

@@ -2,6 +2,7 @@
 #include "FactoryFixture.h"
 #include "state/FactorySounds.h"
 #include "support/Harness.h"
+#include "ui/harmonics/Shapes.h"
 
 #include <set>
 

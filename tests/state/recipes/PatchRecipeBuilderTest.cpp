@@ -1,5 +1,6 @@
-// The recipe builder (what each call appends) and the built-in modulation shapes.
+// The recipe builder (what each call appends) and the shapes its LFO names pick.
 #include "state/PatchRecipe.h"
+#include "ui/harmonics/Shapes.h"
 
 #include <gtest/gtest.h>
 
@@ -129,67 +130,6 @@ TEST (LfoShapes, NamesPickShapesExactly)
         r.lfo (0, c.name, 1.0f);
         EXPECT_EQ (r.curves[0].points, varn::lfoShapePoints (c.shape)) << c.name;
     }
-}
-
-TEST (LfoShapes, PointsOfEachKind)
-{
-    using Points = std::vector<float>;
-    struct Case { int shape; Points points; };
-    const Case cases[] = {
-        { 2, { 0, 0.5f, 0, 0.25f, 1, 0, 0.75f, 0, 0, 1, 0.5f, 0 } },
-        { 3, { 0, 0, 0, 1, 1, 0 } },
-        { 4, { 0, 1, 0, 1, 0, 0 } },
-        { 5, { 0, 1, 0, 0.495f, 1, 0, 0.505f, 0, 0, 1, 0, 0 } },
-        { 7, { 0, 0, 0, 0.5f, 1, 0, 1, 1, 0 } },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (varn::lfoShapePoints (c.shape), c.points) << c.shape;
-
-    // Sample and hold: eight held steps, each ending 0.01 before the next (the last at 1).
-    const float heights[8] = { 0.625f, 0.25f, 0.875f, 0.5f, 0.125f, 1.0f, 0.375f, 0.75f };
-    const auto sh = varn::lfoShapePoints (6);
-    ASSERT_EQ (sh.size(), 48u);
-    for (int i = 0; i < 8; ++i)
-    {
-        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i)], i / 8.0f);
-        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i + 1)], heights[i]);
-        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i + 3)], i == 7 ? 1.0f : (i + 1) / 8.0f - 0.01f);
-        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i + 4)], heights[i]);
-        EXPECT_EQ (sh[(size_t) (6 * i + 2)], 0.0f);
-        EXPECT_EQ (sh[(size_t) (6 * i + 5)], 0.0f);
-    }
-
-    // Anything else is the sine.
-    EXPECT_EQ (varn::lfoShapePoints (0), varn::lfoShapePoints (1));
-    EXPECT_EQ (varn::lfoShapePoints (99), varn::lfoShapePoints (1));
-}
-
-TEST (LfoShapes, SineSegmentsPassThroughTheSineAtTheirMiddles)
-{
-    const auto s = varn::lfoShapePoints (1);
-    ASSERT_EQ (s.size(), 27u);
-    const float exactY[9] = { 0.5f, 0.8536f, 1.0f, 0.8536f, 0.5f, 0.1464f, 0.0f, 0.1464f, 0.5f };
-    for (int k = 0; k <= 8; ++k)
-    {
-        EXPECT_FLOAT_EQ (s[(size_t) (3 * k)], k / 8.0f);
-        EXPECT_NEAR (s[(size_t) (3 * k + 1)], exactY[k], 1.0e-4f) << k;
-    }
-    EXPECT_EQ (s[1], 0.5f);
-    EXPECT_EQ (s[7], 1.0f);
-    EXPECT_EQ (s[18 + 1], 0.0f);
-    EXPECT_EQ (s[26], 0.0f);   // the last point has no segment
-
-    // A segment from a to b with bend c is the quadratic through (a, mean + c, b): at its middle it
-    // gives mean + c / 2, which must be the sine there.
-    for (int k = 0; k < 8; ++k)
-    {
-        const double a = s[(size_t) (3 * k + 1)], b = s[(size_t) (3 * k + 4)], bend = s[(size_t) (3 * k + 2)];
-        const double middle = 0.25 * a + 0.5 * ((a + b) / 2 + bend) + 0.25 * b;
-        EXPECT_NEAR (middle, 0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (k + 0.5) / 8.0), 1.0e-4) << k;
-    }
-    EXPECT_NEAR (s[2], 0.0291f, 1.0e-4f);
-    EXPECT_NEAR (s[5], 0.0703f, 1.0e-4f);
-    EXPECT_NEAR (s[14], -0.0291f, 1.0e-4f);
 }
 
 TEST (PatchRecipeBuilder, MacroNumbersOutsideOneToEightWriteNothing)

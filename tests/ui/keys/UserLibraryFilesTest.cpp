@@ -3,7 +3,7 @@
 #include "KeysFixture.h"
 
 #include "ui/keys/ChordLibrary.h"
-#include "ui/keys/UserLibraryFiles.h"
+#include "ui/base/UserLibraryFiles.h"
 
 namespace
 {

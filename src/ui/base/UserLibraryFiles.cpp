@@ -1,7 +1,8 @@
-#include "ui/keys/UserLibraryFiles.h"
+#include "ui/base/UserLibraryFiles.h"
 
 #include "state/Migration.h"
 #include "state/PatchFile.h"
+#include "platform/FileAccess.h"
 #include "state/PatchPaths.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ juce::File fileForTypedName (const juce::File& folder, const juce::String& typed
     return folder.getChildFile (stem + ".json");
 }
 
-std::vector<juce::File> listJsonFiles (const juce::File& folder)
+std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension)
 {
     std::vector<juce::File> files;
 
@@ -54,7 +55,7 @@ std::vector<juce::File> listJsonFiles (const juce::File& folder)
 
     // Links are neither followed nor listed; the walk stops after a bounded number of entries, so
     // a folder flooded with files costs no more than a full library.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.json", juce::File::findFiles,
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + extension, juce::File::findFiles,
                                                             juce::File::FollowSymlinks::no))
     {
         if (++scanned > maxScannedFiles)
@@ -62,14 +63,19 @@ std::vector<juce::File> listJsonFiles (const juce::File& folder)
 
         const auto& f = entry.getFile();
 
-        if (isListable (f) && f.getFileExtension() == ".json")
+        if (isListable (f) && f.getFileExtension() == extension)
             files.push_back (f);
     }
 
     return files;
 }
 
-juce::String readJsonObject (const juce::File& file, juce::var& out)
+std::vector<juce::File> listJsonFiles (const juce::File& folder)
+{
+    return listFilesWithExtension (folder, ".json");
+}
+
+juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64 maxBytes)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.isSymbolicLink())
         return "not a regular file";
@@ -81,21 +87,21 @@ juce::String readJsonObject (const juce::File& file, juce::var& out)
     if (size <= 0)
         return "empty file";
 
-    if (size > maxFileBytes)
+    if (size > maxBytes)
         return "file too large";
 
+    // Opened as a regular file only and bounded again while reading: the name may have been
+    // replaced by a pipe, or the file may have grown, since its size was asked.
     juce::MemoryBlock data;
+    juce::String refusal;
 
-    {
-        juce::FileInputStream in (file);
+    if (! palix::platform::readRegularFile (file, maxBytes, data, &refusal))
+        return refusal == palix::platform::fileRefusal::tooLarge ? "file too large"
+             : refusal == palix::platform::fileRefusal::notRegular ? "not a regular file"
+                                                                    : "not readable";
 
-        if (! in.openedOk())
-            return "not readable";
-
-        // Bounded again while reading: the file may have grown since its size was asked.
-        if ((juce::int64) in.readIntoMemoryBlock (data, (ssize_t) maxFileBytes + 1) > maxFileBytes)
-            return "file too large";
-    }
+    if (data.getSize() == 0)
+        return "empty file";
 
     auto* text = static_cast<const char*> (data.getData());
     auto length = data.getSize();
@@ -156,19 +162,19 @@ bool isDirectlyIn (const juce::File& file, const juce::File& folder)
     return file.getParentDirectory() == folder && isListable (file) && ! file.isDirectory();
 }
 
-juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem)
+juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem, const juce::String& extension)
 {
     if (stem.isEmpty() || folder.getFullPathName().isEmpty())
         return {};
 
-    auto candidate = folder.getChildFile (stem + ".json");
+    auto candidate = folder.getChildFile (stem + extension);
 
     for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
     {
         if (n > lastNumberedName)
             return {};
 
-        candidate = folder.getChildFile (stem + " " + juce::String (n) + ".json");
+        candidate = folder.getChildFile (stem + " " + juce::String (n) + extension);
     }
 
     return candidate;
@@ -176,27 +182,32 @@ juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem)
 
 bool writeJsonObject (const juce::File& target, const juce::var& object)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory()
-        || target.getParentDirectory().createDirectory().failed())
-        return false;
-
     // The framework's writer ends its lines with the stream's new-line text, CR LF; writing it
     // through writeText makes that so whatever the writer does.
     juce::MemoryOutputStream bytes;
     bytes.writeText (juce::JSON::toString (object, false), false, false, "\r\n");
+
+    return replaceFileWith (target, bytes.getData(), bytes.getDataSize());
+}
+
+bool replaceFileWith (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory()
+        || target.getParentDirectory().createDirectory().failed())
+        return false;
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     bool written = false;
 
     {
         juce::FileOutputStream out (temp.getFile());
-        written = out.openedOk() && out.write (bytes.getData(), bytes.getDataSize());
+        written = out.openedOk() && (numBytes == 0 || out.write (data, numBytes));
         out.flush();
         written = written && out.getStatus().wasOk();
     }
 
     // A short write at the final flush is not reported by the stream: the size on disk decides.
-    written = written && temp.getFile().getSize() == (juce::int64) bytes.getDataSize();
+    written = written && temp.getFile().getSize() == (juce::int64) numBytes;
 
     return written && temp.overwriteTargetFileWithTemporary();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The files behind the note tools' USER libraries (chords, scales, arpeggiator patterns): small
-// JSON files in folders beside the patches folder. Everything here touches only the file system,
+// The files behind the USER libraries (shapes, chords, scales, arpeggiator patterns): small JSON
+// files in folders beside the patches folder. Everything here touches only the file system,
 // runs on the message thread and keeps no state.
 //
 // What comes from the user or from a file never leaves its folder: names become file stems through
@@ -39,14 +39,20 @@ juce::File folderNamed (const char* name);
 // file name or the folder is empty.
 juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName);
 
-// The regular "*.json" files directly in the folder, in the order the file system gives, hidden
-// entries and links left out; at most maxScannedFiles entries of the folder are looked at.
+// The regular files with this extension (".json") directly in the folder, in the order the file
+// system gives, hidden entries and links left out; at most maxScannedFiles entries of the folder
+// are looked at.
+std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension);
+
+// The regular "*.json" files of the folder (listFilesWithExtension).
 std::vector<juce::File> listJsonFiles (const juce::File& folder);
 
-// Reads a library file as a JSON object into `out`. Empty when read; else the reason, a plain
-// lower-case text ("not a regular file", "file too large", "not UTF-8 text", "JSON nests too
-// deeply", "not JSON", "not a JSON object"); `out` is then left as it was.
-juce::String readJsonObject (const juce::File& file, juce::var& out);
+// Reads a library file of at most maxBytes as a JSON object into `out`. Empty when read; else the
+// reason, a plain lower-case text ("not a regular file", "empty file", "file too large", "not
+// readable", "not UTF-8 text", "JSON nests too deeply", "not JSON", "not a JSON object"); `out` is
+// then left as it was. The file is opened only when it is a regular local file (never a pipe or a
+// device that would make the read wait).
+juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64 maxBytes = maxFileBytes);
 
 // A JSON number that is a whole number (into `out`); false for texts, booleans, fractions and
 // numbers that are not finite.
@@ -64,8 +70,10 @@ juce::String stemOf (const juce::File& file);
 bool isDirectlyIn (const juce::File& file, const juce::File& folder);
 
 // folder/stem.json; while that exists folder/"stem n".json for n = 2 .. lastNumberedName; the first
-// that does not exist. Empty when the stem is empty or every numbered name is taken.
-juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem);
+// that does not exist. Empty when the stem is empty or every numbered name is taken. Another
+// extension (".wav") numbers files of that kind the same way.
+juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem,
+                             const juce::String& extension = ".json");
 
 // Writes the object as the framework's multi-line JSON (two-space indentation, CR LF line ends, no
 // line end after the closing brace, UTF-8 without byte order mark) into a hidden temporary file
@@ -73,6 +81,12 @@ juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem)
 // the target's folder when needed. False when the folder or the file could not be written; the
 // target is then as it was.
 bool writeJsonObject (const juce::File& target, const juce::var& object);
+
+// Writes the bytes the same way: a hidden temporary file beside the target, which then replaces the
+// target only when every byte reached the disk; the target's folder is created when needed. False
+// (the target as it was) when the target is a folder or the folder or the file could not be
+// written.
+bool replaceFileWith (const juce::File& target, const void* data, size_t numBytes);
 
 // Sorts entries with a `name` by name in natural order without regard to case (digit runs compare
 // as numbers); entries whose names compare equal keep the order of their file names.

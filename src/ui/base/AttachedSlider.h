@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The editor's base slider for controls bound to a host parameter. On top of the framework
+// slider it has an alt-click action (reset, run on release when the pointer did not move), a
+// double-click action (typed entry) in place of the framework's return-to-value, and a wheel
+// step that is one host gesture. Owners install the actions (wireSliderGestures) and set
+// the parameter. Message thread.
+namespace varn
+{
+// (The framework slider is already a settable tooltip client.)
+class AttachedSlider : public juce::Slider
+{
+public:
+    AttachedSlider();
+    ~AttachedSlider() override;
+
+    // The bound parameter; set by the owner. The wheel step wraps changes in its gestures.
+    juce::RangedAudioParameter* parameter = nullptr;
+    std::function<void()> onDoubleClick;
+    std::function<void()> onAltClick;
+
+    // When set, a full sweep of a drag takes the length of the slider's track.
+    bool dragExtentFromLayout = false;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void resized() override;
+
+    // The wheel's share of the range per unit of wheel movement.
+    static constexpr double wheelStep = 0.15;
+
+private:
+    bool enabledForEdits() const;
+    bool ownWheelRule() const;
+
+    bool altArmed = false;
+    juce::Time lastWheelTime;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedSlider)
+};
+
+// Sets a slider's drag extent to its track's length in the look-and-feel's layout: the
+// width for the horizontal styles, the height for the others, at least 8 pixels.
+void setDragSensitivityFromLayout (juce::Slider& slider);
+} // namespace varn

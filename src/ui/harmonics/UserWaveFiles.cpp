@@ -1,0 +1,261 @@
+#include "ui/harmonics/UserWaveFiles.h"
+
+#include "engine/voice/WavetableFile.h"
+#include "ui/base/UserLibraryFiles.h"
+
+#include <cmath>
+
+namespace varn
+{
+juce::File wavetablesFolder()
+{
+    return userlib::folderNamed ("Wavetables");
+}
+
+juce::String& lastWaveImportFolder()
+{
+    static juce::String folder;
+    return folder;
+}
+
+namespace userwave
+{
+namespace
+{
+juce::var numberList (const std::array<float, numPartials>& values, int count)
+{
+    juce::Array<juce::var> list;
+    list.ensureStorageAllocated (count);
+
+    for (int k = 0; k < count; ++k)
+        list.add ((double) clampedLevel ((double) values[(size_t) k]));
+
+    return list;
+}
+
+// Element k of a JSON array as a level: numbers as they are, texts and booleans as the framework
+// converts them, clamped.
+void readList (const juce::Array<juce::var>& list, std::array<float, numPartials>& out)
+{
+    const int n = juce::jmin (list.size(), numPartials);
+
+    for (int k = 0; k < n; ++k)
+        out[(size_t) k] = clampedLevel ((double) list.getReference (k));
+}
+
+juce::File waveFileIn (const juce::File& folder, const juce::String& stem)
+{
+    return folder.getChildFile (stem + fileExtension);
+}
+} // namespace
+
+float clampedLevel (double value) noexcept
+{
+    return std::isnan (value) ? 0.0f : (float) juce::jlimit (0.0, 1.0, value);
+}
+
+int savedLength (const Wave& wave)
+{
+    for (int k = numPartials - 1; k > 0; --k)
+    {
+        const float phase = wave.phases[(size_t) k];
+        if (wave.amps[(size_t) k] > 0.0f || ! juce::exactlyEqual (phase, 0.0f))
+            return k + 1;
+    }
+
+    return 1;
+}
+
+juce::var toJson (const juce::String& name, const Wave& wave)
+{
+    const int n = savedLength (wave);
+    auto* object = new juce::DynamicObject();
+    juce::var json (object);
+
+    object->setProperty ("name", name);
+    object->setProperty ("amps", numberList (wave.amps, n));
+    object->setProperty ("phases", numberList (wave.phases, n));
+    return json;
+}
+
+bool fromJson (const juce::var& json, Wave& out)
+{
+    if (! json.isObject() || json.getDynamicObject() == nullptr)
+        return false;
+
+    const auto* amps = json["amps"].getArray();
+    if (amps == nullptr)
+        return false;
+
+    Wave wave;
+    readList (*amps, wave.amps);
+
+    if (const auto* phases = json["phases"].getArray())
+        readList (*phases, wave.phases);
+
+    out = wave;
+    return true;
+}
+
+juce::String readFile (const juce::File& file, Wave& out)
+{
+    juce::var json;
+
+    if (auto problem = userlib::readJsonObject (file, json, maxFileBytes); problem.isNotEmpty())
+        return problem;
+
+    if (! fromJson (json, out))
+        return "no \"amps\" list";
+
+    return {};
+}
+
+juce::StringArray listNames (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : userlib::listFilesWithExtension (folder, fileExtension))
+    {
+        if (names.size() >= maxListedNames)
+            break;
+
+        names.add (userlib::stemOf (file));
+    }
+
+    names.sortNatural();
+    return names;
+}
+
+juce::File fileForListedName (const juce::File& folder, const juce::String& name)
+{
+    // Any stem a listing can show is taken (a file of the user's may hold characters a typed
+    // name loses); a path or a hidden name is not.
+    if (name.isEmpty() || name.containsAnyOf ("/\\") || name.startsWithChar ('.'))
+        return {};
+
+    const auto file = waveFileIn (folder, name);
+    return userlib::isDirectlyIn (file, folder) ? file : juce::File();
+}
+
+SaveResult save (const juce::File& folder, const juce::String& typedName, const Wave& wave)
+{
+    SaveResult result;
+    const auto legal = juce::File::createLegalFileName (typedName.trim()).trim();
+
+    // Nothing typed that could stand in a file name: no file, and nothing to say.
+    if (legal.isEmpty())
+        return result;
+
+    const auto stem = safeFileName (typedName);
+    if (stem.isEmpty() || folder.getFullPathName().isEmpty())
+    {
+        result.message = { "Save failed", "\"" + legal + "\" can't be a file name: use letters or numbers." };
+        return result;
+    }
+
+    const auto target = waveFileIn (folder, stem);
+
+    if (! userlib::writeJsonObject (target, toJson (stem, wave)))
+    {
+        result.message = { "Save failed", "Couldn't write " + target.getFileName() + "." };
+        return result;
+    }
+
+    result.saved = true;
+    result.name = stem;
+    result.file = target;
+    return result;
+}
+} // namespace userwave
+
+namespace waveexport
+{
+juce::String defaultFileName (const juce::String& shownWaveText, int osc)
+{
+    if (auto stem = safeFileName (shownWaveText); stem.isNotEmpty())
+        return stem;
+
+    return juce::String ("VARN OSC ") + (juce::juce_wchar) ('A' + juce::jlimit (0, 3, osc));
+}
+
+juce::MemoryBlock wavBytes (const userwave::Wave& wave)
+{
+    const auto frame = wtio::harmonicsToFrame (wave.amps.data(), wave.phases.data(), frameSize);
+    return wtio::writeWavetableWav (frame);
+}
+
+bool writeWav (const juce::File& target, const userwave::Wave& wave)
+{
+    const auto bytes = wavBytes (wave);
+    return bytes.getSize() > 0 && userlib::replaceFileWith (target, bytes.getData(), bytes.getSize());
+}
+
+juce::File proposedFile (const juce::File& wavetables, const juce::String& shownWaveText, int osc)
+{
+    if (wavetables.getFullPathName().isEmpty())
+        return {};
+
+    return wavetables.getChildFile (defaultFileName (shownWaveText, osc) + ".wav");
+}
+
+juce::File targetForChosen (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty() || chosen.hasFileExtension ("wav"))
+        return chosen;
+
+    const auto renamed = chosen.withFileExtension (".wav");
+
+    if (! renamed.exists() && ! renamed.isSymbolicLink())
+        return renamed;
+
+    return userlib::freeNumberedFile (renamed.getParentDirectory(), renamed.getFileNameWithoutExtension(), ".wav");
+}
+
+userwave::Message failedMessage (const juce::File& target)
+{
+    // The text after the last separator of either kind, whatever system named the file.
+    const auto path = target.getFullPathName();
+    const auto name = path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    return { "Export failed", "Couldn't write " + name + "." };
+}
+
+juce::File writeDragFile (const juce::File& wavetables, const juce::String& shownWaveText, int osc,
+                          const userwave::Wave& wave)
+{
+    if (wavetables.getFullPathName().isEmpty())
+        return {};
+
+    const auto folder = wavetables.getChildFile (exportedFolderName);
+    const auto target = folder.getChildFile (defaultFileName (shownWaveText, osc) + ".wav");
+
+    if (folder.createDirectory().failed() || ! writeWav (target, wave))
+        return {};
+
+    return target;
+}
+} // namespace waveexport
+
+namespace wavechooser
+{
+juce::File importStartFolder (const juce::File& wavetables)
+{
+    const auto& last = lastWaveImportFolder();
+
+    if (last.isNotEmpty() && juce::File::isAbsolutePath (last) && juce::File (last).isDirectory())
+        return juce::File (last);
+
+    return wavetables;
+}
+
+juce::Array<juce::File> chosenFiles (const juce::Array<juce::File>& results)
+{
+    juce::Array<juce::File> files;
+
+    for (const auto& f : results)
+        if (f.getFullPathName().isNotEmpty() && ! f.isDirectory())
+            files.add (f);
+
+    return files;
+}
+} // namespace wavechooser
+} // namespace varn

@@ -1,0 +1,32 @@
+#pragma once
+
+// A top-level component "on the desktop" without a window system: its peer is a stand-in
+// that draws nothing and always has the keyboard focus it asks for. Components inside it
+// are showing and can take the keyboard focus, so tests can drive what needs both (typed
+// entry boxes, focus loss) without an X server.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace varn::test
+{
+class HeadlessWindow : public juce::Component
+{
+public:
+    explicit HeadlessWindow (int width = 400, int height = 300);
+    ~HeadlessWindow() override;
+
+protected:
+    juce::ComponentPeer* createNewPeer (int styleFlags, void* nativeWindow) override;
+};
+
+// A synthesized mouse event on the component at a local point.
+struct MouseAt
+{
+    juce::Point<float> position;
+    juce::ModifierKeys mods {};
+    juce::Point<float> downPosition {}; // where the press was (same as position when unset)
+    bool dragged = false;               // the pointer moved since the press
+    int clicks = 1;
+    juce::Time time = juce::Time::getCurrentTime();
+};
+juce::MouseEvent makeMouseEvent (juce::Component& component, const MouseAt& at);
+} // namespace varn::test
