@@ -338,9 +338,11 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     if (consistent && fxEditSeqSeen == q)
     {
         // The modulation of every slot for the FX page's rings, stamped with the edit
-        // sequence it belongs to (published again only when the snapshot or the stamp
-        // changed).
-        if (! fxLiveValuesPublished || fxLiveValuesStamp != q)
+        // sequence it belongs to. The values are copied again only when the snapshot or
+        // the stamp changed; the publication counter moves every sub-block all the same.
+        if (fxLiveValuesPublished && fxLiveValuesStamp == q)
+            liveFxGeneration.fetch_add (1);
+        else
         {
             std::array<float, numSlots * numLiveFxValues> live {};
             for (int s = 0; s < numSlots; ++s)
