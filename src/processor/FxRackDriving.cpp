@@ -474,6 +474,7 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     }
     else
     {
+        fxRack.setBusesSilent (opBusesSilent);
         fxRack.process (opBusScratch, out, m);
         outputKnownSilent = fxRack.outputWasSilent();
     }

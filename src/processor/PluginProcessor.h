@@ -885,6 +885,7 @@ public:
     // nothing over again (the result would be the same).
     bool snapshotEmpty() const noexcept;
     bool outputKnownSilent = false; // audio thread: this sub-block's output holds only zeros
+    bool opBusesSilent = false;     // audio thread: no voice wrote into this sub-block's buses
     bool fxSnapshotHandedOver = false, fxLiveValuesPublished = false;
     int fxHandedSequence = -1, fxLiveValuesStamp = -1;
     juce::uint32 fxHandedCleared = 0;

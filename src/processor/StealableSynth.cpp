@@ -85,7 +85,11 @@ void PALIXAudioProcessor::StealableSynth::renderVoices (juce::AudioBuffer<float>
         if (voice != nullptr)
             list[(size_t) count++] = voice;
         else
+        {
             v->renderNextBlock (buffer, startSample, numSamples);
+            rendered = true;
+        }
     }
-    palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples);
+    if (palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples))
+        rendered = true;
 }

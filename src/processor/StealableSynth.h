@@ -26,6 +26,7 @@ public:
     void stopVoiceNow (juce::SynthesiserVoice* v, bool allowTailOff);
 
     int stealRuleValue = oldest;   // written every sub-block
+    bool rendered = false;         // a voice wrote into the buses since this was cleared
     bool rotatingStart = false;    // written every sub-block
     mutable int nextStart = 0;     // 0..15
 

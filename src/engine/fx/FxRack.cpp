@@ -638,6 +638,9 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
 {
     juce::ScopedNoDenormals noDenormals;
 
+    outputSilent = false;
+    busesSilentThisBlock = busesKnownSilent; // the caller's word holds for this call only
+    busesKnownSilent = false;
     if (output.getNumChannels() < 1)
         return;
     float* left = output.getWritePointer (0);
@@ -645,7 +648,6 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
 
     // Nothing runs before the buffers exist (before the first prepare, or when they
     // could not be had): the output keeps what the caller put there.
-    outputSilent = false;
     if (left == nullptr || buses.getNumChannels() < 8 || maximumChunk <= 0 || scratch.getNumSamples() < maximumChunk
         || nodes[0].getNumSamples() < maximumChunk)
         return;
@@ -737,7 +739,7 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
     uint32_t silentBuses = 0;
     for (int v = 0; v < 4; ++v)
     {
-        if (allZeroBits (bus[2 * v], bus[2 * v + 1], count))
+        if (busesSilentThisBlock || allZeroBits (bus[2 * v], bus[2 * v + 1], count))
         {
             silentBuses |= 1u << (unsigned) v;
             markNodeZero (v);

@@ -233,6 +233,9 @@ public:
     // No slot holds a type, none fades out or runs a unit, and no layout change is under
     // way: handing the same empty slots over again would change nothing.
     bool slotsEmptyAndSettled() const noexcept;
+    // The caller knows that the next process() call's buses hold only zeros (they need
+    // not be scanned); applies to that one call.
+    void setBusesSilent (bool silent) noexcept { busesKnownSilent = silent; }
     // The last process() wrote nothing but zeros into the output.
     bool outputWasSilent() const noexcept { return outputSilent; }
 
@@ -290,6 +293,7 @@ private:
     // without copying, clearing or adding it, which is most of an idle block's work.
     uint32_t zeroNodes = 0;
     bool outputSilent = false;
+    bool busesKnownSilent = false, busesSilentThisBlock = false;
     void markNodeZero (int v) noexcept;
     // The stack's node runs this block (it reaches "OUT" and has input or a tail).
     bool stackMayRun (int k) const noexcept;

@@ -1234,12 +1234,12 @@ void PALIXVoice::addChunk (juce::AudioBuffer<float>& buffer, int offset, int cou
         bus.add (offset + j, chunkL[j], chunkR[j]);
 }
 
-void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
+bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
                                int n) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
     if (n <= 0)
-        return;
+        return false;
 
     for (int v = 0; v < count; ++v)
         if (voices[v] != nullptr)
@@ -1320,6 +1320,7 @@ void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
     for (int v = 0; v < count; ++v)
         if (voices[v] != nullptr && voices[v]->loop.rendering)
             voices[v]->endOfNoteCheck();
+    return numUnits > 0;
 }
 
 void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int n)
