@@ -1,4 +1,8 @@
 #include "HostKit.h"
+#include "ScreenGrab.h"
+
+#include <ctime>
+#include <memory>
 
 namespace varnhost
 {
@@ -165,4 +169,93 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+} // namespace varnhost
+
+namespace varnhost
+{
+juce::Rectangle<int> editorWindowForScale (float uiScale)
+{
+    const int w = juce::jlimit (564, 2258, juce::roundToInt (1129.0 * 1.1 * (double) uiScale));
+    return { 0, 0, w, juce::roundToInt ((double) w * 728.0 / 1129.0) };
+}
+
+namespace
+{
+// CPU time of the whole process (every thread) over a stretch of wall time.
+struct CpuSpan
+{
+    std::clock_t cpu = 0;
+    double wallMs = -1.0;
+
+    void begin() { *this = { std::clock(), juce::Time::getMillisecondCounterHiRes() }; }
+    double shareOfOneCore() const
+    {
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wallMs) / 1000.0;
+        return wallMs >= 0.0 && wall > 0.0 ? (double) (std::clock() - cpu) / (double) CLOCKS_PER_SEC / wall : 0.0;
+    }
+};
+} // namespace
+
+juce::String snapshotEditor (Session& session, float uiScale, int waitMs, EditorLoad& load, juce::Image& picture)
+{
+    auto* plugin = session.instance();
+    if (plugin == nullptr)
+        return "no plug-in loaded";
+    if (! plugin->hasEditor())
+        return "the plug-in has no editor";
+    installQuietWindowSystemErrors();
+
+    // One run of the message loop, in phases: the plug-in without its editor (the baseline);
+    // the editor opened at its own size; resized once it has shown, as a user or a host
+    // resizes an open window; then at rest; then the picture is taken.
+    constexpr int phaseMs = 600;
+    const int restMs = std::max (2, waitMs);
+    const auto window = editorWindowForScale (uiScale);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    CpuSpan span;
+    span.begin();
+    juce::String error;
+
+    juce::Timer::callAfterDelay (phaseMs, [&]
+    {
+        load.withoutEditor = span.shareOfOneCore();
+        editor.reset (plugin->createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = "the plug-in made no editor";
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        editor->setOpaque (true);
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+        editor->toFront (false);
+    });
+    juce::Timer::callAfterDelay (2 * phaseMs, [&]
+    {
+        if (editor != nullptr)
+            editor->setBounds (window);
+    });
+    juce::Timer::callAfterDelay (2 * phaseMs + restMs / 2, [&] { span.begin(); });
+    juce::Timer::callAfterDelay (2 * phaseMs + restMs, [&]
+    {
+        load.editorAtRest = span.shareOfOneCore();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    if (editor == nullptr)
+        return error.isNotEmpty() ? error : juce::String ("the editor did not open");
+
+    const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+    if (editor->getBounds().getWidth() != window.getWidth() || editor->getBounds().getHeight() != window.getHeight())
+        error = "the editor window is " + editor->getBounds().toString() + ", not " + window.toString();
+    else
+        picture = grabScreenArea (area, error);
+
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    editor.reset();
+    return error;
+}
 } // namespace varnhost

@@ -65,4 +65,22 @@ private:
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+// The window of the editor at a UI scale, as the plug-in sizes it: 1 is its 100 % (1.1 x the
+// 1129 x 728 design), the width rounded and the height following the design's aspect.
+juce::Rectangle<int> editorWindowForScale (float uiScale);
+
+// What the host process (every thread, the editor's rendering included) spends, as a share
+// of one core: with the plug-in loaded and its editor closed, and with the editor open at rest.
+struct EditorLoad
+{
+    double withoutEditor = 0.0;
+    double editorAtRest = 0.0;
+};
+
+// Opens the plug-in's editor in a window of its own at the screen's top-left corner, resizes
+// it for the UI scale, runs the message loop for waitMs and reads the window back from the
+// screen. Needs a window system (an X server on Linux); runs the message loop, so once per
+// process. An error text, empty on success.
+juce::String snapshotEditor (Session& session, float uiScale, int waitMs, EditorLoad& load, juce::Image& picture);
+
 } // namespace varnhost

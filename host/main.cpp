@@ -2,6 +2,10 @@
 //   varn_host info   BUNDLE             name, vendor, version, category, buses
 //   varn_host params BUNDLE             index, id, name and default of every parameter
 //   varn_host render BUNDLE OUT.wav     plays a short phrase and writes it to a WAV file
+//   varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]
+//                                       opens the editor in a window at the UI size (100 by
+//                                       default), waits (1500 ms) and writes a picture of the
+//                                       window as the screen shows it (needs an X server)
 #include "HostKit.h"
 
 #include <cstdio>
@@ -10,7 +14,8 @@ namespace
 {
 int usage()
 {
-    std::fprintf (stderr, "usage: varn_host info|params|render BUNDLE [OUT.wav]\n");
+    std::fprintf (stderr, "usage: varn_host info|params|render BUNDLE [OUT.wav]\n"
+                          "       varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]\n");
     return 2;
 }
 
@@ -79,6 +84,34 @@ int main (int argc, char** argv)
         }
         std::printf ("rendered %d frames, peak %.4f, to %s\n", audio.getNumSamples(),
                      audio.getMagnitude (0, audio.getNumSamples()), out.getFullPathName().toRawUTF8());
+        return 0;
+    }
+    if (cmd == "editor" && argc >= 4)
+    {
+        const int percent = argc >= 5 ? juce::String (argv[4]).getIntValue() : 100;
+        const int waitMs = argc >= 6 ? juce::String (argv[5]).getIntValue() : 1500;
+        if (percent < 50 || percent > 200 || waitMs < 0)
+            return usage();
+        juce::Image picture;
+        varnhost::EditorLoad load;
+        if (auto err = varnhost::snapshotEditor (session, (float) percent / 100.0f, waitMs, load, picture);
+            err.isNotEmpty())
+        {
+            std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
+            return 1;
+        }
+        const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        out.deleteFile();
+        juce::FileOutputStream stream (out);
+        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, stream))
+        {
+            std::fprintf (stderr, "varn_host: could not write %s\n", out.getFullPathName().toRawUTF8());
+            return 1;
+        }
+        std::printf ("editor window %d x %d at %d %%, to %s\n", picture.getWidth(), picture.getHeight(), percent,
+                     out.getFullPathName().toRawUTF8());
+        std::printf ("host process, share of one core: %.2f %% editor closed, %.2f %% editor open at rest\n",
+                     100.0 * load.withoutEditor, 100.0 * load.editorAtRest);
         return 0;
     }
     return usage();

@@ -23,7 +23,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
       libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
       libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev libglu1-mesa-dev
       libcurl4-openssl-dev libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
-      xvfb xauth libgtest-dev libgmock-dev googletest libbenchmark-dev)
+      xvfb xauth libgl1-mesa-dri libgtest-dev libgmock-dev googletest libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -85,8 +85,9 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The editor window (src/ui/editor); message thread.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

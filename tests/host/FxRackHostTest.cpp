@@ -28,11 +28,12 @@ public:
     // Routing switch from source s to destination d.
     void route (int s, int d, bool on) { set ("fx.g" + juce::String (s) + juce::String (d), on ? 1.0f : 0.0f); }
 
-    // One block for the edits, the timer, then the note (held for `heldFrames`).
+    // One block for the edits (their units are made in the edit, see FxRig), what they left
+    // on the message loop, then the note (held for `heldFrames`).
     juce::AudioBuffer<float> play (int note, int heldFrames, int frames)
     {
         session.render (512);
-        hostparams::runMessages (200); // the housekeeping timer makes the units the FX types need
+        hostparams::runPendingMessages();
         return hostparams::renderHeldNote (session, note, heldFrames, frames);
     }
 

@@ -31,11 +31,13 @@ public:
 
     void slot (const juce::String& suffix, float normalised) { set ("fx.0." + suffix, normalised); }
 
-    // One block so the edits arrive, then the timer makes the slot's unit.
+    // One block so the edits arrive, then what they left on the message loop. The host
+    // edits on its message thread, which is the plug-in's too: the plug-in makes the units
+    // a new FX type needs right in the edit, so nothing here waits for its timer.
     void settle()
     {
         session.render (block);
-        hostparams::runMessages (200); // the housekeeping timer makes the units the FX types need
+        hostparams::runPendingMessages();
     }
 
     // Renders `frames` with the note starting at frame 0 and released at `held`.

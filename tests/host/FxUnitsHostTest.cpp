@@ -221,6 +221,24 @@ TEST_F (FxUnitsHost, DelayAtMixZeroGivesTheInputExactly)
     EXPECT_GT (rms (wet, 0, echoFrames, 2400), 1.0e-3) << "the same slot at the default mix echoes";
 }
 
+TEST_F (FxUnitsHost, ATypeSetByTheHostPlaysWithoutWaitingForTheTimer)
+{
+    // The host edits on the plug-in's message thread, and the plug-in makes the DELAY's
+    // line in the edit: a rig whose message loop never runs sounds exactly like a settled one.
+    const auto withDelay = [] (FxRig& r) { r.slot ("type", typeDelay); };
+    const int frames = echoFrames + 2400;
+
+    FxRig unsettled (bundle());
+    ASSERT_TRUE (unsettled.error.isEmpty()) << unsettled.error;
+    withDelay (unsettled);
+    unsettled.session.render (block); // the block that takes the edits, and no message run
+    const auto early = unsettled.playNote (1440, frames);
+    const auto settled = render (withDelay, 1440, frames);
+
+    EXPECT_GT (rms (early, 0, echoFrames, 2400), 1.0e-3) << "the echo is there";
+    EXPECT_EQ (firstDifference (early, settled, 0, frames), -1);
+}
+
 //==============================================================================
 // REVERB
 

@@ -22,14 +22,13 @@ inline juce::AudioProcessorParameter* parameterById (juce::AudioPluginInstance& 
     return nullptr;
 }
 
-// Runs the host's message loop for `milliseconds` (the plug-in's timers and async updates),
-// sleeping `idleSleepMs` whenever the queue is empty.
-inline void runMessages (int milliseconds, int idleSleepMs = 2)
+// Runs the messages the host's loop holds now (the plug-in's async updates and the timer
+// callbacks that are due) and returns when none is left; nothing waits on the clock.
+inline void runPendingMessages()
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (idleSleepMs);
+    for (int i = 0; i < 100000 && juce::detail::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
 }
 
 // Renders `frames` with `note` (velocity 100, channel 1) starting at frame 0 and released at `heldFrames`.

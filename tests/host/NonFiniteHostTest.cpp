@@ -19,7 +19,7 @@ TEST_F (HostTest, NonFiniteAndOutOfRangeValuesOnEveryParameter)
         // On the message thread the host's parameter goes straight to the edit controller.
         for (auto* p : plugin->getParameters())
             p->setValue (v);
-        hostparams::runMessages (20);
+        hostparams::runPendingMessages();
 
         auto audio = session.render (4096, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
                                              { 3000, juce::MidiMessage::noteOff (1, 60) } });

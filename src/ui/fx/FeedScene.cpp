@@ -3,6 +3,10 @@
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
+#include "ui/fx/builders/DelayReverbVisuals.h"
+#include "ui/fx/builders/IrReverbVisuals.h"
+#include "ui/fx/builders/ModulationVisuals.h"
+#include "ui/fx/builders/UtilityVisual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,9 +146,28 @@ juce::Path SceneBuilder::sampleCurve (float u0, float u1, float step, const std:
 //==============================================================================
 KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
 {
-    // The pictures of the units join here as they are written; a kind without one keeps
-    // its laid-out scene with nothing drawn in it (and its mix column, for a file IR).
-    juce::ignoreUnused (kind, resonatorTuned);
+    // One line per picture; a kind without one keeps its laid-out scene with nothing drawn
+    // in it (and its mix column, for a file IR). RESONATOR has one per mode.
+    struct Entry
+    {
+        int32_t kind;
+        bool tuned;
+        KindBuilder build;
+    };
+    static constexpr Entry table[] = {
+        { visual::delay, true, buildDelay },
+        { visual::reverb, true, buildReverb },
+        { visual::reverbBuiltInIr, true, buildIrEarly },
+        { visual::reverbFileIr, true, buildIrFile },
+        { visual::utility, true, buildUtility },
+        { visual::chorus, true, buildChorus },
+        { visual::phaser, true, buildPhaser },
+        { visual::flanger, true, buildFlanger },
+        { visual::gaterLfo, true, buildGaterLfo },
+    };
+    for (const auto& entry : table)
+        if (entry.kind == kind && (kind != visual::resonator || entry.tuned == resonatorTuned))
+            return entry.build;
     return nullptr;
 }
 

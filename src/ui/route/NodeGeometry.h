@@ -52,4 +52,49 @@ juce::Point<float> dragCentre (juce::Point<float> raw, float w, float h, bool sn
 
 // The same bounds without the grid: where a stored or dragged centre may stand.
 juce::Point<float> clampCentre (juce::Point<float> centre, float w, float h) noexcept;
+
+// ---- cables -------------------------------------------------------------------------------
+// The cable from an out port S down to an in port (or the OUT line) E: a cubic that leaves
+// S downwards and enters E from above, its handles at least 30 px long.
+juce::Path cablePath (juce::Point<float> start, juce::Point<float> end);
+// The same cubic as the four points of its segment (start, control 1, control 2, end).
+std::array<juce::Point<float>, 4> cableControls (juce::Point<float> start, juce::Point<float> end) noexcept;
+// The box a cable can touch: its ends and both control heights.
+juce::Rectangle<float> cableBounds (juce::Point<float> start, juce::Point<float> end) noexcept;
+// The distance from p to the cable, measured on 24 straight pieces of it.
+float distanceToCable (juce::Point<float> start, juce::Point<float> end, juce::Point<float> p) noexcept;
+
+// Where the cable of cell (src, dst) ends: the in port of node dst + 4, or on the OUT line at
+// the source's landing x (the middle of the line when it has none).
+juce::Point<float> cableEnd (const Centres& centres, float landingX, int dst, float w, float h) noexcept;
+
+// ---- FM links -----------------------------------------------------------------------------
+// The FM link from modulator m to carrier c: down out of m, along a lane beside c, into c's
+// in port from above; the runs of different modulators are kept apart.
+struct FmLinkShape
+{
+    juce::Path path;
+    float mx = 0.0f;   // x of the modulator's centre, where the link leaves it
+    float lane = 0.0f; // x of the vertical run beside the carrier
+    float y1 = 0.0f;   // y of the horizontal run under the modulator
+};
+FmLinkShape fmLinkShape (const Centres& centres, int modulator, int carrier);
+// The amount label on the horizontal run: the text width plus 8, plus 14 for the FB box.
+juce::Rectangle<float> fmLabelBounds (const FmLinkShape& link, float textWidth, bool inLoop) noexcept;
+// The shortest distance from p to the flattened path.
+float distanceToPath (const juce::Path& path, juce::Point<float> p);
+
+// ---- SYNC and RING links ------------------------------------------------------------------
+// The loop below the caps from the source osc to osc `target`; kind 0 SYNC, 1 RING.
+struct SideLinkShape
+{
+    juce::Point<float> start, control, end;
+    juce::Point<float> mid; // the curve's midpoint, where its tag sits
+    juce::Path path() const;
+    // The box of the curve with its control point.
+    juce::Rectangle<float> bounds() const noexcept;
+};
+SideLinkShape sideLinkShape (const Centres& centres, int target, int source, int kind) noexcept;
+// The tag at the midpoint: the text width plus 6, 9 px high.
+juce::Rectangle<float> sideLinkTagBounds (const SideLinkShape& link, float textWidth) noexcept;
 } // namespace varn::routegeo

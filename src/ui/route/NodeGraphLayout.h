@@ -35,6 +35,8 @@ public:
     // The press of a body drag: the centres the undo step goes back to when no user
     // layout exists yet.
     void rememberPressPositions() noexcept { pressPos = pos; }
+    // A node's centre at that press.
+    juce::Point<float> pressCentre (int node) const noexcept { return pressPos[(size_t) juce::jlimit (0, numRouteNodes - 1, node)]; }
 
     // The undo step "Move node <name>" at the end of a body drag that moved a node: the
     // whole arrangement becomes the user layout.

@@ -411,6 +411,12 @@ TEST_F (ModAssignStoreTest, StateLoadAndProcessorChangesReachTheStore)
     store().addRow (0, "no.such.param");
     EXPECT_EQ (store().size(), 2);
     expectAgrees();
+
+    // Nor does a real parameter that is no modulation target: the store takes the
+    // processor's answer rather than keeping the row it asked for.
+    store().addRow (0, "op.A.tune");
+    EXPECT_EQ (store().size(), 2);
+    expectAgrees();
 }
 
 TEST_F (ModAssignStoreTest, Queries)

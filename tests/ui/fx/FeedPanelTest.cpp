@@ -232,6 +232,9 @@ TEST (FxFeedPanel, PingsAgeAndLeaveTheDelayPicture)
 {
     Panel p (fxt::delay);
     auto& panel = p.panel;
+    panel.snapshot.mix = 0.0f; // a dry delay draws no repeat
+    panel.rebuildScene();
+    ASSERT_TRUE (panel.scene.data.repeats.empty());
     // With no drawn repeat the flash is 0.12 s wide: pings live 0.132 s.
     panel.pings[0] = { 0.05f, 1.0f, true };
     panel.pings[1] = { 0.10f, 0.5f, false };

@@ -98,12 +98,14 @@ TEST (FxFeedScene, FileReverbStartsRightOfTheLeftLimitAndDrawsItsMixColumn)
     EXPECT_FLOAT_EQ (s.columnRect.getX(), 4);
     EXPECT_EQ (s.items.size(), 1u) << "a NaN mix counts as 0";
 
-    // The built-in impulse response moves its plot the same way, with no column.
+    // The built-in impulse response moves its plot the same way and draws its own column
+    // there; its labels keep the whole drawing area.
     UnitSnapshot builtIn = fileReverb (1.0f);
     builtIn.irFile = 0;
     s = buildFeedScene (builtIn, { 0, 0, 200, 60 }, 50);
-    expectRect (s.plot, 50, 4, 146, 52);
-    EXPECT_TRUE (s.items.empty());
+    expectRect (s.columnRect, 50, 4, 3, 52);
+    expectRect (s.data.decayPlot, 56, 26, 140, 30);
+    expectRect (s.area, 4, 4, 192, 52);
 }
 
 TEST (FxFeedScene, ResonatorLayouts)

@@ -1,0 +1,354 @@
+#include "ui/editor/NativeEditor.h"
+
+#include "params/ParameterHelp.h"
+#include "processor/PluginProcessor.h"
+#include "ui/base/DrawKit.h"
+#include "ui/base/KnobFace.h"
+#include "ui/editor/EditorGeometry.h"
+#include "ui/editor/ImportAlert.h"
+
+namespace varn
+{
+namespace
+{
+struct TabText
+{
+    const char* caption;
+    const char* help;
+};
+
+// In the order the tabs stand: OSC, FX, ROUTE; then MODS, MATRIX.
+const TabText leftTabTexts[] = {
+    { "OSC", "LEFT column: the oscillators — harmonics, tuning, the EZ / ADV FM matrix and osc settings" },
+    { "FX", "LEFT column: the FX pool in stacks S1 / S2 / S3 (EXPAND = all three stacks side by side with the mod dock)" },
+    { "ROUTE", "LEFT column: the signal chain — osc → filters → FX stacks → out; drag the cables to re-route" },
+};
+const TabText rightTabTexts[] = {
+    { "MODS", "RIGHT column: the full mod + filter panels — sources, LFO / ENV editors, macros, assignments and both filters; drag a source onto any knob" },
+    { "MATRIX", "RIGHT column: the mod matrix — every assignment as a row" },
+};
+
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+// Exactly these modifiers (mouse buttons aside).
+bool hasExactly (const juce::KeyPress& key, int modifierFlags)
+{
+    constexpr int keyboardFlags = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
+                                  | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
+    return (key.getModifiers().getRawFlags() & keyboardFlags) == modifierFlags;
+}
+
+bool isLetter (const juce::KeyPress& key, juce::juce_wchar letter)
+{
+    return juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (key.getKeyCode())) == letter;
+}
+
+juce::Point<int> storedEditorSize (const PALIXAudioProcessor& p)
+{
+    return { p.editorW.load(), p.editorH.load() };
+}
+} // namespace
+
+// ---- the content ------------------------------------------------------------------------------
+NativeEditor::ContentComp::ContentComp()
+    : chrome (*this, [this] (juce::Graphics& g) { paintStaticChrome (g); }, chassisLo)
+{
+    setOpaque (true);
+}
+
+void NativeEditor::ContentComp::paint (juce::Graphics& g) { chrome.paint (g); }
+
+void NativeEditor::ContentComp::paintOverChildren (juce::Graphics&) { resetImageTypeMemo(); }
+
+void NativeEditor::ContentComp::setWells (std::vector<juce::Rectangle<int>> newWells)
+{
+    if (newWells == wells)
+        return;
+    wells = std::move (newWells);
+    chrome.invalidate();
+    repaint();
+}
+
+void NativeEditor::ContentComp::paintStaticChrome (juce::Graphics& g) const
+{
+    using namespace editor;
+    fillVerticalGradient (g, juce::Rectangle<float> (0.0f, 0.0f, designWidth, designHeight),
+                          { { 0.0f, chassisTop }, { 0.4f, chassis }, { 1.0f, chassisLo } });
+
+    if (g.clipRegionIntersects ({ 8, 8, 1113, 38 }))
+        paintPanelPlate (g, rects::header.toFloat(), 12.0f, 34.0f);
+
+    for (const auto& r : wells)
+    {
+        if (! g.clipRegionIntersects (r.expanded (2)))
+            continue;
+        // The oscillator well under the harmonic section meets it closely: small cuts, and
+        // only at the top left.
+        const bool underHarmonics = r.getY() == 220;
+        const float chamfer = underHarmonics ? 8.0f : (std::min (r.getWidth(), r.getHeight()) < 120 ? 12.0f : 16.0f);
+        paintChamferedWell (g, r.toFloat(), chamfer, ! underHarmonics);
+    }
+
+    if (g.clipRegionIntersects ({ 8, 636, 1113, 84 }))
+        paintChamferedWell (g, rects::keyboardBar.toFloat(), 12.0f, true);
+}
+
+// ---- construction -----------------------------------------------------------------------------
+NativeEditor::NativeEditor (PALIXAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), store (p), mainPage (p)
+{
+    // The store follows the processor's rows: every edit, undo and state load reports here,
+    // and a row the processor refused never lingers in the store.
+    processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
+    store.pullFromProcessor();
+
+    startOperatorImport = [this] (const juce::File& file)
+    {
+        runOperatorImport (processor, *this, file);
+    };
+
+    setLookAndFeel (&look);
+    addAndMakeVisible (content);
+
+    content.addAndMakeVisible (mainPage);
+    content.addChildComponent (fxPage);
+    content.addChildComponent (routePage);
+    content.addAndMakeVisible (modSection);
+    content.addAndMakeVisible (filterSection);
+    content.addAndMakeVisible (header);
+    content.addAndMakeVisible (keyboardBar);
+    installTabs();
+    // Toasts and drag hints over everything else, as large as the content.
+    feedback.attachTo (content);
+    feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
+
+    setWantsKeyboardFocus (true);
+
+    sizeInitially();
+
+    glContext.setContinuousRepainting (false);
+    glContext.setImageCacheSize (editor::glImageCacheBytes);
+    glContext.attachTo (*this);
+
+    setResizable (true, true);
+    setResizeLimits (editor::minWidth, editor::minHeight, editor::maxWidth, editor::maxHeight);
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio (editor::aspectRatio);
+
+    auto stored = processor.getPaneLayout();
+    palix::normalisePaneLayout (stored);
+    panes = stored;
+    applyPanes();
+}
+
+void NativeEditor::installTabs()
+{
+    for (size_t i = 0; i < leftTabs.size(); ++i)
+    {
+        auto& tab = leftTabs[i];
+        tab.setButtonText (leftTabTexts[i].caption);
+        tab.setTooltip (joinWithTipSeparator (leftTabTexts[i].caption, utf8 (leftTabTexts[i].help)));
+        const int value = leftTabPane[i];
+        tab.onClick = [this, value]
+        {
+            auto next = panes;
+            next.paneL = value;
+            next.paneFull = 0;
+            setPanes (next, true);
+        };
+        content.addAndMakeVisible (tab);
+    }
+    for (size_t i = 0; i < rightTabs.size(); ++i)
+    {
+        auto& tab = rightTabs[i];
+        tab.setButtonText (rightTabTexts[i].caption);
+        tab.setTooltip (joinWithTipSeparator (rightTabTexts[i].caption, utf8 (rightTabTexts[i].help)));
+        const int value = static_cast<int> (i);
+        tab.onClick = [this, value]
+        {
+            auto next = panes;
+            next.paneR = value;
+            next.paneFull = 0;
+            setPanes (next, true);
+        };
+        content.addAndMakeVisible (tab);
+    }
+}
+
+void NativeEditor::sizeInitially()
+{
+    const auto stored = storedEditorSize (processor);
+    const auto size = editor::initialEditorSize (stored.x, stored.y);
+    setSize (size.x, size.y);
+}
+
+NativeEditor::~NativeEditor()
+{
+    // An alert of this editor must not outlive it (it uses the editor's look).
+    dismissAlertsOwnedBy (*this);
+    processor.onModRowsChanged = nullptr;
+    feedback.onUndo = nullptr;
+    feedback.detach();
+    glContext.detach();
+    clearKnobImageCache();
+    clearUiCaches();
+    for (auto& tab : leftTabs)
+        tab.onClick = nullptr;
+    for (auto& tab : rightTabs)
+        tab.onClick = nullptr;
+    mainPage.onOpSelected = nullptr;
+    setLookAndFeel (nullptr);
+}
+
+// ---- painting and size ------------------------------------------------------------------------
+void NativeEditor::paint (juce::Graphics& g) { g.fillAll (chassisLo); }
+
+void NativeEditor::resized()
+{
+    const float s = static_cast<float> (getWidth()) / static_cast<float> (editor::designWidth);
+    content.setTransform (juce::AffineTransform::scale (s));
+    content.setBounds (0, 0, editor::designWidth, editor::designHeight);
+    layoutChildren();
+    processor.editorW.store (getWidth());
+    processor.editorH.store (getHeight());
+}
+
+void NativeEditor::layoutChildren()
+{
+    using namespace editor;
+    const auto h = rects::header.getPosition();
+    header.setBounds (rects::header);
+    leftTabs[0].setBounds (h.x + 7, h.y + 8, 38, 18);
+    leftTabs[1].setBounds (h.x + 47, h.y + 8, 32, 18);
+    leftTabs[2].setBounds (h.x + 97, h.y + 8, 48, 18);
+    rightTabs[0].setBounds (h.x + 970, h.y + 8, 42, 18);
+    rightTabs[1].setBounds (h.x + 1014, h.y + 8, 38, 18);
+
+    mainPage.setBounds (rects::leftColumn);
+    fxPage.setBounds (panes.paneFull == 1 ? rects::wideColumns : rects::leftColumn);
+
+    const bool matrixShown = panes.paneR == 1 && panes.paneFull != 1;
+    if (panes.paneL == 1)
+        routePage.setBounds (matrixShown ? rects::wideColumns : rects::leftColumn);
+    else if (matrixShown)
+        routePage.setBounds (panes.paneMatFull ? rects::rightColumn : rects::modSection);
+    else
+        routePage.setBounds (rects::leftColumn);
+
+    modSection.setBounds (rects::modSection);
+    filterSection.setBounds (rects::filterSection);
+    keyboardBar.setBounds (rects::keyboardBar);
+}
+
+void NativeEditor::setUiScale (float scale)
+{
+    const auto size = editor::editorSizeForScale (scale);
+    setSize (size.x, size.y);
+}
+
+float NativeEditor::currentUiScale() const noexcept
+{
+    return static_cast<float> (getWidth()) / static_cast<float> (editor::designWidth);
+}
+
+// ---- the columns ------------------------------------------------------------------------------
+void NativeEditor::setPanes (PaneState state, bool storeInProcessor)
+{
+    palix::normalisePaneLayout (state);
+    panes = state;
+    if (storeInProcessor)
+    {
+        auto stored = state;
+        processor.setPaneLayout (stored);
+    }
+    applyPanes();
+}
+
+void NativeEditor::applyPanes()
+{
+    const bool fxFull = panes.paneFull == 1;
+    const bool matrixShown = panes.paneR == 1 && ! fxFull;
+    const bool matrixTopOnly = matrixShown && ! panes.paneMatFull;
+
+    mainPage.setVisible (panes.paneL == 0);
+    fxPage.setVisible (panes.paneL == 2);
+    routePage.setVisible (panes.paneL == 1 || matrixShown);
+    modSection.setVisible (! fxFull && panes.paneR == 0);
+    filterSection.setVisible (! fxFull && (panes.paneR == 0 || matrixTopOnly));
+
+    std::vector<juce::Rectangle<int>> wells;
+    if (fxFull)
+    {
+        wells.push_back (editor::rects::wideColumns);
+    }
+    else
+    {
+        if (panes.paneL == 0)
+        {
+            wells.push_back ({ 10, 54, 400, 156 });
+            wells.push_back ({ 10, 220, 400, 408 });
+        }
+        else
+        {
+            wells.push_back (editor::rects::leftColumn);
+        }
+        if (panes.paneR == 0 || matrixTopOnly)
+        {
+            wells.push_back (editor::rects::modSection);
+            wells.push_back (editor::rects::filterSection);
+        }
+        else
+        {
+            wells.push_back (editor::rects::rightColumn);
+        }
+    }
+    content.setWells (std::move (wells));
+
+    for (size_t i = 0; i < leftTabs.size(); ++i)
+        leftTabs[i].setToggleState (panes.paneL == leftTabPane[i], juce::dontSendNotification);
+    rightTabs[0].setToggleState (panes.paneR == 0 && ! fxFull, juce::dontSendNotification);
+    rightTabs[1].setToggleState (panes.paneR == 1 && ! fxFull, juce::dontSendNotification);
+
+    layoutChildren();
+}
+
+void NativeEditor::selectOperatorForParameter (const juce::String& parameterId)
+{
+    const int op = operatorIndexOfId (parameterId);
+    if (op >= 0 && op <= 3)
+        mainPage.selectOperator (op);
+}
+
+// ---- keys and drops ---------------------------------------------------------------------------
+bool NativeEditor::keyPressed (const juce::KeyPress& key)
+{
+    using juce::ModifierKeys;
+    // Undo and redo act on the processor's history wherever the focus is, and are used up
+    // even when there is nothing to undo.
+    if (isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        processor.undoManager.undoInFxScope();
+        return true;
+    }
+    if ((isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier | ModifierKeys::shiftModifier))
+        || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
+    {
+        processor.undoManager.redoInFxScope();
+        return true;
+    }
+    // Every other key goes on (to the framework's focus traversal for Tab).
+    return false;
+}
+
+bool NativeEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! isCurrentlyBlockedByAnotherModalComponent() && isOperatorPresetDrop (files);
+}
+
+void NativeEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (! isInterestedInFileDrag (files) || ! startOperatorImport)
+        return;
+    startOperatorImport (juce::File (files[0]));
+}
+} // namespace varn

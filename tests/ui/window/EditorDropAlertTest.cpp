@@ -1,0 +1,46 @@
+// An Operator preset dropped on the editor that cannot be imported: the sound stays, the
+// editor shows why in an alert of its own, and closing the editor closes the alert.
+#include "processor/PluginProcessor.h"
+#include "support/MessagePump.h"
+#include "ui/editor/ImportAlert.h"
+#include "ui/editor/NativeEditor.h"
+
+#include <gtest/gtest.h>
+
+bool haveDisplay();
+
+TEST (EditorDropAlert, ARefusedDropIsToldAndClosesWithTheEditor)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-editor-drop-alert");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Damaged.adg");
+    ASSERT_TRUE (file.replaceWithText ("<Ableton><Operator><Globals>"));
+
+    PALIXAudioProcessor processor;
+    const auto nameBefore = processor.getPatchName();
+    std::unique_ptr<juce::AudioProcessorEditor> made (processor.createEditor());
+    auto& editor = dynamic_cast<varn::NativeEditor&> (*made);
+
+    ASSERT_TRUE (editor.isInterestedInFileDrag ({ file.getFullPathName() }));
+    editor.filesDropped ({ file.getFullPathName() }, 100, 100);
+    EXPECT_EQ (varn::openImportAlerts (&editor), 1);
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Import failed");
+    EXPECT_EQ (&alert->getLookAndFeel(), &editor.getLookAndFeel());
+    EXPECT_EQ (processor.getPatchName(), nameBefore);
+    EXPECT_TRUE (processor.undoManager.getUndoDescriptions().isEmpty());
+
+    // While the alert is up, the editor takes no further drop.
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ file.getFullPathName() }));
+    juce::Component::SafePointer<juce::Component> shown (alert);
+    made.reset();
+    EXPECT_EQ (varn::openImportAlerts(), 0);
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (shown.getComponent(), nullptr);
+    EXPECT_EQ (varn::openImportAlerts(), 0);
+    folder.deleteRecursively();
+}
