@@ -20,23 +20,7 @@ inline float finiteOr (float x, float fallback) noexcept
     return std::isfinite (x) ? x : fallback;
 }
 
-// Formant table: bank, vowel, formant -> {frequency Hz, gain}.
-struct Formant
-{
-    float hz, gain;
-};
-
-constexpr Formant kFormants[3][3][3] = {
-    { { { 250.0f, 1.0f }, { 595.0f, 0.25f }, { 2400.0f, 0.15f } },
-      { { 360.0f, 1.0f }, { 750.0f, 0.6f }, { 2400.0f, 0.3f } },
-      { { 730.0f, 1.0f }, { 1090.0f, 0.5f }, { 2440.0f, 0.32f } } },
-    { { { 730.0f, 1.0f }, { 1090.0f, 0.5f }, { 2440.0f, 0.32f } },
-      { { 270.0f, 1.0f }, { 2290.0f, 0.3f }, { 3010.0f, 0.2f } },
-      { { 360.0f, 1.0f }, { 750.0f, 0.6f }, { 2400.0f, 0.3f } } },
-    { { { 390.0f, 1.0f }, { 1990.0f, 0.35f }, { 2550.0f, 0.25f } },
-      { { 270.0f, 1.0f }, { 2290.0f, 0.3f }, { 3010.0f, 0.2f } },
-      { { 730.0f, 1.0f }, { 1090.0f, 0.5f }, { 2440.0f, 0.32f } } },
-};
+constexpr const auto& kFormants = filterFormants;
 
 // The sample-and-hold jitter is drawn from a generator with a fixed seed, so that a
 // render repeats exactly after a reset (offline bounces, A/B comparisons).

@@ -120,11 +120,12 @@ VarnKnobCell::VarnKnobCell (juce::AudioProcessorValueTreeState& t, const juce::S
     knob.onDoubleClick = [this] { openValueEntry(); };
     knob.onAltClick = [this] { resetToDefault(); };
     knob.onStep = [this] (int direction, bool fine) { step (direction, fine); };
-    if (textFromValue)
-        knob.textFromValueFunction = [this] (double v) { return textFromValue (v); };
-
     if (parameter != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (t, id, knob);
+    // After the attachment, which installs the parameter's own text: the knob's readout and
+    // pop-up show the cell's text.
+    if (textFromValue)
+        knob.textFromValueFunction = [this] (double v) { return textFromValue (v); };
 }
 
 VarnKnobCell::~VarnKnobCell()
@@ -544,5 +545,23 @@ juce::String VarnKnobCell::getTooltip()
 void VarnKnobCell::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     repaint();
+}
+} // namespace varn
+
+namespace varn
+{
+std::unique_ptr<VarnKnobCell> makeKnobCell (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                            const juce::String& caption,
+                                            std::function<juce::String (double)> textFromValue,
+                                            std::function<double (const juce::String&)> valueFromText)
+{
+    return std::make_unique<VarnKnobCell> (tree, parameterId, caption, std::move (textFromValue), std::move (valueFromText));
+}
+
+std::unique_ptr<VarnKnobCell> makeKnobCellTextOnly (juce::AudioProcessorValueTreeState& tree,
+                                                    const juce::String& parameterId, const juce::String& caption,
+                                                    std::function<juce::String (double)> textFromValue)
+{
+    return makeKnobCell (tree, parameterId, caption, std::move (textFromValue), {});
 }
 } // namespace varn

@@ -131,3 +131,15 @@ private:
 // A source index 0..31 from a "mod:" drag description, -1 for anything else.
 int modSourceFromDragText (const juce::String& text);
 } // namespace varn
+
+namespace varn
+{
+// An owned knob cell; makeKnobCellTextOnly leaves typed text to the parameter's own reading.
+std::unique_ptr<VarnKnobCell> makeKnobCell (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                                            const juce::String& caption,
+                                            std::function<juce::String (double)> textFromValue,
+                                            std::function<double (const juce::String&)> valueFromText);
+std::unique_ptr<VarnKnobCell> makeKnobCellTextOnly (juce::AudioProcessorValueTreeState& tree,
+                                                    const juce::String& parameterId, const juce::String& caption,
+                                                    std::function<juce::String (double)> textFromValue);
+} // namespace varn

@@ -1,5 +1,6 @@
 #include "ui/editor/MainPage.h"
 
+#include "processor/PluginProcessor.h"
 #include "ui/base/Palette.h"
 
 namespace varn
@@ -10,18 +11,17 @@ const juce::Identifier& selectOpId()
     return id;
 }
 
-MainPage::MainPage (PALIXAudioProcessor&)
+MainPage::MainPage (PALIXAudioProcessor& processor)
 {
     static constexpr const char* letters[] = { "A", "B", "C", "D" };
     for (int i = 0; i < 4; ++i)
     {
         auto& strip = oscStrips[static_cast<size_t> (i)];
-        strip = std::make_unique<PanelPlaceholder> (juce::String ("OSC ") + letters[i]);
-        // A strip's surface takes the press that selects its operator.
-        strip->setInterceptsMouseClicks (true, true);
+        strip = std::make_unique<OscSection> (processor.parameters, letters[i]);
         addAndMakeVisible (*strip);
         strip->getProperties().set (selectOpId(), i);
         strip->addMouseListener (&pressSelect, true);
+        strip->onOpenLink = [this, i] (bool) { openLinkSettings (i); };
     }
     addAndMakeVisible (harmonics);
     addAndMakeVisible (fmMatrix);
@@ -84,6 +84,13 @@ void MainPage::selectOperator (int op)
         return;
     selectedOp = op;
     forwardSelection (op);
+}
+
+void MainPage::openLinkSettings (int op)
+{
+    // The links are edited in the harmonic section's SETTINGS view; until that section is
+    // built, the click selects the strip's operator.
+    selectOperator (op);
 }
 
 void MainPage::forwardSelection (int op)

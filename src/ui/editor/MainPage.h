@@ -2,6 +2,7 @@
 
 #include "ui/base/ChromeCache.h"
 #include "ui/editor/Placeholder.h"
+#include "ui/osc/OscSection.h"
 
 #include <array>
 #include <functional>
@@ -13,8 +14,8 @@ class PALIXAudioProcessor;
 // oscillator strips A to D, and the FM matrix section below. The page builds, places and
 // connects them: it paints the etched separators, turns a press on a strip into an operator
 // selection, passes a selection on, and hands file drags to the harmonic section.
-// The three sections are placeholders of their rectangles until they are built; the page
-// itself keeps the selected operator meanwhile. Message thread.
+// The harmonic and FM matrix sections are placeholders of their rectangles until they are
+// built; the page itself keeps the selected operator meanwhile. Message thread.
 namespace varn
 {
 class MainPage : public juce::Component, public ChromeLayer, public juce::FileDragAndDropTarget
@@ -39,7 +40,7 @@ public:
     // The sections, for the editor and the tests.
     juce::Component& getHarmonics() noexcept { return harmonics; }
     juce::Component& getFmMatrix() noexcept { return fmMatrix; }
-    juce::Component& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }
+    OscSection& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -66,9 +67,11 @@ private:
     // A strip's operator when its own surface was pressed, else -1.
     static int pressedOperator (const juce::Component& pressed);
     void forwardSelection (int op);
+    // A strip's SYNC or RING indicator was clicked: where the links are set.
+    void openLinkSettings (int op);
 
     PressSelect pressSelect { *this };
-    std::array<std::unique_ptr<PanelPlaceholder>, 4> oscStrips;
+    std::array<std::unique_ptr<OscSection>, 4> oscStrips;
     PanelPlaceholder fmMatrix { "FM MATRIX" };
     PanelPlaceholder harmonics { "HARMONICS" };
     int selectedOp = 0;

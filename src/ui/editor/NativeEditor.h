@@ -9,6 +9,7 @@
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
+#include "ui/filter/FilterSection.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -126,7 +127,7 @@ private:
     PanelPlaceholder routePage { "ROUTE PAGE" };
     FeedbackLayer feedback;
     PanelPlaceholder modSection { "MODULATION" };
-    PanelPlaceholder filterSection { "FILTERS" };
+    FilterSection filterSection { processor };
     PanelPlaceholder header { "HEADER" };
     PanelPlaceholder keyboardBar { "KEYBOARD" };
     std::array<MenuTab, 3> leftTabs;

@@ -3,9 +3,15 @@
 #include "engine/fx/FxMappings.h"
 #include "params/FxValueUnits.h"
 #include "params/ValueFormats.h"
+#include "ui/fx/builders/DegradeVisuals.h"
 #include "ui/fx/builders/DelayReverbVisuals.h"
+#include "ui/fx/builders/ExciterVisual.h"
+#include "ui/fx/builders/GaterStepsVisual.h"
 #include "ui/fx/builders/IrReverbVisuals.h"
 #include "ui/fx/builders/ModulationVisuals.h"
+#include "ui/fx/builders/PitchVisuals.h"
+#include "ui/fx/builders/ResonatorVisuals.h"
+#include "ui/fx/builders/StutterVisual.h"
 #include "ui/fx/builders/UtilityVisual.h"
 
 #include <algorithm>
@@ -164,6 +170,15 @@ KindBuilder kindBuilder (int32_t kind, bool resonatorTuned) noexcept
         { visual::phaser, true, buildPhaser },
         { visual::flanger, true, buildFlanger },
         { visual::gaterLfo, true, buildGaterLfo },
+        { visual::degradeCrush, true, buildDegradeCrush },
+        { visual::degradeTape, true, buildDegradeTape },
+        { visual::gaterSteps, true, buildGaterSteps },
+        { visual::stutter, true, buildStutter },
+        { visual::exciter, true, buildExciter },
+        { visual::pitch, true, buildPitch },
+        { visual::freqShift, true, buildFreqShift },
+        { visual::resonator, true, buildResonatorNotes },
+        { visual::resonator, false, buildResonatorComb },
     };
     for (const auto& entry : table)
         if (entry.kind == kind && (kind != visual::resonator || entry.tuned == resonatorTuned))

@@ -292,7 +292,9 @@ TEST (LiveFxValues, PublishedBlocksAreNeverReadTorn)
 
     int whole = 0, torn = 0;
     float out[total];
-    while (! stop)
+    // Reads until the writer is done and at least one read came back whole (on a busy
+    // machine this thread may not run at all while the writer publishes).
+    while (! stop || whole == 0)
     {
         int stamp = -1;
         if (! p.readLiveFxValues (out, stamp))

@@ -1,5 +1,5 @@
 // The MAIN page: where its sections sit, the etched separators of its chrome, and the press
-// on an oscillator strip that selects the strip's operator.
+// on an oscillator strip (or on its SYNC / RING indicator) that selects the strip's operator.
 #include "EditorFixture.h"
 
 #include "support/Gallery.h"
@@ -51,15 +51,27 @@ TEST_F (MainPage, PressOnAStripSelectsItsOperator)
     EXPECT_EQ (page->getSelectedOperator(), 2);
 
     // A control inside the strip carries no operator of its own: no selection here.
-    juce::Component knob;
-    page->getStrip (1).addAndMakeVisible (knob);
-    knob.setBounds (10, 10, 30, 30);
-    press (knob);
+    press (page->getStrip (1).getPitchKnob (0)->getKnob());
+    press (page->getStrip (1).getPanSlider());
     press (page->getHarmonics());
     EXPECT_EQ (told, (std::vector<int> { 2 }));
 
     press (page->getStrip (0));
     EXPECT_EQ (told, (std::vector<int> { 2, 0 }));
+}
+
+TEST_F (MainPage, LinkIndicatorsSelectTheirStripsOperator)
+{
+    for (bool ring : { false, true })
+    {
+        page->selectOperator (0);
+        told.clear();
+        auto& strip = page->getStrip (1);
+        auto& led = ring ? strip.getRingLed() : strip.getSyncLed();
+        static_cast<juce::Component&> (led).mouseUp (varn::test::mouseEventAt (led, { 4.0f, 4.0f }));
+        EXPECT_EQ (told, (std::vector<int> { 1 })) << ring;
+        EXPECT_EQ (page->getSelectedOperator(), 1);
+    }
 }
 
 TEST_F (MainPage, EtchesTheSeparators)
@@ -77,6 +89,6 @@ TEST_F (MainPage, EtchesTheSeparators)
     EXPECT_LT (image.getPixelAt (200, 307).getBrightness(), varn::well.getBrightness());
     EXPECT_GT (image.getPixelAt (200, 308).getBrightness(), varn::well.getBrightness());
     EXPECT_EQ (image.getPixelAt (4, 307).getARGB(), background);
-    varn::test::writeGalleryImage (image, "main-page", "placeholders", 1.0f);
+    varn::test::writeGalleryImage (image, "main-page", "strips", 1.0f);
 }
 } // namespace

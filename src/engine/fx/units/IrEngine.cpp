@@ -12,10 +12,8 @@ namespace
     constexpr double twoPi = 6.283185307179586;
 
     constexpr std::array<int32_t, 4> combBase { 1116, 1277, 1422, 1617 };
-    constexpr std::array<int32_t, IrEngine::numTaps> tapBase { 233, 383, 509, 691, 827, 1039,
-                                                               1259, 1471, 1663, 1889, 2113, 2339 };
-    constexpr std::array<float, IrEngine::numTaps> tapGain { 0.92f, 0.85f, 0.78f, 0.71f, 0.65f, 0.59f,
-                                                             0.53f, 0.47f, 0.42f, 0.37f, 0.32f, 0.28f };
+    constexpr const auto& tapBase = IrEngine::earlyTapDelays;
+    constexpr const auto& tapGain = IrEngine::earlyTapGains;
 
     // A rate the lines can be sized for: finite and positive, else 44100.
     double usableRate (double sr) noexcept { return std::isfinite (sr) && sr > 0.0 ? sr : 44100.0; }

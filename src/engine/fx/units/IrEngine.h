@@ -55,6 +55,12 @@ class IrEngine : public HeapUnit
 {
 public:
     static constexpr int numTaps = 12;
+    // The built-in tail's early reflections: delays in frames at 44.1 kHz and their gains
+    // (the editor's picture of the tail draws the same pattern).
+    static constexpr std::array<int32_t, numTaps> earlyTapDelays { 233, 383, 509, 691, 827, 1039,
+                                                                   1259, 1471, 1663, 1889, 2113, 2339 };
+    static constexpr std::array<float, numTaps> earlyTapGains { 0.92f, 0.85f, 0.78f, 0.71f, 0.65f, 0.59f,
+                                                                0.53f, 0.47f, 0.42f, 0.37f, 0.32f, 0.28f };
     static constexpr int numCombs = 8; // left 1..4 at even indices, right 1..4 at odd ones
 
     IrEngine() = default;

@@ -52,6 +52,8 @@ double reverbDecaySeconds (int t, float size, float decay) noexcept
 
 double reverbLengthFactor (int t) noexcept { return rooms[(size_t) roomIndex (t)].lengthFactor; }
 
+float reverbDampingScale (int t) noexcept { return rooms[(size_t) roomIndex (t)].dampingScale; }
+
 float softClip (float x) noexcept
 {
     const float m = std::abs (x);

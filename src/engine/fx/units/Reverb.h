@@ -26,6 +26,8 @@ double reverbDecaySeconds (int room, float size, float decay) noexcept;
 
 // Room length factor (scales every comb and allpass length).
 double reverbLengthFactor (int room) noexcept;
+// How much a room scales the DAMP knob in its combs' low-pass.
+float reverbDampingScale (int room) noexcept;
 
 // Soft clip above 0.8: sign (x) * (0.8 + 0.2 * tanh ((|x| - 0.8) / 0.2)).
 float softClip (float x) noexcept;

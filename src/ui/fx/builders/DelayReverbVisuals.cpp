@@ -17,8 +17,6 @@ namespace
 {
 constexpr int maxTaps = 400;
 
-// How much the comb damping of each room scales the DAMP knob (as the engine's rooms do).
-constexpr std::array<double, 4> roomDamping { 0.75, 0.4, 1.0, 0.7 };
 
 double loopSeconds (int room) noexcept { return palix::fx::reverbLengthFactor (room) * 1640.0 / 44100.0; }
 
@@ -128,7 +126,7 @@ ReverbShape reverbShape (const UnitSnapshot& s, float areaWidth)
     const double f = palix::fx::reverbFeedback (r, p0, p1);
 
     // The high frequencies die sooner: each loop also passes the comb's damping low-pass.
-    const double gd = p2 * 0.4 * roomDamping[(size_t) r];
+    const double gd = p2 * 0.4 * (double) palix::fx::reverbDampingScale (r);
     const double theta = twoPi * std::min (0.49 * rate, 8000.0) / rate;
     const double H = std::abs ((1.0 - gd) / (1.0 - gd * std::polar (1.0, -theta)));
     const double tHF = sixtyDbTime (loopSeconds (r), H * f);

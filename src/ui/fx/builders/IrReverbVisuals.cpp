@@ -14,9 +14,8 @@ using namespace visualmaths;
 namespace
 {
 // The engine's early reflections: delays in samples at 44100 Hz and their gains.
-constexpr std::array<int, 12> tapDelay { 233, 383, 509, 691, 827, 1039, 1259, 1471, 1663, 1889, 2113, 2339 };
-constexpr std::array<float, 12> tapGain { 0.92f, 0.85f, 0.78f, 0.71f, 0.65f, 0.59f,
-                                          0.53f, 0.47f, 0.42f, 0.37f, 0.32f, 0.28f };
+constexpr const auto& tapDelay = palix::fx::IrEngine::earlyTapDelays;
+constexpr const auto& tapGain = palix::fx::IrEngine::earlyTapGains;
 
 // How far the built-in tail has fallen at normalised x (1 at the first tap, 0.001 after rt).
 float tailLevel (const IrShape& shape, float x0, float fraction) noexcept

@@ -1,0 +1,238 @@
+#pragma once
+
+// The filter panel of the MAIN page: one 699 x 267 component that edits the engine's two
+// section filters FILTER01 and FILTER02. One of them is the selected filter; the tabs with
+// their power switches, the knob row, the type stepper, the slope tabs and the oscillator
+// row work on it. The SERIES / PARALLEL keys rewrite the routing grid for both filters.
+// Settings are host parameters, read through raw value pointers cached at construction and
+// written as one gesture per edit (the editor turns gestures into undo steps). Instead of
+// listening to parameters the section polls every 41 ms and repaints only the children whose
+// inputs changed. Message thread only.
+
+#include "ui/base/ChromeCache.h"
+#include "ui/base/KnobCell.h"
+#include "ui/base/ModAssignStore.h"
+#include "ui/base/TipRegions.h"
+#include "ui/filter/FilterResponse.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class PALIXAudioProcessor;
+
+namespace varn
+{
+// A filter type's three slope or variant names and the caption of its special knob.
+struct FilterVariantInfo
+{
+    const juce::StringArray& names;
+    juce::String specialCaption;
+};
+FilterVariantInfo filterVariantInfo (int type);
+
+// The short name of a filter type ("LP", "SCR BP"); the index is clamped to 0..17.
+juce::String filterShortName (int type);
+
+// "12dB" -> "12 dB/oct"; a variant name ("POS") stays as it is.
+juce::String slopeDisplayText (const juce::String& s);
+
+class FilterSection : public juce::Component,
+                      public ChromeLayer,
+                      public juce::Timer,
+                      public juce::ChangeListener,
+                      public ModStoreClient
+{
+public:
+    // ---- the children -------------------------------------------------------------------
+    // FILTER01 / FILTER02 with its power switch and its type subtitle.
+    class FilterTab : public juce::Component, public tips::Regions
+    {
+    public:
+        int index = 0;
+        std::function<bool()> isOn;
+        std::function<juce::String()> subtitle, summary;
+        std::function<void()> onSelect, onPowerToggle;
+        bool selected = false;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    // SERIES and PARALLEL; neither is lit for a custom wiring of the grid.
+    class RoutingToggle : public juce::Component, public tips::Regions
+    {
+    public:
+        std::function<int()> mode;
+        std::function<void (bool parallel)> onClick;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    // One key per oscillator A to D: lit = it runs through the selected filter.
+    class AbcdRow : public juce::Component, public tips::Regions
+    {
+    public:
+        std::function<bool (int)> isLit;
+        std::function<void (int)> onClick;
+        std::function<int()> focus;
+
+        // Key i's rectangle for the row's current size.
+        juce::Rectangle<float> keyBounds (int i) const;
+        // The key a press at x hits (the boundaries lie in the middle of the gaps).
+        int keyAt (float x) const;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    // The type name between a left and a right arrow; the middle opens the full list.
+    class TypeStepper : public juce::Component, public tips::Regions
+    {
+    public:
+        std::function<juce::String()> label;
+        std::function<void (int)> step;
+        std::function<void()> openList;
+        int pressed = 0;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    // One of the three slope (or variant) tabs. A click does not toggle it: the section
+    // writes the parameter and sets all three toggle states.
+    class SlopeTab : public juce::TextButton
+    {
+    public:
+        std::function<juce::String()> tooltipFn;
+        bool oneStage = false;
+
+        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+        juce::String getTooltip() override;
+    };
+
+    // What the previous timer tick saw.
+    struct Snapshot
+    {
+        std::array<fresp::FilterState, 2> filters;
+        int selected = 0;
+        int routingMode = -1;
+        int litMask = 0;
+        bool keyState = false;
+    };
+    static fresp::FilterState initialFilterState() noexcept;
+
+    // The cached raw values of one filter's parameters (null for a missing id).
+    struct FilterBinding
+    {
+        std::atomic<float>* on = nullptr;
+        std::atomic<float>* type = nullptr;
+        std::atomic<float>* slope = nullptr;
+        std::atomic<float>* special = nullptr;
+        std::atomic<float>* cutoff = nullptr;
+        std::atomic<float>* res = nullptr;
+        std::atomic<float>* drive = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* pan = nullptr;
+        std::atomic<float>* keytrack = nullptr;
+        int cutoffDest = -1, resDest = -1, driveDest = -1, mixDest = -1, panDest = -1;
+    };
+
+    explicit FilterSection (PALIXAudioProcessor& processor);
+    ~FilterSection() override;
+
+    // Shows filter n (clamped to 0..1); also called by the editor.
+    void selectFilter (int n);
+    int getSelectedFilter() const noexcept { return selectedFilter; }
+
+    // ---- operations the children's callbacks run -----------------------------------------
+    void togglePower (int n);
+    juce::String typeName (int n) const;
+    void stepType (int delta);
+    void showTypeMenu();
+    void applyTypeMenuResult (int result);
+    void setSlope (int k);
+    void refreshSlopeTabs();
+    juce::String filterSubtitle (int n) const;
+    juce::String filterSummary (int n) const;
+    juce::String slopeTip (int k) const;
+
+    int routingMode() const;
+    void setRoutingCell (int src, int dst, bool on);
+    void applyRouting (bool parallel);
+    bool isOscLit (int i) const;
+    void toggleOscRoute (int i);
+
+    // Both filters' plain settings as the response reads them (no live modulation yet).
+    fresp::FilterState readFilterState (int n) const;
+
+    // ---- component ----------------------------------------------------------------------
+    void paint (juce::Graphics& g) override;
+    void paintChrome (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // ---- the parts, for the tests ----------------------------------------------------------
+    FilterTab& getTab (int n) noexcept { return tabs[(size_t) juce::jlimit (0, 1, n)]; }
+    RoutingToggle& getRoutingToggle() noexcept { return routingToggle; }
+    AbcdRow& getOscRow() noexcept { return oscRow; }
+    TypeStepper& getTypeStepper() noexcept { return typeStepper; }
+    SlopeTab& getSlopeTab (int k) noexcept { return slopeTabs[(size_t) juce::jlimit (0, 2, k)]; }
+    const std::vector<std::unique_ptr<VarnKnobCell>>& getKnobs() const noexcept { return knobs; }
+    // Where the response view goes.
+    static juce::Rectangle<int> responseArea() noexcept { return { 125, 40, 566, 220 }; }
+    // The full type list (ids 1..18, the current type ticked) as the middle of the stepper
+    // shows it.
+    static juce::PopupMenu makeTypeMenu (int currentType);
+    // A handle drag of the response view: phase 0 begins, 1 moves (dCutoff as a fraction of
+    // the plot width, dRes in px, downward positive), 2 ends.
+    void dragCutoffRes (int phase, float dCutoff, float dRes);
+
+private:
+    bool cellOn (int src, int dst) const;
+    int rawRounded (std::atomic<float>* value, int fallback) const;
+    int typeOf (int n) const;
+    int slopeOf (int n) const;
+    juce::RangedAudioParameter* filterParameter (int n, const char* suffix) const;
+    void makeKnob (const juce::String& id, const juce::String& caption, std::function<juce::String (double)> text,
+                   std::function<double (const juce::String&)> parser);
+    static bool sameFilterState (const fresp::FilterState& a, const fresp::FilterState& b) noexcept;
+
+    bool keyState = false;
+    float dragStartCutoff = 0.0f, dragStartRes = 0.0f;
+    Snapshot last;
+    bool snapshotValid = false;
+    int shownSelected = -1, shownType = -1, shownSlope = -1;
+    std::array<FilterBinding, 2> bindings;
+    std::array<juce::String, 2> cutoffIds;
+    std::array<std::array<std::atomic<float>*, 6>, 6> cells {};
+    PALIXAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& tree;
+    std::array<FilterTab, 2> tabs;
+    RoutingToggle routingToggle;
+    TypeStepper typeStepper;
+    std::array<SlopeTab, 3> slopeTabs;
+    AbcdRow oscRow;
+    std::vector<std::unique_ptr<VarnKnobCell>> knobs;
+    int selectedFilter = 0;
+    int focusOsc = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (FilterSection)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterSection)
+};
+} // namespace varn
