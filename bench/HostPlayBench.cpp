@@ -1,7 +1,7 @@
 // The processor played as a host plays it: 48 kHz, fixed host blocks, notes held through
 // the whole measurement. Figures in plain units: x_realtime (seconds of audio rendered
 // per second of one core) and pct_core (the share of one core the plug-in takes at that
-// rate).
+// rate), and both again from the median block (med_x_realtime, med_pct_core).
 //
 //   BM_HostInit16Notes        the Init patch with 16 held notes
 //   BM_HostHeavyPad16Notes    "Evolving FM Pad" with filter 2 on and a CHORUS added
@@ -16,9 +16,11 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -27,8 +29,10 @@ constexpr double kRate = 48000.0;
 
 using Clock = std::chrono::steady_clock;
 
-// x_realtime and pct_core from the time the measured blocks took.
-void setCounters (benchmark::State& state, int frames, Clock::duration spent)
+// x_realtime and pct_core from the time the measured blocks took; the same from the
+// median block (med_x_realtime, med_pct_core), which a loaded machine's preemptions
+// move far less than the total.
+void setCounters (benchmark::State& state, int frames, Clock::duration spent, std::vector<double>& blockSeconds)
 {
     const double audio = (double) frames / kRate * (double) state.iterations();
     const double seconds = std::chrono::duration<double> (spent).count();
@@ -36,6 +40,16 @@ void setCounters (benchmark::State& state, int frames, Clock::duration spent)
         return;
     state.counters["x_realtime"] = audio / seconds;
     state.counters["pct_core"] = 100.0 * seconds / audio;
+    if (blockSeconds.empty())
+        return;
+    auto middle = blockSeconds.begin() + (std::ptrdiff_t) (blockSeconds.size() / 2);
+    std::nth_element (blockSeconds.begin(), middle, blockSeconds.end());
+    const double blockAudio = (double) frames / kRate;
+    if (*middle > 0.0)
+    {
+        state.counters["med_x_realtime"] = blockAudio / *middle;
+        state.counters["med_pct_core"] = 100.0 * *middle / blockAudio;
+    }
 }
 
 struct Player
@@ -79,15 +93,21 @@ struct Player
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    // One block, its time added to `spent`.
+    // One block, its time added to `spent` and kept (up to a million blocks).
     void timedBlock()
     {
         const auto t0 = Clock::now();
         block();
-        spent += Clock::now() - t0;
+        const auto took = Clock::now() - t0;
+        spent += took;
+        if (blockSeconds.size() < blockSeconds.capacity())
+            blockSeconds.push_back (std::chrono::duration<double> (took).count());
     }
 
     Clock::duration spent {};
+    std::vector<double> blockSeconds = [] { std::vector<double> v; v.reserve (1 << 20); return v; }();
+
+    void finish (benchmark::State& state) { setCounters (state, frames, spent, blockSeconds); }
 
     void play (double seconds)
     {
@@ -119,7 +139,7 @@ void BM_HostInit16Notes (benchmark::State& state)
     player.holdSixteen();
     for (auto _ : state)
         player.timedBlock();
-    setCounters (state, player.frames, player.spent);
+    player.finish (state);
 }
 
 void BM_HostHeavyPad16Notes (benchmark::State& state)
@@ -130,7 +150,7 @@ void BM_HostHeavyPad16Notes (benchmark::State& state)
     player.holdSixteen();
     for (auto _ : state)
         player.timedBlock();
-    setCounters (state, player.frames, player.spent);
+    player.finish (state);
 }
 
 void BM_HostIdle (benchmark::State& state)
@@ -140,7 +160,7 @@ void BM_HostIdle (benchmark::State& state)
     player.play (8.0); // every tail and stack settles
     for (auto _ : state)
         player.timedBlock();
-    setCounters (state, player.frames, player.spent);
+    player.finish (state);
 }
 
 void BM_HostReverbTail (benchmark::State& state)
@@ -169,7 +189,7 @@ void BM_HostReverbTail (benchmark::State& state)
         player.timedBlock();
         --left;
     }
-    setCounters (state, player.frames, player.spent);
+    player.finish (state);
 }
 } // namespace
 

@@ -173,14 +173,14 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
         if (masterRampPrimed && m > 0 && (mod != 0.0f || masterModulatedLast))
         {
             const float step = (target - lastMasterGain) / (float) m;
-            for (int ch = 0; ch < channels; ++ch)
+            for (int ch = 0; ch < channels && ! outputKnownSilent; ++ch)
             {
                 float* x = out.getWritePointer (ch);
                 for (int j = 0; j < m; ++j)
                     x[j] *= lastMasterGain + (float) (j + 1) * step;
             }
         }
-        else if (m > 0)
+        else if (m > 0 && ! outputKnownSilent)
         {
             out.applyGain (0, m, target);
         }
@@ -191,7 +191,7 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
 
     constexpr float knee = 0.8f;
     constexpr float h = 1.0f - knee;
-    for (int ch = 0; ch < channels; ++ch)
+    for (int ch = 0; ch < channels && ! outputKnownSilent; ++ch)
     {
         float* x = out.getWritePointer (ch);
         if (! anyAbove (x, m, knee))
@@ -215,7 +215,7 @@ void PALIXAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& ou
     for (int ch = 0; ch < juce::jmin (2, out.getNumChannels()); ++ch)
     {
         auto& meter = outputMeters[(size_t) ch];
-        const float peak = m > 0 ? out.getMagnitude (ch, 0, m) : 0.0f;
+        const float peak = m > 0 && ! outputKnownSilent ? out.getMagnitude (ch, 0, m) : 0.0f;
         const float v = meterValueFromLevel (peak);
         meter.level.store (followLevel (meter.level.load (std::memory_order_relaxed), v, dt), std::memory_order_relaxed);
         float p = meter.peak.load (std::memory_order_relaxed);
@@ -447,7 +447,9 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
     feedFxNoteInput (finalMidi);
 
     // 23. The operator buses through the routing graph, the section filters and the FX
-    //     stacks into the output.
+    //     stacks into the output (which then may be known to hold only zeros: the gain,
+    //     the clipper and the meters need not read it).
+    outputKnownSilent = false;
     driveFxRack (out, m, readFxTransport (subBlockOffset));
 
     // 24. The audition player adds its preview after the rack.

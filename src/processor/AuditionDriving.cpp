@@ -60,7 +60,8 @@ juce::MidiBuffer& PALIXAudioProcessor::routePreviewNotes (juce::MidiBuffer& midi
 
 void PALIXAudioProcessor::renderAudition (juce::AudioBuffer<float>& out, int numSamples) noexcept
 {
-    auditionPlayer->render (out.getArrayOfWritePointers(), out.getNumChannels(), numSamples, synth->getSampleRate());
+    if (auditionPlayer->render (out.getArrayOfWritePointers(), out.getNumChannels(), numSamples, synth->getSampleRate()))
+        outputKnownSilent = false;
 }
 
 void PALIXAudioProcessor::prepareAudition (double sampleRate)

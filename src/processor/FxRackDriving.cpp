@@ -145,6 +145,7 @@ void PALIXAudioProcessor::resetFxRack (bool clearFx) noexcept
 {
     if (clearFx)
         fxRack.reset();
+    fxSnapshotHandedOver = false;
 }
 
 //==============================================================================
@@ -177,28 +178,40 @@ void PALIXAudioProcessor::clearFxSlotSnapshot (palix::FxSlotParams* records, int
 
 bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
 {
-    // Compared bit for bit, so that a NaN compares equal to itself.
-    bool changed = ! fxSnapshotBuilt;
+    // The parameters in the order they are cached; a missing one reads as -1.
+    static const std::atomic<float> missing { -1.0f };
+    if (! fxSnapshotSourcesReady)
+    {
+        size_t n = 0;
+        const auto add = [&] (const std::atomic<float>* p) { fxSnapshotSources[n++] = p != nullptr ? p : &missing; };
+        for (int s = 0; s < numSlots; ++s)
+        {
+            add (fxRackType[s]);
+            add (fxRackMix[s]);
+            for (int k = 0; k < 10; ++k)
+                add (fxRackParams[s][k]);
+            add (fxOn[s]);
+            add (fxSync[s]);
+        }
+        fxSnapshotSourcesReady = true;
+    }
+
+    // Compared bit for bit, so that a NaN compares equal to itself; without branches, as
+    // this runs every sub-block.
+    uint32_t diff = fxSnapshotBuilt ? 0u : 1u;
     auto* cached = fxSnapshotInputs.data();
-    const auto take = [&changed] (float& slot, float v) noexcept
+    const auto take = [&diff] (float& slot, float v) noexcept
     {
         uint32_t a, b;
         std::memcpy (&a, &slot, sizeof a);
         std::memcpy (&b, &v, sizeof b);
-        changed = changed || a != b;
+        diff |= a ^ b;
         slot = v;
     };
-    const auto raw = [] (const std::atomic<float>* p) noexcept { return p != nullptr ? p->load (std::memory_order_relaxed) : -1.0f; };
     size_t i = 0;
-    for (int s = 0; s < numSlots; ++s)
-    {
-        take (cached[i++], raw (fxRackType[s]));
-        take (cached[i++], raw (fxRackMix[s]));
-        for (int k = 0; k < 10; ++k)
-            take (cached[i++], raw (fxRackParams[s][k]));
-        take (cached[i++], raw (fxOn[s]));
-        take (cached[i++], raw (fxSync[s]));
-    }
+    for (; i < fxSnapshotSources.size(); ++i)
+        take (cached[i], fxSnapshotSources[i]->load (std::memory_order_relaxed));
+    bool changed = false;
     constexpr size_t span = (size_t) numFxSlots * 11;
     for (const float* mod : { fxModInput.linear, fxModInput.semitones })
     {
@@ -217,7 +230,7 @@ bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
     }
     take (cached[i], currentSampleRate());
     fxSnapshotBuilt = true;
-    return changed;
+    return changed || diff != 0;
 }
 
 void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
@@ -285,6 +298,14 @@ void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const st
     }
 }
 
+bool PALIXAudioProcessor::snapshotEmpty() const noexcept
+{
+    for (const auto& r : fxSnapshot)
+        if (r.type != fxtype::none)
+            return false;
+    return true;
+}
+
 void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, const FxTransport& transport) noexcept
 {
     // A bounce renders faster than the timer ticks: the units a type automated in this
@@ -299,7 +320,11 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     // since then holds the hand-over back for one sub-block.
     const int q = fxEditSeq.load();
     if (fxSnapshotInputsChanged())
+    {
         buildFxSlotSnapshot();
+        fxSnapshotHandedOver = false;
+        fxLiveValuesPublished = false;
+    }
 
     const int b0 = roundedOr (fxStackBound[0], 0, 0, numSlots);
     const int b1 = roundedOr (fxStackBound[1], 0, 0, numSlots);
@@ -313,24 +338,45 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     if (consistent && fxEditSeqSeen == q)
     {
         // The modulation of every slot for the FX page's rings, stamped with the edit
-        // sequence it belongs to.
-        std::array<float, numSlots * numLiveFxValues> live {};
-        for (int s = 0; s < numSlots; ++s)
-            std::copy (fxSnapshot[(size_t) s].liveModulation.begin(), fxSnapshot[(size_t) s].liveModulation.end(),
-                       live.begin() + s * numLiveFxValues);
-        publishLiveFxValues (live.data(), q);
-
-        std::array<int, numSlots> types {};
-        for (int s = 0; s < numSlots; ++s)
-            types[(size_t) s] = fxSnapshot[(size_t) s].type;
-
-        if (fxRack.applyLayout (q, order.data(), types.data(), cleared, b0, b1))
+        // sequence it belongs to. The values are copied again only when the snapshot or
+        // the stamp changed; the publication counter moves every sub-block all the same.
+        if (fxLiveValuesPublished && fxLiveValuesStamp == q)
+            liveFxGeneration.fetch_add (1);
+        else
         {
-            handedOver = true;
+            std::array<float, numSlots * numLiveFxValues> live {};
             for (int s = 0; s < numSlots; ++s)
+                std::copy (fxSnapshot[(size_t) s].liveModulation.begin(), fxSnapshot[(size_t) s].liveModulation.end(),
+                           live.begin() + s * numLiveFxValues);
+            publishLiveFxValues (live.data(), q);
+            fxLiveValuesPublished = true;
+            fxLiveValuesStamp = q;
+        }
+
+        const bool repeat = fxSnapshotHandedOver && fxHandedSequence == q && fxHandedCleared == cleared
+                            && fxHandedBounds[0] == b0 && fxHandedBounds[1] == b1 && fxHandedOrder == order
+                            && snapshotEmpty() && fxRack.slotsEmptyAndSettled();
+        if (! repeat)
+        {
+            std::array<int, numSlots> types {};
+            for (int s = 0; s < numSlots; ++s)
+                types[(size_t) s] = fxSnapshot[(size_t) s].type;
+
+            fxSnapshotHandedOver = false;
+            if (fxRack.applyLayout (q, order.data(), types.data(), cleared, b0, b1))
             {
-                const auto& r = fxSnapshot[(size_t) s];
-                fxRack.setSlotParams (s, r.type, r.on, r.mix, r.values.data(), r.sync, ((cleared >> s) & 1u) != 0);
+                handedOver = true;
+                for (int s = 0; s < numSlots; ++s)
+                {
+                    const auto& r = fxSnapshot[(size_t) s];
+                    fxRack.setSlotParams (s, r.type, r.on, r.mix, r.values.data(), r.sync, ((cleared >> s) & 1u) != 0);
+                }
+                fxSnapshotHandedOver = true;
+                fxHandedSequence = q;
+                fxHandedCleared = cleared;
+                fxHandedBounds[0] = b0;
+                fxHandedBounds[1] = b1;
+                fxHandedOrder = order;
             }
         }
     }
@@ -422,9 +468,16 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     fxRack.setNoteContext (notes);
 
     if (out.getNumChannels() == 1 && stereoScratch.getNumSamples() > 0)
+    {
         renderFxMono (out, m);
+        outputKnownSilent = false;
+    }
     else
+    {
+        fxRack.setBusesSilent (opBusesSilent);
         fxRack.process (opBusScratch, out, m);
+        outputKnownSilent = fxRack.outputWasSilent();
+    }
 
     publishFxLiveBlock (visuals, consistent, order.data());
 }

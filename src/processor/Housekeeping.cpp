@@ -6,6 +6,7 @@
 #include "params/FxParamDisplay.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -90,6 +91,16 @@ void PALIXAudioProcessor::refreshHostParameterNames()
 void PALIXAudioProcessor::publishPartialModulation() noexcept
 {
     const auto& sums = modRoutes.globalSums();
+    // The sums of the four operators' partials lie side by side: unchanged, nothing is
+    // stored again.
+    static_assert (palix::moddest::harm + 4 * modulatedPartials <= palix::kModDestinations);
+    const float* first = sums.data() + palix::moddest::harm;
+    constexpr size_t bytes = sizeof (float) * 4 * (size_t) modulatedPartials;
+    static_assert (bytes <= sizeof (partialModulationSeen));
+    if (partialModulationStored && std::memcmp (first, partialModulationSeen.data(), bytes) == 0)
+        return;
+    std::memcpy (partialModulationSeen.data(), first, bytes);
+    partialModulationStored = true;
     for (int op = 0; op < 4; ++op)
         for (int k = 0; k < modulatedPartials; ++k)
             partialModulation[(size_t) (op * modulatedPartials + k)].store (

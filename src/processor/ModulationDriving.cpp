@@ -2,6 +2,7 @@
 #include "processor/StealableSynth.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -467,9 +468,19 @@ void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) no
 
 void PALIXAudioProcessor::publishLiveModulation() noexcept
 {
-    LiveModTable table;
+    // Written to the feed only when a sum changed since the last publication (compared
+    // bit for bit): idle, the sums stay the same block after block.
     const auto& linear = modRoutes.globalSums();
     const auto& semitones = modRoutes.keySums();
+    constexpr size_t bytes = sizeof (float) * (size_t) kModDestinations;
+    if (liveModEverPublished && std::memcmp (linear.data(), liveModLinearSeen.data(), bytes) == 0
+        && std::memcmp (semitones.data(), liveModKeySeen.data(), bytes) == 0)
+        return;
+    liveModLinearSeen = linear;
+    liveModKeySeen = semitones;
+    liveModEverPublished = true;
+
+    auto& table = liveModPublished;
     for (size_t d = 0; d < table.offsets.size(); ++d)
     {
         table.offsets[d] = finiteOr (linear[d], 0.0f);

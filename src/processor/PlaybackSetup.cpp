@@ -92,6 +92,7 @@ void PALIXAudioProcessor::preparePlayback (double sampleRate, int maximumBlock)
 
     resetModulationSources (rate);
     fxRack.prepare (rate, juce::jmax (1, maximumBlock));
+    fxSnapshotHandedOver = false;
     prepareFxSlotResources();
 
     subBlockCapacity = capacity;

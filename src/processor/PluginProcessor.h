@@ -879,6 +879,19 @@ public:
     static constexpr int fxSnapshotInputCount = numFxSlots * 14 + 2 * numFxSlots * 11 + 1;
     std::array<float, fxSnapshotInputCount> fxSnapshotInputs {};
     bool fxSnapshotBuilt = false;
+    std::array<const std::atomic<float>*, (size_t) numFxSlots * 14> fxSnapshotSources {};
+    bool fxSnapshotSourcesReady = false;
+    // What the last hand-over to the rack carried: a block with the same snapshot, edit
+    // sequence, layout and cleared slots, and a rack of settled empty slots, hands
+    // nothing over again (the result would be the same).
+    bool snapshotEmpty() const noexcept;
+    bool outputKnownSilent = false; // audio thread: this sub-block's output holds only zeros
+    bool opBusesSilent = false;     // audio thread: no voice wrote into this sub-block's buses
+    bool fxSnapshotHandedOver = false, fxLiveValuesPublished = false;
+    int fxHandedSequence = -1, fxLiveValuesStamp = -1;
+    juce::uint32 fxHandedCleared = 0;
+    int fxHandedBounds[2] {};
+    std::array<juce::uint8, 30> fxHandedOrder {};
     // Reads the snapshot's inputs; true when they differ from the last build's.
     bool fxSnapshotInputsChanged() noexcept;
     std::array<int, 2> fxFilterUpdates {}; // section filter recomputations, per filter
@@ -1322,6 +1335,11 @@ public:
         std::array<float, palix::kModDestinations> semitones {};
     };
     palix::handover::SeqFeed<LiveModTable> liveModOffsets;
+    // The table last written into the feed: an unchanged table is not written again
+    // (idle, the sums stay the same block after block).
+    LiveModTable liveModPublished;
+    std::array<float, palix::kModDestinations> liveModLinearSeen {}, liveModKeySeen {};
+    bool liveModEverPublished = false;
     // Any thread: the live offset of the parameter's modulation destination (0 for an id
     // that is no modulation destination, or while a publication could not be read).
     float getDestinationModValue (const juce::String& parameterId) const noexcept;
@@ -1424,6 +1442,8 @@ private:
     void publishOperatorSourceMods (const palix::PALIXVoice* voice) noexcept;
     void publishSamplePlayheads (const palix::PALIXVoice* voice) noexcept;
     palix::handover::SeqFeed<SamplePlayheads> samplePlayheadFeed;
+    SamplePlayheads samplePlayheadsWritten;
+    bool samplePlayheadsEverWritten = false;
     // End of the modulation sources block.
 
 public:
@@ -1612,6 +1632,8 @@ private:
     bool offlineBuiltOnce = false;     // audio thread
     std::array<bool, 4> partialModActive {};                    // under harmonicLock
     std::array<std::atomic<float>, 4 * 64> partialModulation {}; // written by the audio thread
+    std::array<float, 4 * 64> partialModulationSeen {};           // the sums last stored (audio thread)
+    bool partialModulationStored = false;
 
     //==========================================================================
     // The routing graph's node layout, the request hub, slot units and the patch's relative

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include <cstring>
+
 PALIXAudioProcessor::SamplePlayheads::SamplePlayheads() noexcept
 {
     for (auto& op : values)
@@ -31,5 +33,10 @@ void PALIXAudioProcessor::publishSamplePlayheads (const palix::PALIXVoice* voice
                 row[1 + g] = player.grainFraction (g);
         }
     }
+    // Unchanged (no voice plays a sample, as when idle), the feed is not written again.
+    if (samplePlayheadsEverWritten && std::memcmp (&frame, &samplePlayheadsWritten, sizeof frame) == 0)
+        return;
+    samplePlayheadsWritten = frame;
+    samplePlayheadsEverWritten = true;
     samplePlayheadFeed.write (frame);
 }

@@ -62,15 +62,34 @@ void PALIXAudioProcessor::StealableSynth::stopVoiceNow (juce::SynthesiserVoice* 
 
 void PALIXAudioProcessor::StealableSynth::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    std::array<palix::PALIXVoice*, 64> list {};
-    int count = 0;
-    for (auto* v : voices)
+    const int total = voices.size();
+    bool same = total == seenCount;
+    for (int i = 0; i < total && same; ++i)
+        same = voices.getUnchecked (i) == seenVoices[(size_t) i];
+    if (! same)
     {
-        auto* voice = dynamic_cast<palix::PALIXVoice*> (v);
-        if (voice != nullptr && count < (int) list.size())
+        seenCount = total <= maxListed ? total : -1;
+        for (int i = 0; i < total && i < maxListed; ++i)
+        {
+            seenVoices[(size_t) i] = voices.getUnchecked (i);
+            seenEngineVoices[(size_t) i] = dynamic_cast<palix::PALIXVoice*> (voices.getUnchecked (i));
+        }
+    }
+
+    std::array<palix::PALIXVoice*, maxListed> list {};
+    int count = 0;
+    for (int i = 0; i < total; ++i)
+    {
+        auto* v = voices.getUnchecked (i);
+        auto* voice = i < maxListed ? seenEngineVoices[(size_t) i] : nullptr;
+        if (voice != nullptr)
             list[(size_t) count++] = voice;
         else
+        {
             v->renderNextBlock (buffer, startSample, numSamples);
+            rendered = true;
+        }
     }
-    palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples);
+    if (palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples))
+        rendered = true;
 }

@@ -26,6 +26,7 @@ public:
     void stopVoiceNow (juce::SynthesiserVoice* v, bool allowTailOff);
 
     int stealRuleValue = oldest;   // written every sub-block
+    bool rendered = false;         // a voice wrote into the buses since this was cleared
     bool rotatingStart = false;    // written every sub-block
     mutable int nextStart = 0;     // 0..15
 
@@ -38,4 +39,11 @@ protected:
 private:
     mutable juce::Array<juce::SynthesiserVoice*> candidates;
     std::array<palix::PALIXVoice*, numVoices> voices16 {};
+
+    // The voice list as last seen and its engine voices: the casts run again only when
+    // the list changed.
+    static constexpr int maxListed = 64;
+    std::array<juce::SynthesiserVoice*, maxListed> seenVoices {};
+    std::array<palix::PALIXVoice*, maxListed> seenEngineVoices {};
+    int seenCount = -1;
 };

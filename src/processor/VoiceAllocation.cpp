@@ -249,12 +249,15 @@ void PALIXAudioProcessor::renderSynth (bool mono, MonoRecord& record, juce::Midi
     if (opBusScratch.getNumChannels() < 8 || opBusScratch.getNumSamples() < m)
         opBusScratch.setSize (8, juce::jmax (16, m), false, true, false); // only past the prepared size
     opBusScratch.clear (0, juce::jmax (0, m));
+    synth->rendered = false;
+    opBusesSilent = false;
     if (m <= 0)
         return;
 
     if (! mono)
     {
         synth->renderNextBlock (opBusScratch, finalMidi, 0, m);
+        opBusesSilent = ! synth->rendered;
         return;
     }
 
@@ -276,6 +279,7 @@ void PALIXAudioProcessor::renderSynth (bool mono, MonoRecord& record, juce::Midi
         handleMonoEvent (record, message);
     }
     synth->renderNextBlock (opBusScratch, monoPassThrough, f, m - f);
+    opBusesSilent = ! synth->rendered;
 
     finalMidi.clear();
     for (const auto event : monoPassThrough)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace palix
 {
@@ -25,6 +26,24 @@ inline bool isSilent (const float* left, const float* right, int count) noexcept
     const auto r = FVO::findMinAndMax (right, count);
     return juce::exactlyEqual (l.getStart(), 0.0f) && juce::exactlyEqual (l.getEnd(), 0.0f) && juce::exactlyEqual (r.getStart(), 0.0f)
            && juce::exactlyEqual (r.getEnd(), 0.0f);
+}
+// Every sample of both channels is +0.0 (bit for bit: a -0.0 or a NaN counts as sound).
+inline bool allZeroBits (const float* left, const float* right, int count) noexcept
+{
+    __m128i any = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        any = _mm_or_si128 (any, _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (left + i)),
+                                               _mm_loadu_si128 ((const __m128i*) (right + i))));
+    bool zero = _mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xFFFF;
+    for (; i < count && zero; ++i)
+    {
+        uint32_t a, b;
+        std::memcpy (&a, left + i, sizeof a);
+        std::memcpy (&b, right + i, sizeof b);
+        zero = (a | b) == 0;
+    }
+    return zero;
 }
 } // namespace
 
@@ -107,6 +126,7 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
     irScratch.clear();
     for (auto& n : nodes)
         n.clear();
+    zeroNodes = (1u << nodes.size()) - 1u;
     unitContext.irScratch = &irScratch;
     unitContext.irBlock = maximumChunk;
     for (auto& c : filterCaches)
@@ -135,6 +155,7 @@ void FxRack::reset() noexcept
     clearSlotLiveState();
     for (auto& n : nodes)
         n.clear();
+    zeroNodes = (1u << nodes.size()) - 1u;
     for (size_t i = 0; i < 2; ++i)
     {
         sectionFilters[i].reset();
@@ -440,6 +461,17 @@ void FxRack::stackSplit (int count, int bound0, int bound1, int& e0, int& e1) co
     e1 = juce::jlimit (e0, count, bound1);
 }
 
+bool FxRack::slotsEmptyAndSettled() const noexcept
+{
+    if (layoutFadePending)
+        return false;
+    for (const auto& s : slots)
+        if (s.type != fxtype::none || s.fadingOut || s.runningKind != 0 || s.ramp > 0.0f || s.layoutFade
+            || s.layoutSequence != committedLayoutSequence)
+            return false;
+    return true;
+}
+
 int FxRack::collectActiveSlots (std::array<int, numSlots>& list) const noexcept
 {
     int n = 0;
@@ -606,6 +638,9 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
 {
     juce::ScopedNoDenormals noDenormals;
 
+    outputSilent = false;
+    busesSilentThisBlock = busesKnownSilent; // the caller's word holds for this call only
+    busesKnownSilent = false;
     if (output.getNumChannels() < 1)
         return;
     float* left = output.getWritePointer (0);
@@ -620,6 +655,7 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
     const int n = std::min ({ numSamples, output.getNumSamples(), buses.getNumSamples() });
     if (n <= 0)
         return;
+    outputSilent = true; // until a chunk adds something into the output
 
     retireUnwantedUnits();
     takePendingImpulseResponses();
@@ -634,8 +670,13 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
     if (layoutFadePending)
         layoutFadePosition = std::min (layoutFadePosition + n, layoutFadeLength);
 
-    reach = computeNodeReach (routingGrid);
-    evaluation = computeEvaluationOrder (routingGrid);
+    if (! evaluationValid || evaluatedGrid.cells != routingGrid.cells)
+    {
+        reach = computeNodeReach (routingGrid);
+        evaluation = computeEvaluationOrder (routingGrid);
+        evaluatedGrid = routingGrid;
+        evaluationValid = true;
+    }
     prepareTempoLock (n);
 
     if (readoutsOn)
@@ -658,6 +699,15 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
         publishReadouts (n);
 }
 
+void FxRack::markNodeZero (int v) noexcept
+{
+    const auto bit = 1u << (unsigned) v;
+    if ((zeroNodes & bit) != 0)
+        return;
+    nodes[(size_t) v].clear();
+    zeroNodes |= bit;
+}
+
 void FxRack::processChunk (const float* const* bus, float* left, float* right, int count) noexcept
 {
     std::array<int, numSlots> list {};
@@ -667,10 +717,37 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
     const int firsts[numStacks] = { 0, e0, e1 };
     const int ends[numStacks] = { e0, e1, active };
 
+    // A node's sum skips the sources that hold zeros: adding them changes nothing.
+    const auto sumInto = [this, count] (float* nl, float* nr, int column) noexcept
+    {
+        for (int s = 0; s < routing::numSources; ++s)
+            if (routingGrid.get (s, column) && (zeroNodes & (1u << (unsigned) s)) == 0)
+            {
+                FVO::add (nl, nodes[(size_t) s].getReadPointer (0), count);
+                FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
+            }
+    };
+    // The sources of a column all hold zeros.
+    const auto inputsZero = [this] (int column) noexcept
+    {
+        for (int s = 0; s < routing::numSources; ++s)
+            if (routingGrid.get (s, column) && (zeroNodes & (1u << (unsigned) s)) == 0)
+                return false;
+        return true;
+    };
+
+    uint32_t silentBuses = 0;
     for (int v = 0; v < 4; ++v)
     {
+        if (busesSilentThisBlock || allZeroBits (bus[2 * v], bus[2 * v + 1], count))
+        {
+            silentBuses |= 1u << (unsigned) v;
+            markNodeZero (v);
+            continue;
+        }
         FVO::copy (nodes[(size_t) v].getWritePointer (0), bus[2 * v], count);
         FVO::copy (nodes[(size_t) v].getWritePointer (1), bus[2 * v + 1], count);
+        zeroNodes &= ~(1u << (unsigned) v);
     }
 
     for (int e = 0; e < evaluation.count; ++e)
@@ -679,28 +756,48 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
         auto& node = nodes[(size_t) v];
         float* nl = node.getWritePointer (0);
         float* nr = node.getWritePointer (1);
-        FVO::clear (nl, count);
-        FVO::clear (nr, count);
 
         if (v >= routing::nodeStack1)
         {
             const int k = v - routing::nodeStack1;
+            if (! stackMayRun (k))
+            {
+                markNodeZero (v);
+                processStack (k, firsts[k], ends[k], list, count); // asleep: settles its slots only
+                continue;
+            }
+            // A stack without units, not fading, passes its input on unchanged: zeros in,
+            // zeros out.
+            const bool settled = stackOn[(size_t) k] ? stackFade[(size_t) k] >= 1.0f : stackFade[(size_t) k] <= 0.0f;
+            if (firsts[k] >= ends[k] && settled && inputsZero (v - 4))
+            {
+                markNodeZero (v);
+                continue;
+            }
+            FVO::clear (nl, count);
+            FVO::clear (nr, count);
+            zeroNodes &= ~(1u << (unsigned) v);
             processStack (k, firsts[k], ends[k], list, count);
             continue;
         }
 
-        for (int s = 0; s < routing::numSources; ++s)
-            if (routingGrid.get (s, v - 4))
-            {
-                FVO::add (nl, nodes[(size_t) s].getReadPointer (0), count);
-                FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
-            }
-
         // A filter at rest passes silence on as silence: it is not run on it.
         auto& filter = sectionFilters[(size_t) (v - routing::nodeFilter1)];
-        if (filter.isOn() && ! (filter.restsOnSilence() && isSilent (nl, nr, count)))
-            for (int i = 0; i < count; ++i)
-                filter.processSample (nl[i], nr[i]);
+        const bool rests = ! filter.isOn() || filter.restsOnSilence();
+        if (rests && inputsZero (v - 4))
+        {
+            markNodeZero (v);
+        }
+        else
+        {
+            FVO::clear (nl, count);
+            FVO::clear (nr, count);
+            zeroNodes &= ~(1u << (unsigned) v);
+            sumInto (nl, nr, v - 4);
+            if (filter.isOn() && ! (filter.restsOnSilence() && isSilent (nl, nr, count)))
+                for (int i = 0; i < count; ++i)
+                    filter.processSample (nl[i], nr[i]);
+        }
 
         if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed)
                                        && scope->filterIndex.load (std::memory_order_relaxed) == v - routing::nodeFilter1)
@@ -717,7 +814,7 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
     {
         if (evaluation.done[(size_t) v])
             continue;
-        nodes[(size_t) v].clear (0, count);
+        markNodeZero (v);
         if (v >= routing::nodeStack1)
         {
             const int k = v - routing::nodeStack1;
@@ -728,15 +825,17 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
     if (! routingGrid.anyToOutput())
     {
         // No connection to "OUT" at all: the plain sum of the four buses.
-        FVO::copy (left, bus[0], count);
-        for (int k = 1; k < 4; ++k)
-            FVO::add (left, bus[2 * k], count);
+        FVO::clear (left, count);
         if (right != nullptr)
-        {
-            FVO::copy (right, bus[1], count);
-            for (int k = 1; k < 4; ++k)
-                FVO::add (right, bus[2 * k + 1], count);
-        }
+            FVO::clear (right, count);
+        for (int k = 0; k < 4; ++k)
+            if ((silentBuses & (1u << (unsigned) k)) == 0)
+            {
+                outputSilent = false;
+                FVO::add (left, bus[2 * k], count);
+                if (right != nullptr)
+                    FVO::add (right, bus[2 * k + 1], count);
+            }
         return;
     }
 
@@ -744,12 +843,21 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
     if (right != nullptr)
         FVO::clear (right, count);
     for (int s = 0; s < routing::numSources; ++s)
-        if (routingGrid.get (s, routing::outColumn))
+        if (routingGrid.get (s, routing::outColumn) && (zeroNodes & (1u << (unsigned) s)) == 0)
         {
+            outputSilent = false;
             FVO::add (left, nodes[(size_t) s].getReadPointer (0), count);
             if (right != nullptr)
                 FVO::add (right, nodes[(size_t) s].getReadPointer (1), count);
         }
+}
+
+bool FxRack::stackMayRun (int k) const noexcept
+{
+    const int v = routing::nodeStack1 + k;
+    const auto kk = (size_t) k;
+    return reach.reachesOutput[(size_t) v]
+           && (reach.live[(size_t) v] || (! stackIdle[kk] && silentSamples[kk] < tailLength));
 }
 
 void FxRack::stopFadingSlots (int first, int end, const std::array<int, numSlots>& list) noexcept
@@ -788,9 +896,7 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
     float* nl = node.getWritePointer (0);
     float* nr = node.getWritePointer (1);
 
-    const bool mayRun = reach.reachesOutput[(size_t) v]
-                        && (reach.live[(size_t) v] || (! stackIdle[kk] && silentSamples[kk] < tailLength));
-    if (! mayRun)
+    if (! stackMayRun (k))
     {
         // Asleep: the node stays silent and takes no input.
         const bool firstBlock = ! stackIdle[kk];
@@ -805,7 +911,7 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
     }
 
     for (int s = 0; s < routing::numSources; ++s)
-        if (routingGrid.get (s, v - 4))
+        if (routingGrid.get (s, v - 4) && (zeroNodes & (1u << (unsigned) s)) == 0)
         {
             FVO::add (nl, nodes[(size_t) s].getReadPointer (0), count);
             FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);

@@ -230,6 +230,14 @@ public:
     const FxNoteContext& getNoteContext() const noexcept { return noteContext; }
     uint64_t getFeedsWanted() const noexcept { return feedsWantedMask; }
     int getCommittedLayoutSequence() const noexcept { return committedLayoutSequence; }
+    // No slot holds a type, none fades out or runs a unit, and no layout change is under
+    // way: handing the same empty slots over again would change nothing.
+    bool slotsEmptyAndSettled() const noexcept;
+    // The caller knows that the next process() call's buses hold only zeros (they need
+    // not be scanned); applies to that one call.
+    void setBusesSilent (bool silent) noexcept { busesKnownSilent = silent; }
+    // The last process() wrote nothing but zeros into the output.
+    bool outputWasSilent() const noexcept { return outputSilent; }
 
 private:
     static size_t wrap (int index) noexcept { return (size_t) ((unsigned) index % (unsigned) numSlots); }
@@ -278,6 +286,17 @@ private:
 
     NodeReach reach;
     EvaluationOrder evaluation;
+    // The grid `reach` and `evaluation` were computed from (they change only with it).
+    RoutingGrid evaluatedGrid;
+    bool evaluationValid = false;
+    // Bit v: node v's buffers hold zeros over their whole length. Silence is passed on
+    // without copying, clearing or adding it, which is most of an idle block's work.
+    uint32_t zeroNodes = 0;
+    bool outputSilent = false;
+    bool busesKnownSilent = false, busesSilentThisBlock = false;
+    void markNodeZero (int v) noexcept;
+    // The stack's node runs this block (it reaches "OUT" and has input or a tail).
+    bool stackMayRun (int k) const noexcept;
     std::array<bool, numStacks> stackIdle {};
     std::array<bool, numStacks> stackOn { true, true, true };
     std::array<float, numStacks> stackFade { 1.0f, 1.0f, 1.0f };

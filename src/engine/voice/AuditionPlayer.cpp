@@ -256,7 +256,7 @@ float AuditionPlayer::mixTables (float phase, int level, float totalWeight) cons
     return sum / totalWeight;
 }
 
-void AuditionPlayer::render (float* const* channels, int numChannels, int n, double rate) noexcept
+bool AuditionPlayer::render (float* const* channels, int numChannels, int n, double rate) noexcept
 {
     if (previewOn.load() == 0 && previewLevel <= 0.0f && soundingCount < 1 && eventCount < 1)
     {
@@ -269,14 +269,14 @@ void AuditionPlayer::render (float* const* channels, int numChannels, int n, dou
         }
         active.store (0);
         soundingOut.store (0);
-        return;
+        return false;
     }
 
     if (n < 1 || numChannels < 1 || channels == nullptr)
     {
         // Nothing to render into: the events still happen, so a release is never lost.
         applyQueuedEvents();
-        return;
+        return false;
     }
 
     if (const int request = previewRequest.load(); request != lastRequest)
@@ -290,7 +290,7 @@ void AuditionPlayer::render (float* const* channels, int numChannels, int n, dou
     if (fadeCount == 0)
     {
         eventCount = 0; // no table was ever requested: there is nothing to play
-        return;
+        return false;
     }
 
     const double sr = rate > 0.0 ? rate : 44100.0;
@@ -376,6 +376,7 @@ void AuditionPlayer::render (float* const* channels, int numChannels, int n, dou
     countSounding();
     soundingOut.store (soundingCount);
     active.store (previewLevel > 0.0f || previewOn.load() != 0 || soundingCount > 0 ? 1 : 0);
+    return true;
 }
 
 } // namespace palix

@@ -91,8 +91,9 @@ public:
     void noteEvent (const AuditionEvent& event) noexcept;
     // Drops the queued events and frees every note slot.
     void freeAllNotes() noexcept;
-    // Adds the block's preview tone and notes into channels 0 and 1 (those that exist).
-    void render (float* const* channels, int numChannels, int numSamples, double sampleRate) noexcept;
+    // Adds the block's preview tone and notes into channels 0 and 1 (those that exist);
+    // false when it had nothing to add (the channels are untouched).
+    bool render (float* const* channels, int numChannels, int numSamples, double sampleRate) noexcept;
     // Adopts the newest requested table (crossfading when something sounds).
     void publishSlotsInUse() noexcept;
     // The weighted mix of the fading tables at `phase` (cycles) from mip level `level`.

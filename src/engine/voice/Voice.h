@@ -109,8 +109,9 @@ public:
     // One sub-block of several voices, as if each rendered it in turn: every voice's
     // block set-up in order, their sample loops (voices whose operators run as vector
     // lanes side by side, in chunks of renderChunk samples), and their tails and
-    // buses added in voice order. Null entries are skipped.
-    static void renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
+    // buses added in voice order. Null entries are skipped. False when no voice had
+    // anything to render or a tail to run (the buses are untouched).
+    static bool renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
                               int numSamples) noexcept;
     static constexpr int renderChunk = 128;
     static constexpr int maxVectorGroup = 4;

@@ -10,6 +10,7 @@
 // of one vector per voice (the FM input is then one 4 x 4 matrix-vector product);
 // every other source runs its own per-sample generator in its lane.
 #include "engine/voice/Voice.h"
+#include "engine/voice/VectorPhase.h"
 
 #include <emmintrin.h>
 
@@ -166,13 +167,19 @@ namespace
                && std::isfinite (op.freq) && op.unisonCount < 2 && op.freq < 4194304.0f * op.sampleRate;
     }
 
+    // A WAVE operator with unison copies and nothing that needs its own generator (no
+    // crossfade, no sync tracking): the copies run as vector lanes, one voice a lane.
+    inline bool isUnisonLane (const Operator& op) noexcept
+    {
+        return op.isAudioIn == 0 && op.isNoise == 0 && op.isPluck == 0 && op.isFormant == 0 && op.wavetable.isWavetable == 0
+               && op.sampler.mode == 0 && op.table != nullptr && op.mip != nullptr && op.oldMip == nullptr && op.freq > 0.0f
+               && std::isfinite (op.freq) && op.unisonCount >= 2 && op.syncTrack == 0;
+    }
+
     // What lanes without a table level read (never used for their output).
     alignas (16) const float silentLevel[2049 + 3] {};
 
-    inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
-    {
-        return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
-    }
+    using vec::select;
 
     inline __m128 splat (__m128 v, int lane) noexcept
     {
@@ -218,6 +225,14 @@ struct PALIXVoice::LaneGroup
     int numGenerated = 0;
     bool anyPitchRamp = false;
 
+    // Rows whose voices all play unison WAVE copies: copy u of every voice is one vector
+    // (uLive: the voice has that copy), summed copy by copy as the operator sums them.
+    bool unisonRow[4] {};
+    int unisonCopies[4] {};
+    __m128 uPhase[4][Operator::maxUnison], uInc[4][Operator::maxUnison], uPanL[4][Operator::maxUnison],
+        uPanR[4][Operator::maxUnison], uLive[4][Operator::maxUnison];
+    __m128 uGain[4], uGain2[4], uOutL[4], uOutR[4];
+
     bool anyAmpRamp = false;
     bool rowRamp[4] {};
     __m128 rampMask[4], level0[4], levelD[4], out0[4], outD[4], panL0[4], panLD[4], panR0[4], panRD[4];
@@ -246,6 +261,18 @@ struct PALIXVoice::LaneGroup
             bool need[4] {}, own[4] {}, nar[4] {}, ramp[4] {};
             alignas (16) float l0[4] {}, lD[4] {}, o0[4] {}, oD[4] {}, p0[4] {}, pD[4] {}, q0[4] {}, qD[4] {};
             used[k] = rowRamp[k] = attackRunning[k] = false;
+            bool rowUnison = false;
+            for (int v = 0; v < n; ++v)
+            {
+                const auto& voice = *group[v];
+                if (! voice.loop.needed[k])
+                    continue;
+                const auto& op = voice.ops[k];
+                rowUnison = ! isTableLane (op) && isUnisonLane (op) && ! voice.loop.anyPitchRamp;
+                if (! rowUnison)
+                    break;
+            }
+            unisonRow[k] = rowUnison;
             for (int v = 0; v < 4; ++v)
             {
                 mip[k][v] = silentLevel;
@@ -259,7 +286,7 @@ struct PALIXVoice::LaneGroup
                 ph[v] = op.phase;
                 in[v] = own[v] ? op.freq / op.sampleRate : 0.0f;
                 prev[v] = op.out;
-                if (own[v])
+                if (own[v] || (rowUnison && need[v]))
                     mip[k][v] = op.mip;
                 else if (need[v])
                 {
@@ -312,6 +339,8 @@ struct PALIXVoice::LaneGroup
             panLD[k] = _mm_load_ps (pD);
             panR0[k] = _mm_load_ps (q0);
             panRD[k] = _mm_load_ps (qD);
+            if (rowUnison)
+                loadUnisonRow (group, n, k);
         }
 
         alignas (16) float al[4] { 1, 1, 1, 1 }, ad[4] { 1, 1, 1, 1 }, g0[4] {}, gs[4] {};
@@ -345,6 +374,47 @@ struct PALIXVoice::LaneGroup
                 fm0[m][c] = _mm_load_ps (f0);
                 fmD[m][c] = _mm_load_ps (fD);
             }
+        }
+    }
+
+    void loadUnisonRow (PALIXVoice* const* group, int n, int k) noexcept
+    {
+        int copies = 0;
+        alignas (16) float g[4] {}, g2[4] {};
+        for (int v = 0; v < n; ++v)
+        {
+            auto& op = group[v]->ops[k];
+            if (! group[v]->loop.needed[k])
+                continue;
+            op.refreshUnisonIncrements();
+            copies = std::max (copies, (int) op.unisonCount);
+            g[v] = op.unisonGain;
+            g2[v] = op.unisonGain * 1.4142135f;
+        }
+        unisonCopies[k] = copies;
+        uGain[k] = _mm_load_ps (g);
+        uGain2[k] = _mm_load_ps (g2);
+        uOutL[k] = uOutR[k] = _mm_setzero_ps();
+        for (int u = 0; u < copies; ++u)
+        {
+            alignas (16) float ph[4] {}, in[4] {}, pl[4] {}, pr[4] {};
+            bool live[4] {};
+            for (int v = 0; v < n; ++v)
+            {
+                const auto& op = group[v]->ops[k];
+                live[v] = group[v]->loop.needed[k] && u < op.unisonCount;
+                if (! live[v])
+                    continue;
+                ph[v] = op.unisonPhase[u];
+                in[v] = op.unisonInc[u];
+                pl[v] = op.unisonPanL[u];
+                pr[v] = op.unisonPanR[u];
+            }
+            uPhase[k][u] = _mm_load_ps (ph);
+            uInc[k][u] = _mm_load_ps (in);
+            uPanL[k][u] = _mm_load_ps (pl);
+            uPanR[k][u] = _mm_load_ps (pr);
+            uLive[k][u] = maskOf (live);
         }
     }
 
@@ -402,49 +472,86 @@ struct PALIXVoice::LaneGroup
         }
     }
 
-    // The chunk's samples for the operators in `Used` (bit k: operator k is rendered in
-    // some voice of the group). The state lives in locals for the whole chunk.
-    template <int Used>
-    void run (int offset, int length) noexcept
+    // The chunk's state while its samples run: the group's vectors held in one place,
+    // so that two groups can run their samples side by side (their chains of dependent
+    // operations then overlap).
+    struct Locals
     {
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
         __m128 ph[4], in[4], prev[4], cf[4][4], fmv[4][4], lvl[4], olv[4], pl[4], pr[4], tab[4], ac[4];
         bool running[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
-        {
-            ph[k] = phase[k];
-            in[k] = inc[k];
-            prev[k] = previous[k];
-            lvl[k] = level[k];
-            olv[k] = outLevel[k];
-            pl[k] = panL[k];
-            pr[k] = panR[k];
-            tab[k] = table[k];
-            ac[k] = attackCount[k];
-            running[k] = attackRunning[k];
-#pragma GCC unroll 4
-            for (int c = 0; c < 4; ++c)
-            {
-                cf[k][c] = coef[k][c];
-                fmv[k][c] = fm[k][c];
-            }
-        }
-        __m128 wrapped[4] = { zero, zero, zero, zero };
+        __m128 wrapped[4];
         // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
         // outputs can differ (only a generated source has a stereo output).
         __m128 restL[4], restR[4];
-        bool stereo[4] {}, attackStarted[4] {};
+        bool stereo[4], attackStarted[4];
+        bool unmodulated[4];
+    };
+
+    template <int Used>
+    void begin (Locals& L) noexcept
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
-            restL[k] = _mm_sub_ps (one, pl[k]);
-            restR[k] = _mm_sub_ps (one, pr[k]);
+            L.ph[k] = phase[k];
+            L.in[k] = inc[k];
+            L.prev[k] = previous[k];
+            L.lvl[k] = level[k];
+            L.olv[k] = outLevel[k];
+            L.pl[k] = panL[k];
+            L.pr[k] = panR[k];
+            L.tab[k] = table[k];
+            L.ac[k] = attackCount[k];
+            L.running[k] = attackRunning[k];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+            {
+                L.cf[k][c] = coef[k][c];
+                L.fmv[k][c] = fm[k][c];
+            }
+        }
+        for (auto& w : L.wrapped)
+            w = zero;
+        // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
+        // outputs can differ (only a generated source has a stereo output).
+        for (int k = 0; k < 4; ++k)
+            L.stereo[k] = L.attackStarted[k] = false;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+        {
+            L.restL[k] = _mm_sub_ps (one, L.pl[k]);
+            L.restR[k] = _mm_sub_ps (one, L.pr[k]);
         }
         for (int g = 0; g < numGenerated; ++g)
-            stereo[generatedOp[g]] = true;
+            L.stereo[generatedOp[g]] = true;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            L.stereo[k] = L.stereo[k] || unisonRow[k];
 
-        for (int j = 0; j < length; ++j)
+        // A carrier no rendered operator modulates in any lane for the whole chunk (no
+        // depth, no ramp): its modulation is zero, and is not computed from the previous
+        // outputs. That takes the previous sample out of its chain, so the samples of
+        // an operator without FM input no longer wait for each other.
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+        {
+            L.unmodulated[c] = true;
+#pragma GCC unroll 4
+            for (int m = 0; m < 4; ++m)
+                if (((Used >> m) & 1) != 0)
+                    L.unmodulated[c] = L.unmodulated[c] && ! (anyAmpRamp && rowRamp[m])
+                                     && _mm_movemask_ps (_mm_cmpneq_ps (L.cf[m][c], zero)) == 0;
+        }
+
+    }
+
+    // Sample j of the chunk for the operators in `Used` (bit k: operator k is rendered
+    // in some voice of the group).
+    template <int Used>
+    inline __attribute__ ((always_inline)) void step (Locals& L, int offset, int j) noexcept
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
         {
             const int i = offset + j;
             const float r = (float) (i + 1);
@@ -457,16 +564,16 @@ struct PALIXVoice::LaneGroup
                 {
                     if (! rowRamp[k])
                         continue;
-                    lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), lvl[k]);
-                    olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), olv[k]);
-                    pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), pl[k]);
-                    pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), pr[k]);
+                    L.lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), L.lvl[k]);
+                    L.olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), L.olv[k]);
+                    L.pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), L.pl[k]);
+                    L.pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), L.pr[k]);
 #pragma GCC unroll 4
                     for (int c = 0; c < 4; ++c)
                     {
-                        fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), fmv[k][c]);
-                        const __m128 d = _mm_mul_ps (_mm_mul_ps (fmv[k][c], _mm_set1_ps (5.5f)), lvl[k]);
-                        cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (fmv[k][c], zero), d);
+                        L.fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), L.fmv[k][c]);
+                        const __m128 d = _mm_mul_ps (_mm_mul_ps (L.fmv[k][c], _mm_set1_ps (5.5f)), L.lvl[k]);
+                        L.cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (L.fmv[k][c], zero), d);
                     }
                 }
             }
@@ -478,19 +585,19 @@ struct PALIXVoice::LaneGroup
 #pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k)
                 {
-                    phase[k] = ph[k];
-                    inc[k] = in[k];
-                    table[k] = tab[k];
+                    phase[k] = L.ph[k];
+                    inc[k] = L.in[k];
+                    table[k] = L.tab[k];
                 }
                 pitchStep (i);
 #pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k)
                 {
-                    in[k] = inc[k];
-                    tab[k] = table[k];
+                    L.in[k] = inc[k];
+                    L.tab[k] = table[k];
                 }
                 for (int g = 0; g < numGenerated; ++g)
-                    stereo[generatedOp[g]] = true;
+                    L.stereo[generatedOp[g]] = true;
             }
 
             __m128 pm[4], out[4];
@@ -501,63 +608,62 @@ struct PALIXVoice::LaneGroup
                     continue;
                 // Phase modulation from the previous sample's raw outputs, the rows in
                 // order (operators rendered in no voice feed nothing).
-                __m128 x = zero;
-                bool first = true;
-#pragma GCC unroll 4
-                for (int m = 0; m < 4; ++m)
+                if (L.unmodulated[c])
+                    pm[c] = zero;
+                else
                 {
-                    if (((Used >> m) & 1) == 0)
-                        continue;
-                    const __m128 term = _mm_mul_ps (cf[m][c], prev[m]);
-                    x = first ? term : _mm_add_ps (x, term);
-                    first = false;
+                    __m128 x = zero;
+                    bool first = true;
+#pragma GCC unroll 4
+                    for (int m = 0; m < 4; ++m)
+                    {
+                        if (((Used >> m) & 1) == 0)
+                            continue;
+                        const __m128 term = _mm_mul_ps (L.cf[m][c], L.prev[m]);
+                        x = first ? term : _mm_add_ps (x, term);
+                        first = false;
+                    }
+                    pm[c] = _mm_mul_ps (G, x);
                 }
-                pm[c] = _mm_mul_ps (G, x);
 
                 // The table read of phase + pm / 2pi, reduced to [0, 1).
                 const __m128 cycles = _mm_and_ps (finiteMask (pm[c]), _mm_mul_ps (pm[c], _mm_set1_ps (0.15915494f)));
-                const __m128 sum = _mm_add_ps (ph[c], cycles);
-                const __m128 inside = _mm_and_ps (_mm_cmpge_ps (sum, zero), _mm_cmplt_ps (sum, one));
-                // sum - floor(sum) by truncation; where the truncation cannot hold the value
-                // (|sum| of 2^31 and more, infinities, NaN) the remainder comes out negative
-                // or at least 1, and the read falls to 0 as the exact reduction makes it.
-                const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (sum));
-                __m128 rest = _mm_sub_ps (sum, _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, sum), one)));
-                rest = _mm_andnot_ps (_mm_cmpge_ps (rest, one), rest);
-                __m128 p = select (inside, sum, rest);
-                p = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one)), p);
-
-                const __m128 xs = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
-                const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, _mm_set1_ps (2047.0f)));
-                const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
-                const float* const* lv = mip[c];
-                const int i0 = _mm_cvtsi128_si32 (index);
-                const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (1, 1, 1, 1)));
-                const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (2, 2, 2, 2)));
-                const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (3, 3, 3, 3)));
-                // Each lane's two neighbouring samples in one load.
-                const __m128 q0 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[0] + i0)));
-                const __m128 q1 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[1] + i1)));
-                const __m128 q2 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[2] + i2)));
-                const __m128 q3 = _mm_castpd_ps (_mm_load_sd ((const double*) (lv[3] + i3)));
-                const __m128 t01 = _mm_unpacklo_ps (q0, q1), t23 = _mm_unpacklo_ps (q2, q3);
-                const __m128 a = _mm_movelh_ps (t01, t23);
-                const __m128 b = _mm_movehl_ps (t23, t01);
-                const __m128 value = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
+                __m128 value;
+                if (unisonRow[c])
+                {
+                    // The copies in order, each voice summing its own.
+                    __m128 sum = zero, left = zero, right = zero;
+                    for (int u = 0; u < unisonCopies[c]; ++u)
+                    {
+                        const __m128 x = _mm_and_ps (uLive[c][u], vec::readLevels (mip[c], vec::readPhase (uPhase[c][u], cycles)));
+                        uPhase[c][u] = select (uLive[c][u], vec::nextUnisonPhase (uPhase[c][u], uInc[c][u]), uPhase[c][u]);
+                        sum = _mm_add_ps (sum, x);
+                        left = _mm_add_ps (left, _mm_mul_ps (x, uPanL[c][u]));
+                        right = _mm_add_ps (right, _mm_mul_ps (x, uPanR[c][u]));
+                    }
+                    value = _mm_mul_ps (uGain[c], sum);
+                    uOutL[c] = _mm_mul_ps (uGain2[c], left);
+                    uOutR[c] = _mm_mul_ps (uGain2[c], right);
+                }
+                else
+                    value = vec::readLevels (mip[c], vec::readPhase (L.ph[c], cycles));
 
                 // The phases move on (a table lane's phase stays below 1 + its increment, far
                 // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
                 // of the last sample. Other lanes' phases are not kept.
-                const __m128 advanced = _mm_add_ps (ph[c], in[c]);
-                wrapped[c] = _mm_cmpge_ps (advanced, one);
-                ph[c] = _mm_sub_ps (advanced, _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced)));
+                const __m128 advanced = _mm_add_ps (L.ph[c], L.in[c]);
+                L.wrapped[c] = _mm_cmpge_ps (advanced, one);
+                L.ph[c] = _mm_sub_ps (advanced, _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced)));
                 out[c] = value;
             }
 
             __m128 outL[4], outR[4];
 #pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
-                outL[c] = outR[c] = out[c];
+            {
+                outL[c] = unisonRow[c] ? uOutL[c] : out[c];
+                outR[c] = unisonRow[c] ? uOutR[c] : out[c];
+            }
             if (numGenerated > 0)
             {
                 alignas (16) float pms[4][4], o[4][4], ol[4][4], orr[4][4];
@@ -595,17 +701,17 @@ struct PALIXVoice::LaneGroup
                 if (((Used >> k) & 1) == 0)
                     continue;
                 __m128 attack = one;
-                attackStarted[k] = running[k];
-                if (running[k])
+                L.attackStarted[k] = L.running[k];
+                if (L.running[k])
                 {
-                    const __m128 ramping = _mm_and_ps (needed[k], _mm_cmplt_ps (ac[k], attackLength));
-                    attack = select (ramping, _mm_div_ps (ac[k], attackDivisor), one);
-                    ac[k] = _mm_add_ps (ac[k], _mm_and_ps (ramping, one));
-                    running[k] = _mm_movemask_ps (ramping) != 0;
+                    const __m128 ramping = _mm_and_ps (needed[k], _mm_cmplt_ps (L.ac[k], attackLength));
+                    attack = select (ramping, _mm_div_ps (L.ac[k], attackDivisor), one);
+                    L.ac[k] = _mm_add_ps (L.ac[k], _mm_and_ps (ramping, one));
+                    L.running[k] = _mm_movemask_ps (ramping) != 0;
                 }
-                const __m128 amp = _mm_mul_ps (attackStarted[k] ? _mm_mul_ps (olv[k], attack) : olv[k], G);
+                const __m128 amp = _mm_mul_ps (L.attackStarted[k] ? _mm_mul_ps (L.olv[k], attack) : L.olv[k], G);
                 __m128 l = _mm_mul_ps (amp, outL[k]);
-                __m128 rr = stereo[k] ? _mm_mul_ps (amp, outR[k]) : l;
+                __m128 rr = L.stereo[k] ? _mm_mul_ps (amp, outR[k]) : l;
                 if (anyNarrow[k])
                 {
                     const __m128 half = _mm_set1_ps (0.5f);
@@ -616,45 +722,104 @@ struct PALIXVoice::LaneGroup
                 }
                 if (rowRamp[k])
                 {
-                    restL[k] = _mm_sub_ps (one, pl[k]);
-                    restR[k] = _mm_sub_ps (one, pr[k]);
+                    L.restL[k] = _mm_sub_ps (one, L.pl[k]);
+                    L.restR[k] = _mm_sub_ps (one, L.pr[k]);
                 }
-                const __m128 busL = _mm_add_ps (_mm_mul_ps (pl[k], l), _mm_mul_ps (restR[k], rr));
-                const __m128 busR = _mm_add_ps (_mm_mul_ps (pr[k], rr), _mm_mul_ps (restL[k], l));
+                const __m128 busL = _mm_add_ps (_mm_mul_ps (L.pl[k], l), _mm_mul_ps (L.restR[k], rr));
+                const __m128 busR = _mm_add_ps (_mm_mul_ps (L.pr[k], rr), _mm_mul_ps (L.restL[k], l));
                 const __m128 e = _mm_load_ps (scratch->env[k][j]);
                 _mm_store_ps (scratch->left[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busL)));
                 _mm_store_ps (scratch->right[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busR)));
-                prev[k] = out[k];
+                L.prev[k] = out[k];
             }
         }
+    }
 
+    template <int Used>
+    void finish (Locals& L, int length) noexcept
+    {
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
-            phase[k] = ph[k];
-            inc[k] = in[k];
-            previous[k] = prev[k];
-            level[k] = lvl[k];
-            outLevel[k] = olv[k];
-            panL[k] = pl[k];
-            panR[k] = pr[k];
-            table[k] = tab[k];
-            attackCount[k] = ac[k];
-            attackRunning[k] = running[k];
+            phase[k] = L.ph[k];
+            inc[k] = L.in[k];
+            previous[k] = L.prev[k];
+            level[k] = L.lvl[k];
+            outLevel[k] = L.olv[k];
+            panL[k] = L.pl[k];
+            panR[k] = L.pr[k];
+            table[k] = L.tab[k];
+            attackCount[k] = L.ac[k];
+            attackRunning[k] = L.running[k];
             if (length > 0)
-                lastWrap[k] = wrapped[k];
+                lastWrap[k] = L.wrapped[k];
 #pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
             {
-                coef[k][c] = cf[k][c];
-                fm[k][c] = fmv[k][c];
+                coef[k][c] = L.cf[k][c];
+                fm[k][c] = L.fmv[k][c];
             }
+        }
+    }
+
+    template <int Used>
+    void run (int offset, int length) noexcept
+    {
+        Locals L;
+        begin<Used> (L);
+        for (int j = 0; j < length; ++j)
+            step<Used> (L, offset, j);
+        finish<Used> (L, length);
+    }
+
+    // Two groups that render the same operators, sample by sample side by side.
+    template <int Used>
+    static void runPair (LaneGroup& a, LaneGroup& b, int offset, int length) noexcept
+    {
+        Locals A, B;
+        a.begin<Used> (A);
+        b.begin<Used> (B);
+        for (int j = 0; j < length; ++j)
+        {
+            a.step<Used> (A, offset, j);
+            b.step<Used> (B, offset, j);
+        }
+        a.finish<Used> (A, length);
+        b.finish<Used> (B, length);
+    }
+
+    int usedMask() const noexcept
+    {
+        return (used[0] ? 1 : 0) | (used[1] ? 2 : 0) | (used[2] ? 4 : 0) | (used[3] ? 8 : 0);
+    }
+
+    // This group and `other` (which renders the same operators) side by side.
+    void runChunkWith (LaneGroup& other, int offset, int length) noexcept
+    {
+        switch (usedMask())
+        {
+            case 1: runPair<1> (*this, other, offset, length); break;
+            case 2: runPair<2> (*this, other, offset, length); break;
+            case 3: runPair<3> (*this, other, offset, length); break;
+            case 4: runPair<4> (*this, other, offset, length); break;
+            case 5: runPair<5> (*this, other, offset, length); break;
+            case 6: runPair<6> (*this, other, offset, length); break;
+            case 7: runPair<7> (*this, other, offset, length); break;
+            case 8: runPair<8> (*this, other, offset, length); break;
+            case 9: runPair<9> (*this, other, offset, length); break;
+            case 10: runPair<10> (*this, other, offset, length); break;
+            case 11: runPair<11> (*this, other, offset, length); break;
+            case 12: runPair<12> (*this, other, offset, length); break;
+            case 13: runPair<13> (*this, other, offset, length); break;
+            case 14: runPair<14> (*this, other, offset, length); break;
+            case 15: runPair<15> (*this, other, offset, length); break;
+            default: break;
         }
     }
 
     void runChunk (int offset, int length) noexcept
     {
-        const int mask = (used[0] ? 1 : 0) | (used[1] ? 2 : 0) | (used[2] ? 4 : 0) | (used[3] ? 8 : 0);
+        const int mask = usedMask();
         switch (mask)
         {
             case 1: run<1> (offset, length); break;
@@ -691,6 +856,14 @@ struct PALIXVoice::LaneGroup
             _mm_store_ps (pl, panL[k]);
             _mm_store_ps (pr, panR[k]);
             const int own = _mm_movemask_ps (table[k]);
+            alignas (16) float uph[Operator::maxUnison][4], ul[4], ur[4];
+            if (unisonRow[k])
+            {
+                for (int u = 0; u < unisonCopies[k]; ++u)
+                    _mm_store_ps (uph[u], uPhase[k][u]);
+                _mm_store_ps (ul, uOutL[k]);
+                _mm_store_ps (ur, uOutR[k]);
+            }
             for (int v = 0; v < count; ++v)
             {
                 auto& voice = *voices[v];
@@ -701,6 +874,15 @@ struct PALIXVoice::LaneGroup
                     op.phase = ph[v];
                     op.out = op.outL = op.outR = o[v];
                     op.syncOffset = ! juce::exactlyEqual (wr[v], 0.0f) ? ph[v] / in[v] : -1.0f;
+                }
+                else if (unisonRow[k] && s.needed[k])
+                {
+                    for (int u = 0; u < op.unisonCount; ++u)
+                        op.unisonPhase[u] = uph[u][v];
+                    op.out = o[v];
+                    op.outL = ul[v];
+                    op.outR = ur[v];
+                    op.syncOffset = -1.0f;
                 }
                 voice.attackRamp[k] = s.needed[k] ? (int32_t) ac[v] : 0;
                 s.level[k] = lv[v];
@@ -1052,12 +1234,12 @@ void PALIXVoice::addChunk (juce::AudioBuffer<float>& buffer, int offset, int cou
         bus.add (offset + j, chunkL[j], chunkR[j]);
 }
 
-void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
+bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
                                int n) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
     if (n <= 0)
-        return;
+        return false;
 
     for (int v = 0; v < count; ++v)
         if (voices[v] != nullptr)
@@ -1091,7 +1273,7 @@ void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
         units[numUnits++] = { v, 1, vector };
     }
 
-    LaneGroup lanes;
+    LaneGroup lanes, next;
     for (int offset = 0; offset < n; offset += renderChunk)
     {
         const int length = std::min (renderChunk, n - offset);
@@ -1103,6 +1285,23 @@ void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
             {
                 lanes.load (voices + unit.first, unit.count);
                 lanes.stepEnvelopes (length);
+                // Two groups in a row that render the same operators run side by side;
+                // their buses still receive the first group's voices first.
+                if (u + 1 < numUnits && units[u + 1].group)
+                {
+                    next.load (voices + units[u + 1].first, units[u + 1].count);
+                    if (next.usedMask() == lanes.usedMask())
+                    {
+                        next.stepEnvelopes (length);
+                        lanes.runChunkWith (next, offset, length);
+                        lanes.store();
+                        next.store();
+                        lanes.addToBuses (buffer, offset, length);
+                        next.addToBuses (buffer, offset, length);
+                        ++u;
+                        continue;
+                    }
+                }
                 lanes.runChunk (offset, length);
                 lanes.store();
                 lanes.addToBuses (buffer, offset, length);
@@ -1121,6 +1320,7 @@ void PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
     for (int v = 0; v < count; ++v)
         if (voices[v] != nullptr && voices[v]->loop.rendering)
             voices[v]->endOfNoteCheck();
+    return numUnits > 0;
 }
 
 void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int n)

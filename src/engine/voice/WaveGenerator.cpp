@@ -1,4 +1,5 @@
 #include "engine/voice/Operator.h"
+#include "engine/voice/VectorPhase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,22 +81,39 @@ float Operator::nextSample (float pm) noexcept
 
     refreshUnisonIncrements();
 
-    float s = 0.0f, l = 0.0f, r = 0.0f;
+    // The copies four at a time; the sums then run in copy order, as one by one.
     const float* fadeFrom = oldMip;
     const float fade = xfadePos;
-    for (int k = 0; k < unisonCount; ++k)
+    alignas (16) float v[maxUnison], vl[maxUnison], vr[maxUnison];
+    const __m128 cycles = _mm_set1_ps (pmCycles);
+    const float* const levels[4] = { mip, mip, mip, mip };
+    const float* const fadeLevels[4] = { fadeFrom, fadeFrom, fadeFrom, fadeFrom };
+    for (int k = 0; k < unisonCount; k += 4)
     {
-        const float p = readPhase (unisonPhase[k], pmCycles);
-        float v = readLevel (mip, p);
+        const __m128 phases = _mm_loadu_ps (unisonPhase + k);
+        const __m128 p = vec::readPhase (phases, cycles);
+        __m128 x = vec::readLevels (levels, p);
         if (fadeFrom != nullptr)
         {
-            const float w = readLevel (fadeFrom, p);
-            v = w + (v - w) * fade;
+            const __m128 w = vec::readLevels (fadeLevels, p);
+            x = _mm_add_ps (w, _mm_mul_ps (_mm_sub_ps (x, w), _mm_set1_ps (fade)));
         }
-        unisonPhase[k] = nextUnisonPhase (unisonPhase[k], unisonInc[k]);
-        s += v;
-        l += v * unisonPanL[k];
-        r += v * unisonPanR[k];
+        // Copies past the count keep their phases.
+        alignas (16) static const int32_t laneIndex[4] = { 0, 1, 2, 3 };
+        const __m128 live = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_load_si128 ((const __m128i*) laneIndex),
+                                                               _mm_set1_epi32 (unisonCount - k)));
+        _mm_storeu_ps (unisonPhase + k,
+                       vec::select (live, vec::nextUnisonPhase (phases, _mm_loadu_ps (unisonInc + k)), phases));
+        _mm_store_ps (v + k, x);
+        _mm_store_ps (vl + k, _mm_mul_ps (x, _mm_loadu_ps (unisonPanL + k)));
+        _mm_store_ps (vr + k, _mm_mul_ps (x, _mm_loadu_ps (unisonPanR + k)));
+    }
+    float s = 0.0f, l = 0.0f, r = 0.0f;
+    for (int k = 0; k < unisonCount; ++k)
+    {
+        s += v[k];
+        l += vl[k];
+        r += vr[k];
     }
 
     stepMipCrossfade (*this);

@@ -80,11 +80,18 @@ const Case cases[] = {
     { "one operator", [] (VoiceRig& r) { r.set (slot::out + 0, 0.05f); }, 512, 8 },
 };
 
-std::vector<std::vector<float>> play (const Case& c, bool together)
+// together: the voices side by side; perSample: every voice through the full
+// per-sample loop (a scope trace on each voice keeps it off the vector lanes, without
+// changing its samples).
+std::vector<std::vector<float>> play (const Case& c, bool together, bool perSample = false)
 {
     VoiceRig rig (48000.0, 16);
     rig.synth.together = together;
     c.setUp (rig);
+    std::vector<OpScopeTrace> traces (rig.voices.size());
+    if (perSample)
+        for (size_t v = 0; v < rig.voices.size(); ++v)
+            rig.voices[v]->scopeTrace = &traces[v];
     std::vector<std::vector<float>> out ((size_t) c.channels);
     const auto append = [&out] (const std::vector<std::vector<float>>& part)
     {
@@ -105,6 +112,35 @@ std::vector<std::vector<float>> play (const Case& c, bool together)
     return out;
 }
 } // namespace
+
+void expectSameSamples (const std::vector<std::vector<float>>& alone, const std::vector<std::vector<float>>& together)
+{
+    ASSERT_EQ (alone.size(), together.size());
+    bool sound = false;
+    for (size_t ch = 0; ch < alone.size(); ++ch)
+    {
+        ASSERT_EQ (alone[ch].size(), together[ch].size());
+        size_t firstDifference = alone[ch].size();
+        for (size_t i = 0; i < alone[ch].size() && firstDifference == alone[ch].size(); ++i)
+            if (! (alone[ch][i] == together[ch][i]))
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, alone[ch].size()) << "channel " << ch;
+        for (float x : alone[ch])
+            sound = sound || std::abs (x) > 1.0e-3f;
+    }
+    EXPECT_TRUE (sound);
+}
+
+// The vector lanes (table reads, unison copies, carriers without FM input) against the
+// per-sample loop of each voice.
+TEST (RenderTogether, VectorLanesGiveThePerSampleLoopsSamples)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        expectSameSamples (play (c, false, true), play (c, true));
+    }
+}
 
 TEST (RenderTogether, GivesTheSamplesOfTheVoicesRenderedOneByOne)
 {

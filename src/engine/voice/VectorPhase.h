@@ -1,0 +1,67 @@
+#pragma once
+
+// Four table reads at once (SSE2), lane by lane the same operations in the same order
+// as the scalar readPhase, readLevel and nextUnisonPhase, so that both give identical
+// samples.
+#include <emmintrin.h>
+
+namespace palix::vec
+{
+
+inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+// readPhase (phase, cycles): the sum reduced to [0, 1), 0 where it is not a number.
+inline __m128 readPhase (__m128 phase, __m128 cycles) noexcept
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+    const __m128 sum = _mm_add_ps (phase, cycles);
+    const __m128 inside = _mm_and_ps (_mm_cmpge_ps (sum, zero), _mm_cmplt_ps (sum, one));
+    // sum - floor(sum) by truncation; where the truncation cannot hold the value (|sum|
+    // of 2^31 and more, infinities, NaN) the remainder comes out negative or at least 1,
+    // and the read falls to 0 as the exact reduction makes it.
+    const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (sum));
+    __m128 rest = _mm_sub_ps (sum, _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, sum), one)));
+    rest = _mm_andnot_ps (_mm_cmpge_ps (rest, one), rest);
+    const __m128 p = select (inside, sum, rest);
+    return _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one)), p);
+}
+
+// readLevel of each lane's own level (2048 samples and a guard sample) at a phase in [0, 1).
+inline __m128 readLevels (const float* const* levels, __m128 p) noexcept
+{
+    const __m128 xs = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
+    const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, _mm_set1_ps (2047.0f)));
+    const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
+    const int i0 = _mm_cvtsi128_si32 (index);
+    const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (1, 1, 1, 1)));
+    const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (2, 2, 2, 2)));
+    const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (3, 3, 3, 3)));
+    // Each lane's two neighbouring samples in one load.
+    const __m128 q0 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[0] + i0)));
+    const __m128 q1 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[1] + i1)));
+    const __m128 q2 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[2] + i2)));
+    const __m128 q3 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[3] + i3)));
+    const __m128 t01 = _mm_unpacklo_ps (q0, q1), t23 = _mm_unpacklo_ps (q2, q3);
+    const __m128 a = _mm_movelh_ps (t01, t23);
+    const __m128 b = _mm_movehl_ps (t23, t01);
+    return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
+}
+
+// nextUnisonPhase (p, inc): moved on and wrapped below 1, 0 where no longer finite.
+inline __m128 nextUnisonPhase (__m128 p, __m128 inc) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 up = _mm_add_ps (p, inc);
+    const __m128 wraps = _mm_cmpge_ps (up, one);
+    // From 2^23 on every float is whole: up - floor(up) is 0 (and NaN for +inf).
+    const __m128 whole = _mm_cmpge_ps (up, _mm_set1_ps (8388608.0f));
+    const __m128 rest = _mm_andnot_ps (whole, _mm_sub_ps (up, _mm_cvtepi32_ps (_mm_cvttps_epi32 (up))));
+    const __m128 r = select (wraps, rest, up);
+    const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (r, r), _mm_setzero_ps());
+    return _mm_and_ps (finite, r);
+}
+
+} // namespace palix::vec
