@@ -2,6 +2,7 @@
 
 #include "engine/fx/FxMappings.h"
 #include "engine/voice/MultimodeFilter.h"
+#include "params/FxCaptionRows.h"
 #include "params/FxParamDisplay.h"
 
 #include <algorithm>
@@ -14,42 +15,30 @@ namespace
 {
 namespace fxt = palix::fxtype;
 
-constexpr std::array<KnobLabelRow, 26> standardRows { {
-    { "", "", "", "", "", "", "", "", "", "" },
-    { "TIME", "FEEDBACK", "HI-CUT", "PING-PONG", "", "", "", "", "", "PREDELAY" },
-    { "SIZE", "DECAY", "DAMP", "WIDTH", "PREDELAY", "ALGO", "INTERVAL", "", "", "AMOUNT" },
-    { "RATE", "DEPTH", "FEEDBACK", "WIDTH", "OFFSET", "", "", "", "", "" },
-    { "RATE", "DEPTH", "FEEDBACK", "STAGES", "CENTER", "", "", "", "", "" },
-    { "RATE", "DEPTH", "FEEDBACK", "DELAY", "MANUAL", "", "", "", "", "" },
-    { "DRIVE", "TONE", "TYPE", "OUT", "PRE-FILT", "POST-FILT", "", "", "", "" },
-    { "THRESH", "RATIO", "ATTACK", "RELEASE", "KNEE", "GAIN", "", "", "", "" },
-    { "BITS", "RATE", "AM FREQ", "AM DEPTH", "NOISE", "", "", "", "", "" },
-    { "IR", "SIZE", "DECAY", "EARLY", "WIDTH", "PREDELAY", "", "", "", "" },
-    { "TYPE", "CUTOFF", "RESONANCE", "DRIVE", "SLOPE", "KEYTRACK", "", "", "", "" },
-    { "FREQ", "GAIN", "Q", "OUT", "SPECTRUM", "", "", "", "", "" },
-    { "FREQ", "DEPTH", "SHAPE", "STEREO", "", "", "", "", "", "" },
-    { "SHIFT", "FINE", "FEEDBACK", "STEREO", "", "", "", "", "", "" },
-    { "THRESH", "RELEASE", "CEILING", "", "", "", "", "", "", "" },
-    { "WIDTH", "BASS MONO", "TILT", "GAIN", "PAN", "PHASE L", "PHASE R", "SWAP L/R", "MONO", "DC BLOCK" },
-    { "RATE", "DEPTH", "SHAPE", "PHASE", "", "", "", "", "TILT", "" },
-    { "ATTACK", "SUSTAIN", "OUT", "", "", "", "", "", "SPEED", "" },
-    { "THRESH", "ATTACK", "HOLD", "RELEASE", "", "", "", "", "", "" },
-    { "DRIVE", "WARMTH", "TONE", "OUT", "", "", "", "", "", "" },
-    { "SEMITONES", "FINE", "WINDOW", "FEEDBACK", "", "", "", "", "", "" },
-    { "AMOUNT", "FREQ", "TONE", "", "", "", "", "", "DRIVE", "MODE" },
-    { "DEPTH", "TIME", "UPWARD", "LOW", "MID", "HIGH", "XOVER LOW", "XOVER HIGH", "", "" },
-    { "REPEAT", "CHANCE", "GATE", "DECAY", "PITCH", "REVERSE", "", "RATE", "OFFSET", "LENGTH" },
-    { "GATE", "ATTACK", "RELEASE", "HOLD", "KNEE", "INPUT", "OUTPUT", "THRESHOLD", "RATIO", "" },
-    { "DECAY", "COLOUR", "FILTER", "WIDTH", "FINE", "LEVEL", "DRIVE", "NOTE", "MODE", "" },
-} };
+namespace cap = palix::fxcaptions;
 
-constexpr KnobLabelRow reverbIrRow { "IR", "SIZE", "DECAY", "EARLY", "WIDTH", "ALGO", "TONE", "PREDELAY", "FEEDBACK", "" };
-constexpr KnobLabelRow degradeTapeRow { "", "", "", "DROPOUTS", "HISS", "WOW", "FLUTTER", "SATURATION", "AGE", "" };
-constexpr KnobLabelRow filterSpecialRow { "TYPE", "CUTOFF", "RESONANCE", "DRIVE", "MODE", "KEYTRACK", "", "", "", "" };
-constexpr KnobLabelRow gaterStepsRow { "STEP", "DEPTH", "", "OFFSET", "SWING", "SMOOTH", "", "", "", "" };
-constexpr KnobLabelRow pitchFreqRow { "SHIFT", "FINE", "FEEDBACK", "STEREO", "", "", "", "", "", "" };
-constexpr KnobLabelRow stutterFreeRow { "REPEAT", "CHANCE", "GATE", "DECAY", "PITCH", "REVERSE", "", "REFRESH", "OFFSET", "LENGTH" };
-constexpr KnobLabelRow resonatorCombRow { "FEEDBACK", "DAMP", "", "WIDTH", "", "", "DRIVE", "FREQ", "", "" };
+constexpr KnobLabelRow rowOf (const char* const (&entries)[10]) noexcept
+{
+    KnobLabelRow row {};
+    for (size_t i = 0; i < row.size(); ++i)
+        row[i] = entries[i];
+    return row;
+}
+
+constexpr auto standardRows = []
+{
+    std::array<KnobLabelRow, 26> rows {};
+    for (size_t t = 0; t < rows.size(); ++t)
+        rows[t] = rowOf (cap::mainRows[t]);
+    return rows;
+}();
+constexpr KnobLabelRow reverbIrRow = rowOf (cap::reverbIrRow);
+constexpr KnobLabelRow degradeTapeRow = rowOf (cap::degradeTapeRow);
+constexpr KnobLabelRow filterSpecialRow = rowOf (cap::filterModeRow);
+constexpr KnobLabelRow gaterStepsRow = rowOf (cap::gaterStepsRow);
+constexpr KnobLabelRow pitchFreqRow = rowOf (cap::pitchShiftRow);
+constexpr KnobLabelRow stutterFreeRow = rowOf (cap::stutterFreeRow);
+constexpr KnobLabelRow resonatorCombRow = rowOf (cap::resonatorFreeRow);
 
 bool same (const char* a, const char* b) noexcept { return std::strcmp (a, b) == 0; }
 
