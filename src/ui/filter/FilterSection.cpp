@@ -388,6 +388,17 @@ FilterSection::FilterSection (PALIXAudioProcessor& p) : processor (p), tree (p.p
         addAndMakeVisible (tab);
     }
 
+    responseView.getFilterState = [this] (int n, fresp::FilterState& st)
+    {
+        const auto read = readFilterState (n);
+        const float wetGain = st.wetGain;
+        st = read;
+        st.wetGain = wetGain;
+    };
+    responseView.getSelectedFilter = [this] { return selectedFilter; };
+    responseView.onHandleDrag = [this] (int phase, float dCutoff, float dRes) { dragCutoffRes (phase, dCutoff, dRes); };
+    addAndMakeVisible (responseView);
+
     setSize (699, 267);
     selectFilter (0);
     startTimer (41);
@@ -744,6 +755,7 @@ void FilterSection::resized()
     tabs[0].setBounds (11, 75, 103, 22);
     tabs[1].setBounds (11, 99, 103, 22);
     typeStepper.setBounds (125, 8, 374, 26);
+    responseView.setBounds (responseArea());
     for (int k = 0; k < 3; ++k)
         slopeTabs[(size_t) k].setBounds (juce::roundToInt (506.0f + 61.333332f * (float) k), 9, 60, 24);
     for (size_t k = 0; k < knobs.size(); ++k)

@@ -122,6 +122,56 @@ public:
         juce::String getTooltip() override;
     };
 
+    // The response graph: both filters' curves over a log-frequency axis, the selected one in
+    // front with a handle that drags cutoff (across) and resonance (up and down), and a hover
+    // readout of frequency and level. It holds no settings: everything comes through the
+    // callbacks, so it works (drawing less) with any of them empty.
+    class ResponseView : public juce::Component, public ChromeLayer, public tips::Regions
+    {
+    public:
+        std::function<void (int, fresp::FilterState&)> getFilterState;
+        std::function<int()> getSelectedFilter;
+        std::function<void (int phase, float dCutoff, float dRes)> onHandleDrag;
+
+        // The plot for the current size, and the mapping of positions and levels into it.
+        juce::Rectangle<float> plot() const noexcept;
+        float xOf (float position) const noexcept;
+        float yOf (float db) const noexcept;
+
+        // "FILTER01 · OFF" or "CUTOFF 1.20 KHZ · RES 35% · 24 dB/oct".
+        juce::String headerText() const;
+        // "1.20 KHZ  +3.5 dB".
+        static juce::String readoutText (float frequency, float db);
+        // "65 HZ", "2.09 KHZ" for a position.
+        static juce::String spacedFrequency (float position);
+        // The strip a readout at hover x covers.
+        juce::Rectangle<int> readoutArea (float x) const;
+
+        float getHoverX() const noexcept { return hoverX; }
+        juce::Point<float> getHandle() const noexcept { return handle; }
+        bool isDragging() const noexcept { return dragging; }
+        bool hitsHandle (juce::Point<float> p) const noexcept;
+
+        void paint (juce::Graphics& g) override;
+        void paintChrome (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+
+    private:
+        float hoverXFor (juce::Point<float> p) const noexcept;
+        void setHover (float x);
+        void drawCurve (juce::Graphics& g, const fresp::FilterState& st, bool selected);
+        juce::Path curvePath (const fresp::FilterState& st) const;
+
+        float hoverX = -1.0f;
+        juce::Point<float> handle;
+        bool dragging = false;
+    };
+
     // What the previous timer tick saw.
     struct Snapshot
     {
@@ -192,6 +242,7 @@ public:
     RoutingToggle& getRoutingToggle() noexcept { return routingToggle; }
     AbcdRow& getOscRow() noexcept { return oscRow; }
     TypeStepper& getTypeStepper() noexcept { return typeStepper; }
+    ResponseView& getResponseView() noexcept { return responseView; }
     SlopeTab& getSlopeTab (int k) noexcept { return slopeTabs[(size_t) juce::jlimit (0, 2, k)]; }
     const std::vector<std::unique_ptr<VarnKnobCell>>& getKnobs() const noexcept { return knobs; }
     // Where the response view goes.
@@ -228,6 +279,7 @@ private:
     TypeStepper typeStepper;
     std::array<SlopeTab, 3> slopeTabs;
     AbcdRow oscRow;
+    ResponseView responseView;
     std::vector<std::unique_ptr<VarnKnobCell>> knobs;
     int selectedFilter = 0;
     int focusOsc = 0;
