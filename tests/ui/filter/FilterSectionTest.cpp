@@ -4,6 +4,7 @@
 #include "ui/base/StoreHost.h"
 #include "ui/editor/EditorFixture.h"
 #include "ui/filter/FilterSection.h"
+#include "ui/filter/FilterPanelFixture.h"
 #include "ui/route/RouteTestKit.h"
 
 #include <gtest/gtest.h>
@@ -38,35 +39,7 @@ void press (juce::Component& c, float x, float y = 5.0f)
     c.mouseUp (eventAt (c, { x, y }));
 }
 
-class FilterPanel : public ::testing::Test
-{
-protected:
-    FilterPanel()
-    {
-        host.setLookAndFeel (look.get());
-        host.setSize (699, 267);
-        host.addAndMakeVisible (section);
-        section.setTopLeftPosition (0, 0);
-        p.undoManager.clearUndoHistory();
-    }
-    ~FilterPanel() override { host.setLookAndFeel (nullptr); }
-
-    // A value set the way a host does it: no gesture, no edit of the history.
-    void hostSet (const juce::String& id, float plainValue)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        palix::commitParameterStep (p.parameters);
-        p.undoManager.clearUndoHistory();
-    }
-    float plain (const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-    std::shared_ptr<varn::VarnLookAndFeel> look = varn::VarnLookAndFeel::getShared();
-    PALIXAudioProcessor p;
-    varn::test::StoreHost host { p };
-    FilterSection section { p };
-};
+using varn::test::FilterPanel;
 } // namespace
 
 TEST_F (FilterPanel, ChildrenStandAtTheirPlaces)

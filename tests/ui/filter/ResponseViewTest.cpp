@@ -3,6 +3,7 @@
 #include "ui/base/Palette.h"
 #include "ui/base/StoreHost.h"
 #include "ui/filter/FilterSection.h"
+#include "ui/filter/FilterPanelFixture.h"
 #include "ui/route/RouteTestKit.h"
 
 #include <gtest/gtest.h>
@@ -177,31 +178,8 @@ TEST (ResponseView, DragDeliversDeltasAndFineWithShift)
     EXPECT_FALSE (f.view.isDragging());
 }
 
-class ResponseInSection : public ::testing::Test
+class ResponseInSection : public varn::test::FilterPanel
 {
-protected:
-    ResponseInSection()
-    {
-        host.setLookAndFeel (look.get());
-        host.setSize (699, 267);
-        host.addAndMakeVisible (section);
-        p.undoManager.clearUndoHistory();
-    }
-    ~ResponseInSection() override { host.setLookAndFeel (nullptr); }
-    void hostSet (const juce::String& id, float plainValue)
-    {
-        auto* parameter = p.parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        palix::commitParameterStep (p.parameters);
-        p.undoManager.clearUndoHistory();
-    }
-    float plain (const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
-
-    std::shared_ptr<varn::VarnLookAndFeel> look = varn::VarnLookAndFeel::getShared();
-    PALIXAudioProcessor p;
-    varn::test::StoreHost host { p };
-    FilterSection section { p };
 };
 
 TEST_F (ResponseInSection, HandleDragIsOneUndoableGesture)
