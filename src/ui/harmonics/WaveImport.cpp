@@ -135,7 +135,7 @@ bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& w
     if (spectrumChanges || nameChanges)
     {
         if (spectrumChanges)
-            p.setOperatorSpectrum (osc, amps, phases, true);
+            p.handOverOperatorSpectrum (osc, amps, phases);
 
         p.undoManager.perform (new HarmonicsAction (p, osc, std::move (beforeAmps), std::move (beforePhases),
                                                     std::move (amps), std::move (phases), beforeName, afterName,
