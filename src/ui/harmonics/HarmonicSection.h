@@ -353,6 +353,8 @@ private:
     std::unique_ptr<juce::Component> sourcePanel;
     int panelOsc = -1;
     int wavetableIndex = 0;
+    // The last values of the shown source's own setting (the selector's text names them).
+    float noiseColour = 0.0f, pluckExcite = 0.0f, vowelPosition = 0.0f;
     bool phaseShowing = false;
     bool pushPending = false;
     juce::uint32 lastPushTime = 0;

@@ -257,10 +257,11 @@ void HarmonicSection::attachSourceParameters()
     tableListener.reset();
     panelOsc = -1;
 
-    const auto textWhile = [this] (int type)
+    const auto textWhile = [this] (int type, float& stored)
     {
-        return [this, type] (float)
+        return [this, type, &stored] (float v)
         {
+            stored = v;
             if (sourceType() == type)
             {
                 updateWaveComboText();
@@ -276,9 +277,12 @@ void HarmonicSection::attachSourceParameters()
         return a;
     };
     srcListener = listen (prefix + "src", [this] (float v) { setSourceType (juce::jlimit (0, 7, juce::roundToInt (v))); });
-    colourListener = listen (prefix + "ncolour", textWhile (1));
-    exciteListener = listen (prefix + "pexcite", textWhile (3));
-    vowelListener = listen (prefix + "vowel", textWhile (4));
+    colourListener = listen (prefix + "ncolour", textWhile (1, noiseColour));
+    exciteListener = listen (prefix + "pexcite", textWhile (3, pluckExcite));
+    vowelListener = listen (prefix + "vowel", textWhile (4, vowelPosition));
+    for (auto* a : { colourListener.get(), exciteListener.get(), vowelListener.get() })
+        if (a != nullptr)
+            a->sendInitialUpdate();
     tableListener = listen (prefix + "wttable", [this] (float v)
     {
         wavetableIndex = juce::jlimit (0, palix::wavetableNames.size() - 1, juce::roundToInt (v));
@@ -358,26 +362,16 @@ void HarmonicSection::pullHarmonics()
 
 void HarmonicSection::updateWaveComboText()
 {
-    const juce::String prefix = "op." + letter() + ".";
-    const auto choice = [this, &prefix] (const char* suffix, const juce::StringArray& names)
-    {
-        const auto* value = tree.getRawParameterValue (prefix + suffix);
-        const int i = value != nullptr ? juce::jlimit (0, names.size() - 1, juce::roundToInt (value->load())) : 0;
-        return names[i];
-    };
+    const auto choice = [] (float value, const juce::StringArray& names)
+    { return names[juce::jlimit (0, names.size() - 1, juce::roundToInt (value))]; };
 
     juce::String text;
     switch (sourceType())
     {
-        case 1: text = "NOISE" + dot() + choice ("ncolour", palix::noiseColourNames); break;
+        case 1: text = "NOISE" + dot() + choice (noiseColour, palix::noiseColourNames); break;
         case 2: text = "AUDIO IN"; break;
-        case 3: text = "PLUCK" + dot() + choice ("pexcite", palix::pluckExciteNames); break;
-        case 4:
-        {
-            const auto* vowel = tree.getRawParameterValue (prefix + "vowel");
-            text = "FORMANT" + dot() + palix::formatVowelPosition (vowel != nullptr ? vowel->load() : 0.0f);
-            break;
-        }
+        case 3: text = "PLUCK" + dot() + choice (pluckExcite, palix::pluckExciteNames); break;
+        case 4: text = "FORMANT" + dot() + palix::formatVowelPosition (vowelPosition); break;
         case 5:
         case 6:
         {
