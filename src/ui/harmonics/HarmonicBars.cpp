@@ -259,12 +259,4 @@ void HarmonicSection::paintBarSet (juce::Graphics& g, const float* values, juce:
     }
 }
 
-//==============================================================================
-// File drops: the wave import's dialogs and overlay come with the import tools; until then the
-// section takes no file drags, so they reach the editor.
-bool HarmonicSection::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void HarmonicSection::fileDragEnter (const juce::StringArray&, int, int) {}
-void HarmonicSection::fileDragMove (const juce::StringArray&, int, int) {}
-void HarmonicSection::fileDragExit (const juce::StringArray&) {}
-void HarmonicSection::filesDropped (const juce::StringArray&, int, int) {}
 } // namespace varn

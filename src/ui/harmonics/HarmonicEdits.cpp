@@ -361,26 +361,39 @@ void HarmonicSection::loadFactoryWave (int id)
     repaint();
 }
 
-bool HarmonicSection::applyWave (const float* amps, const float* phs, const juce::String& name)
+bool HarmonicSection::applyWave (int target, const float* amps, const float* phs, const juce::String& name,
+                                 const juce::String& stepName)
 {
+    if (target < 0 || target > 3)
+        return false;
+    if (target != osc)
+        setSelectedOsc (target);
+    pushFirst();
+
+    float A[256], P[256];
+    for (int k = 0; k < 256; ++k)
+    {
+        A[k] = juce::jlimit (0.0f, 1.0f, std::isfinite (amps[k]) ? amps[k] : 0.0f);
+        P[k] = juce::jlimit (0.0f, 1.0f, std::isfinite (phs[k]) ? phs[k] : 0.0f);
+    }
+    const auto trimmed = name.trim();
+    const auto waveName = trimmed.isEmpty() ? juce::String ("CUSTOM") : trimmed;
     const bool sourceChanges = isSpecialSource() && srcListener != nullptr;
-    if (sameArrays (amps, amplitudes) && sameArrays (phs, phases) && name == processor.getOperatorWaveName (osc)
+    if (sameArrays (A, amplitudes) && sameArrays (P, phases) && waveName == processor.getOperatorWaveName (osc)
         && ! sourceChanges)
         return false;
-    pushFirst();
+
     palix::commitParameterStep (tree);
-    processor.undoManager.beginNamedTransaction ("Wave " + letter() + ": " + name);
+    processor.undoManager.beginNamedTransaction (stepName);
     if (sourceChanges)
         srcListener->setValueAsCompleteGesture (0.0f);
     beginWaveEdit();
-    for (int k = 0; k < 256; ++k)
-    {
-        amplitudes[k] = juce::jlimit (0.0f, 1.0f, std::isfinite (amps[k]) ? amps[k] : 0.0f);
-        phases[k] = juce::jlimit (0.0f, 1.0f, std::isfinite (phs[k]) ? phs[k] : 0.0f);
-    }
+    std::copy (A, A + 256, amplitudes);
+    std::copy (P, P + 256, phases);
     pushPending = true;
     pushSpectrum (true);
-    endWaveEdit (name);
+    endWaveEdit (waveName);
+    // The source switch joins the named step; later edits start steps of their own.
     tree.copyState();
     processor.undoManager.beginUnnamedTransaction();
     repaint();

@@ -84,6 +84,15 @@ HarmonicSection::HarmonicSection (PALIXAudioProcessor& p) : processor (p), tree 
         folder.revealToUser();
     };
     waveCombo.listUserWaves = [this] { return userWaveNames(); };
+    waveCombo.onUserWave = [this] (const juce::String& name)
+    {
+        const auto file = userwave::fileForListedName (wavetablesFolder(), name);
+        if (file != juce::File())
+            loadUserWave (file, name);
+    };
+    waveCombo.onImportWav = [this] { chooseWaveImport(); };
+    waveCombo.onExportWav = [this] { chooseWavExport(); };
+    waveCombo.makeDragFile = [this] { return exportWaveForDrag(); };
     waveCombo.isNoiseSource = [this] { return sourceType() == 1; };
     waveCombo.isAudioInSource = [this] { return sourceType() == 2; };
     waveCombo.isPluckSource = [this] { return sourceType() == 3; };
@@ -123,6 +132,7 @@ HarmonicSection::HarmonicSection (PALIXAudioProcessor& p) : processor (p), tree 
     addAndMakeVisible (saveChip);
     prevArrow.direction = -1;
     nextArrow.direction = 1;
+    saveChip.onClick = [this] { saveUserWave(); };
     prevArrow.onClick = [this] { stepWave (-1); };
     nextArrow.onClick = [this] { stepWave (1); };
 
@@ -186,6 +196,7 @@ HarmonicSection::~HarmonicSection()
 {
     processor.sampleChangeBroadcaster.removeChangeListener (this);
     processor.wavetableChangeBroadcaster.removeChangeListener (this);
+    closeBoxes();
     if (pushPending)
         pushSpectrum (true);
     setLookAndFeel (nullptr);
@@ -330,14 +341,7 @@ void HarmonicSection::paintOverChildren (juce::Graphics& g)
     }
 
     if (dropOverlay)
-    {
-        g.setColour (withAlphaByte (black, 0xb0));
-        g.fillRect (getLocalBounds());
-        g.setColour (oscColour());
-        g.drawRect (getLocalBounds().reduced (2), 2);
-        g.setFont (cachedFont (fontKind::barlow, 12.0f, true, 0.1f));
-        g.drawText ("DROP TO IMPORT", getLocalBounds(), juce::Justification::centred, false);
-    }
+        paintDropOverlay (g);
 }
 
 bool HarmonicSection::fillPreview (WavePreview& preview) const

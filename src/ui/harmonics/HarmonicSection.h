@@ -21,6 +21,7 @@
 #include "ui/base/TipRegions.h"
 #include "ui/harmonics/LinkPanel.h"
 #include "ui/harmonics/VoicingPanel.h"
+#include "ui/harmonics/WaveImport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -208,10 +209,48 @@ public:
     static juce::String editUndoName (int id);
     // The factory wave chosen in the selector.
     void loadFactoryWave (int id);
-    // Any wave put on the osc as one wave step named "Wave <letter>: <name>" (imports, user
-    // waves, shapes); an osc that plays another source switches back to WAVE first. False, with
-    // no step, when nothing would change.
-    bool applyWave (const float* amps, const float* phases, const juce::String& name);
+    // A wave from a file or a shape put on the osc (selected first) as one undo step named
+    // stepName, through the edit protocol; an osc that plays another source switches back to
+    // WAVE in the same step. False, with no step, when nothing would change.
+    bool applyWave (int osc, const float* amps, const float* phases, const juce::String& name,
+                    const juce::String& stepName);
+
+    // ---- files: user waves, imports, drops and exports ------------------------------
+    using TablePtr = waveimport::TablePtr;
+    // Receives every result the section tells the user; without it an alert shows it.
+    std::function<void (const juce::String& title, const juce::String& text)> onMessage;
+    void showMessage (const juce::String& title, const juce::String& text);
+    // SAVE WAVE: the name box; its answer goes to finishSaveWave.
+    void saveUserWave();
+    void finishSaveWave (int result, const juce::String& typedName);
+    bool writeUserWave (const juce::String& name);
+    bool loadUserWave (const juce::File& file, const juce::String& name);
+    bool applyImportedWave (int osc, const float* amps, const float* phases, const juce::String& name);
+    void chooseWaveImport();
+    void finishWaveImport (const juce::Array<juce::File>& results);
+    void chooseWavExport();
+    void finishWavExport (const juce::File& chosen);
+    bool writeWaveAsWav (const juce::File& target);
+    juce::String defaultWaveFileName() const;
+    void importWaveFile (const juce::File& file, TablePtr alreadyRead = {});
+    void importWaveFiles (const juce::Array<juce::File>& files);
+    void importAsWavetable (int osc, const TablePtr& table);
+    void openFramePicker (const TablePtr& table);
+    void loadAsSample (const juce::File& file);
+    juce::File exportWaveForDrag();
+    void paintDropOverlay (juce::Graphics&);
+    bool isSamplePanelShown() const noexcept;
+    bool isDropOverlayShown() const noexcept { return dropOverlay; }
+    juce::FileChooser* getChooser() noexcept { return chooser.get(); }
+    juce::AlertWindow* getSaveBox() noexcept { return saveBox.getComponent(); }
+
+    // The frame picker and the import of several WAVs at once belong to the oscillator panels,
+    // which install them here. Without a picker a table of several frames becomes the osc's
+    // user wavetable; without the several-files import only the first file is imported.
+    using FramePickerOpener = std::function<void (HarmonicSection&, const TablePtr&)>;
+    static FramePickerOpener& framePickerOpener();
+    using SeveralWavsImporter = std::function<void (HarmonicSection&, const juce::Array<juce::File>&)>;
+    static SeveralWavsImporter& severalWavsImporter();
 
     // ---- the header row -------------------------------------------------------------
     juce::Array<int> waveStepOrder();
@@ -339,6 +378,11 @@ private:
     WaveCombo waveCombo;
 
     bool dropOverlay = false;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::Component::SafePointer<juce::AlertWindow> messageBox, saveBox;
+    waveimport::WaveApplier waveApplier();
+    userwave::Wave currentWave() const;
+    void closeBoxes();
 
     float amplitudes[256] {}, phases[256] {};
     float beforeAmps[256] {}, beforePhases[256] {};
