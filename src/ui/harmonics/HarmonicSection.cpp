@@ -323,22 +323,7 @@ void HarmonicSection::paintOverChildren (juce::Graphics& g)
     if (isSpecialSource())
         paintSourceIcon (g, sourceType(), { x + 6.0f, cy - 7.0f, 14.0f, 14.0f }, oscColour(), true);
     else if (hasPreview)
-    {
-        // The wave's glyph: two cycles scaled to the glyph's height.
-        const juce::Rectangle<float> r (x, cy - 6.0f, 26.0f, 12.0f);
-        juce::Path wave;
-        for (int i = 0; i < 128; ++i)
-        {
-            const float px = r.getX() + r.getWidth() * (float) i / 127.0f;
-            const float py = r.getCentreY() - preview.sample[i] / preview.peak * (r.getHeight() / 2.0f - 1.0f);
-            if (i == 0)
-                wave.startNewSubPath (px, py);
-            else
-                wave.lineTo (px, py);
-        }
-        g.setColour (oscColour());
-        g.strokePath (wave, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
+        paintStartGlyph (g, { x, cy - 6.0f, 26.0f, 12.0f }, preview, startMarks(), oscColour());
 
     if (dropOverlay)
         paintDropOverlay (g);
@@ -369,18 +354,7 @@ void HarmonicSection::paintSettingsPreview (juce::Graphics& g, const WavePreview
     if (preview != nullptr)
     {
         const juce::Rectangle<float> screen (215.0f, top + 11.0f, 166.0f, 32.0f);
-        juce::Path wave;
-        for (int i = 0; i < 128; ++i)
-        {
-            const float px = screen.getX() + screen.getWidth() * (float) i / 127.0f;
-            const float py = screen.getCentreY() - preview->sample[i] / preview->peak * (screen.getHeight() / 2.0f - 1.0f);
-            if (i == 0)
-                wave.startNewSubPath (px, py);
-            else
-                wave.lineTo (px, py);
-        }
-        g.setColour (oscColour());
-        g.strokePath (wave, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        paintStartScreen (g, { 210.0f, top + 6.0f, 176.0f, 42.0f }, screen, *preview, startMarks(), oscColour(), {});
         paintLinkOverlay (g, screen, *preview);
         return;
     }

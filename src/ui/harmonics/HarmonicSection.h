@@ -49,6 +49,32 @@ struct WavePreview
     void fill() noexcept;
 };
 
+// What the start-phase painters draw: the start phase (degrees), the random spread (0..1) and
+// the start positions of the latest notes (newest first).
+struct StartMarks
+{
+    struct Note
+    {
+        float phases[8] {};
+        int count = 0;
+    };
+    float startDegrees = 0.0f;
+    float spread = 0.0f;
+    const Note* notes = nullptr;
+    int noteCount = 0;
+};
+
+// The spread band of cycle 0 or 1 over the plot, in the accent colour at the alpha.
+void paintStartSpread (juce::Graphics& g, juce::Rectangle<float> plot, const StartMarks& marks, int cycle, float alpha);
+// The selector's small wave with the START line and dot and the newest note's start positions.
+void paintStartGlyph (juce::Graphics& g, juce::Rectangle<float> plot, const WavePreview& wave, const StartMarks& marks,
+                      juce::Colour colour);
+// The SETTINGS screen: the band, a grid, the centre line, the wave, the START line with its
+// handle and dot, and the start positions of every kept note (older ones fainter).
+void paintStartScreen (juce::Graphics& g, juce::Rectangle<float> frame, juce::Rectangle<float> plot,
+                       const WavePreview& wave, const StartMarks& marks, juce::Colour colour,
+                       const std::function<void (juce::Graphics&)>& grid);
+
 class HarmonicSection : public juce::Component,
                         public ChromeLayer,
                         public tips::Regions,
@@ -186,6 +212,14 @@ public:
     std::array<float, 64> readModBinValues() const;
     bool hasBinRows() const noexcept { return oscHasBinRows; }
     bool binHasRow (int bin) const noexcept { return bin >= 0 && bin < 64 && binRow[(size_t) bin]; }
+
+    // ---- where the latest notes really started -----------------------------------------
+    using VoiceStart = StartMarks::Note;
+    void pollVoiceStarts();
+    void clearVoiceStarts() noexcept { voiceStartCount = 0; voiceStartKeys.fill (0); }
+    int getVoiceStartCount() const noexcept { return voiceStartCount; }
+    const VoiceStart& getVoiceStart (int i) const noexcept { return voiceStarts[(size_t) juce::jlimit (0, 15, i)]; }
+    StartMarks startMarks() const noexcept;
 
     // ---- the edit protocol and the edits ----------------------------------------------
     void beginWaveEdit();
@@ -369,6 +403,11 @@ private:
     int unisonCount = 1;
     float startPhase = 0.0f, startSpread = 0.0f;
     bool rebuilding = false;
+    std::array<VoiceStart, 16> voiceStarts {};
+    std::array<int, 16> voiceStartKeys {};
+    int voiceStartCount = 0;
+    int startThreshold = 0;
+    void moveStartThreshold() noexcept;
     std::unique_ptr<LinkPanel> linkPanel;
 
     int view = viewSound;

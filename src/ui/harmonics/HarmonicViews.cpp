@@ -188,6 +188,7 @@ void HarmonicSection::rebuildSettingsView()
     unisonListener.reset();
     phaseListener.reset();
     rndListener.reset();
+    clearVoiceStarts();
     rebuilding = true;
     if (auto* parameter = tree.getParameter (prefix + "uni"))
     {
@@ -209,6 +210,12 @@ void HarmonicSection::rebuildSettingsView()
             if (juce::exactlyEqual (v, stored))
                 return;
             stored = v;
+            // Notes started before the change showed the old start: they are forgotten.
+            if (! rebuilding)
+            {
+                clearVoiceStarts();
+                moveStartThreshold();
+            }
             repaintGlyph();
             if (view == viewSettings)
                 repaint (screenRegion());
@@ -311,9 +318,13 @@ void HarmonicSection::setSourceType (int type)
     type = juce::jlimit (0, 7, type);
     if (type == sourceType() && panelOsc == osc)
         return;
+    const bool sameOscNewSource = type != sourceType() && panelOsc == osc && panelOsc >= 0;
     for (int i = 0; i < 7; ++i)
         sourceFlags[(size_t) i] = type == i + 1;
     panelOsc = osc;
+    clearVoiceStarts();
+    if (sameOscNewSource)
+        moveStartThreshold();
     binsValid = false;
 
     sourcePanel.reset();
@@ -485,6 +496,8 @@ void HarmonicSection::repaintModulatedBars (const std::array<float, 64>& offsets
 
 void HarmonicSection::timerCallback()
 {
+    if (startPhaseApplies() && view != viewVoicing && isShowing())
+        pollVoiceStarts();
     if (pushPending && juce::Time::getMillisecondCounter() - lastPushTime > 32)
         pushSpectrum (false);
 

@@ -318,3 +318,74 @@ TEST_F (HarmonicViewsTest, GalleryOfEveryView)
             << name;
 }
 } // namespace
+
+namespace
+{
+class StartMarksTest : public varn::test::HarmonicSectionFixture
+{
+protected:
+    void playNote (int note)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        p->processBlock (buffer, midi);
+        midi.clear();
+        p->processBlock (buffer, midi);
+    }
+};
+
+TEST_F (StartMarksTest, NotesLeaveTheirStartPhasesUntilTheStartChanges)
+{
+    p->prepareToPlay (48000.0, 256);
+    hostSet ("op.A.uni", 4.0f);
+    hostSet ("op.A.phase", 90.0f);
+    hostSet ("op.A.phaserand", 0.25f);
+    playNote (60);
+    section->pollVoiceStarts();
+    ASSERT_EQ (section->getVoiceStartCount(), 1);
+    const auto& first = section->getVoiceStart (0);
+    EXPECT_EQ (first.count, 4);
+    for (int i = 0; i < first.count; ++i)
+    {
+        EXPECT_GE (first.phases[i], 0.25f - 1.0e-3f) << i; // inside START .. START + RND
+        EXPECT_LE (first.phases[i], 0.5f + 1.0e-3f) << i;
+    }
+    playNote (64);
+    section->pollVoiceStarts();
+    EXPECT_EQ (section->getVoiceStartCount(), 2);
+    section->setView (HarmonicSection::viewSettings);
+    gallery ("settings-start-marks", 2.0f);
+
+    // A new start forgets the notes that showed the old one, for good.
+    hostSet ("op.A.phase", 180.0f);
+    EXPECT_EQ (section->getVoiceStartCount(), 0);
+    section->pollVoiceStarts();
+    EXPECT_EQ (section->getVoiceStartCount(), 0);
+    playNote (67);
+    section->pollVoiceStarts();
+    EXPECT_EQ (section->getVoiceStartCount(), 1);
+    p->releaseResources();
+}
+
+TEST_F (StartMarksTest, SpreadBandWrapsPastTheEndOfTheCycle)
+{
+    const juce::Rectangle<float> plot (0.0f, 0.0f, 720.0f, 10.0f); // 360 px a cycle
+    const auto band = [&plot] (float degrees, float spread)
+    {
+        varn::StartMarks marks;
+        marks.startDegrees = degrees;
+        marks.spread = spread;
+        return varn::test::paintToImage (720, 10, 1.0f, [&] (juce::Graphics& g) { varn::paintStartSpread (g, plot, marks, 0, 1.0f); });
+    };
+    const auto lit = [] (const juce::Image& image, int x) { return image.getPixelAt (x, 5).getAlpha() > 200; };
+    const auto wrapped = band (300.0f, 0.25f);
+    EXPECT_TRUE (lit (wrapped, 310));
+    EXPECT_TRUE (lit (wrapped, 355));
+    EXPECT_TRUE (lit (wrapped, 20));
+    EXPECT_FALSE (lit (wrapped, 40));
+    EXPECT_FALSE (lit (wrapped, 290));
+    EXPECT_FALSE (lit (wrapped, 400)); // cycle 0 only
+    EXPECT_EQ (varn::test::countChangedPixels (band (45.0f, 0.0f)), 10); // no spread: the one-pixel minimum
+}
+} // namespace
