@@ -151,7 +151,8 @@ void HarmonicSection::handleBarMenuResult (int result, int oscAtOpening, int sel
             store->removeRow (result - 1);
         return;
     }
-    // The LFO SHAPES items belong to the shape tools, which the section does not carry yet.
+    if (osc == oscAtOpening)
+        performShapeItem (result);
 }
 
 void HarmonicSection::buildBarMenu (juce::PopupMenu& menu, int bin, int selectedPartial)
@@ -174,10 +175,7 @@ void HarmonicSection::buildBarMenu (juce::PopupMenu& menu, int bin, int selected
                 menu.addSeparator();
         }
     addEditItems (menu, selectedPartial);
-    menu.addSeparator();
-    menu.addSectionHeader ("LFO SHAPES");
-    menu.addItem (4100, "COPY WAVE", false);
-    menu.addItem (4102, juce::String::fromUTF8 ("SAVE AS SHAPE\xe2\x80\xa6"), false);
+    addShapeItems (menu);
 }
 
 void HarmonicSection::addEditItems (juce::PopupMenu& menu, int s)

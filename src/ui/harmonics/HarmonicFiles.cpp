@@ -66,7 +66,7 @@ void HarmonicSection::showMessage (const juce::String& title, const juce::String
 
 void HarmonicSection::closeBoxes()
 {
-    for (auto* box : { messageBox.getComponent(), saveBox.getComponent() })
+    for (auto* box : { messageBox.getComponent(), saveBox.getComponent(), shapeBox.getComponent() })
         if (box != nullptr)
         {
             box->setLookAndFeel (nullptr);

@@ -93,6 +93,8 @@ HarmonicSection::HarmonicSection (PALIXAudioProcessor& p) : processor (p), tree 
     waveCombo.onImportWav = [this] { chooseWaveImport(); };
     waveCombo.onExportWav = [this] { chooseWavExport(); };
     waveCombo.makeDragFile = [this] { return exportWaveForDrag(); };
+    waveCombo.extendMenu = [this] (juce::PopupMenu& menu) { addShapeItems (menu); };
+    waveCombo.onExtraItem = [this] (int id) { performShapeItem (id); };
     waveCombo.isNoiseSource = [this] { return sourceType() == 1; };
     waveCombo.isAudioInSource = [this] { return sourceType() == 2; };
     waveCombo.isPluckSource = [this] { return sourceType() == 3; };

@@ -20,6 +20,8 @@
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/TipRegions.h"
 #include "ui/harmonics/LinkPanel.h"
+#include "ui/harmonics/Shapes.h"
+#include "ui/harmonics/UserShapes.h"
 #include "ui/harmonics/VoicingPanel.h"
 #include "ui/harmonics/WaveImport.h"
 
@@ -278,6 +280,15 @@ public:
     juce::FileChooser* getChooser() noexcept { return chooser.get(); }
     juce::AlertWindow* getSaveBox() noexcept { return saveBox.getComponent(); }
 
+    // ---- the wave as a modulation shape ------------------------------------------------
+    void addShapeItems (juce::PopupMenu& menu);
+    void performShapeItem (int id);
+    ShapePoints waveAsShape();
+    void saveWaveAsShape();
+    void saveWaveAsShapeClosed (int result, const juce::String& typedName);
+    bool saveWaveAsUserShape (const juce::String& name);
+    juce::AlertWindow* getShapeBox() noexcept { return shapeBox.getComponent(); }
+
     // The frame picker and the import of several WAVs at once belong to the oscillator panels,
     // which install them here. Without a picker a table of several frames becomes the osc's
     // user wavetable; without the several-files import only the first file is imported.
@@ -418,7 +429,8 @@ private:
 
     bool dropOverlay = false;
     std::unique_ptr<juce::FileChooser> chooser;
-    juce::Component::SafePointer<juce::AlertWindow> messageBox, saveBox;
+    juce::Component::SafePointer<juce::AlertWindow> messageBox, saveBox, shapeBox;
+    std::vector<UserShape> userShapes;
     waveimport::WaveApplier waveApplier();
     userwave::Wave currentWave() const;
     void closeBoxes();

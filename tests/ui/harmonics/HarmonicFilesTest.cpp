@@ -212,3 +212,39 @@ TEST_F (HarmonicFilesTest, AnImportForAnotherOscSelectsItFirst)
     EXPECT_FALSE (section->applyImportedWave (2, amps, phases, "Second")); // nothing would change
 }
 } // namespace
+
+namespace
+{
+TEST_F (HarmonicFilesTest, TheWaveBecomesAShapeForTheClipboardAndTheUserShapes)
+{
+    section->getWaveCombo().handleMenuResult (1, juce::sendNotificationSync); // Sine
+    varn::shapeClipboard().clear();
+    section->performShapeItem (4100);
+    const auto& shape = varn::shapeClipboard();
+    ASSERT_GE (shape.size(), 3u * 5u);
+    const int n = (int) shape.size() / 3;
+    EXPECT_LE (n, 16);
+    EXPECT_NEAR (shape[1], 0.5f, 0.02f);             // starts at the middle
+    EXPECT_NEAR (shape[(size_t) (3 * (n - 1) + 1)], 0.5f, 0.02f);
+    EXPECT_NEAR (varn::shapeValueAt (shape, 0.25f), 1.0f, 0.05f);
+    EXPECT_NEAR (varn::shapeValueAt (shape, 0.75f), 0.0f, 0.05f);
+
+    EXPECT_TRUE (section->saveWaveAsUserShape ("Sine Wave"));
+    const auto saved = varn::loadUserShapes();
+    ASSERT_EQ (saved.size(), 1u);
+    EXPECT_EQ (saved[0].name, "Sine Wave");
+    section->saveWaveAsShapeClosed (0, "Not This");
+    EXPECT_EQ (varn::loadUserShapes().size(), 1u);
+
+    // A silent wave: nothing copied, no box, the clipboard as it was.
+    section->applyEditMenuItem (4200, -1);
+    const auto before = varn::shapeClipboard();
+    section->performShapeItem (4100);
+    section->performShapeItem (4102);
+    EXPECT_EQ (varn::shapeClipboard(), before);
+    EXPECT_EQ (section->getShapeBox(), nullptr);
+    ASSERT_EQ (messages.size(), 2);
+    EXPECT_TRUE (messages[0].startsWith ("Nothing copied / "));
+    EXPECT_TRUE (messages[1].startsWith ("Shape not saved / "));
+}
+} // namespace

@@ -27,7 +27,8 @@ TEST_F (HarmonicSectionTest, WaveMenuHasTheFactoryGroupsUserSpecialAndFileItems)
     const auto menu = combo.buildMenu();
     const auto top = menuItems (menu);
     EXPECT_EQ (top.joinIntoString ("|"), "[BASIC]*|[CHARACTER]|[HARMONICS]|[FORMANT]|[USER]|[SPECIAL]|---|3001:IMPORT WAV"
-                                             + ellipsis + "|3002:EXPORT WAV" + ellipsis);
+                                             + ellipsis + "|3002:EXPORT WAV" + ellipsis
+                                             + "|---|#LFO SHAPES|4100:COPY WAVE|4102:SAVE AS SHAPE" + ellipsis);
 
     EXPECT_EQ (menuItems (*subMenu (menu, "BASIC")).joinIntoString ("|"),
                "1:Sine|2:Parabol|3:Triangle|4:Square|5:Sawtooth*|6:Soft Square|7:Soft Tristate|8:Short Tristate|9:PWM Ramp Mod");
