@@ -29,6 +29,8 @@ protected:
         host.addAndMakeVisible (section);
         section.setBounds (0, 0, 400, 263);
         section.onOpSelected = [this] (int op) { selections.push_back (op); };
+        p.advancedFm.store (false);
+        section.setEzMode (true);
         ez().menuPresenter = [this] (juce::PopupMenu menu, std::function<void (int)> answer)
         {
             shownMenu = std::move (menu);
