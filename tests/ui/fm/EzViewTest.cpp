@@ -448,3 +448,51 @@ TEST_F (EzView, RailsShowAndDragTheSelectedSourceDepth)
             ++lit;
     EXPECT_NEAR (lit, 82, 2);
 }
+
+TEST_F (EzView, LiveModulationMovesTheNumbersAndLoadsShowOnTheNextTick)
+{
+    route ({ { "out.A", 0.5f }, { "mod.B.A", 0.3f } }, 7, 7);
+    PALIXAudioProcessor::LiveModTable table;
+    table.offsets[(size_t) palix::modDestinationOf (juce::String ("out.A"))] = 0.126f;
+    table.offsets[(size_t) palix::modDestinationOf (juce::String ("mod.B.A"))] = 0.9f;
+    p.liveModOffsets.write (table);
+    section.timerCallback();
+    EXPECT_EQ (ez().getCardState (A).livePercent, 63);
+    EXPECT_EQ (ez().getCardState (B).livePercent, 100); // clamped
+    EXPECT_NEAR (card (A).getFader().getValue(), 0.5, 1e-6); // the fader shows the level itself
+
+    // A state load changes the current algorithm: the next tick shows it.
+    p.ezCurrentAlgorithm = 4;
+    section.timerCallback();
+    EXPECT_EQ (ez().getDisplayedAlgorithm(), 7); // re-matched: the routing still is 7
+    // While the ADV face shows, nothing refreshes the view.
+    section.setEzMode (false);
+    set ("out.A", 0.9f);
+    ez().handleUpdateNowIfNeeded();
+    EXPECT_NEAR (ez().getRouting().out[A], 0.5f, 1e-6);
+    section.setEzMode (true);
+    EXPECT_NEAR (ez().getRouting().out[A], 0.9f, 1e-6);
+}
+
+TEST_F (EzView, AnAnswerAfterTheViewClosedDoesNothing)
+{
+    std::function<void (int)> answer;
+    {
+        varn::test::StoreHost other (p);
+        auto view = std::make_unique<FmMatrixEz> (p);
+        other.addAndMakeVisible (*view);
+        view->setActive (true);
+        view->refresh (true);
+        other.store.addRow (1, "out.A");
+        view->menuPresenter = [&answer] (juce::PopupMenu, std::function<void (int)> a) { answer = std::move (a); };
+        view->showRemoveMenu (A);
+        ASSERT_TRUE (answer != nullptr);
+        view.reset();
+        answer (1);
+        EXPECT_EQ (other.store.size(), 1);
+    }
+    // A fader at level 0 keeps its thumb at the bottom of the track (card y 178).
+    route ({ { "out.A", 0.0f } });
+    EXPECT_NEAR (card (A).getFader().getPositionOfValue (0.0), 178.0, 1e-6);
+    EXPECT_NEAR (card (A).getFader().getPositionOfValue (1.0), 10.0, 1e-6);
+}
