@@ -309,3 +309,29 @@ TEST_F (AdvMatrix, PaintsCellsWiresAndPreviews)
     varn::test::writeGallery ("fm-adv", "drop-over-out-b", section, 2.0f);
     section.itemDragExit (over);
 }
+
+TEST_F (AdvMatrix, CellsTellWhatModulatesThemAndShowTheirFeedback)
+{
+    auto& cell = section.getCell (A, C);
+    const auto plain = cell.getTooltip();
+    EXPECT_FALSE (plain.contains ("MODULATED BY"));
+    store().addRow (5, "mod.A.C");
+    EXPECT_TRUE (cell.getTooltip().startsWith (plain));
+    EXPECT_TRUE (cell.getTooltip().contains ("MODULATED BY ENV1 A"));
+
+    // Feedback at 1 draws a bar w - 12 long from 6 px in, 4 px above the bottom; at 0.005 none.
+    auto& op = section.getCell (B, B);
+    auto barPixels = [&op]
+    {
+        const auto image = varn::test::paintComponentToImage (op, 1.0f);
+        int lit = 0;
+        for (int x = 0; x < 90; ++x)
+            if (image.getPixelAt (x, 36).getGreen() > 200)
+                ++lit;
+        return lit;
+    };
+    set ("op.B.fb", 0.005f);
+    EXPECT_EQ (barPixels(), 0);
+    set ("op.B.fb", 1.0f);
+    EXPECT_NEAR (barPixels(), 78, 1);
+}
