@@ -11,7 +11,7 @@ const juce::Identifier& selectOpId()
     return id;
 }
 
-MainPage::MainPage (PALIXAudioProcessor& processor)
+MainPage::MainPage (PALIXAudioProcessor& processor) : fmMatrix (processor)
 {
     static constexpr const char* letters[] = { "A", "B", "C", "D" };
     for (int i = 0; i < 4; ++i)
@@ -26,6 +26,11 @@ MainPage::MainPage (PALIXAudioProcessor& processor)
     harmonics = std::make_unique<HarmonicSection> (processor);
     addAndMakeVisible (*harmonics);
     addAndMakeVisible (fmMatrix);
+    fmMatrix.onOpSelected = [this] (int op)
+    {
+        if (op != selectedOp)
+            selectOperator (op);
+    };
 }
 
 MainPage::~MainPage()
@@ -84,6 +89,7 @@ void MainPage::selectOperator (int op)
     if (op < 0 || op > 3)
         return;
     selectedOp = op;
+    fmMatrix.setSelectedOp (op);
     harmonics->setSelectedOsc (op);
     forwardSelection (op);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/base/ChromeCache.h"
 #include "ui/editor/Placeholder.h"
+#include "ui/fm/FmMatrixSection.h"
 #include "ui/harmonics/HarmonicSection.h"
 #include "ui/osc/OscSection.h"
 
@@ -15,8 +16,8 @@ class PALIXAudioProcessor;
 // oscillator strips A to D, and the FM matrix section below. The page builds, places and
 // connects them: it paints the etched separators, turns a press on a strip into an operator
 // selection, passes a selection on, and hands file drags to the harmonic section.
-// The FM matrix section is a placeholder of its rectangle until it is built; the page itself
-// keeps the selected operator meanwhile. Message thread.
+// The FM matrix section keeps the editor-wide selected operator, the page mirrors it and
+// moves the harmonic section with it. Message thread.
 namespace varn
 {
 class MainPage : public juce::Component, public ChromeLayer, public juce::FileDragAndDropTarget
@@ -41,7 +42,7 @@ public:
     // The sections, for the editor and the tests.
     juce::Component& getHarmonics() noexcept { return *harmonics; }
     HarmonicSection& getHarmonicSection() noexcept { return *harmonics; }
-    juce::Component& getFmMatrix() noexcept { return fmMatrix; }
+    FmMatrixSection& getFmMatrix() noexcept { return fmMatrix; }
     OscSection& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }
 
     void paint (juce::Graphics& g) override;
@@ -74,7 +75,7 @@ private:
 
     PressSelect pressSelect { *this };
     std::array<std::unique_ptr<OscSection>, 4> oscStrips;
-    PanelPlaceholder fmMatrix { "FM MATRIX" };
+    FmMatrixSection fmMatrix;
     std::unique_ptr<HarmonicSection> harmonics;
     int selectedOp = 0;
 
