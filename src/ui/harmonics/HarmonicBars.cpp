@@ -45,16 +45,16 @@ void HarmonicSection::mouseDown (const juce::MouseEvent& e)
     }
 
     depthDragRow = -1;
-    if (auto* store = linkedStore(); store != nullptr && ! phaseShowing && c >= 0 && c < 64
+    if (auto* assignStore = linkedStore(); assignStore != nullptr && ! phaseShowing && c >= 0 && c < 64
                                      && e.position.x >= 8.0f + (385.0f / (float) zoom) * (float) (c + 1) - 6.0f)
     {
-        const int row = store->indexOfSelectedSourceRow (modBinId (c));
+        const int row = assignStore->indexOfSelectedSourceRow (modBinId (c));
         if (row >= 0)
         {
             depthDragRow = row;
-            depthStart = store->getRows()[(size_t) row].depth;
+            depthStart = assignStore->getRows()[(size_t) row].depth;
             depthStartY = e.position.y;
-            store->beginAssignGesture ("Mod depth");
+            assignStore->beginAssignGesture ("Mod depth");
             return;
         }
     }
@@ -68,10 +68,10 @@ void HarmonicSection::mouseDrag (const juce::MouseEvent& e)
         return;
     if (depthDragRow >= 0)
     {
-        if (auto* store = linkedStore(); store != nullptr && depthDragRow < store->size())
+        if (auto* assignStore = linkedStore(); assignStore != nullptr && depthDragRow < assignStore->size())
         {
             const float perPixel = e.mods.isShiftDown() ? 0.002f : 0.01f;
-            store->setDepth (depthDragRow, juce::jlimit (-1.0f, 1.0f, depthStart + (depthStartY - e.position.y) * perPixel));
+            assignStore->setDepth (depthDragRow, juce::jlimit (-1.0f, 1.0f, depthStart + (depthStartY - e.position.y) * perPixel));
             repaint();
         }
         return;
@@ -84,8 +84,8 @@ void HarmonicSection::mouseUp (const juce::MouseEvent&)
 {
     if (depthDragRow >= 0)
     {
-        if (auto* store = linkedStore())
-            store->endAssignGesture();
+        if (auto* assignStore = linkedStore())
+            assignStore->endAssignGesture();
         depthDragRow = -1;
     }
     if (pushPending)
@@ -127,11 +127,11 @@ void HarmonicSection::itemDropped (const SourceDetails& details)
     beyondBins = false;
     const auto text = details.description.toString();
     if (text.startsWith ("mod:") && c >= 0 && c < 64)
-        if (auto* store = linkedStore())
+        if (auto* assignStore = linkedStore())
         {
             const int source = payloadSource (text);
             if (source >= 0 && source < 32)
-                store->addRow (source, modBinId (c));
+                assignStore->addRow (source, modBinId (c));
         }
     repaint();
 }
@@ -141,10 +141,10 @@ void HarmonicSection::paintBars (juce::Graphics& g)
 {
     if (! binsValid)
         refreshModBins();
-    auto* store = linkedStore();
+    auto* assignStore = linkedStore();
     float shown[256];
     std::copy (amplitudes, amplitudes + 256, shown);
-    if (store != nullptr)
+    if (assignStore != nullptr)
         for (int i = 0; i < juce::jmin (zoom, 64); ++i)
             if (binRow[(size_t) i])
                 shown[i] = juce::jlimit (0.0f, 1.0f, amplitudes[i] + binOffset[(size_t) i]);
@@ -187,14 +187,14 @@ void HarmonicSection::paintBars (juce::Graphics& g)
         juce::ignoreUnused (font);
     }
 
-    if (store != nullptr && ! phaseShowing && store->selectedSource >= 0)
+    if (assignStore != nullptr && ! phaseShowing && assignStore->selectedSource >= 0)
     {
         const float mid = areaY + 2.0f + (barH - 4.0f) / 2.0f;
         for (int i = 0; i < juce::jmin (zoom, 64); ++i)
         {
             if (! binRow[(size_t) i])
                 continue;
-            const auto* row = store->findSelectedSourceRow (modBinId (i));
+            const auto* row = assignStore->findSelectedSourceRow (modBinId (i));
             if (row == nullptr)
                 continue;
             const float colX = (float) cols.x (i), colW = (float) cols.width (i), gap = (float) cols.gap;

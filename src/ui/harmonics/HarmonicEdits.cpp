@@ -18,7 +18,7 @@ namespace
     bool sameArrays (const float* a, const float* b) noexcept
     {
         for (int k = 0; k < 256; ++k)
-            if (! (a[k] == b[k])) // a NaN counts as a change
+            if (! juce::exactlyEqual (a[k], b[k])) // a NaN counts as a change
                 return false;
         return true;
     }
@@ -147,8 +147,8 @@ void HarmonicSection::handleBarMenuResult (int result, int oscAtOpening, int sel
     }
     if (result < 4000)
     {
-        if (auto* store = linkedStore())
-            store->removeRow (result - 1);
+        if (auto* assignStore = linkedStore())
+            assignStore->removeRow (result - 1);
         return;
     }
     if (osc == oscAtOpening)
@@ -159,11 +159,11 @@ void HarmonicSection::buildBarMenu (juce::PopupMenu& menu, int bin, int selected
 {
     menu.setLookAndFeel (&lnf);
     if (bin >= 0)
-        if (auto* store = linkedStore())
+        if (auto* assignStore = linkedStore())
         {
             const auto id = modBinId (bin);
             bool any = false;
-            const auto& rows = store->getRows();
+            const auto& rows = assignStore->getRows();
             for (int r = 0; r < (int) rows.size(); ++r)
                 if (rows[(size_t) r].target == id)
                 {

@@ -203,8 +203,8 @@ HarmonicSection::~HarmonicSection()
         pushSpectrum (true);
     setLookAndFeel (nullptr);
     if (depthDragRow >= 0)
-        if (auto* store = linkedStore())
-            store->endAssignGesture();
+        if (auto* assignStore = linkedStore())
+            assignStore->endAssignGesture();
     sourcePanel.reset();
     linkPanel.reset();
     phaseCell.reset();

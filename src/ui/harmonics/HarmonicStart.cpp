@@ -190,16 +190,16 @@ void HarmonicSection::pollVoiceStarts()
             Copy copy;
             copy.stamp = row.stamp.load (std::memory_order_relaxed);
             const int unison = row.unisonCount[osc].load (std::memory_order_relaxed);
-            float phases[8];
+            float read[8];
             for (int u = 0; u < 8; ++u)
-                phases[u] = (float) row.startPhase[osc * 8 + u].load (std::memory_order_relaxed) / 65536.0f;
+                read[u] = (float) row.startPhase[osc * 8 + u].load (std::memory_order_relaxed) / 65536.0f;
             std::atomic_thread_fence (std::memory_order_acquire);
             if (row.sequence.load (std::memory_order_relaxed) != sequence || row.gate.load (std::memory_order_relaxed) == 0)
                 continue;
             if (copy.stamp <= startThreshold || unison < 1)
                 break;
             copy.start.count = juce::jmin (unison, 8);
-            std::copy (phases, phases + copy.start.count, copy.start.phases);
+            std::copy (read, read + copy.start.count, copy.start.phases);
             kept[(size_t) keptCount++] = copy;
             break;
         }

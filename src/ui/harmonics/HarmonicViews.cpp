@@ -438,10 +438,10 @@ void HarmonicSection::refreshHarmModFlag()
 {
     binsValid = false;
     oscHasBinRows = false;
-    if (auto* store = linkedStore())
+    if (auto* assignStore = linkedStore())
     {
         const auto prefix = "harm." + letter() + ".";
-        for (const auto& row : store->getRows())
+        for (const auto& row : assignStore->getRows())
             if (row.target.startsWith (prefix))
                 oscHasBinRows = true;
     }
@@ -450,8 +450,8 @@ void HarmonicSection::refreshHarmModFlag()
 void HarmonicSection::refreshModBins()
 {
     binRow.fill (false);
-    if (auto* store = linkedStore())
-        for (const auto& row : store->getRows())
+    if (auto* assignStore = linkedStore())
+        for (const auto& row : assignStore->getRows())
             for (int i = 0; i < 64; ++i)
                 if (row.target == modBinId (i))
                     binRow[(size_t) i] = true;
