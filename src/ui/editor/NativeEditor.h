@@ -11,6 +11,7 @@
 #include "ui/editor/Placeholder.h"
 #include "ui/filter/FilterSection.h"
 #include "ui/fx/FxPage.h"
+#include "ui/keys/KeyboardBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -104,7 +105,7 @@ public:
     juce::Component& getModSection() noexcept { return modSection; }
     juce::Component& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
-    juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
+    KeyboardBar& getKeyboardBar() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
@@ -130,7 +131,7 @@ private:
     PanelPlaceholder modSection { "MODULATION" };
     FilterSection filterSection { processor };
     PanelPlaceholder header { "HEADER" };
-    PanelPlaceholder keyboardBar { "KEYBOARD" };
+    KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
