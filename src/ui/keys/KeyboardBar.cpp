@@ -237,6 +237,29 @@ void KeyboardBar::installControls()
     installSectionHeader (chordLed, chainStageChord);
     addAndMakeVisible (chordLed);
 
+    learnLed.caption = "LEARN";
+    learnLed.tip = "CHORD LEARN" + tipSeparator()
+                   + "click, then play the chord (MIDI or these keys): the notes above the lowest become the chord when you let go of it, or when you click LEARN again (single clicked keys add up). Esc or a click with fewer than two notes cancels";
+    learnLed.isOn = [this] { return chordLearn.learning; };
+    learnLed.onClick = [this]
+    {
+        if (chordLearn.learning)
+            finishChordLearn (true);
+        else
+            startChordLearn();
+    };
+    addAndMakeVisible (learnLed);
+
+    chordReadout.getTip = [this] { return chordReadoutTooltip(); };
+    chordReadout.onClick = [this]
+    {
+        reloadUserChords();
+        showPicker (makeChordPicker(), chordReadout, {});
+    };
+    chordReadout.onStep = [this] (int d) { stepChord (d); };
+    addAndMakeVisible (chordReadout);
+    reloadUserChords();
+
     // ARP.
     arpLed.caption = "ARP";
     arpOnParameter = parameter ("arp.on");
@@ -270,11 +293,38 @@ void KeyboardBar::installControls()
     {
         if (scaleOnAttachment != nullptr)
             scaleOnAttachment->setValueAsCompleteGesture (scaleView.on ? 0.0f : 1.0f);
-        refreshScaleView();
+        refreshScaleChip();
     };
     scaleLed.onRightClick = [this] { showLearnMenu ("scale.on", scaleLed); };
     installSectionHeader (scaleLed, chainStageScale);
     addAndMakeVisible (scaleLed);
+
+    rootChip.getTip = [this] { return tooltipForParameter ("scale.root", &processor.parameters) + utf8 (" \xc2\xb7 click = pick the root \xc2\xb7 the end arrows = previous / next key"); };
+    rootChip.getPrevTip = [] { return "PREVIOUS KEY" + tipSeparator() + utf8 ("step the scale's key down a semitone: C, B, A#, \xe2\x80\xa6 (wraps)"); };
+    rootChip.getNextTip = [] { return "NEXT KEY" + tipSeparator() + utf8 ("step the scale's key up a semitone: C, C#, D, \xe2\x80\xa6 (wraps)"); };
+    rootChip.onClick = [this] { showPicker (makeRootPicker(), rootChip, {}); };
+    rootChip.onStep = [this] (int d) { stepScaleRoot (d); };
+    addAndMakeVisible (rootChip);
+
+    scaleModeIcon.getTip = [this] { return scaleModeTooltip(); };
+    scaleModeIcon.onClick = [this]
+    {
+        if (scaleModeAttachment != nullptr)
+            scaleModeAttachment->setValueAsCompleteGesture ((float) ((juce::jlimit (0, 2, scaleView.mode) + 1) % 3));
+        refreshScaleChip();
+    };
+    addAndMakeVisible (scaleModeIcon);
+
+    scaleChip.getTip = [this] { return tooltipForParameter ("scale.type", &processor.parameters) + utf8 (" \xc2\xb7 click = pick the scale, a USER scale, SAVE SCALE\xe2\x80\xa6 \xc2\xb7 the end arrows = previous / next \xc2\xb7 alt-click a key (SCALE on) = add / remove it"); };
+    scaleChip.getPrevTip = [] { return "PREVIOUS SCALE" + tipSeparator() + "step back through the scales, then your USER scales (wraps)"; };
+    scaleChip.getNextTip = [] { return "NEXT SCALE" + tipSeparator() + "step on through the scales, then your USER scales (wraps)"; };
+    scaleChip.onClick = [this]
+    {
+        reloadUserScales();
+        showPicker (makeScalePicker(), scaleChip, {});
+    };
+    scaleChip.onStep = [this] (int d) { stepScale (d); };
+    addAndMakeVisible (scaleChip);
 
     // The keys: alt-click edits the scale while it is on.
     keys.altClickHandler = [this] (int note)
@@ -282,12 +332,13 @@ void KeyboardBar::installControls()
         if (! scaleView.on)
             return false;
         toggleScaleNote (processor, note);
-        refreshScaleView();
+        refreshScaleChip();
         return true;
     };
     keys.getKeysTip = [this] { return keysTooltip(); };
 
-    refreshScaleView();
+    userScales = loadUserScales();
+    refreshScaleChip();
 }
 
 void KeyboardBar::setUpWheel (WheelSlider& wheel, const juce::String& id,
@@ -322,6 +373,12 @@ void KeyboardBar::toggleStage (juce::ParameterAttachment* attachment, juce::Rang
 KeyboardBar::~KeyboardBar()
 {
     stopTimer();
+    // An open name dialog or message must never call back into a bar that is gone.
+    if (auto* dialog = openDialog.getComponent())
+    {
+        dialog->setLookAndFeel (nullptr);
+        dialog->exitModalState (0);
+    }
     chordOnAttachment.reset();
     arpOnAttachment.reset();
     scaleOnAttachment.reset();
@@ -537,8 +594,6 @@ void KeyboardBar::mouseUp (const juce::MouseEvent&)
     repaint (1061, 39, 28, 23);
 }
 
-bool KeyboardBar::keyPressed (const juce::KeyPress&) { return false; }
-
 // ---- the keys' notes --------------------------------------------------------------------------
 void KeyboardBar::handleNoteOn (juce::MidiKeyboardState*, int, int note, float velocity)
 {
@@ -615,7 +670,14 @@ void KeyboardBar::timerCallback()
     timerMemo = { voiceCount, mono, legato, true, curve };
     bendMemo = { up, down, split };
 
-    refreshScaleView();
+    if (chordLearn.learning)
+    {
+        captureChordLearn();
+        if (chordLearn.peak > 1 && noteSetEmpty (chordLearn.heldCopy))
+            finishChordLearn (true);
+    }
+    refreshChordReadout();
+    refreshScaleChip();
 
     if (sectionDrag.draggedStage < 0)
     {
@@ -631,26 +693,6 @@ void KeyboardBar::timerCallback()
 
     followPlayedNotes();
     lightSoundingNotes();
-}
-
-// ---- the scale on the keys --------------------------------------------------------------------
-void KeyboardBar::refreshScaleView()
-{
-    const auto state = readScaleState (processor.parameters);
-    const auto same = [] (const ScaleState& a, const ScaleState& b)
-    {
-        return a.on == b.on && a.drop == b.drop && a.mode == b.mode && a.root == b.root && a.type == b.type
-               && a.switches == b.switches && a.activeMask == b.activeMask;
-    };
-    if (scaleViewValid && same (state, scaleView))
-        return;
-    const bool onChanged = ! scaleViewValid || state.on != scaleView.on;
-    scaleView = state;
-    scaleViewValid = true;
-    keys.scaleView = state;
-    keys.repaint();
-    if (onChanged)
-        scaleLed.repaint();
 }
 
 // ---- keys follow ------------------------------------------------------------------------------
@@ -744,8 +786,12 @@ std::array<int, 3> KeyboardBar::sectionPositions (int order) noexcept
     return x;
 }
 
-std::vector<juce::Component*> KeyboardBar::sectionBody (int)
+std::vector<juce::Component*> KeyboardBar::sectionBody (int stage)
 {
+    if (stage == chainStageChord)
+        return { &learnLed, &chordReadout };
+    if (stage == chainStageScale)
+        return { &rootChip, &scaleModeIcon, &scaleChip };
     return {};
 }
 
@@ -763,6 +809,20 @@ void KeyboardBar::layoutSections()
         x[(size_t) sectionDrag.draggedStage] = sectionDrag.dragX;
     for (int stage = 0; stage < numChainStages; ++stage)
         getSectionLed (stage).setBounds (x[(size_t) stage], 8, sectionWidth (stage), 16);
+    const auto placeBody = [this] (int stage) { return ! (sectionDrag.draggedStage == stage); };
+    if (placeBody (chainStageChord))
+    {
+        const int cx = x[(size_t) chainStageChord];
+        learnLed.setBounds (cx, 32, 64, 16);
+        chordReadout.setBounds (cx, 56, 64, 16);
+    }
+    if (placeBody (chainStageScale))
+    {
+        const int sx = x[(size_t) chainStageScale];
+        rootChip.setBounds (sx, 32, 41, 16);
+        scaleModeIcon.setBounds (sx + 43, 32, 18, 16);
+        scaleChip.setBounds (sx, 56, 61, 16);
+    }
 }
 
 void KeyboardBar::repaintSections() { repaint (105, 0, 271, 80); }

@@ -12,6 +12,7 @@
 #include "ui/base/ChromeCache.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/TipRegions.h"
+#include "ui/keys/ChordLibrary.h"
 #include "ui/keys/KeysRange.h"
 #include "ui/keys/ScaleLibrary.h"
 
@@ -219,6 +220,80 @@ public:
         float pressValue = 0.0f, pressY = 0.0f;
     };
 
+
+    // ---- the section chips ------------------------------------------------------------------
+    // A readout chip: a chamfered well with an inner window, a text or glyph in it and, for
+    // most, arrows at both ends that step back and on.
+    class NoteChip : public juce::Component, public ChromeLayer, public tips::Regions
+    {
+    public:
+        ~NoteChip() override;
+        void mouseEnter (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void paintChrome (juce::Graphics& g) override;
+
+        // Stores both and repaints only when either changed.
+        void setText (const juce::String& newText, bool newLit);
+
+        juce::String text;
+        bool lit = false;
+        bool hover = false;
+        std::function<juce::String()> getTip;
+        std::function<void()> onClick;
+        std::function<void (int)> onStep;
+
+        // The inner window (2, 2, w - 5, 12).
+        juce::Rectangle<float> window() const;
+
+    protected:
+        virtual bool hasArrows() const { return true; }
+        virtual void paintContent (juce::Graphics& g) = 0;
+        juce::String tipOrEmpty() const { return getTip ? getTip() : juce::String(); }
+        // The arrow, text and arrow regions shared by the stepping chips.
+        void visitSteppingRegions (const Visitor& visit, const juce::String& previousTip, const juce::String& nextTip);
+    };
+
+    class ChordReadout : public NoteChip
+    {
+    public:
+        ~ChordReadout() override = default;
+        void visitRegions (const Visitor& visit) override;
+        juce::Rectangle<float> textArea() const;
+
+    protected:
+        void paintContent (juce::Graphics& g) override;
+    };
+
+    class ScaleChip : public NoteChip
+    {
+    public:
+        ~ScaleChip() override;
+        void visitRegions (const Visitor& visit) override;
+        juce::Rectangle<float> textArea() const;
+
+        std::function<juce::String()> getPrevTip, getNextTip;
+
+    protected:
+        bool hasArrows() const override { return onStep != nullptr; }
+        void paintContent (juce::Graphics& g) override;
+    };
+
+    class ScaleModeIcon : public NoteChip
+    {
+    public:
+        ~ScaleModeIcon() override = default;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void visitRegions (const Visitor& visit) override;
+
+        int mode = 0;
+
+    protected:
+        bool hasArrows() const override { return false; }
+        void paintContent (juce::Graphics& g) override;
+    };
+
     // ---- the bar ----------------------------------------------------------------------------
     explicit KeyboardBar (PALIXAudioProcessor& processor);
     ~KeyboardBar() override;
@@ -284,8 +359,48 @@ public:
     bool allNotesInView (const NoteSet& notes) const;
     void followPlayedNotes();
 
-    // The scale the keys show, read again from the parameters.
-    void refreshScaleView();
+
+    // ---- the chord side ---------------------------------------------------------------------
+    void startChordLearn();
+    void captureChordLearn();
+    void finishChordLearn (bool commit);
+    bool isChordLearning() const noexcept { return chordLearn.learning; }
+    void refreshChordReadout();
+    void reloadUserChords();
+    void applyChordPreset (int presetIndex);
+    int currentChordPresetIndex (const ChordIntervals& current) const;
+    void stepChord (int direction);
+    juce::String chordReadoutTooltip() const;
+    void showSaveChordDialog();
+    void saveChordAs (const juce::String& typedName);
+    juce::AlertWindow* makeSaveChordDialog (const juce::String& proposedName);
+    void showMessage (const juce::String& title, const juce::String& text);
+    // The intervals of a set of notes above its lowest one (at most six, up to 24 semitones).
+    static ChordIntervals intervalsAboveLowest (const NoteSet& notes);
+    // Why a save failed, as the message box says it.
+    static juce::String chordSaveFailure (const juce::String& typedName, const ChordIntervals& intervals);
+    static juce::String scaleSaveFailure (const juce::String& typedName);
+
+    // ---- the scale side ---------------------------------------------------------------------
+    void refreshScaleChip();
+    void reloadUserScales();
+    void applyScalePick (bool isRootPicker, int id);
+    void stepScale (int direction);
+    int stepScaleRoot (int direction);
+    juce::String scaleModeTooltip() const;
+    void showSaveScaleDialog();
+    void saveScaleAs (const juce::String& typedName);
+    juce::AlertWindow* makeSaveScaleDialog (const juce::String& proposedName);
+    const std::vector<UserScale>& getUserScales() const noexcept { return userScales; }
+    const std::vector<UserChord>& getUserChords() const noexcept { return userChords; }
+    const juce::String& getCurrentUserScaleName() const noexcept { return currentUserScaleName; }
+
+    // ---- pickers ----------------------------------------------------------------------------
+    void showPicker (std::unique_ptr<juce::Component> picker, juce::Component& anchor, juce::Rectangle<int> area);
+    std::unique_ptr<juce::Component> makeChordPicker();
+    void applyChordPick (int id);
+    std::unique_ptr<juce::Component> makeScalePicker();
+    std::unique_ptr<juce::Component> makeRootPicker();
 
     // ---- the parts, for the editor and the tests --------------------------------------------
     V2Keys& getKeys() noexcept { return keys; }
@@ -301,6 +416,12 @@ public:
     AttachedSlider& getGlideKnob() noexcept { return glideKnob; }
     LedToggle& getSectionLed (int stage) noexcept;
     bool isGlideKeyDown() const noexcept { return glideKeyDown; }
+    LedToggle& getLearnLed() noexcept { return learnLed; }
+    ChordReadout& getChordReadout() noexcept { return chordReadout; }
+    ScaleChip& getRootChip() noexcept { return rootChip; }
+    ScaleChip& getScaleChip() noexcept { return scaleChip; }
+    ScaleModeIcon& getScaleModeIcon() noexcept { return scaleModeIcon; }
+    juce::Component* getOpenDialog() const noexcept { return openDialog.getComponent(); }
     // The bodies of a section (the components setSectionBodyVisible shows and hides).
     std::vector<juce::Component*> sectionBody (int stage);
 
@@ -371,15 +492,37 @@ private:
     juce::RangedAudioParameter* arpOnParameter = nullptr;
     std::unique_ptr<juce::ParameterAttachment> arpOnAttachment;
 
-    LedToggle chordLed;
+    LedToggle chordLed, learnLed;
+    ChordReadout chordReadout;
     juce::RangedAudioParameter* chordOnParameter = nullptr;
     std::unique_ptr<juce::ParameterAttachment> chordOnAttachment;
+    struct ChordLearn
+    {
+        bool learning = false;
+        NoteSet learned {}, heldCopy {};
+        int peak = 0;
+    } chordLearn;
+    std::vector<UserChord> userChords;
+    int lastPresetIndex = -1;
+    juce::String lastPresetName;
+    struct ReadoutMemo
+    {
+        bool valid = false;
+        ChordIntervals intervals {};
+        bool chordOn = false, mono = false, learning = false;
+        NoteSet learned {};
+    } readoutMemo;
+    juce::Component::SafePointer<juce::Component> openDialog, openCallOut;
 
     LedToggle scaleLed;
+    ScaleChip rootChip, scaleChip;
+    ScaleModeIcon scaleModeIcon;
     std::unique_ptr<juce::ParameterAttachment> scaleOnAttachment, scaleRootAttachment, scaleTypeAttachment,
         scaleModeAttachment;
     ScaleState scaleView;
     bool scaleViewValid = false;
+    std::vector<UserScale> userScales;
+    juce::String currentUserScaleName;
 
     bool glideKeyDown = false;
 
