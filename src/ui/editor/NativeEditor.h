@@ -105,7 +105,7 @@ public:
     juce::Component& getModSection() noexcept { return modSection; }
     juce::Component& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
-    KeyboardBar& getKeyboardBar() noexcept { return keyboardBar; }
+    juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
