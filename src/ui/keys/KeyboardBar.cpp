@@ -274,6 +274,16 @@ void KeyboardBar::installControls()
     arpLed.onRightClick = [this] { showLearnMenu ("arp.on", arpLed); };
     installSectionHeader (arpLed, chainStageArp);
     addAndMakeVisible (arpLed);
+    addAndMakeVisible (arpKnobs);
+    arpModeChip.getTip = [this]
+    {
+        return joinWithTipSeparator ("ARP MODE: " + arpModeChip.text,
+                                     utf8 ("the order the held notes are played in; the glyph is the first 8 steps and the playing step lights \xc2\xb7 click = the ARP picker (18 modes, your learned USER patterns, rate, octaves, gate, swing, latch, retrigger, sync to bar) \xc2\xb7 the end arrows = previous / next mode"));
+    };
+    arpModeChip.onClick = [this] { showArpPicker (nullptr, {}); };
+    arpModeChip.onStep = [this] (int d) { stepArpMode (d); };
+    addAndMakeVisible (arpModeChip);
+    refreshArp();
 
     // SCALE.
     const auto scaleAttachment = [this] (const char* id) -> std::unique_ptr<juce::ParameterAttachment>
@@ -678,6 +688,7 @@ void KeyboardBar::timerCallback()
     }
     refreshChordReadout();
     refreshScaleChip();
+    refreshArp();
 
     if (sectionDrag.draggedStage < 0)
     {
@@ -792,7 +803,7 @@ std::vector<juce::Component*> KeyboardBar::sectionBody (int stage)
         return { &learnLed, &chordReadout };
     if (stage == chainStageScale)
         return { &rootChip, &scaleModeIcon, &scaleChip };
-    return {};
+    return { &arpKnobs, &arpModeChip };
 }
 
 void KeyboardBar::setSectionBodyVisible (int stage, bool visible)
@@ -810,6 +821,12 @@ void KeyboardBar::layoutSections()
     for (int stage = 0; stage < numChainStages; ++stage)
         getSectionLed (stage).setBounds (x[(size_t) stage], 8, sectionWidth (stage), 16);
     const auto placeBody = [this] (int stage) { return ! (sectionDrag.draggedStage == stage); };
+    if (placeBody (chainStageArp))
+    {
+        const int ax = x[(size_t) chainStageArp];
+        arpKnobs.setBounds (ax, 26, 90, 28);
+        arpModeChip.setBounds (ax, 56, 90, 16);
+    }
     if (placeBody (chainStageChord))
     {
         const int cx = x[(size_t) chainStageChord];

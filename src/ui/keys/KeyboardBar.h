@@ -12,6 +12,7 @@
 #include "ui/base/ChromeCache.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/TipRegions.h"
+#include "ui/keys/ArpPicker.h"
 #include "ui/keys/ChordLibrary.h"
 #include "ui/keys/KeysRange.h"
 #include "ui/keys/ScaleLibrary.h"
@@ -280,6 +281,27 @@ public:
         void paintContent (juce::Graphics& g) override;
     };
 
+    class ArpModeChip : public NoteChip
+    {
+    public:
+        ~ArpModeChip() override = default;
+        void visitRegions (const Visitor& visit) override;
+        // The room the mode's name gets right of the step glyph (0 on a chip 45 px wide or less).
+        int textWidth() const;
+
+        int currentStep = -1;
+        palix::arp::PreviewLayout preview {};
+        struct Shown
+        {
+            int mode = 0, noteCount = 4;
+            palix::arp::Pattern pattern {};
+            bool stored = false;
+        } shown;
+
+    protected:
+        void paintContent (juce::Graphics& g) override;
+    };
+
     class ScaleModeIcon : public NoteChip
     {
     public:
@@ -395,6 +417,25 @@ public:
     const std::vector<UserChord>& getUserChords() const noexcept { return userChords; }
     const juce::String& getCurrentUserScaleName() const noexcept { return currentUserScaleName; }
 
+    // ---- the arpeggiator --------------------------------------------------------------------
+    struct ArpState
+    {
+        bool on = false;
+        int mode = 0, rate = 0, octaves = 1;
+        palix::arp::Pattern pattern {};
+        juce::String patternName;
+    };
+    ArpState readArpState() const;
+    void refreshArp();
+    int stepArpMode (int direction);
+    void toggleArpLearn();
+    void storeLearnedPattern();
+    void showRenamePatternDialog (int slot);
+    bool renameArpPatternAt (int slot, const juce::String& newName);
+    std::unique_ptr<ArpPicker> makeArpPicker();
+    void showArpPicker (juce::Component* anchor, juce::Rectangle<int> area);
+    ArpPicker* getOpenArpPicker() const noexcept { return openArpPicker.getComponent(); }
+
     // ---- pickers ----------------------------------------------------------------------------
     void showPicker (std::unique_ptr<juce::Component> picker, juce::Component& anchor, juce::Rectangle<int> area);
     std::unique_ptr<juce::Component> makeChordPicker();
@@ -417,6 +458,8 @@ public:
     LedToggle& getSectionLed (int stage) noexcept;
     bool isGlideKeyDown() const noexcept { return glideKeyDown; }
     LedToggle& getLearnLed() noexcept { return learnLed; }
+    ArpKnobSel& getArpKnobs() noexcept { return arpKnobs; }
+    ArpModeChip& getArpModeChip() noexcept { return arpModeChip; }
     ChordReadout& getChordReadout() noexcept { return chordReadout; }
     ScaleChip& getRootChip() noexcept { return rootChip; }
     ScaleChip& getScaleChip() noexcept { return scaleChip; }
@@ -489,6 +532,11 @@ private:
     SectionDrag sectionDrag;
 
     LedToggle arpLed;
+    ArpKnobSel arpKnobs { processor };
+    ArpModeChip arpModeChip;
+    ArpState arpCache;
+    bool arpCacheValid = false;
+    juce::Component::SafePointer<ArpPicker> openArpPicker;
     juce::RangedAudioParameter* arpOnParameter = nullptr;
     std::unique_ptr<juce::ParameterAttachment> arpOnAttachment;
 

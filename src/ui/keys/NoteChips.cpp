@@ -3,6 +3,8 @@
 
 #include "ui/base/DrawKit.h"
 
+#include <cmath>
+
 namespace varn
 {
 namespace
@@ -208,4 +210,48 @@ void KeyboardBar::ScaleModeIcon::paintContent (juce::Graphics& g)
 }
 
 void KeyboardBar::ScaleModeIcon::visitRegions (const Visitor& visit) { visit (getLocalBounds(), {}, tipOrEmpty()); }
+} // namespace varn
+
+namespace varn
+{
+// ---- the arp mode chip ------------------------------------------------------------------------
+int KeyboardBar::ArpModeChip::textWidth() const
+{
+    return juce::jmax (juce::jmax (juce::jmax (getWidth() - 5, 0) + 2 - 33, 0) - 9, 0);
+}
+
+void KeyboardBar::ArpModeChip::paintContent (juce::Graphics& g)
+{
+    static constexpr int chordTops[4] = { 60, 64, 67, 71 };
+    const int n = juce::jmin (preview.shown, 8);
+    const float sw = 16.0f / (float) (n < 2 ? 1 : n);
+    const int k = juce::jmax (1, preview.noteCount);
+    const int top = chordTops[(k - 1) % 4] + 12 * ((k - 1) / 4);
+    const float spread = (float) (top < 72 ? 11 : top - 60);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& step = preview.steps[i];
+        if (step.pitchCount <= 0)
+            continue;
+        const float x = std::floor ((float) i * sw + 13.0f);
+        const float w = juce::jmax (std::floor (sw - 0.6f), 1.0f);
+        g.setColour (lit && i == currentStep ? juce::Colour (0xfff2f0ee) : (lit ? accent : dimInk));
+        for (int p = 0; p < juce::jmin (step.pitchCount, 4); ++p)
+        {
+            const float v = juce::jlimit (0.0f, 1.0f, (float) (step.pitches[p] - 60) / spread);
+            g.fillRect (juce::Rectangle<float> (x, std::floor (10.5f - 6.0f * v), w, 1.5f));
+        }
+    }
+    const auto font = fontForText (cachedFont (fontKind::tabular, 9.0f, true), text);
+    g.setFont (font);
+    g.setColour (lit ? accent : dimInk);
+    g.drawFittedText (text, { 33, 2, textWidth(), 12 }, juce::Justification::centredLeft, 1, 0.55f);
+}
+
+void KeyboardBar::ArpModeChip::visitRegions (const Visitor& visit)
+{
+    visitSteppingRegions (visit,
+                          joinTip ("PREVIOUS ARP MODE", "step back through the 18 modes, then your learned USER patterns (wraps) \xc2\xb7 turns ARP on"),
+                          joinTip ("NEXT ARP MODE", "step on through the 18 modes, then your learned USER patterns (wraps) \xc2\xb7 turns ARP on"));
+}
 } // namespace varn
