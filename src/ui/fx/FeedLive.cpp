@@ -320,14 +320,10 @@ int FeedPanel::waveStart (int pair, int m) const noexcept
     return std::max (framesShown - m, 0);
 }
 
-void FeedPanel::paintLivePicture (juce::Graphics& g)
+void FeedPanel::paintReels (juce::Graphics& g)
 {
-    const int k = visualKind();
     const auto& d = scene.data;
-    const Rect A = d.liveArea;
-    const float* frames = scopeDisplay.data();
-
-    if (k == visual::degradeTape && positive (d.reelBox))
+    if (visualKind() == visual::degradeTape && positive (d.reelBox))
     {
         const Rect B = d.reelBox;
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 184));
@@ -348,6 +344,15 @@ void FeedPanel::paintLivePicture (juce::Graphics& g)
             g.fillEllipse (c.x - 1.6f, c.y - 1.6f, 3.2f, 3.2f);
         }
     }
+
+}
+
+void FeedPanel::paintLivePicture (juce::Graphics& g)
+{
+    const int k = visualKind();
+    const auto& d = scene.data;
+    const Rect A = d.liveArea;
+    const float* frames = scopeDisplay.data();
 
     if (framesShown <= 0 || ! positive (A))
         return;

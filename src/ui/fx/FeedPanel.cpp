@@ -604,6 +604,7 @@ void FeedPanel::paint (juce::Graphics& g)
         if (! legendBox.isEmpty())
             g.excludeClipRegion (legendBox.expanded (1.0f).getSmallestIntegerContainer());
         paintLivePicture (g);
+        paintReels (g);
         paintStutterSlice (g);
         paintRingingNotes (g);
     }

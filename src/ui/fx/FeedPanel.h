@@ -229,6 +229,7 @@ private:
     void repaintMarkerChanges (const MarkerState& before, const MarkerState& after);
     void paintMarkers (juce::Graphics& g);
     void paintLivePicture (juce::Graphics& g);
+    void paintReels (juce::Graphics& g);
     void paintEchoFlashes (juce::Graphics& g);
     void paintStutterSlice (juce::Graphics& g);
     void paintRingingNotes (juce::Graphics& g);
