@@ -2,7 +2,8 @@
 // for 30 feed panels (280 x 110 px, visuals on): each takes a meter frame, the units that draw
 // from scope frames take 1024 new ones (with their spectra), the animations advance, and
 // every panel is painted at 100 %: whole (/0, the worst case) or only a 24 x 24 px box (/1,
-// about what a moving marker dirties; a tick repaints only what moved).
+// about what a moving marker dirties; a tick repaints only what moved), or whole without any
+// live state (/2: the unit pictures alone, for comparison).
 //
 //   BM_FeedPanelsTick/<box>   intake_us, paint_us: per tick for all 30 panels
 //                             pct_core: their share of one core at one tick every 16 ms
@@ -59,6 +60,8 @@ void BM_FeedPanelsTick (benchmark::State& state)
         const auto t0 = Clock::now();
         for (auto& p : panels)
         {
+            if (state.range (0) == 2)
+                break;
             SlotFeedFrame f {};
             f.input = f.output = 0.3f;
             f.meanInput = f.meanOutput = 0.3f;
@@ -106,4 +109,4 @@ void BM_FeedPanelsTick (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_FeedPanelsTick)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_FeedPanelsTick)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->MinTime (2.0);

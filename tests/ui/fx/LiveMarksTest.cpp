@@ -239,3 +239,83 @@ TEST (FxLiveMarks, DynamicsGainHistory)
     EXPECT_FALSE (d.panel.hasLiveCurveMarks());
     EXPECT_GT (varn::test::countDifferingPixels (before, d.picture(), 8), 50);
 }
+
+namespace
+{
+// Records what the panel asks to repaint.
+struct RepaintLog : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+    bool all = false;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        all = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+    void clear()
+    {
+        areas.clear();
+        all = false;
+    }
+};
+
+RepaintLog& watch (FeedPanel& panel)
+{
+    auto log = std::make_unique<RepaintLog>();
+    auto& ref = *log;
+    panel.setVisible (true);
+    panel.setCachedComponentImage (log.release());
+    return ref;
+}
+} // namespace
+
+TEST (FxLiveMarks, RepaintsOnlyWhatMoved)
+{
+    LivePanel c (unit (fxt::compression, { { 0, 0.6f }, { 1, 0.5f } }));
+    auto& log = watch (c.panel);
+    auto frame = frameAt (0.25f, loud);
+    frame.value1 = -6.0f;
+    frame.meterKind = 1;
+    c.panel.applyFeedFrame (frame);
+    const auto first = c.panel.markers;
+    log.clear();
+
+    // The dot moves and the meter changes: two 12 px boxes and the meter grown by 2 px.
+    frame.input = 0.1f;
+    frame.value1 = -9.0f;
+    c.panel.applyFeedFrame (frame);
+    EXPECT_FALSE (log.all);
+    const auto meter = c.panel.scene.data.grMeter.expanded (2.0f).getSmallestIntegerContainer();
+    const auto box = [] (int x, int y) { return juce::Rectangle<int> (x - 6, y - 6, 12, 12); };
+    juce::RectangleList<int> allowed;
+    allowed.add (meter);
+    allowed.add (box (first.inputX, first.inputY));
+    allowed.add (box (c.panel.markers.inputX, c.panel.markers.inputY));
+    ASSERT_FALSE (log.areas.empty());
+    for (const auto& a : log.areas)
+        EXPECT_TRUE (allowed.containsRectangle (a)) << a.toString();
+
+    // The same frame again repaints nothing.
+    log.clear();
+    c.panel.applyFeedFrame (frame);
+    EXPECT_TRUE (log.areas.empty() && ! log.all);
+
+    // The live area repaints only when the digest of what it shows changes.
+    LivePanel eq (unit (fxt::eq, { { 4, 1.0f } }));
+    auto& eqLog = watch (eq.panel);
+    const auto tone = [] (int i) { return std::array<float, 4> { sine (i, 800.0f), sine (i, 800.0f), sine (i, 800.0f), sine (i, 800.0f) }; };
+    eq.scope (1024, tone);
+    ASSERT_EQ (eqLog.areas.size(), 1u);
+    EXPECT_TRUE (eq.panel.scene.data.liveArea.expanded (6.0f).toNearestInt().contains (eqLog.areas[0]));
+    eqLog.clear();
+    eq.scope (1024, tone);
+    EXPECT_TRUE (eqLog.areas.empty());
+}
