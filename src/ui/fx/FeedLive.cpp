@@ -151,8 +151,8 @@ juce::PathStrokeType roundStroke (float width)
 
 void FeedPanel::bandLevels (int pair, int frames, int bands, float loHz, float hiHz, bool logarithmic, float* out)
 {
-    if (fft == nullptr)
-        fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+    // One transform serves every panel: its tables are only read.
+    static const juce::dsp::FFT fft (fftOrder);
     fftWork.assign ((size_t) fftSize * 2, 0.0f);
     const int m = juce::jlimit (0, fftSize, std::min (frames, maxScopeFrames));
     double windowSum = 0.0;
@@ -163,7 +163,7 @@ void FeedPanel::bandLevels (int pair, int frames, int bands, float loHz, float h
         fftWork[(size_t) i] = 0.5f * (f[0] + f[1]) * w;
         windowSum += w;
     }
-    fft->performRealOnlyForwardTransform (fftWork.data(), true);
+    fft.performRealOnlyForwardTransform (fftWork.data(), true);
     const double scale = windowSum > 0.0 ? 2.0 / windowSum : 0.0;
     const float sr = snapshot.sampleRate >= 1000.0f ? snapshot.sampleRate : 44100.0f;
     const auto power = [this] (int bin) {

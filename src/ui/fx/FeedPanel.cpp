@@ -2,8 +2,6 @@
 
 #include "engine/fx/FxMappings.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <cmath>
 

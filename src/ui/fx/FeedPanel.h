@@ -21,15 +21,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce::dsp
-{
-class FFT;
-}
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace varn::fxfeed
@@ -220,7 +215,6 @@ private:
     palix::FxFeed::EventReader echoReader;
 
     std::vector<float> fftWork; // 2 x 2048 floats for the spectra
-    std::unique_ptr<juce::dsp::FFT> fft;
 
     MarkerState markersFor (const SlotFeedFrame& frame, const MarkerState& previous) const;
     StutterPlayState stutterPlayFor (const SlotFeedFrame& frame) const;
