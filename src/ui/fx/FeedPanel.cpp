@@ -78,6 +78,7 @@ void FeedPanel::resized() { rebuildScene(); }
 void FeedPanel::rebuildScene()
 {
     scene = buildFeedScene (snapshot, { 0.0f, 0.0f, (float) getWidth(), (float) getHeight() }, leftLimit);
+    outlines.clear();
     const int k = visualKind();
     if (fadeBack && k != visual::degradeCrush)
     {
@@ -592,7 +593,13 @@ void FeedPanel::paint (juce::Graphics& g)
                 model = f * f * (3.0f - 2.0f * f);
             }
         }
-        paintSceneItems (g, scene, accent, accent2, model);
+        const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (outlines.size() != scene.items.size() || outlineScale != physical)
+        {
+            outlines = strokeSceneItems (scene, physical);
+            outlineScale = physical;
+        }
+        paintSceneItems (g, scene, accent, accent2, model, &outlines);
         paintEchoFlashes (g);
     }
 

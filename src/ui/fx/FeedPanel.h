@@ -215,6 +215,8 @@ private:
     palix::FxFeed::EventReader echoReader;
 
     std::vector<float> fftWork; // 2 x 2048 floats for the spectra
+    std::vector<ItemOutlines> outlines; // the scene's strokes, made at the first paint
+    float outlineScale = 0.0f;
 
     MarkerState markersFor (const SlotFeedFrame& frame, const MarkerState& previous) const;
     StutterPlayState stutterPlayFor (const SlotFeedFrame& frame) const;
