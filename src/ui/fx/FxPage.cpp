@@ -87,6 +87,8 @@ FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
     stopTimer();
+    feedTimer.stopTimer();
+    setFeedsActive (false);
     for (auto& c : columns)
     {
         c->header.removeMouseListener (&c->tap);
@@ -265,7 +267,10 @@ void FxPage::timerCallback()
     for (auto& s : strips)
         s->refreshBypassState();
     for (auto& s : strips)
+    {
+        s->refreshLabelRow();
         s->refreshSyncDisplay();
+    }
     layoutStacks();
     const bool full = firstFreeSlot < 0;
     if (full != poolFull)
@@ -283,9 +288,15 @@ void FxPage::visibilityChanged()
     {
         timerCallback();
         startTimer (250);
+        pollFeeds (-1.0f);
+        feedTimer.startTimer (16);
     }
     else
+    {
         stopTimer();
+        feedTimer.stopTimer();
+        setFeedsActive (false);
+    }
 }
 
 void FxPage::paint (juce::Graphics& g)

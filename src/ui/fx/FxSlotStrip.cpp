@@ -1,6 +1,7 @@
 #include "ui/fx/FxSlotStrip.h"
 
 #include "engine/fx/FxMappings.h"
+#include "engine/fx/FxSlot.h"
 #include "params/ChoiceNames.h"
 #include "params/FxParamDisplay.h"
 #include "params/FxParameterHelp.h"
@@ -116,6 +117,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
 
     setUpUnitKnob (mixKnob);
     mixKnob.knobIndex = -1;
+    mixKnob.parameterId = prefix + "mix";
     mixKnob.getProperties().set ("centerLabel", "MIX");
     mix = find ("mix");
     if (mix != nullptr)
@@ -130,6 +132,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         setUpUnitKnob (k);
         k.knobIndex = i;
         const auto id = prefix + "p" + juce::String (i);
+        k.parameterId = id;
         values[(size_t) i] = tree.getParameter (id);
         if (values[(size_t) i] != nullptr)
         {
@@ -137,13 +140,23 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
             k.parameter = values[(size_t) i];
         }
     }
-    // The knobs whose values choose a unit's label row relayout the strip when it changes.
-    for (int i : { 4, 5, 0, 7, 8, 9 })
+    // A PITCH unit's p4 switches its shown type; p4 and p5 choose label rows; knobs 0 and 7
+    // carry the synced divisions, 8 and 9 the STUTTER faces.
+    for (int i : { 4, 5 })
+        unitKnobs[(size_t) i].onValueChange = [this] { refreshLabelRow(); };
+    for (int i : { 0, 7 })
         unitKnobs[(size_t) i].onValueChange = [this] { refreshSyncDisplay(); };
+    for (int i : { 8, 9 })
+        unitKnobs[(size_t) i].onValueChange = [this] { refreshStutterKnobFaces(); };
 
     sync = find ("sync");
 
+    gaterCopy = palix::GaterPattern::fromPreset (0);
+    dynCurveCopy = palix::DynCurve::fromPreset (0);
+    eqBandsCopy = palix::EqBands::defaults();
+
     addChildComponent (visual);
+    addChildComponent (bypTag);
 
     handleTypeChanged();
 }
@@ -181,7 +194,21 @@ void FxSlotStrip::onTypeParameterChanged (float rawValue)
 
 void FxSlotStrip::handleTypeChanged()
 {
+    const int a = typeList.getSelectedId();
+    if (a - 1 != shownType && ! typeWriteQuiet)
+    {
+        shownType = a - 1;
+        if (onTypeChosen)
+            onTypeChosen (slot, a - 1, typeWriteByStrip);
+    }
+
+    // ALT-click and double-click of the framework return the mix to the unit's own default.
+    mixKnob.setDoubleClickReturnValue (true, palix::defaultFxMix (std::max (a - 1, 0)), juce::ModifierKeys::altModifier);
+
     relayoutKnobs();
+    refreshSyncDisplay();
+    refreshBypassState();
+    placeBypassTag();
     repaint();
 }
 
@@ -207,13 +234,13 @@ bool FxSlotStrip::layoutMode (int t, const std::array<float, 10>& v) const
     }
 }
 
-void FxSlotStrip::refreshSyncDisplay()
+void FxSlotStrip::refreshLabelRow()
 {
     // A PITCH unit switches between its two shown types with p4, without a type change.
     if (type != nullptr)
     {
         const int shown = fxDisplayedType (type->getIndex(), pitchMode != nullptr ? pitchMode->getValue() : 0.0f);
-        if (shown != shownType())
+        if (shown != listedType())
         {
             const juce::ScopedValueSetter<bool> guard (syncGuard, true);
             typeList.setSelectedId (shown + 1, juce::sendNotificationSync);
@@ -221,7 +248,7 @@ void FxSlotStrip::refreshSyncDisplay()
         }
     }
     const auto v = unitValues();
-    if (fxKnobLabelRow (shownType(), v.data(), synced()) != labelRow)
+    if (fxKnobLabelRow (listedType(), v.data(), synced()) != labelRow)
         relayoutKnobs();
 }
 
@@ -234,17 +261,20 @@ bool FxSlotStrip::refreshBypassState()
     for (auto& k : unitKnobs)
         k.setAlpha (bypassed ? 0.45f : 1.0f);
     mixKnob.setAlpha (bypassed ? 0.45f : 1.0f);
+    placeBypassTag();
     repaint();
     return true;
 }
 
 void FxSlotStrip::relayoutKnobs()
 {
-    const int t = shownType();
+    const int t = listedType();
     const auto v = unitValues();
     labelRow = fxKnobLabelRow (t, v.data(), synced());
     knobLayout = buildKnobLayout (t, labelRow, layoutMode (t, v));
     ownMeters = t == fxt::compression || t == fxt::dynamics;
+    meters.hidden = ownMeters;
+    fileIr = usesFileIr();
     placeKnobs();
     placeVisual();
     repaint();
@@ -253,7 +283,7 @@ void FxSlotStrip::relayoutKnobs()
 juce::String FxSlotStrip::captionFor (int knobIndex, const juce::String& caption, int width) const
 {
     juce::String text = caption;
-    if (shownType() == fxt::resonator && knobIndex == 2 && caption == "FILTER")
+    if (listedType() == fxt::resonator && knobIndex == 2 && caption == "FILTER")
         text = "FREQ";
     if (cachedTextWidth (captionFont(), text) > (float) width)
         text = shortParamLabel (text);
@@ -263,7 +293,7 @@ juce::String FxSlotStrip::captionFor (int knobIndex, const juce::String& caption
 void FxSlotStrip::placeKnobs()
 {
     const int w = getWidth();
-    const int t = shownType();
+    const int t = listedType();
     knobVisible.fill (false);
     for (auto& r : captionRects)
         r = {};
@@ -304,7 +334,7 @@ void FxSlotStrip::placeVisual()
 {
     // The visual fills the space above the knob rows of the unit: from below the strip's top
     // edge to the first legend of an ordinary row, and to the end of the unit's display.
-    const int t = shownType();
+    const int t = listedType();
     if (t < 1 || getWidth() <= 0)
     {
         visual.setVisible (false);
@@ -317,12 +347,8 @@ void FxSlotStrip::placeVisual()
     const int left = 29;
     const int right = fxDisplayExtent (getWidth(), t);
     visual.setBounds (left, 14, std::max (0, right - left), std::max (0, bottom - 14));
-    if (visual.snapshot.type != t)
-    {
-        visual.snapshot.type = t;
-        visual.rebuildScene();
-    }
-    visual.setVisible (true);
+    visual.setVisible (fxfeed::visualKindOf (t, 0.5f, 0, 0.0f) != 0);
+    syncFromModel();
 }
 
 void FxSlotStrip::resized()
@@ -339,7 +365,7 @@ juce::String FxSlotStrip::removeKeyTip() const
 
 void FxSlotStrip::visitRegions (const Visitor& visit)
 {
-    const int t = shownType();
+    const int t = listedType();
     const int w = getWidth(), h = getHeight();
     const int y0 = std::max (13, h - 15);
     const auto& sep = tipSeparator();
@@ -385,10 +411,10 @@ void FxSlotStrip::visitRegions (const Visitor& visit)
     }
 }
 
-void FxSlotStrip::paint (juce::Graphics& g)
+void FxSlotStrip::paintStaticPlate (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
-    const int t = shownType();
+    const int t = listedType();
     auto style = defaultPlateStyle();
     paintPlate (g, b, juce::jlimit (0.0f, 12.0f, std::min (b.getWidth(), b.getHeight()) * 0.25f), style);
 
@@ -412,35 +438,152 @@ void FxSlotStrip::paint (juce::Graphics& g)
     paintWell (g, ear, wellTop, wellBot);
     drawSoftBoldText (g, earLabel, ear.withHeight (14.0f).translated (0.0f, 12.0f), juce::Justification::centred,
                       accent.withAlpha (earLabel == "-" ? 0.4f : 1.0f), captionFont());
+}
 
-    if (t < 1)
+bool FxSlotStrip::captionInert (int i) const
+{
+    const int t = listedType();
+    if (fileIr && i <= 4)
+        return true;
+    switch (t)
     {
-        drawSoftBoldText (g, "EMPTY SLOT", juce::Rectangle<float> (29.0f, 32.0f, b.getWidth() - 57.0f, 12.0f),
-                          juce::Justification::centred, dimText, captionFont());
+        case fxt::stutter: return ! synced() && (i == 8 || i == 9);
+        case fxt::filter:
+        {
+            if (i == 5)
+                return true;
+            const int ft = palix::decodeFilterType (values[0] != nullptr ? values[0]->getValue() : 0.0f);
+            return i == 4 && ft >= 4 && ft <= 6;
+        }
+        case fxt::eq:
+        {
+            if (i != 1)
+                return false;
+            const int band = juce::jlimit (0, 5, eqBandsCopy.selected);
+            const int bt = eqBandsCopy.bands[(size_t) band].type;
+            return bt != 1 && bt != 2 && bt != 4;
+        }
+        default: return false;
+    }
+}
+
+void FxSlotStrip::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    const int t = listedType();
+    paintStaticPlate (g);
+
+    const auto textFont = [] (int kind, float height, bool bold, float kerning, const juce::String& text)
+    { return fontForText (cachedFont (kind, height, bold, kerning), text); };
+
+    if (typeList.getSelectedId() <= 1)
+    {
+        const juce::String hint = juce::String::fromUTF8 ("+ DROP A UNIT \xc2\xb7 OR PICK ONE ON THE TAB");
+        g.setColour (softText);
+        g.setFont (textFont (2, 8.0f, false, 0.1f, hint));
+        g.drawText (hint, juce::Rectangle<int> (31, 32, w - 57, 12), juce::Justification::centredLeft, false);
         return;
     }
 
-    if (! visual.isVisible())
-        paintWell (g, juce::Rectangle<float> (29.0f, 14.0f, (float) fxDisplayExtent (getWidth(), t) - 29.0f, 50.0f),
-                   wellTop, wellBot);
+    const auto badge = fxUnitBadge (t);
+    const juce::Colour captionColour { 0xffc3bdb8 }, legendColour { 0xffa8a198 };
+    const auto dimmed = [] (juce::Colour c)
+    { return c.withAlpha ((juce::uint8) std::min (255, (int) std::lround (c.getAlpha() * 0.38f))); };
+    const auto scaledAlpha = [] (juce::Colour c, float k)
+    { return c.withAlpha ((juce::uint8) std::min (255, (int) std::lround (c.getAlpha() * k))); };
 
-    for (const auto& [r, text] : legendLabels)
+    // Output meters on a -60..0 dB scale.
+    if (! meters.hidden)
     {
-        const auto rf = r.toFloat();
-        g.setColour (badge.accent.withAlpha (0.35f));
-        g.fillRect (rf.withY (rf.getCentreY()).withHeight (1.0f));
-        const float tw = cachedTextWidth (legendFont(), text) + 8.0f;
-        const auto word = rf.withSizeKeepingCentre (std::min (tw, rf.getWidth()), rf.getHeight());
-        g.setColour (plate);
-        g.fillRect (word);
-        drawSoftBoldText (g, text, word, juce::Justification::centred, badge.accent, legendFont());
+        const int m = h - 58;
+        const auto meterFont = cachedFont (1, 8.0f, true, 0.06f);
+        for (int side = 0; side < 2; ++side)
+        {
+            const int x = (int) std::lround (w - (side == 0 ? 42.0 : 35.0));
+            g.setColour (withAlphaByte (mutedText, 140));
+            g.fillRect (x + 1, 36, 1, std::max (m, 0));
+            const int gh = std::min (side == 0 ? meters.drawnL : meters.drawnR, (int) std::lround ((float) m));
+            const bool clip = side == 0 ? meters.clipL : meters.clipR;
+            if (gh > 0)
+            {
+                const auto bar = clip ? alarm : badge.accent;
+                g.setColour (withAlphaByte (bar, 71));
+                g.fillRect (x - 1, 36 + m - gh, 5, gh);
+                g.setColour (bar);
+                g.fillRect (x, 36 + m - gh, 3, gh);
+                if (gh >= (int) std::lround ((float) m) - 2)
+                {
+                    g.setColour (clip ? alarm : accentText);
+                    g.fillRect (x, 36, 3, 2);
+                }
+            }
+            const juce::String letter = side == 0 ? "L" : "R";
+            const juce::Rectangle<float> cell ((float) x - 2.0f, (float) m + 38.0f, 7.0f, 9.0f);
+            g.setFont (fontForText (meterFont, letter));
+            g.setColour (withAlphaByte (black, 217));
+            g.drawText (letter, cell.translated (0.0f, -1.0f), juce::Justification::centred, false);
+            g.setColour (dimText);
+            g.drawText (letter, cell, juce::Justification::centred, false);
+        }
     }
+
+    // Legend words of the knob groups, with a rule on each side.
+    {
+        const auto legendColourNow = bypassed ? scaledAlpha (legendColour, 0.55f) : legendColour;
+        for (const auto& [r, text] : legendLabels)
+        {
+            const auto font = textFont (1, 6.5f, true, 0.1538f, text);
+            const auto rf = r.toFloat();
+            g.setFont (font);
+            g.setColour (withAlphaByte (black, 217));
+            g.drawText (text, rf.translated (0.0f, -1.0f), juce::Justification::centred, false);
+            g.setColour (legendColourNow);
+            g.drawText (text, rf, juce::Justification::centred, false);
+            const float tw = cachedTextWidth (font, text);
+            const float left = rf.getX() + 4.0f, textLeft = rf.getCentreX() - tw * 0.5f - 3.0f;
+            const float textRight = rf.getCentreX() + tw * 0.5f + 3.0f, right = rf.getRight() - 4.0f;
+            g.setColour (scaledAlpha (legendColourNow, 0.45f));
+            if (textLeft - left > 1.0f)
+                g.fillRect (juce::Rectangle<float> (left, rf.getY() + 4.5f, textLeft - left, 0.7f));
+            if (right - textRight > 1.0f)
+                g.fillRect (juce::Rectangle<float> (textRight, rf.getY() + 4.5f, right - textRight, 0.7f));
+        }
+    }
+
+    // MIX and the knob captions.
+    const auto captionNow = bypassed ? dimmed (captionColour) : captionColour;
+    if (! mixCaptionRect.isEmpty())
+        drawEmbossedText (g, "MIX", mixCaptionRect.toFloat(), juce::Justification::centred, captionNow,
+                          cachedFont (1, 6.5f, true, 0.06f));
     for (int i = 0; i < 10; ++i)
         if (knobVisible[(size_t) i])
-            drawSoftBoldText (g, captions[(size_t) i], captionRects[(size_t) i].toFloat(), juce::Justification::centred,
-                              bypassed ? dimText : softText, captionFont());
-    if (! mixCaptionRect.isEmpty())
-        drawSoftBoldText (g, "MIX", mixCaptionRect.toFloat(), juce::Justification::centred, bypassed ? dimText : softText,
-                          captionFont());
+            drawEmbossedText (g, captions[(size_t) i], captionRects[(size_t) i].toFloat(), juce::Justification::centred,
+                              bypassed || captionInert (i) ? dimmed (captionColour) : captionColour,
+                              cachedFont (1, 6.5f, true, 0.06f));
+
+    // Bypass hatch.
+    if (bypassed)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (1, 1, w - 2, h - 2);
+        g.setColour (withAlphaByte (amber, 26));
+        for (int x = 3 - h; x < w - 1; x += 7)
+            g.drawLine ((float) x, (float) (h - 1), (float) (x + h - 2), 1.0f, 1.0f);
+    }
+
+    // The header of a loaded impulse-response file.
+    if (fileIr)
+    {
+        const bool resonatorMode = t == fxt::resonator && values[9] != nullptr && palix::decodeOnOff (values[9]->getValue()) == 0;
+        const int d = resonatorMode ? w - 57 : fxDisplayExtent (w, t);
+        const juce::Rectangle<float> chip (33.0f, 32.0f, 50.0f, 16.0f);
+        paintWell (g, chip, black, black);
+        drawSoftBoldText (g, "FILE IR", chip, juce::Justification::centred, mutedLegibleColour (badge.accent),
+                          cachedFont (2, 8.0f, true, 0.04f));
+        const juce::String row = "MIX PRE TONE FB APPLY";
+        g.setColour (softText);
+        g.setFont (textFont (2, 8.0f, false, 0.06f, row));
+        g.drawText (row, juce::Rectangle<int> (91, 30, std::max (d - 95, 0), 16), juce::Justification::centredLeft, false);
+    }
 }
 } // namespace varn
