@@ -7,6 +7,7 @@
 #include "ui/base/Plates.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
+#include "ui/fx/Faceplates.h"
 
 #include <cmath>
 
@@ -286,6 +287,7 @@ void FxPage::visibilityChanged()
 {
     if (isVisible())
     {
+        reloadFaceplates();
         timerCallback();
         startTimer (250);
         pollFeeds (-1.0f);
@@ -297,6 +299,13 @@ void FxPage::visibilityChanged()
         feedTimer.stopTimer();
         setFeedsActive (false);
     }
+}
+
+void FxPage::reloadFaceplates()
+{
+    FaceplateStore::instance().rescan();
+    for (auto& s : strips)
+        s->applyFaceplateLook();
 }
 
 void FxPage::paint (juce::Graphics& g)

@@ -93,6 +93,8 @@ public:
     // One feed tick; a negative dt is measured from the clock.
     void pollFeeds (float dt);
     void setFeedsActive (bool on);
+    // Reads the faceplates folder again and lets every strip take its new look.
+    void reloadFaceplates();
     bool feedsActive = false;
     std::array<std::array<float, 11>, numSlots> liveValues {};
     juce::int64 lastMeterSequence = -1;

@@ -2,6 +2,7 @@
 
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/FxSlot.h"
+#include "engine/voice/MultimodeFilter.h"
 #include "params/ChoiceNames.h"
 #include "params/FxParamDisplay.h"
 #include "params/FxParameterHelp.h"
@@ -35,8 +36,6 @@ juce::String typeCaption (int t)
     return juce::isPositiveAndBelow (t, palix::fxTypeNames.size()) ? palix::fxTypeNames[t] : juce::String();
 }
 
-juce::Font legendFont() { return cachedFont (1, 7.0f, true, 0.12f); }
-juce::Font captionFont() { return cachedFont (1, 8.0f, true, 0.04f); }
 } // namespace
 
 //==============================================================================
@@ -114,11 +113,25 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     }
 
     power = find ("on");
+    powerKey.onStateChanged = [this] { refreshBypassState(); };
+    if (power != nullptr)
+        powerKey.bindParameter (*power);
+    addChildComponent (powerKey);
+    removeKey.tooltipProvider = [this] { return removeKeyTip(); };
+    addChildComponent (removeKey);
+
+    typeSelect.slotNumber = slot + 1;
+    typeSelect.textProvider = [this] { return typeList.getText(); };
+    typeSelect.stackLabelProvider = [this] { return earLabel; };
+    typeSelect.isEmpty = [this] { return typeList.getSelectedId() < 2; };
+    typeSelect.onDragStart = [this] { startUnitDrag(); };
+    addAndMakeVisible (typeSelect);
 
     setUpUnitKnob (mixKnob);
     mixKnob.knobIndex = -1;
     mixKnob.parameterId = prefix + "mix";
     mixKnob.getProperties().set ("centerLabel", "MIX");
+    mixKnob.tooltipProvider = [this] { return fxParameterTip (listedType(), "MIX"); };
     mix = find ("mix");
     if (mix != nullptr)
     {
@@ -133,6 +146,8 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         k.knobIndex = i;
         const auto id = prefix + "p" + juce::String (i);
         k.parameterId = id;
+        k.activeTest = [this, i] { return ! isKnobInert (listedType(), i); };
+        k.tooltipProvider = [this, i] { return knobTip (listedType(), i, currentLabelRow()[(size_t) i]); };
         values[(size_t) i] = tree.getParameter (id);
         if (values[(size_t) i] != nullptr)
         {
@@ -150,6 +165,15 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         unitKnobs[(size_t) i].onValueChange = [this] { refreshStutterKnobFaces(); };
 
     sync = find ("sync");
+    syncCellBox.onChange = [this]
+    {
+        refreshSyncDisplay();
+        if (listedType() == fxt::stutter)
+            relayoutKnobs();
+    };
+    if (sync != nullptr)
+        syncCellBox.bindParameter (sync, { "FREE", "SYNC" });
+    addChildComponent (syncCellBox);
 
     gaterCopy = palix::GaterPattern::fromPreset (0);
     dynCurveCopy = palix::DynCurve::fromPreset (0);
@@ -159,6 +183,17 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     addChildComponent (bypTag);
 
     handleTypeChanged();
+
+    const auto callBeforeEdit = [this]
+    {
+        if (beforeEdit)
+            beforeEdit();
+    };
+    mixKnob.onBeforeEdit = callBeforeEdit;
+    for (auto& k : unitKnobs)
+        k.onBeforeEdit = callBeforeEdit;
+    syncCellBox.onBeforeEdit = callBeforeEdit;
+    powerKey.onBeforeToggle = callBeforeEdit;
 }
 
 FxSlotStrip::~FxSlotStrip()
@@ -205,10 +240,16 @@ void FxSlotStrip::handleTypeChanged()
     // ALT-click and double-click of the framework return the mix to the unit's own default.
     mixKnob.setDoubleClickReturnValue (true, palix::defaultFxMix (std::max (a - 1, 0)), juce::ModifierKeys::altModifier);
 
-    relayoutKnobs();
-    refreshSyncDisplay();
+    for (auto& k : unitKnobs)
+        k.repaint();
+    rebuildKnobLayout();
+    const bool present = a >= 2;
+    mixKnob.setVisible (present);
+    powerKey.setVisible (present);
+    removeKey.setVisible (present);
     refreshBypassState();
-    placeBypassTag();
+    applyFaceplateLook();
+    typeSelect.repaint();
     repaint();
 }
 
@@ -258,103 +299,357 @@ bool FxSlotStrip::refreshBypassState()
     if (now == bypassed)
         return false;
     bypassed = now;
-    for (auto& k : unitKnobs)
-        k.setAlpha (bypassed ? 0.45f : 1.0f);
-    mixKnob.setAlpha (bypassed ? 0.45f : 1.0f);
+    const int forced = bypassed ? 4 : 0;
+    if (typeSelect.forcedState != forced)
+    {
+        typeSelect.forcedState = forced;
+        typeSelect.repaint();
+    }
+    updateKnobDimming();
     placeBypassTag();
     repaint();
     return true;
 }
 
+KnobLabelRow FxSlotStrip::currentLabelRow() const
+{
+    const auto v = layoutParamValues();
+    return fxKnobLabelRow (listedType(), v.data(), synced());
+}
+
+bool FxSlotStrip::isKnobInert (int t, int i) const
+{
+    if (t == fxt::stutter)
+        return ! synced() && (i == 8 || i == 9);
+    if (t == fxt::filter)
+    {
+        if (i == 5)
+            return true;
+        const int ft = palix::decodeFilterType (values[0] != nullptr ? values[0]->getValue() : 0.0f);
+        return i == 4 && ft >= 4 && ft <= 6;
+    }
+    return false;
+}
+
+juce::String FxSlotStrip::knobTip (int t, int i, const juce::String& caption) const
+{
+    if (t == fxt::stutter && (i == 8 || i == 9) && ! synced())
+        return stutterSyncOnlyTip (caption);
+    return fxParameterTip (t, caption);
+}
+
 void FxSlotStrip::relayoutKnobs()
 {
-    const int t = listedType();
-    const auto v = unitValues();
-    labelRow = fxKnobLabelRow (t, v.data(), synced());
-    knobLayout = buildKnobLayout (t, labelRow, layoutMode (t, v));
-    ownMeters = t == fxt::compression || t == fxt::dynamics;
-    meters.hidden = ownMeters;
-    fileIr = usesFileIr();
-    placeKnobs();
-    placeVisual();
+    if (! knobBuildGuard)
+    {
+        rebuildKnobLayout();
+        applyFaceplateLook();
+    }
     repaint();
 }
 
-juce::String FxSlotStrip::captionFor (int knobIndex, const juce::String& caption, int width) const
+void FxSlotStrip::rebuildKnobLayout()
 {
-    juce::String text = caption;
-    if (listedType() == fxt::resonator && knobIndex == 2 && caption == "FILTER")
-        text = "FREQ";
-    if (cachedTextWidth (captionFont(), text) > (float) width)
-        text = shortParamLabel (text);
-    return text;
-}
-
-void FxSlotStrip::placeKnobs()
-{
-    const int w = getWidth();
+    const juce::ScopedValueSetter<bool> guard (knobBuildGuard, true);
     const int t = listedType();
-    knobVisible.fill (false);
-    for (auto& r : captionRects)
-        r = {};
-    for (auto& c : captions)
-        c.clear();
-    mixCaptionRect = {};
+    const int W = getWidth();
+    const auto v = layoutParamValues();
+    labelRow = fxKnobLabelRow (t, v.data(), synced());
+    const bool mode = layoutMode (t, v);
+    knobLayout = buildKnobLayout (t, labelRow, mode);
 
-    mixKnob.setVisible (false);
-    for (auto& k : unitKnobs)
-        k.setVisible (false);
-
-    if (t >= 1)
+    // Choice lists of the stepped knobs (FILTER's SLOPE / MODE follows its filter type).
+    std::array<const juce::StringArray*, 10> lists {};
+    const auto& filterSpecial = palix::filterSpecialChoices (palix::decodeFilterType (v[0]));
+    for (int i = 0; i < 10; ++i)
     {
-        for (const auto& s : knobLayout.slots)
-        {
-            auto& k = knob (s.knob);
-            k.setBounds (slotKnobBounds (w, t, s));
-            k.setVisible (true);
-            const auto rect = slotCaptionRect (w, t, s);
-            if (s.knob < 0)
-                mixCaptionRect = rect;
-            else
-            {
-                knobVisible[(size_t) s.knob] = true;
-                captionRects[(size_t) s.knob] = rect;
-                captions[(size_t) s.knob] = captionFor (s.knob, labelRow[(size_t) s.knob], rect.getWidth());
-            }
-        }
+        if (t == fxt::reverb && i == 6 && palix::isReverbIrMode (v[5]))
+            continue;
+        lists[(size_t) i] = t == fxt::filter && i == 4 ? &filterSpecial : fxChoiceValueNames (t, i);
     }
 
+    // MIX.
+    mixCaptionRect = {};
+    if (const auto* slotMix = t >= 1 ? knobLayout.slotOf (-1) : nullptr; slotMix != nullptr)
+    {
+        mixKnob.setBounds (slotKnobBounds (W, t, *slotMix));
+        mixCaptionRect = slotCaptionRect (W, t, *slotMix);
+    }
+    mixKnob.setVisible (t >= 1);
+    const auto captionFont = cachedFont (1, 6.6f, true, 0.06f);
+    const auto legendFontNow = cachedFont (1, 6.5f, true, 0.15384616f);
+
+    // Legends.
     legendLabels.clear();
     if (t >= 1)
         for (const auto& l : knobLayout.legends)
-            legendLabels.emplace_back (legendRect (w, t, l), l.text);
+            legendLabels.push_back ({ legendRect (W, t, l), l.text, cachedTextWidth (legendFontNow, l.text) });
+    resonatorTitleIndex = -1;
+    if (t == fxt::resonator)
+    {
+        if (mode)
+        {
+            LegendItem comb;
+            comb.text = "COMB";
+            comb.row = 1;
+            comb.count = 6;
+            legendLabels.push_back ({ legendRect (W, t, comb), "COMB", 0.0f });
+            resonatorTitleIndex = (int) legendLabels.size() - 1;
+        }
+        else
+            for (size_t k = 0; k < legendLabels.size(); ++k)
+                if (legendLabels[k].text == "RESONATORS")
+                    resonatorTitleIndex = (int) k;
+        if (resonatorTitleIndex >= 0)
+        {
+            auto& l = legendLabels[(size_t) resonatorTitleIndex];
+            l.text = resonatorTitle();
+            l.width = cachedTextWidth (legendFontNow, l.text);
+        }
+    }
+
+    const bool combMode = t == fxt::resonator && mode;
+    for (int i = 0; i < 10; ++i)
+    {
+        auto& k = unitKnobs[(size_t) i];
+        const KnobSlot* slotOfKnob = t >= 1 ? knobLayout.slotOf (i) : nullptr;
+        knobVisible[(size_t) i] = slotOfKnob != nullptr;
+        if (slotOfKnob == nullptr)
+        {
+            captionRects[(size_t) i] = {};
+            captions[(size_t) i] = {};
+            k.setVisible (false);
+            if (choiceCells[(size_t) i] != nullptr)
+                choiceCells[(size_t) i]->setVisible (false);
+            continue;
+        }
+        const auto& sl = *slotOfKnob;
+        const auto span = knobSlotSpan (W, t, sl);
+        const auto geo = fxRowGeometry (sl.rowKind, sl.row);
+        const int x0 = (int) std::lround (span.x), x1 = (int) std::lround (span.x + span.width);
+        captionRects[(size_t) i] = { x0, geo.captionY, x1 - x0, 10 };
+
+        const bool bipolar = t == fxt::resonator && (combMode ? i == 0 : i == 5);
+        if ((bool) k.getProperties()["bipolar"] != bipolar)
+        {
+            k.getProperties().set ("bipolar", bipolar);
+            k.getProperties().set ("centreTick", bipolar);
+            k.repaint();
+        }
+
+        juce::String caption = labelRow[(size_t) i];
+        if (t == fxt::resonator && i == 2 && ! combMode)
+            caption = "FREQ";
+        if (cachedTextWidth (captionFont, caption) > (float) (captionRects[(size_t) i].getWidth() - 1))
+            caption = shortParamLabel (caption);
+        captions[(size_t) i] = caption;
+
+        if (lists[(size_t) i] == nullptr)
+        {
+            k.getProperties().set ("centerLabel", shortParamLabel (labelRow[(size_t) i]));
+            k.setBounds (slotKnobBounds (W, t, sl));
+            k.setVisible (true);
+            if (choiceCells[(size_t) i] != nullptr)
+                choiceCells[(size_t) i]->setVisible (false);
+            continue;
+        }
+
+        // A stepped knob shows as a cell.
+        auto& cellPtr = choiceCells[(size_t) i];
+        if (cellPtr == nullptr)
+        {
+            cellPtr = std::make_unique<ChoiceCell>();
+            cellPtr->onChange = [this, cell = cellPtr.get()]
+            {
+                if (cell->isVisible())
+                    relayoutKnobs();
+            };
+            cellPtr->onBeforeEdit = [this]
+            {
+                if (beforeEdit)
+                    beforeEdit();
+            };
+            addAndMakeVisible (*cellPtr);
+        }
+        auto& cell = *cellPtr;
+        const bool switchStyle = (t == fxt::eq && i == 4) || (t == fxt::utility && i >= 5);
+        if (auto* param = values[(size_t) i])
+        {
+            cell.steppedType = t;
+            cell.knobIndex = i;
+            cell.forcedValue = i == 5 ? aliasedReverbMode() : -1.0f;
+            const bool inert = isKnobInert (t, i);
+            if (cell.inert != inert)
+            {
+                cell.inert = inert;
+                cell.repaint();
+            }
+            cell.helpText = t == fxt::filter && i == 4 ? fxFilterSlopeModeTip (palix::decodeFilterType (v[0]))
+                                                       : fxParameterTip (t, labelRow[(size_t) i]);
+            cell.bindParameter (param, *lists[(size_t) i]);
+        }
+        cell.keyStyle = switchStyle;
+        cell.label = ! switchStyle ? juce::String()
+                     : t == fxt::utility && i == 5 ? juce::String::fromUTF8 ("\xc3\x98 L")
+                     : t == fxt::utility && i == 6 ? juce::String::fromUTF8 ("\xc3\x98 R")
+                                                    : juce::String (labelRow[(size_t) i]);
+        if (switchStyle)
+            knobVisible[(size_t) i] = false;
+        const bool distortionType = t == fxt::distortion && i == 2;
+        cell.bindSecond (distortionType ? values[9] : nullptr);
+        if (distortionType)
+            cell.onPick = [this, i] (int option, int) { applyChoice (i, option); };
+        else if (switchStyle)
+            cell.onPick = [this, i] (int option, int) { applySwitch (i, option); };
+        else
+            cell.onPick = nullptr;
+
+        if (! switchStyle)
+        {
+            const int L = sl.stretch ? (int) std::lround (span.width) : std::min ((W - 86) / 6 - 1, 50);
+            const int x = (int) std::floor (span.width / 2.0f + span.x - (float) L / 2.0f + 0.5f);
+            cell.setBounds (x, geo.knobY + 4, L, 18);
+        }
+        else
+        {
+            static const int ys[] = { 85, 85, 33, 86, 31, 87, 32, 118, 193 };
+            const int y = sl.rowKind == 0 ? 85 + 52 * sl.row : ys[juce::jlimit (0, 8, sl.rowKind)];
+            const int a = (int) std::lround (span.x), b = (int) std::lround (span.x + span.width);
+            int width = b - a - 6, x = a + 3;
+            if (sl.span == 2)
+            {
+                const auto switchFont = cachedFont (1, 8.0f, true, 0.06f);
+                width = std::min (std::max ((int) std::ceil (cachedTextWidth (switchFont, cell.label)) + 24, 64), b - a - 6);
+                x = a + 3 + (b - a - width - 6) / 2;
+            }
+            cell.setBounds (x, y, width, 26);
+        }
+        cell.setVisible (true);
+        k.setVisible (false);
+    }
+
+    // Meters of their own (also through an alias) and the loaded IR file.
+    auto raw = unitValues();
+    const int rawType = type != nullptr ? type->getIndex() : t;
+    const int resolved = palix::resolveFxAlias (rawType, raw.data());
+    const int effective = resolved != rawType ? resolved : t;
+    ownMeters = effective == fxt::compression || effective == fxt::dynamics;
+    meters.hidden = ownMeters;
+    fileIr = usesFileIr();
+
+    updateKnobDimming();
+    syncState.type = -999;
+    stutterFaceKey[0] = -999;
+    refreshSyncDisplay();
+
+    syncCellBox.setBounds (W - 129, 10, 71, 15);
+    const int sk = syncKind();
+    syncCellBox.setVisible (t >= 1 && (sk == fxt::reverbIr || (sk >= 0 && sk < 32 && ((0x81003Au >> sk) & 1u) != 0)));
+
+    placeVisual (effective, v);
+    placeBypassTag();
 }
 
-void FxSlotStrip::placeVisual()
+void FxSlotStrip::updateKnobDimming()
 {
-    // The visual fills the space above the knob rows of the unit: from below the strip's top
-    // edge to the first legend of an ordinary row, and to the end of the unit's display.
-    const int t = listedType();
-    if (t < 1 || getWidth() <= 0)
+    const float base = bypassed ? 89.0f / 255.0f : 1.0f;
+    const auto setAlpha = [] (juce::Component& c, float a)
+    {
+        if (! juce::approximatelyEqual (c.getAlpha(), a))
+            c.setAlpha (a);
+    };
+    setAlpha (mixKnob, base);
+    setAlpha (visual, base);
+    for (auto& c : choiceCells)
+        if (c != nullptr)
+            setAlpha (*c, base);
+    const int id = typeList.getSelectedId();
+    for (int i = 0; i < 10; ++i)
+    {
+        bool inert = fileIr && i < 5;
+        if (id == fxt::stutter + 1 || id == fxt::filter + 1)
+            inert = inert || isKnobInert (id - 1, i);
+        if (id == fxt::eq + 1 && i == 1)
+        {
+            const int bt = eqBandsCopy.bands[(size_t) juce::jlimit (0, 5, (int) eqBandsCopy.selected)].type;
+            inert = inert || (bt != 1 && bt != 2 && bt != 4);
+        }
+        setAlpha (unitKnobs[(size_t) i], inert ? 89.0f / 255.0f : base);
+    }
+}
+
+void FxSlotStrip::placeVisual (int effective, const std::array<float, 10>& v)
+{
+    const int W = getWidth();
+    if (effective < 1 || fxfeed::visualKindOf (effective, v[5], 0, 0.0f) == 0)
     {
         visual.setVisible (false);
         return;
     }
-    int bottom = getHeight() - 8;
-    for (const auto& s : knobLayout.slots)
-        if (s.rowKind == 0 || s.rowKind == 1 || s.rowKind == 7 || s.rowKind == 8)
-            bottom = std::min (bottom, fxRowGeometry (s.rowKind, s.row).legendY - 3);
-    const int left = 29;
-    const int right = fxDisplayExtent (getWidth(), t);
-    visual.setBounds (left, 14, std::max (0, right - left), std::max (0, bottom - 14));
-    visual.setVisible (fxfeed::visualKindOf (t, 0.5f, 0, 0.0f) != 0);
+    const int G = knobLayoutType();
+    int I = 0, H = 64;
+    if (G == 1025)
+    {
+        I = W - 86;
+        H = 74;
+    }
+    else
+    {
+        I = fxDisplayExtent (W, G) - 29;
+        if (G == fxt::eq || G == fxt::dynamics || G == fxt::resonator)
+            H = 112;
+    }
+    if (I < 1)
+    {
+        visual.setVisible (false);
+        return;
+    }
+    visual.setVisible (true);
+    visual.setBounds (29, 6, I, H);
+    visual.toBack();
     syncFromModel();
 }
 
 void FxSlotStrip::resized()
 {
-    placeKnobs();
-    placeVisual();
+    typeSelect.setBounds (3, 13, 16, getHeight() <= 28 ? 0 : getHeight() - 28);
+    powerKey.setBounds ((int) std::lround (getWidth() - 52.0), 2, 30, 30);
+    removeKey.setBounds (getWidth() - 20, 8, 18, 18);
+    rebuildKnobLayout();
+    applyFaceplateLook();
+}
+
+void FxSlotStrip::applyChoice (int knobIndex, int option)
+{
+    auto* p = values[(size_t) juce::jlimit (0, 9, knobIndex)];
+    const int t = listedType();
+    if (p == nullptr)
+        return;
+    // DISTORTION's eighth shape (PHASE) lives in p9: one pick writes both.
+    if (t == fxt::distortion && knobIndex == 2 && values[9] != nullptr)
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (palix::fxChoiceValue (t, 2, std::min (option, 6), 7));
+        p->endChangeGesture();
+        values[9]->beginChangeGesture();
+        values[9]->setValueNotifyingHost (option >= 7 ? 1.0f : 0.0f);
+        values[9]->endChangeGesture();
+        return;
+    }
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (palix::fxChoiceValue (t, knobIndex, option, 2));
+    p->endChangeGesture();
+}
+
+void FxSlotStrip::applySwitch (int knobIndex, int state)
+{
+    auto* p = values[(size_t) juce::jlimit (0, 9, knobIndex)];
+    const float target = ((float) juce::jlimit (0, 1, state) + 0.5f) / 2.0f;
+    if (p == nullptr || juce::approximatelyEqual (p->getValue(), target))
+        return;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (target);
+    p->endChangeGesture();
 }
 
 juce::String FxSlotStrip::removeKeyTip() const
@@ -411,38 +706,11 @@ void FxSlotStrip::visitRegions (const Visitor& visit)
     }
 }
 
-void FxSlotStrip::paintStaticPlate (juce::Graphics& g)
-{
-    const auto b = getLocalBounds().toFloat();
-    const int t = listedType();
-    auto style = defaultPlateStyle();
-    paintPlate (g, b, juce::jlimit (0.0f, 12.0f, std::min (b.getWidth(), b.getHeight()) * 0.25f), style);
-
-    // Side tab (left ear): slot number on top, the unit's name running up the ear.
-    const auto badge = fxUnitBadge (t);
-    auto tab = b.withWidth (22.0f).reduced (2.0f, 3.0f);
-    paintWell (g, tab, wellTop, wellBot);
-    drawTabularText (g, juce::String (slot + 1), tab.withHeight (12.0f), juce::Justification::centred, 8.0f, softText);
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        const auto centre = tab.getCentre();
-        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
-        const auto text = t >= 1 ? typeList.getText() : juce::String ("EMPTY");
-        juce::Rectangle<float> along (0.0f, 0.0f, tab.getHeight() - 28.0f, tab.getWidth());
-        drawSoftBoldText (g, text, along.withCentre ({ centre.x - 6.0f, centre.y }), juce::Justification::centred,
-                          t >= 1 ? badge.accent : dimText, legendFont(), true);
-    }
-
-    // Rack ear (right): the stack tag.
-    auto ear = b.withLeft (b.getRight() - 22.0f).reduced (2.0f, 3.0f);
-    paintWell (g, ear, wellTop, wellBot);
-    drawSoftBoldText (g, earLabel, ear.withHeight (14.0f).translated (0.0f, 12.0f), juce::Justification::centred,
-                      accent.withAlpha (earLabel == "-" ? 0.4f : 1.0f), captionFont());
-}
-
 bool FxSlotStrip::captionInert (int i) const
 {
     const int t = listedType();
+    if (const auto& cell = choiceCells[(size_t) i]; cell != nullptr && cell->isVisible())
+        return cell->inert;
     if (fileIr && i <= 4)
         return true;
     switch (t)
@@ -471,7 +739,7 @@ void FxSlotStrip::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
     const int t = listedType();
-    paintStaticPlate (g);
+    paintStripPlateCached (g);
 
     const auto textFont = [] (int kind, float height, bool bold, float kerning, const juce::String& text)
     { return fontForText (cachedFont (kind, height, bold, kerning), text); };
@@ -530,16 +798,17 @@ void FxSlotStrip::paint (juce::Graphics& g)
     // Legend words of the knob groups, with a rule on each side.
     {
         const auto legendColourNow = bypassed ? scaledAlpha (legendColour, 0.55f) : legendColour;
-        for (const auto& [r, text] : legendLabels)
+        for (const auto& label : legendLabels)
         {
+            const auto& text = label.text;
             const auto font = textFont (1, 6.5f, true, 0.1538f, text);
-            const auto rf = r.toFloat();
+            const auto rf = label.rect.toFloat();
             g.setFont (font);
             g.setColour (withAlphaByte (black, 217));
             g.drawText (text, rf.translated (0.0f, -1.0f), juce::Justification::centred, false);
             g.setColour (legendColourNow);
             g.drawText (text, rf, juce::Justification::centred, false);
-            const float tw = cachedTextWidth (font, text);
+            const float tw = label.width;
             const float left = rf.getX() + 4.0f, textLeft = rf.getCentreX() - tw * 0.5f - 3.0f;
             const float textRight = rf.getCentreX() + tw * 0.5f + 3.0f, right = rf.getRight() - 4.0f;
             g.setColour (scaledAlpha (legendColourNow, 0.45f));

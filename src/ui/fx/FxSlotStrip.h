@@ -9,6 +9,9 @@
 // units. Message thread only.
 
 #include "ui/base/AttachedSlider.h"
+#include "ui/base/ModAssignStore.h"
+#include "ui/base/ModRing.h"
+#include "ui/base/ParameterMenu.h"
 #include "ui/base/TipRegions.h"
 #include "ui/fx/FeedPanel.h"
 #include "ui/fx/KnobLayout.h"
@@ -25,6 +28,10 @@ class PALIXAudioProcessor;
 
 namespace varn
 {
+// Strips may paint their plates from cached images (on by default; tests switch it off to
+// see the direct drawing).
+inline bool fxPlateCacheEnabled = true;
+
 // The type list order: for each category in the given order the types 1..25 of that category
 // (the aliased types left out; with full false also COMPRESSION, FREQSHIFT and GATE), each
 // category's run sorted by unit code, equal codes in ascending type order.
@@ -42,11 +49,23 @@ public:
     FxSlotStrip (PALIXAudioProcessor& processor, int slot);
     ~FxSlotStrip() override;
 
-    class TipSlider : public AttachedSlider
+    class TipSlider : public AttachedSlider,
+                      public juce::DragAndDropTarget,
+                      public juce::ChangeListener,
+                      public ModStoreClient
     {
     public:
+        TipSlider();
+        ~TipSlider() override;
+
         int knobIndex = -1; // -1 = MIX
         juce::String parameterId;
+        std::function<bool()> activeTest;
+        std::function<juce::String()> tooltipProvider;
+        std::function<void()> onBeforeEdit;
+        std::function<ParamMenuExtras()> menuSiteProvider;
+        bool dropHover = false;
+        bool ringShown = false;
 
         // The engine's modulated value while the FX page shows live values.
         float liveValue = 0.0f;
@@ -60,8 +79,102 @@ public:
         // Forgets the live value; true when it had one.
         bool clearLiveValue();
         bool hasModulationRow() const;
+        ModAssignStore* store() const;
+        ParamMenuExtras menuSite() const;
+        void resetToDefault();
 
         double snapValue (double attempted, juce::Slider::DragMode mode) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        void parentHierarchyChanged() override;
+        void paintOverChildren (juce::Graphics&) override;
+        juce::String getTooltip() override;
+        bool isInterestedInDragSource (const SourceDetails&) override;
+        void itemDragEnter (const SourceDetails&) override;
+        void itemDragExit (const SourceDetails&) override;
+        void itemDropped (const SourceDetails&) override;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    private:
+        bool onRing (juce::Point<float> p) const;
+        ModRingDrag ringDrag;
+    };
+
+    class PowerKey : public juce::Component, public juce::TooltipClient
+    {
+    public:
+        std::function<void()> onStateChanged, onBeforeToggle;
+        bool on = false;
+        void bindParameter (juce::RangedAudioParameter& parameter);
+        void toggle();
+        juce::String getTooltip() override;
+        void mouseDown (const juce::MouseEvent&) override;
+        bool hitTest (int x, int y) override;
+        void paint (juce::Graphics&) override;
+
+    private:
+        std::unique_ptr<juce::ParameterAttachment> attachment;
+    };
+
+    class RemoveKey : public juce::Component, public juce::TooltipClient
+    {
+    public:
+        std::function<juce::String()> tooltipProvider;
+        std::function<void()> onClick;
+        bool hover = false, pressed = false;
+        juce::String getTooltip() override { return tooltipProvider ? tooltipProvider() : juce::String(); }
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+    };
+
+    // A stepped value as a cell: an option cell with arrows, a two-way switch, or a key that
+    // toggles between two states.
+    class ChoiceCell : public juce::Component, public tips::Regions
+    {
+    public:
+        juce::String helpText;
+        juce::Colour textColour { 0xffff5c00 };
+        juce::StringArray options;
+        juce::RangedAudioParameter* parameter = nullptr;
+        std::function<void()> onChange, onBeforeEdit;
+        std::function<void (int option, int count)> onPick;
+        float value = 0.0f;
+        int steppedType = -1, knobIndex = -1;
+        bool inert = false, keyStyle = false;
+        juce::String label;
+        bool hasSecond = false;
+        float secondValue = 0.0f;
+        float forcedValue = -1.0f;
+        float wheelAccumulator = 0.0f;
+        bool hover = false;
+        juce::String fittedText;
+        float fittedHeight = 8.0f;
+
+        void bindParameter (juce::RangedAudioParameter* p, const juce::StringArray& list);
+        void bindSecond (juce::RangedAudioParameter* p);
+        int currentIndex() const;
+        void setIndex (int k);
+        void showOptionsMenu();
+
+        void paint (juce::Graphics&) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        void visitRegions (const Visitor& visit) override;
+
+    private:
+        bool twoWay() const { return options.size() == 2 && steppedType < 0; }
+        std::unique_ptr<juce::ParameterAttachment> attachment, secondAttachment;
+        juce::RangedAudioParameter* second = nullptr;
+        JUCE_DECLARE_WEAK_REFERENCEABLE (ChoiceCell)
     };
 
     // The words inside a small rack tag that stands on the picture while the unit is off.
@@ -72,6 +185,62 @@ public:
         juce::Colour textColour { 0xffffb400 };
         void paint (juce::Graphics& g) override;
         void visitRegions (const Visitor& visit) override;
+    };
+
+    // The side tab: the unit's name running up the left ear; a click opens the type popup, a
+    // pull starts moving the unit.
+    class TypeSelect : public juce::Component, public tips::Regions
+    {
+    public:
+        std::function<juce::String()> textProvider, stackLabelProvider, hostNameProvider;
+        std::function<bool()> isEmpty;
+        std::function<void()> onClick, onDragStart;
+        int slotNumber = 0;
+        bool pressed = false, hover = false, armed = false;
+        int forcedState = 0; // 4 while the unit is bypassed
+        juce::Colour plateColour { 0x4c000000 }, accentColour { 0xffff5c00 };
+
+        void paint (juce::Graphics& g) override;
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        juce::MouseCursor getMouseCursor() override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    // The strip's colours: the unit's badge, overridden by its faceplate files.
+    struct PlateLook
+    {
+        bool set = false;
+        int type = -999, sizeCode = 0, generation = -1, layoutType = -999;
+        juce::Colour face, caption { 0xffc3bdb8 }, tab { 0x4c000000 }, accent, legend { 0xffa8a198 };
+        bool texture = true;
+        float imageOpacity = 1.0f;
+        juce::Image image;
+        juce::String imageFile;
+    };
+
+    struct PlateCacheKey
+    {
+        int w = 0, h = 0, phaseX = 0, phaseY = 0, type = 0, sizeCode = 0, generation = 0, imageType = 0, layoutType = 0;
+        float scale = 0.0f;
+        bool metersHidden = false;
+        bool operator== (const PlateCacheKey&) const = default;
+        bool samePlace (const PlateCacheKey& o) const
+        {
+            auto a = *this, b = o;
+            a.phaseX = b.phaseX = a.phaseY = b.phaseY = 0;
+            return a == b;
+        }
+    };
+
+    struct PlateCacheEntry
+    {
+        juce::Image image;
+        PlateCacheKey key;
+        bool valid = false;
     };
 
     // The strip's output meters, fed by the FX page's feed tick.
@@ -196,13 +365,46 @@ public:
     int hoveredResonator = -1;
     std::shared_ptr<const palix::IrWave> sharedIr;
 
+    PlateLook plateLook;
+    std::array<PlateCacheEntry, 2> plateCache;
+    int plateCacheCurrent = 0;
+    int plateRenders = 0;
+
+    // Resolves the look from the unit's badge and faceplates; nothing while its keys hold.
+    void applyFaceplateLook();
+    void paintStripPlateCached (juce::Graphics& g);
+    void paintStripPlate (juce::Graphics& g);
+    // The layout type of the plate: 1025 for a RESONATOR in its resonator mode.
+    int knobLayoutType() const;
+
     juce::ComboBox typeList;
+    TypeSelect typeSelect;
     TipSlider mixKnob;
     std::array<TipSlider, 10> unitKnobs;
     fxfeed::FeedPanel visual;
     BypTag bypTag;
-    // The FREE / SYNC cell of the synced kinds (made by the strip keys; null until then).
-    juce::Component* syncCell = nullptr;
+    PowerKey powerKey;
+    RemoveKey removeKey;
+    ChoiceCell syncCellBox;
+    // The FREE / SYNC cell of the synced kinds.
+    juce::Component* syncCell = &syncCellBox;
+    std::array<std::unique_ptr<ChoiceCell>, 10> choiceCells;
+
+    // Knob build.
+    void rebuildKnobLayout();
+    void updateKnobDimming();
+    bool isKnobInert (int type, int knobIndex) const;
+    KnobLabelRow currentLabelRow() const;
+    juce::String knobTip (int type, int knobIndex, const juce::String& caption) const;
+    juce::String resonatorTitle() const { return "RESONATORS"; }
+    int resonatorTitleIndex = -1;
+    bool knobBuildGuard = false;
+
+    // Called before a control edits the unit (the aliased units are rewritten first).
+    std::function<void()> beforeEdit;
+    // Commit paths of the DISTORTION TYPE cell and of the switches.
+    void applyChoice (int knobIndex, int option);
+    void applySwitch (int knobIndex, int state);
 
     TipSlider& knob (int index) { return index < 0 ? mixKnob : unitKnobs[(size_t) index]; }
 
@@ -215,13 +417,9 @@ private:
     std::array<float, 10> unitValues() const;
     bool synced() const;
     bool layoutMode (int type, const std::array<float, 10>& v) const;
-    void placeKnobs();
-    void placeVisual();
-    juce::String captionFor (int knobIndex, const juce::String& caption, int width) const;
+    void placeVisual (int effectiveType, const std::array<float, 10>& v);
     fxfeed::UnitSnapshot buildSnapshot (bool withLive) const;
     bool captionInert (int knobIndex) const;
-    // The plate, side tab and rack ear under everything else.
-    void paintStaticPlate (juce::Graphics& g);
     void startUnitDrag();
 
     PALIXAudioProcessor& processor;
@@ -240,7 +438,13 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 10> knobAttachments;
 
     KnobLayout knobLayout;
-    std::vector<std::pair<juce::Rectangle<int>, juce::String>> legendLabels;
+    struct LegendLabel
+    {
+        juce::Rectangle<int> rect;
+        juce::String text;
+        float width = 0.0f;
+    };
+    std::vector<LegendLabel> legendLabels;
     float lastTypeValue = -1.0f;
     bool syncGuard = false;
 

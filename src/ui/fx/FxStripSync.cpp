@@ -55,10 +55,8 @@ float paramValue (const juce::RangedAudioParameter* p, float fallback) noexcept
 
 bool FxSlotStrip::TipSlider::hasModulationRow() const
 {
-    if (parameterId.isEmpty())
-        return false;
-    auto* host = findModAssignHost (*this);
-    return host != nullptr && host->getModAssignStore().findRowForTarget (parameterId) != nullptr;
+    auto* st = store();
+    return st != nullptr && ! parameterId.isEmpty() && st->findRowForTarget (parameterId) != nullptr;
 }
 
 void FxSlotStrip::TipSlider::setLiveValue (float x)

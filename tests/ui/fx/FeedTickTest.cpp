@@ -267,8 +267,8 @@ TEST_F (FeedTick, BypassedUnitShowsItsTagAndHatch)
 {
     units ({ fxt::chorus, fxt::none });
     auto& st = page->strip (0);
-    setRaw (*proc, "fx.0.on", 0.0f);
-    EXPECT_TRUE (st.refreshBypassState());
+    setRaw (*proc, "fx.0.on", 0.0f); // the power key follows at once
+    EXPECT_TRUE (st.bypassed);
     EXPECT_TRUE (st.bypTag.isVisible());
     EXPECT_EQ (st.bypTag.getBounds(), juce::Rectangle<int> (st.getWidth() - 159, 10, 26, 15));
     EXPECT_FALSE (st.visual.legendBox.isEmpty());

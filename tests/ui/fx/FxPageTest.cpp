@@ -301,11 +301,17 @@ TEST_F (PageFixture, GalleryOfEveryUnitsKnobs)
         EXPECT_EQ (strip.rackUnits(), u.rows);
         strip.setSize (367, fxStripHeightForUnits (strip.rackUnits()));
 
-        // Every visible knob sits where the layout puts it, captioned from the label row.
+        // Every knob sits where the layout puts it; a stepped one shows as its cell there.
         for (const auto& s : strip.currentKnobLayout().slots)
         {
             if (u.type == fxt::none)
                 break;
+            if (s.knob >= 0 && strip.choiceCells[(size_t) s.knob] != nullptr && strip.choiceCells[(size_t) s.knob]->isVisible())
+            {
+                EXPECT_FALSE (strip.knob (s.knob).isVisible());
+                EXPECT_LE (strip.choiceCells[(size_t) s.knob]->getBottom(), strip.getHeight());
+                continue;
+            }
             EXPECT_TRUE (strip.knob (s.knob).isVisible());
             EXPECT_EQ (strip.knob (s.knob).getBounds(), slotKnobBounds (367, u.type, s));
             EXPECT_LE (strip.knob (s.knob).getBottom(), strip.getHeight());
