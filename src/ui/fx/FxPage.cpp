@@ -67,6 +67,14 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
     {
         strips[(size_t) s] = std::make_unique<FxSlotStrip> (processor, s);
         columns[0]->list.addChildComponent (*strips[(size_t) s]);
+        strips[(size_t) s]->onFaceplateMenu = [this] (int command)
+        {
+            const auto folder = faceplatesFolder();
+            if (command == 1000 && (folder.isDirectory() || folder.createDirectory().wasOk()))
+                folder.revealToUser();
+            else if (command == 1001)
+                reloadFaceplates();
+        };
     }
 
     addAndMakeVisible (paletteBand);

@@ -95,10 +95,10 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         typeList.addItem (typeCaption (t), t + 1);
     typeList.onChange = [this]
     {
-        // A choice of the user writes the parameter as one host gesture; a selection the
-        // strip makes itself (under the guard) only mirrors it.
+        // A choice of the user changes the unit as one undo step; a selection the strip
+        // makes itself (under the guard) only mirrors the parameter.
         if (! syncGuard && typeAttachment != nullptr && typeList.getSelectedId() > 0)
-            typeAttachment->setValueAsCompleteGesture ((float) (typeList.getSelectedId() - 1));
+            setUnitType (typeList.getSelectedId() - 1, true, false, {});
         handleTypeChanged();
     };
     addChildComponent (typeList);
@@ -189,15 +189,39 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         if (beforeEdit)
             beforeEdit();
     };
+    beforeEdit = [this] { resolveAliasedType(); };
     mixKnob.onBeforeEdit = callBeforeEdit;
     for (auto& k : unitKnobs)
         k.onBeforeEdit = callBeforeEdit;
     syncCellBox.onBeforeEdit = callBeforeEdit;
     powerKey.onBeforeToggle = callBeforeEdit;
+    for (int i = -1; i < 10; ++i)
+    {
+        auto& k = knob (i);
+        k.onDoubleClick = [this, i] { showValueEditor (i); };
+        k.onAltClick = [this, i] { knob (i).resetToDefault(); };
+        k.menuSiteProvider = [this, i] { return makeParamMenuSite (i); };
+    }
+
+    typeSelect.onClick = [this] { showTypeMenu(); };
+    removeKey.onClick = [this]
+    {
+        juce::Component::SafePointer<FxSlotStrip> weak (this);
+        removeUnit();
+        if (weak != nullptr)
+            weak->repaint();
+    };
+    visual.onRightClick = [this] { showVisualsMenu(); };
 }
 
 FxSlotStrip::~FxSlotStrip()
 {
+    typeInBox.reset();
+    for (int i = -1; i < 10; ++i)
+    {
+        knob (i).onDoubleClick = nullptr;
+        knob (i).onAltClick = nullptr;
+    }
     for (auto& k : unitKnobs)
         k.onValueChange = nullptr;
     typeList.onChange = nullptr;
@@ -230,7 +254,10 @@ void FxSlotStrip::onTypeParameterChanged (float rawValue)
 void FxSlotStrip::handleTypeChanged()
 {
     const int a = typeList.getSelectedId();
-    if (a - 1 != shownType && ! typeWriteQuiet)
+    const bool editorStays = typeInBox != nullptr && a - 1 == shownType;
+    if (typeInBox != nullptr && ! editorStays)
+        dismissValueEditor();
+    if (! editorStays && a - 1 != shownType && ! typeWriteQuiet)
     {
         shownType = a - 1;
         if (onTypeChosen)
@@ -617,39 +644,6 @@ void FxSlotStrip::resized()
     removeKey.setBounds (getWidth() - 20, 8, 18, 18);
     rebuildKnobLayout();
     applyFaceplateLook();
-}
-
-void FxSlotStrip::applyChoice (int knobIndex, int option)
-{
-    auto* p = values[(size_t) juce::jlimit (0, 9, knobIndex)];
-    const int t = listedType();
-    if (p == nullptr)
-        return;
-    // DISTORTION's eighth shape (PHASE) lives in p9: one pick writes both.
-    if (t == fxt::distortion && knobIndex == 2 && values[9] != nullptr)
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (palix::fxChoiceValue (t, 2, std::min (option, 6), 7));
-        p->endChangeGesture();
-        values[9]->beginChangeGesture();
-        values[9]->setValueNotifyingHost (option >= 7 ? 1.0f : 0.0f);
-        values[9]->endChangeGesture();
-        return;
-    }
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (palix::fxChoiceValue (t, knobIndex, option, 2));
-    p->endChangeGesture();
-}
-
-void FxSlotStrip::applySwitch (int knobIndex, int state)
-{
-    auto* p = values[(size_t) juce::jlimit (0, 9, knobIndex)];
-    const float target = ((float) juce::jlimit (0, 1, state) + 0.5f) / 2.0f;
-    if (p == nullptr || juce::approximatelyEqual (p->getValue(), target))
-        return;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (target);
-    p->endChangeGesture();
 }
 
 juce::String FxSlotStrip::removeKeyTip() const

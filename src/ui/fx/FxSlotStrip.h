@@ -406,6 +406,40 @@ public:
     void applyChoice (int knobIndex, int option);
     void applySwitch (int knobIndex, int state);
 
+    // Unit operations, each one named undo step.
+    void setUnitType (int newType, bool throughAttachment, bool switchOn, const juce::String& undoName);
+    void writeTypeValue (float normalisedType);
+    void dropSlotModRows();
+    void removeUnit();
+    void resetUnitToDefault();
+    // A CONVOLUTION, LIMITER or SATURATOR becomes the unit it plays (its own step) before an edit.
+    void resolveAliasedType();
+    bool applyingType = false;
+    // MIX, p0..p9 and SYNC of a fresh unit of the type (only the changed ones when asked).
+    void writeUnitDefaults (int type, bool onlyChanges);
+
+    // Parameter menu sites, tempo sync and typed values.
+    ParamMenuExtras makeParamMenuSite (int knobIndex);
+    bool isTempoSynced() const;
+    void setTempoSync (bool on);
+    void showValueEditor (int knobIndex);
+    bool applyValueText (int knobIndex, const juce::String& text);
+    void dismissValueEditor();
+    std::unique_ptr<juce::TextEditor> typeInBox;
+    int typeInTarget = -2;
+
+    // The strip's menus.
+    void addUnitMenuItems (juce::PopupMenu& menu);
+    void handleUnitMenuItem (int id);
+    juce::PopupMenu buildTypeMenu();
+    void handleTypeMenuResult (int id);
+    void showTypeMenu();
+    juce::PopupMenu buildVisualsMenu();
+    void handleVisualsMenuResult (int id);
+    void showVisualsMenu();
+    std::function<void()> onDuplicate;
+    std::function<void (int command)> onFaceplateMenu;
+
     TipSlider& knob (int index) { return index < 0 ? mixKnob : unitKnobs[(size_t) index]; }
 
     // The meter bars' rectangles for the strip's size.
