@@ -180,6 +180,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     eqBandsCopy = palix::EqBands::defaults();
 
     addChildComponent (visual);
+    initModeTabs();
     addChildComponent (bypTag);
 
     handleTypeChanged();
@@ -574,6 +575,10 @@ void FxSlotStrip::rebuildKnobLayout()
     syncCellBox.setVisible (t >= 1 && (sk == fxt::reverbIr || (sk >= 0 && sk < 32 && ((0x81003Au >> sk) & 1u) != 0)));
 
     placeVisual (effective, v);
+    refreshDegradeTabs();
+    refreshPitchTabs();
+    refreshTriggerTabs();
+    refreshGaterOverlay();
     placeBypassTag();
 }
 

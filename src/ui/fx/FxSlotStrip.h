@@ -243,6 +243,36 @@ public:
         bool valid = false;
     };
 
+    // Two tabs drawn over the live visual that switch a unit's mode (trigger source, DEGRADE
+    // engine, GATER mode, PITCH mode).
+    class DegOverlay : public juce::Component, public tips::Regions
+    {
+    public:
+        int activeTab = 0;
+        std::function<void (int)> onTabClicked;
+        int hoverTab = -1, pressedTab = -1;
+        float tabWidth = 32.0f;
+        float originX = 8.0f, originY = 7.0f;
+        juce::String leftWord { "CRUSH" }, rightWord { "TAPE" };
+        juce::String title { "DEGRADE" };
+        juce::String leftHelp, rightHelp;
+
+        DegOverlay();
+        void setTabs (const juce::String& left, const juce::String& right, const juce::String& newTitle,
+                      const juce::String& helpLeft, const juce::String& helpRight);
+        void setTabsOrigin (float x, float y);
+        int tabAt (juce::Point<float> p) const;
+
+        bool hitTest (int x, int y) override;
+        juce::MouseCursor getMouseCursor() override;
+        void paint (juce::Graphics&) override;
+        void mouseMove (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
     // The strip's output meters, fed by the FX page's feed tick.
     struct MeterState
     {
@@ -406,6 +436,22 @@ public:
     void applyChoice (int knobIndex, int option);
     void applySwitch (int knobIndex, int state);
 
+    // Mode switches on the visual's tabs (one named step each; the FX-scoped ones bracket an
+    // FX edit so the live data of the old mode is dropped).
+    DegOverlay triggerTabs, degradeTabs, gaterTabs, pitchTabs;
+    void setTriggerMode (int tab);
+    void setDegradeEngine (int tab);
+    void setGaterMode (int tab);
+    void setPitchMode (int tab);
+    void togglePingPong();
+    void refreshTriggerTabs();
+    void refreshDegradeTabs();
+    void refreshGaterOverlay();
+    void refreshPitchTabs();
+    void remapLaneModRows (const std::array<int, 10>& laneMap, int laneMask);
+    bool triggerIsMidi() const;
+    bool degradeIsTape() const;
+
     // Unit operations, each one named undo step.
     void setUnitType (int newType, bool throughAttachment, bool switchOn, const juce::String& undoName);
     void writeTypeValue (float normalisedType);
@@ -455,6 +501,11 @@ private:
     fxfeed::UnitSnapshot buildSnapshot (bool withLive) const;
     bool captionInert (int knobIndex) const;
     void startUnitDrag();
+    void initModeTabs();
+    // The common road of the mode switches: the named step, the lane work, the mode lane.
+    void switchMode (const juce::String& stepName, bool scoped, const std::function<void()>& laneWork,
+                     juce::RangedAudioParameter* modeParam, float modeValue, bool relayout);
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> modeAttachments;
 
     PALIXAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;

@@ -271,6 +271,11 @@ void FxSlotStrip::syncFromModel()
         visual.repaint();
         ++rebuildCount;
     }
+
+    refreshDegradeTabs();
+    refreshPitchTabs();
+    refreshTriggerTabs();
+    refreshGaterOverlay();
 }
 
 //==============================================================================

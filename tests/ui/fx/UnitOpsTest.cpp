@@ -4,6 +4,7 @@
 #include "PageFixture.h"
 
 #include "../base/StoreHost.h"
+#include "support/Gallery.h"
 #include "ui/base/FeedbackLayer.h"
 
 using namespace varn;
@@ -199,4 +200,61 @@ TEST_F (UnitOps, TypePopupListsFamiliesAndUnitActions)
 
     st.handleTypeMenuResult (fxt::eq + 1);
     EXPECT_EQ (lastStep(), "FX: EQ");
+}
+
+TEST_F (UnitOps, ModeTabsSwitchLanesAndRowsInOneStep)
+{
+    auto& deg = unit (0, fxt::degrade);
+    proc->parameters.getParameter ("fx.0.p3")->setValueNotifyingHost (0.5f);
+    proc->parameters.getParameter ("fx.0.p4")->setValueNotifyingHost (0.5f);
+    store().addRow (1, "fx.0.p3");
+    proc->undoManager.clearUndoHistory();
+    ASSERT_TRUE (deg.degradeTabs.isVisible());
+    const int seq = proc->fxEditSeq.load();
+
+    // A click on the TAPE tab (a right click never switches).
+    auto& tabs = deg.degradeTabs;
+    const auto at = [&] (float x, juce::ModifierKeys mods)
+    {
+        const auto t = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, 12.0f }, mods, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &tabs, &tabs, t, { x, 12.0f }, t, 1, false);
+    };
+    const float tapeX = tabs.originX + tabs.tabWidth + 10.0f;
+    EXPECT_EQ (tabs.tabAt ({ tapeX, 12.0f }), 1);
+    tabs.mouseDown (at (tapeX, juce::ModifierKeys::rightButtonModifier));
+    tabs.mouseUp (at (tapeX, {}));
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    tabs.mouseDown (at (tapeX, juce::ModifierKeys::leftButtonModifier));
+    tabs.mouseUp (at (tapeX, {}));
+    EXPECT_EQ (lastStep(), "FX: DEGRADE TAPE");
+    EXPECT_TRUE (deg.degradeIsTape());
+    EXPECT_EQ (tabs.activeTab, 1);
+    EXPECT_FLOAT_EQ (value ("fx.0.p3"), 0.0f);
+    EXPECT_FLOAT_EQ (value ("fx.0.p4"), 0.0f);
+    EXPECT_TRUE (store().getRows()[0].mute);
+    EXPECT_EQ (proc->fxEditSeq.load(), seq + 2);
+    deg.setDegradeEngine (1); // already TAPE: no step
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    ASSERT_TRUE (undo());
+    EXPECT_FALSE (deg.degradeIsTape());
+    EXPECT_FLOAT_EQ (value ("fx.0.p3"), 0.5f);
+    EXPECT_FALSE (store().getRows()[0].mute);
+
+    // PITCH to FREQ swaps three lane pairs and their rows; back again restores both.
+    auto& pitch = unit (1, fxt::pitch);
+    proc->parameters.getParameter ("fx.1.p0")->setValueNotifyingHost (0.1f);
+    proc->parameters.getParameter ("fx.1.p5")->setValueNotifyingHost (0.9f);
+    store().addRow (3, "fx.1.p0");
+    proc->undoManager.clearUndoHistory();
+    pitch.setPitchMode (1);
+    EXPECT_EQ (lastStep(), "FX: PITCH FREQ");
+    EXPECT_EQ (pitch.listedType(), (int) fxt::freqshift);
+    EXPECT_FLOAT_EQ (value ("fx.1.p0"), 0.9f);
+    EXPECT_FLOAT_EQ (value ("fx.1.p5"), 0.1f);
+    EXPECT_NE (store().findRowForTarget ("fx.1.p5"), nullptr);
+    pitch.setPitchMode (0);
+    EXPECT_FLOAT_EQ (value ("fx.1.p0"), 0.1f);
+    EXPECT_NE (store().findRowForTarget ("fx.1.p0"), nullptr);
+    test::writeGallery ("fx-strip", "degrade-tabs", deg, 2.0f);
 }
