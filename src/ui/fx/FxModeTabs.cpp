@@ -65,14 +65,6 @@ const char* const pitchFreqHelp = "the frequency shifter (the old FREQSHIFT): SH
                                   "STEREO swap with the PITCH tab's SEMITONES / WINDOW / FEEDBACK, which wait for you in "
                                   "the other tab. One undo step per click";
 
-void setInGesture (juce::RangedAudioParameter* p, float v)
-{
-    if (p == nullptr)
-        return;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (v);
-    p->endChangeGesture();
-}
 } // namespace
 
 //==============================================================================
@@ -256,7 +248,7 @@ void FxSlotStrip::switchMode (const juce::String& stepName, bool scoped, const s
     processor.undoManager.beginNamedTransaction (stepName);
     if (laneWork)
         laneWork();
-    setInGesture (modeParam, modeParam->convertTo0to1 (modeParam->getNormalisableRange().snapToLegalValue (modeValue)));
+    setParameterInGesture (modeParam, modeParam->convertTo0to1 (modeParam->getNormalisableRange().snapToLegalValue (modeValue)));
     tree.copyState();
     processor.undoManager.beginUnnamedTransaction();
     if (relayout)
@@ -305,8 +297,8 @@ void FxSlotStrip::setDegradeEngine (int tab)
                 const float from = tape ? 0.5f : 0.0f, to = tape ? 0.0f : 0.5f;
                 if (juce::exactlyEqual (p3->getValue(), from) && juce::exactlyEqual (p4->getValue(), from))
                 {
-                    setInGesture (p3, to);
-                    setInGesture (p4, to);
+                    setParameterInGesture (p3, to);
+                    setParameterInGesture (p4, to);
                 }
             }
             remapLaneModRows ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 24);
@@ -348,8 +340,8 @@ void FxSlotStrip::setPitchMode (int tab)
                 if (pa == nullptr || pb == nullptr)
                     continue;
                 const float va = pa->getValue(), vb = pb->getValue();
-                setInGesture (pa, vb);
-                setInGesture (pb, va);
+                setParameterInGesture (pa, vb);
+                setParameterInGesture (pb, va);
             }
         },
         p4, freq ? 1.0f : 0.0f, true);
@@ -363,7 +355,7 @@ void FxSlotStrip::togglePingPong()
     const bool on = unitKnobs[6].getValue() > 0.5;
     tree.copyState();
     processor.undoManager.beginNamedTransaction (on ? "GATER: PING-PONG OFF" : "GATER: PING-PONG ON");
-    setInGesture (p6, on ? 0.0f : 1.0f);
+    setParameterInGesture (p6, on ? 0.0f : 1.0f);
     tree.copyState();
     processor.undoManager.beginUnnamedTransaction();
     refreshGaterOverlay();

@@ -125,6 +125,8 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     typeSelect.stackLabelProvider = [this] { return earLabel; };
     typeSelect.isEmpty = [this] { return typeList.getSelectedId() < 2; };
     typeSelect.onDragStart = [this] { startUnitDrag(); };
+    if (auto* mixParam = find ("mix"))
+        typeSelect.hostNameProvider = [mixParam] { return mixParam->getName (128); };
     addAndMakeVisible (typeSelect);
 
     setUpUnitKnob (mixKnob);

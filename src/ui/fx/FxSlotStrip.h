@@ -39,6 +39,9 @@ std::vector<int> fxTypeMenuOrder (const std::vector<int>& categories, bool full)
 bool unitCodeBefore (int a, int b);
 const juce::String& fxPoolFullCaption();
 
+// Writes a normalised value as one complete host gesture (begin, set, end); null is ignored.
+void setParameterInGesture (juce::RangedAudioParameter* parameter, float value);
+
 // The type a strip shows for a slot's raw type: a PITCH in its FREQ mode shows as FREQSHIFT,
 // CONVOLUTION as REVERB, LIMITER as COMPRESSION, SATURATOR as DISTORTION, RINGMOD as NONE.
 int fxDisplayedType (int rawType, float pitchModeValue);

@@ -27,9 +27,7 @@ namespace varn
 {
 namespace fxt = palix::fxtype;
 
-namespace
-{
-void setInGesture (juce::RangedAudioParameter* p, float v)
+void setParameterInGesture (juce::RangedAudioParameter* p, float v)
 {
     if (p == nullptr)
         return;
@@ -38,11 +36,13 @@ void setInGesture (juce::RangedAudioParameter* p, float v)
     p->endChangeGesture();
 }
 
+namespace
+{
 // Writes the value as one gesture unless the parameter holds it already.
 void setParameterIfChanged (juce::RangedAudioParameter* p, float v)
 {
     if (p != nullptr && ! juce::approximatelyEqual (p->getValue(), v))
-        setInGesture (p, v);
+        setParameterInGesture (p, v);
 }
 
 juce::String typeName (int t) { return palix::fxTypeNames[juce::jlimit (0, palix::fxTypeNames.size() - 1, t)]; }
@@ -156,7 +156,7 @@ void FxSlotStrip::writeUnitDefaults (int t, bool onlyChanges)
         if (onlyChanges)
             setParameterIfChanged (p, v);
         else
-            setInGesture (p, v);
+            setParameterInGesture (p, v);
     };
     if (mix != nullptr)
         write (mix, mix->convertTo0to1 (palix::defaultFxMix (t)));
@@ -192,7 +192,7 @@ void FxSlotStrip::setUnitType (int newType, bool throughAttachment, bool switchO
         resetUnitModel (processor, slot, newType, true, name);
     }
     if (switchOn)
-        setInGesture (power, 1.0f);
+        setParameterInGesture (power, 1.0f);
 
     {
         const juce::ScopedValueSetter<bool> byStrip (typeWriteByStrip, true);
@@ -201,7 +201,7 @@ void FxSlotStrip::setUnitType (int newType, bool throughAttachment, bool switchO
             if (throughAttachment && typeAttachment != nullptr)
                 typeAttachment->setValueAsCompleteGesture ((float) newType);
             else
-                setInGesture (typeParam, typeParam->convertTo0to1 (typeParam->getNormalisableRange().snapToLegalValue ((float) newType)));
+                setParameterInGesture (typeParam, typeParam->convertTo0to1 (typeParam->getNormalisableRange().snapToLegalValue ((float) newType)));
         }
         handleTypeChanged();
     }
@@ -222,7 +222,7 @@ void FxSlotStrip::writeTypeValue (float x)
     const juce::ScopedValueSetter<bool> byStrip (typeWriteByStrip, true);
     {
         const juce::ScopedValueSetter<bool> quiet (typeWriteQuiet, true);
-        setInGesture (typeParam, x);
+        setParameterInGesture (typeParam, x);
     }
     handleTypeChanged();
 }
@@ -273,8 +273,8 @@ void FxSlotStrip::resolveAliasedType()
     um.beginNamedTransaction ("FX: " + typeName (becomes));
     for (size_t i = 0; i < 10; ++i)
         if (((written >> i) & 1u) != 0)
-            setInGesture (values[i], v[i]);
-    setInGesture (type, type->convertTo0to1 ((float) becomes));
+            setParameterInGesture (values[i], v[i]);
+    setParameterInGesture (type, type->convertTo0to1 ((float) becomes));
     tree.copyState(); // under the tree's lock
     um.beginUnnamedTransaction();
 }
@@ -337,7 +337,7 @@ void FxSlotStrip::setTempoSync (bool on)
     resolveAliasedType();
     tree.copyState();
     processor.undoManager.beginNamedTransaction ((on ? "FX: SYNC " : "FX: FREE ") + fxTypeDisplayName (listedType()).toUpperCase());
-    setInGesture (sync, on ? 1.0f : 0.0f);
+    setParameterInGesture (sync, on ? 1.0f : 0.0f);
     tree.copyState();
     processor.undoManager.beginUnnamedTransaction();
 }
@@ -418,7 +418,7 @@ bool FxSlotStrip::applyValueText (int k, const juce::String& typed)
             return false;
     }
     palix::commitParameterStep (tree);
-    setInGesture (p, v);
+    setParameterInGesture (p, v);
     palix::commitParameterStep (tree);
     syncFromModel();
     return true;
@@ -602,7 +602,7 @@ void FxSlotStrip::applyChoice (int knobIndex, int option)
     tree.copyState();
     processor.undoManager.beginNamedTransaction ("FX: " + typeName (t).toUpperCase() + " " + (*names)[option].toUpperCase());
     for (const auto& [p, v] : queue)
-        setInGesture (p, v);
+        setParameterInGesture (p, v);
     tree.copyState();
     processor.undoManager.beginUnnamedTransaction();
 }
@@ -625,7 +625,7 @@ void FxSlotStrip::applySwitch (int knobIndex, int state)
         label = "PHASE INVERT R";
     tree.copyState();
     processor.undoManager.beginNamedTransaction ("FX: " + typeName (t).toUpperCase() + " " + label + (state != 0 ? " ON" : " OFF"));
-    setInGesture (p, target);
+    setParameterInGesture (p, target);
     tree.copyState();
     processor.undoManager.beginUnnamedTransaction();
 }
