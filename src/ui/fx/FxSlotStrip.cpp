@@ -271,7 +271,8 @@ void FxSlotStrip::handleTypeChanged()
     mixKnob.setDoubleClickReturnValue (true, palix::defaultFxMix (std::max (a - 1, 0)), juce::ModifierKeys::altModifier);
 
     for (auto& k : unitKnobs)
-        k.repaint();
+        if (k.refreshModState() && k.ringShown)
+            k.repaint();
     rebuildKnobLayout();
     const bool present = a >= 2;
     mixKnob.setVisible (present);
@@ -639,6 +640,13 @@ void FxSlotStrip::placeVisual (int effective, const std::array<float, 10>& v)
         return;
     }
     visual.setVisible (true);
+    // The impulse-response plots start right of the IR chip's NEXT step (187 + 16 - 23).
+    if (! juce::approximatelyEqual (visual.leftLimit, 180.0f))
+    {
+        visual.leftLimit = 180.0f;
+        visual.rebuildScene();
+        visual.repaint();
+    }
     visual.setBounds (29, 6, I, H);
     visual.toBack();
     syncFromModel();

@@ -8,6 +8,7 @@
 // places follow the unit's knob layout; the number of its rows is the strip's height in rack
 // units. Message thread only.
 
+#include "engine/fx/FxModScaling.h"
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/ModRing.h"
@@ -85,6 +86,10 @@ public:
         ModAssignStore* store() const;
         ParamMenuExtras menuSite() const;
         void resetToDefault();
+        // Re-reads the keyboard-tracking mappings (with and without SYNC); true when they changed.
+        bool refreshModState();
+        palix::ModScaleSpec keyMapping, keyMappingFree;
+        int modeKey = -999;
 
         double snapValue (double attempted, juce::Slider::DragMode mode) override;
         void mouseDown (const juce::MouseEvent&) override;
@@ -103,6 +108,7 @@ public:
 
     private:
         bool onRing (juce::Point<float> p) const;
+        int currentModeKey() const;
         ModRingDrag ringDrag;
     };
 

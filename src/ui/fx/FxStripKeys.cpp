@@ -496,10 +496,55 @@ void FxSlotStrip::TipSlider::mouseWheelMove (const juce::MouseEvent& e, const ju
     AttachedSlider::mouseWheelMove (e, wheel);
 }
 
+namespace
+{
+bool sameMapping (const palix::ModScaleSpec& a, const palix::ModScaleSpec& b)
+{
+    const auto near = [] (float x, float y) { return std::abs (x - y) <= 1.0e-6f; };
+    return a.kind == b.kind && near (a.octaves, b.octaves) && a.mapping == b.mapping && near (a.direction, b.direction)
+           && near (a.floorValue, b.floorValue) && a.hasFloor == b.hasFloor && a.tempoSynced == b.tempoSynced;
+}
+} // namespace
+
+int FxSlotStrip::TipSlider::currentModeKey() const
+{
+    auto* host = findModAssignHost (*this);
+    if (host == nullptr || parameterId.isEmpty())
+        return -1;
+    auto& tree = host->getProcessor().parameters;
+    const auto unit = parameterId.upToLastOccurrenceOf (".", true, false);
+    auto* t = tree.getParameter (unit + "type");
+    if (t == nullptr)
+        return -1;
+    auto* s = tree.getParameter (unit + "sync");
+    auto* p5 = tree.getParameter (unit + "p5");
+    const int index = (int) std::lround (t->convertFrom0to1 (t->getValue()));
+    return index * 4 + (s != nullptr && s->getValue() > 0.5f ? 2 : 0) + (p5 != nullptr && palix::isReverbIrMode (p5->getValue()) ? 1 : 0);
+}
+
+bool FxSlotStrip::TipSlider::refreshModState()
+{
+    palix::ModScaleSpec mapping, free;
+    auto* host = findModAssignHost (*this);
+    if (host != nullptr && parameterId.isNotEmpty())
+    {
+        mapping = keyTrackMappingOf (host->getProcessor(), parameterId, false);
+        if (mapping.tempoSynced != 0)
+            free = keyTrackMappingOf (host->getProcessor(), parameterId, true);
+    }
+    modeKey = currentModeKey();
+    const bool changed = ! sameMapping (mapping, keyMapping) || ! sameMapping (free, keyMappingFree);
+    keyMapping = mapping;
+    keyMappingFree = free;
+    return changed;
+}
+
 void FxSlotStrip::TipSlider::parentHierarchyChanged()
 {
     AttachedSlider::parentHierarchyChanged();
     connectModStoreClient (*this, *this, *this);
+    if (refreshModState() && ringShown)
+        repaint();
 }
 
 void FxSlotStrip::TipSlider::paintOverChildren (juce::Graphics& g)
@@ -509,13 +554,14 @@ void FxSlotStrip::TipSlider::paintOverChildren (juce::Graphics& g)
     ringShown = st != nullptr && parameterId.isNotEmpty() && st->findRowForTarget (parameterId) != nullptr;
     if (ringShown)
     {
+        if (currentModeKey() != modeKey)
+            refreshModState();
+        // A synced time takes no key shift: its ring marks the free mapping's place.
         float depth = 0.0f;
-        if (auto* host = findModAssignHost (*this))
-        {
-            const auto mapping = keyTrackMappingOf (host->getProcessor(), parameterId, false);
-            if (mapping.kind != palix::ModScaleSpec::none)
-                depth = keyTrackUnitDepth (mapping, parameter);
-        }
+        if (keyMapping.kind != palix::ModScaleSpec::none)
+            depth = keyTrackUnitDepth (keyMapping, parameter);
+        else if (keyMapping.tempoSynced != 0 && keyMappingFree.kind != palix::ModScaleSpec::none)
+            depth = -1.0f / 12.0f;
         const double proportion = valueToProportionOfLength (getValue());
         paintModRing (g, st, parameterId, area, proportion, depth, ringDrag.active ? ringDrag.source : -1);
         if (liveValid)

@@ -110,6 +110,11 @@ void FxSlotStrip::applyFaceplateLook()
             bypTag.textColour = m;
             bypTag.repaint();
         }
+        if (syncCellBox.textColour != m)
+        {
+            syncCellBox.textColour = m;
+            syncCellBox.repaint();
+        }
     }
     repaint();
 }

@@ -414,8 +414,7 @@ void FxSlotStrip::refreshSyncDisplay()
         else if (k == fxt::reverbIr)
             tip << ". On REVERB's IR algorithm it sets PREDELAY only (FREE = 0 to 500 ms, SYNC = OFF, then 1/64 up to "
                    "1/4; a division over 500 ms plays 500 ms)";
-        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (syncCell))
-            client->setTooltip (tip);
+        syncCellBox.helpText = tip;
     }
 
     if (k == syncState.type && knobIndex == syncState.syncedKnob && synced == syncState.synced

@@ -208,6 +208,7 @@ TEST_F (FeedTick, SyncedKnobFacesFollowModeAndHostTempo)
     setRaw (*proc, "fx.0.p5", 0.95f); // the IR algorithm: PREDELAY carries the division
     reverb.refreshSyncDisplay();
     EXPECT_EQ (reverb.unitKnobs[7].stepperCount, 11);
+    EXPECT_TRUE (reverb.syncCellBox.helpText.contains ("On REVERB's IR algorithm it sets PREDELAY only"));
     EXPECT_TRUE ((bool) reverb.unitKnobs[7].getProperties()["ringFace"]);
     setRaw (*proc, "fx.0.p5", 0.1f);
     reverb.refreshSyncDisplay();
