@@ -8,6 +8,7 @@
 #include "params/ValueFormats.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
+#include "processor/UndoableActions.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/TextPaint.h"
@@ -353,13 +354,8 @@ void FxSlotStrip::togglePingPong()
     if (listedType() != fxt::gater || p6 == nullptr)
         return;
     const bool on = unitKnobs[6].getValue() > 0.5;
-    tree.copyState();
-    processor.undoManager.beginNamedTransaction (on ? "GATER: PING-PONG OFF" : "GATER: PING-PONG ON");
-    setParameterInGesture (p6, on ? 0.0f : 1.0f);
-    tree.copyState();
-    processor.undoManager.beginUnnamedTransaction();
+    setLaneInOneStep (6, on ? 0.0f : 1.0f, on ? "GATER: PING-PONG OFF" : "GATER: PING-PONG ON");
     refreshGaterOverlay();
-    syncFromModel();
 }
 
 //==============================================================================
@@ -460,5 +456,92 @@ void FxSlotStrip::refreshPitchTabs()
     showTabs (pitchTabs, visual, t == fxt::pitch || t == fxt::freqshift);
     if (pitchTabs.isVisible())
         setActive (pitchTabs, unitKnobs[4].getValue() > 0.5 ? 1 : 0);
+}
+} // namespace varn
+
+namespace varn
+{
+//==============================================================================
+// Edit shapes of the unit controls
+
+void FxSlotStrip::dragParameter (ParameterDrag& drag, int control, int lane, float value, const juce::String& stepName)
+{
+    auto* p = juce::isPositiveAndBelow (lane, 10) ? values[(size_t) lane] : nullptr;
+    if (p == nullptr)
+        return;
+    if (! drag.open)
+    {
+        drag = { true, control, p };
+        tree.copyState();
+        processor.undoManager.beginNamedTransaction (stepName);
+        p->beginChangeGesture();
+    }
+    drag.parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+    syncFromModel();
+}
+
+void FxSlotStrip::endParameterDrag (ParameterDrag& drag)
+{
+    if (! drag.open)
+        return;
+    drag.open = false;
+    if (drag.parameter != nullptr)
+        drag.parameter->endChangeGesture();
+    tree.copyState();
+    processor.undoManager.beginUnnamedTransaction();
+}
+
+bool FxSlotStrip::setLaneInOneStep (int lane, float value, const juce::String& stepName)
+{
+    auto* p = juce::isPositiveAndBelow (lane, 10) ? values[(size_t) lane] : nullptr;
+    if (p == nullptr || juce::exactlyEqual (p->getValue(), value))
+        return false;
+    tree.copyState();
+    processor.undoManager.beginNamedTransaction (stepName);
+    setParameterInGesture (p, value);
+    tree.copyState();
+    processor.undoManager.beginUnnamedTransaction();
+    syncFromModel();
+    return true;
+}
+
+void FxSlotStrip::commitGaterPattern (int unitType, const palix::GaterPattern& before, const palix::GaterPattern& after,
+                                      const juce::String& stepName, bool commit)
+{
+    if (listedType() != unitType)
+        return;
+    if (commit)
+    {
+        if (before.steps == after.steps && before.preset == after.preset && before.levels == after.levels)
+            return;
+        palix::commitParameterStep (tree);
+        processor.undoManager.beginNamedTransaction (stepName);
+        processor.undoManager.perform (new FxGaterAction (processor, slot, before, after));
+        processor.undoManager.beginUnnamedTransaction();
+    }
+    else
+        processor.setFxGaterPattern (slot, after);
+    gaterCopy = after;
+    syncFromModel();
+}
+
+void FxSlotStrip::commitDynCurve (int unitType, const palix::DynCurve& before, const palix::DynCurve& after,
+                                  const juce::String& stepName, bool commit)
+{
+    if (listedType() != unitType)
+        return;
+    if (commit)
+    {
+        if (before == after)
+            return;
+        palix::commitParameterStep (tree);
+        processor.undoManager.beginNamedTransaction (stepName);
+        processor.undoManager.perform (new FxDynCurveAction (processor, slot, before, after));
+        processor.undoManager.beginUnnamedTransaction();
+    }
+    else
+        processor.setFxDynCurve (slot, after);
+    dynCurveCopy = after;
+    syncFromModel();
 }
 } // namespace varn

@@ -458,6 +458,25 @@ public:
     void refreshGaterOverlay();
     void refreshPitchTabs();
     void remapLaneModRows (const std::array<int, 10>& laneMap, int laneMask);
+
+    // The edit shapes of the unit controls beyond the knobs. A parameter drag: every move
+    // sets the lane (the first one opens the named step and the gesture), the end closes both.
+    struct ParameterDrag
+    {
+        bool open = false;
+        int control = 0;
+        juce::RangedAudioParameter* parameter = nullptr;
+    };
+    void dragParameter (ParameterDrag& drag, int control, int lane, float value, const juce::String& stepName);
+    void endParameterDrag (ParameterDrag& drag);
+    // A lane set in one go (reset, toggle) as one named step; false when it changed nothing.
+    bool setLaneInOneStep (int lane, float value, const juce::String& stepName);
+    // Model commits: with commit set one named step against `before` (none when equal),
+    // without it a live preview stored with no step. `unitType` is the editor's unit.
+    void commitGaterPattern (int unitType, const palix::GaterPattern& before, const palix::GaterPattern& after,
+                             const juce::String& stepName, bool commit);
+    void commitDynCurve (int unitType, const palix::DynCurve& before, const palix::DynCurve& after,
+                         const juce::String& stepName, bool commit);
     bool triggerIsMidi() const;
     bool degradeIsTape() const;
 

@@ -258,3 +258,34 @@ TEST_F (UnitOps, ModeTabsSwitchLanesAndRowsInOneStep)
     EXPECT_NE (store().findRowForTarget ("fx.1.p0"), nullptr);
     test::writeGallery ("fx-strip", "degrade-tabs", deg, 2.0f);
 }
+
+TEST_F (UnitOps, EditShapesMakeOneStepEach)
+{
+    auto& mb = unit (0, fxt::multiband);
+    FxSlotStrip::ParameterDrag drag;
+    mb.endParameterDrag (drag); // released without a move: nothing
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    for (float v : { 0.2f, 0.3f, 0.4f })
+        mb.dragParameter (drag, 0, 6, v, "FX: MULTIBAND XOVER LOW");
+    mb.endParameterDrag (drag);
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions(), juce::StringArray ("FX: MULTIBAND XOVER LOW"));
+    EXPECT_FLOAT_EQ (value ("fx.0.p6"), 0.4f);
+
+    auto& gater = unit (1, fxt::gater);
+    const auto before = proc->getFxGaterPattern (1);
+    auto after = before;
+    after.levels[2] = 55;
+    after.preset = -1;
+    gater.commitGaterPattern (fxt::gater, before, after, "GATER: DRAW", false); // preview: no step
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    EXPECT_EQ (proc->getFxGaterPattern (1).levels[2], 55);
+    gater.commitGaterPattern (fxt::gater, before, after, "GATER: DRAW", true);
+    EXPECT_EQ (lastStep(), "GATER: DRAW");
+    gater.commitGaterPattern (fxt::gater, after, after, "GATER: DRAW", true); // unchanged: no step
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    ASSERT_TRUE (undo());
+    EXPECT_EQ (proc->getFxGaterPattern (1).levels[2], before.levels[2]);
+
+    gater.togglePingPong();
+    EXPECT_EQ (lastStep(), "GATER: PING-PONG ON");
+}
