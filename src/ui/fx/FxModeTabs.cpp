@@ -505,22 +505,37 @@ bool FxSlotStrip::setLaneInOneStep (int lane, float value, const juce::String& s
     return true;
 }
 
+namespace
+{
+// Shape 3: one named step holding the model action, or a preview stored without a step.
+template <typename Action, typename Record, typename Store>
+void commitModelRecord (PALIXAudioProcessor& p, juce::AudioProcessorValueTreeState& tree, int slot, const Record& before,
+                        const Record& after, bool same, const juce::String& stepName, bool commit, Store store)
+{
+    if (! commit)
+    {
+        store (after);
+        return;
+    }
+    if (same)
+        return;
+    palix::commitParameterStep (tree);
+    p.undoManager.beginNamedTransaction (stepName);
+    p.undoManager.perform (new Action (p, slot, before, after));
+    p.undoManager.beginUnnamedTransaction();
+}
+} // namespace
+
 void FxSlotStrip::commitGaterPattern (int unitType, const palix::GaterPattern& before, const palix::GaterPattern& after,
                                       const juce::String& stepName, bool commit)
 {
     if (listedType() != unitType)
         return;
-    if (commit)
-    {
-        if (before.steps == after.steps && before.preset == after.preset && before.levels == after.levels)
-            return;
-        palix::commitParameterStep (tree);
-        processor.undoManager.beginNamedTransaction (stepName);
-        processor.undoManager.perform (new FxGaterAction (processor, slot, before, after));
-        processor.undoManager.beginUnnamedTransaction();
-    }
-    else
-        processor.setFxGaterPattern (slot, after);
+    const bool same = before.steps == after.steps && before.preset == after.preset && before.levels == after.levels;
+    if (commit && same)
+        return;
+    commitModelRecord<FxGaterAction> (processor, tree, slot, before, after, same, stepName, commit,
+                                      [this] (const palix::GaterPattern& g) { processor.setFxGaterPattern (slot, g); });
     gaterCopy = after;
     syncFromModel();
 }
@@ -528,19 +543,10 @@ void FxSlotStrip::commitGaterPattern (int unitType, const palix::GaterPattern& b
 void FxSlotStrip::commitDynCurve (int unitType, const palix::DynCurve& before, const palix::DynCurve& after,
                                   const juce::String& stepName, bool commit)
 {
-    if (listedType() != unitType)
+    if (listedType() != unitType || (commit && before == after))
         return;
-    if (commit)
-    {
-        if (before == after)
-            return;
-        palix::commitParameterStep (tree);
-        processor.undoManager.beginNamedTransaction (stepName);
-        processor.undoManager.perform (new FxDynCurveAction (processor, slot, before, after));
-        processor.undoManager.beginUnnamedTransaction();
-    }
-    else
-        processor.setFxDynCurve (slot, after);
+    commitModelRecord<FxDynCurveAction> (processor, tree, slot, before, after, before == after, stepName, commit,
+                                         [this] (const palix::DynCurve& c) { processor.setFxDynCurve (slot, c); });
     dynCurveCopy = after;
     syncFromModel();
 }
