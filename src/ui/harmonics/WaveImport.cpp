@@ -135,7 +135,7 @@ bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& w
     if (spectrumChanges || nameChanges)
     {
         if (spectrumChanges)
-            p.setOperatorSpectrum (osc, amps, phases, true);
+            p.handOverOperatorSpectrum (osc, amps, phases);
 
         p.undoManager.perform (new HarmonicsAction (p, osc, std::move (beforeAmps), std::move (beforePhases),
                                                     std::move (amps), std::move (phases), beforeName, afterName,
@@ -151,20 +151,29 @@ bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& w
     return true;
 }
 
-bool loadUserWave (PALIXAudioProcessor& p, int osc, const juce::File& file, const juce::String& name)
+bool loadUserWave (PALIXAudioProcessor& p, int osc, const juce::File& file, const juce::String& name,
+                   const WaveApplier& apply)
 {
     userwave::Wave wave;
 
     if (! isOsc (osc) || userwave::readFile (file, wave).isNotEmpty())
         return false;
 
-    applyWaveWithUndo (p, osc, wave, name, "Wave " + letterOf (osc) + ": " + storedWaveName (name));
+    const auto stepName = "Wave " + letterOf (osc) + ": " + storedWaveName (name);
+    if (apply != nullptr)
+        apply (osc, wave, name, stepName);
+    else
+        applyWaveWithUndo (p, osc, wave, name, stepName);
     return true;
 }
 
-bool applyImportedWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& name)
+bool applyImportedWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& name,
+                        const WaveApplier& apply)
 {
-    return applyWaveWithUndo (p, osc, wave, name, "Import wave: OSC " + letterOf (osc) + middleDot() + name.trim());
+    const auto stepName = "Import wave: OSC " + letterOf (osc) + middleDot() + name.trim();
+    if (apply != nullptr)
+        return isOsc (osc) && apply (osc, wave, name, stepName);
+    return applyWaveWithUndo (p, osc, wave, name, stepName);
 }
 
 userwave::SaveResult saveUserWave (PALIXAudioProcessor& p, int osc, const juce::String& typedName,
@@ -179,13 +188,14 @@ userwave::SaveResult saveUserWave (PALIXAudioProcessor& p, int osc, const juce::
     return result;
 }
 
-Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file, TablePtr alreadyRead)
+Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file, TablePtr alreadyRead,
+                        const WaveApplier& apply)
 {
     Outcome outcome;
 
     if (file.hasFileExtension ("varnwt"))
     {
-        if (loadUserWave (p, osc, file, file.getFileNameWithoutExtension()))
+        if (loadUserWave (p, osc, file, file.getFileNameWithoutExtension(), apply))
             outcome.changed = true;
         else
             outcome.message = failed (juce::String::fromUTF8 ("Not an VARN wave file \xe2\x80\x94 it couldn't be read."));
@@ -199,10 +209,10 @@ Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file,
     if (alreadyRead->error.isEmpty() && alreadyRead->frameCount > 0 && alreadyRead->frameSize > 0)
         lastWaveImportFolder() = file.getParentDirectory().getFullPathName();
 
-    return importTable (p, osc, alreadyRead);
+    return importTable (p, osc, alreadyRead, apply);
 }
 
-Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table)
+Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table, const WaveApplier& apply)
 {
     Outcome outcome;
 
@@ -241,7 +251,7 @@ Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table)
         return outcome;
     }
 
-    outcome.changed = applyImportedWave (p, osc, wave, table->name);
+    outcome.changed = applyImportedWave (p, osc, wave, table->name, apply);
     return outcome;
 }
 
@@ -271,10 +281,10 @@ juce::String pickedFrameName (const juce::String& tableName, int frameIndex)
 }
 
 Outcome importPickedFrame (PALIXAudioProcessor& p, int osc, const juce::String& tableName, int frameIndex,
-                           const userwave::Wave& frame)
+                           const userwave::Wave& frame, const WaveApplier& apply)
 {
     Outcome outcome;
-    outcome.changed = applyImportedWave (p, osc, frame, pickedFrameName (tableName, frameIndex));
+    outcome.changed = applyImportedWave (p, osc, frame, pickedFrameName (tableName, frameIndex), apply);
     return outcome;
 }
 
