@@ -3,6 +3,7 @@
 #include "ui/base/ChromeCache.h"
 #include "ui/editor/Placeholder.h"
 #include "ui/osc/OscSection.h"
+#include "ui/osc/SourcePanelHost.h"
 
 #include <array>
 #include <functional>
@@ -41,6 +42,8 @@ public:
     juce::Component& getHarmonics() noexcept { return harmonics; }
     juce::Component& getFmMatrix() noexcept { return fmMatrix; }
     OscSection& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }
+    // The selected operator's source panel over the harmonic section's area.
+    SourcePanelSlot& getSourcePanels() noexcept { return *sourcePanels; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -74,6 +77,7 @@ private:
     std::array<std::unique_ptr<OscSection>, 4> oscStrips;
     PanelPlaceholder fmMatrix { "FM MATRIX" };
     PanelPlaceholder harmonics { "HARMONICS" };
+    std::unique_ptr<SourcePanelSlot> sourcePanels;
     int selectedOp = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPage)

@@ -1,0 +1,124 @@
+#include "ui/osc/SourcePanelHost.h"
+
+#include "processor/PluginProcessor.h"
+#include "ui/osc/AudioInPanel.h"
+#include "ui/osc/FormantPanel.h"
+#include "ui/osc/NoisePanel.h"
+#include "ui/osc/PluckPanel.h"
+
+#include <cmath>
+
+namespace varn
+{
+std::unique_ptr<juce::Component> makeSourcePanel (PALIXAudioProcessor& processor, int osc, int source)
+{
+    switch (source)
+    {
+        case oscSource::noise: return std::make_unique<NoisePanel> (processor, osc);
+        case oscSource::audioIn: return std::make_unique<AudioInPanel> (processor, osc);
+        case oscSource::pluck: return std::make_unique<PluckPanel> (processor, osc);
+        case oscSource::formant: return std::make_unique<FormantPanel> (processor, osc);
+        default: return nullptr;
+    }
+}
+
+void paintSourcePanelChrome (int source, juce::Graphics& g, juce::Rectangle<float> area)
+{
+    switch (source)
+    {
+        case oscSource::noise: NoisePanel::paintChrome (g, area); break;
+        case oscSource::audioIn: AudioInPanel::paintChrome (g, area); break;
+        case oscSource::pluck: PluckPanel::paintChrome (g, area); break;
+        case oscSource::formant: FormantPanel::paintChrome (g, area); break;
+        default: break;
+    }
+}
+
+ModVisPoll* sourcePanelPoll (juce::Component* panel)
+{
+    if (auto* p = dynamic_cast<NoisePanel*> (panel))
+        return &p->getPoll();
+    if (auto* p = dynamic_cast<AudioInPanel*> (panel))
+        return &p->getPoll();
+    if (auto* p = dynamic_cast<PluckPanel*> (panel))
+        return &p->getPoll();
+    if (auto* p = dynamic_cast<FormantPanel*> (panel))
+        return &p->getPoll();
+    return nullptr;
+}
+
+juce::Rectangle<int> sourcePanelArea (int sectionHeight, int top)
+{
+    return { 8, top, 384, juce::jmax (60, sectionHeight - top - 7) };
+}
+
+//==============================================================================
+SourcePanelSlot::SourcePanelSlot (PALIXAudioProcessor& p) : processor (p)
+{
+    setInterceptsMouseClicks (false, true);
+    startTimer (33);
+}
+
+SourcePanelSlot::~SourcePanelSlot()
+{
+    stopTimer();
+    panel.reset();
+}
+
+int SourcePanelSlot::currentSource() const
+{
+    const auto* value = processor.parameters.getRawParameterValue (operatorPrefix (selectedOsc) + "src");
+    const float v = value != nullptr ? value->load() : 0.0f;
+    return std::isfinite (v) ? juce::jlimit (0, 7, (int) std::lround (v)) : 0;
+}
+
+void SourcePanelSlot::setOperator (int osc)
+{
+    selectedOsc = clampOscIndex (osc);
+    refresh();
+}
+
+void SourcePanelSlot::refresh()
+{
+    const int source = currentSource();
+    if (source != shownSource || selectedOsc != shownOsc)
+        rebuild (selectedOsc, source);
+}
+
+void SourcePanelSlot::rebuild (int osc, int source)
+{
+    panel.reset();
+    shownOsc = osc;
+    shownSource = source;
+    panel = makeSourcePanel (processor, osc, source);
+    if (panel != nullptr)
+    {
+        addAndMakeVisible (*panel);
+        panel->setBounds (sourcePanelArea (getHeight(), panelTop));
+        if (auto* audioIn = dynamic_cast<AudioInPanel*> (panel.get()))
+            audioIn->syncMeterTimer();
+    }
+    repaint();
+}
+
+void SourcePanelSlot::paint (juce::Graphics& g)
+{
+    if (panel != nullptr)
+        paintSourcePanelChrome (shownSource, g, panel->getBounds().toFloat());
+}
+
+void SourcePanelSlot::resized()
+{
+    if (panel != nullptr)
+        panel->setBounds (sourcePanelArea (getHeight(), panelTop));
+}
+
+void SourcePanelSlot::timerCallback()
+{
+    refresh();
+    if (auto* poll = sourcePanelPoll (panel.get()))
+        poll->syncToVisibility();
+    if (auto* audioIn = dynamic_cast<AudioInPanel*> (panel.get()))
+        audioIn->syncMeterTimer();
+}
+} // namespace varn
