@@ -88,9 +88,7 @@ AudioInPanel::Reading AudioInPanel::readInput() const
 
 void AudioInPanel::syncMeterTimer()
 {
-    bool visible = true;
-    for (const juce::Component* c = this; c != nullptr && visible; c = c->getParentComponent())
-        visible = c->isVisible();
+    const bool visible = visibleWithParents (*this);
     if (visible && ! isTimerRunning())
         startTimer (33);
     else if (! visible && isTimerRunning())

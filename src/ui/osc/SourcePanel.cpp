@@ -79,6 +79,14 @@ void ModVisPoll::timerCallback()
         callback (changed);
 }
 
+bool visibleWithParents (const juce::Component& component) noexcept
+{
+    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
+}
+
 //==============================================================================
 juce::String operatorPrefix (int osc)
 {

@@ -63,6 +63,9 @@ private:
     std::array<float, liveEntry::count> values {};
 };
 
+// True when the component and every parent of it are visible (desktop or not).
+bool visibleWithParents (const juce::Component& component) noexcept;
+
 // ---- construction helpers -------------------------------------------------------------------
 inline int clampOscIndex (int index) noexcept { return juce::jlimit (0, 3, index); }
 // "op." + the operator letter + ".".

@@ -5,6 +5,7 @@
 #include "ui/osc/FormantPanel.h"
 #include "ui/osc/NoisePanel.h"
 #include "ui/osc/PluckPanel.h"
+#include "ui/osc/SamplePanel.h"
 
 #include <cmath>
 
@@ -18,6 +19,8 @@ std::unique_ptr<juce::Component> makeSourcePanel (PALIXAudioProcessor& processor
         case oscSource::audioIn: return std::make_unique<AudioInPanel> (processor, osc);
         case oscSource::pluck: return std::make_unique<PluckPanel> (processor, osc);
         case oscSource::formant: return std::make_unique<FormantPanel> (processor, osc);
+        case oscSource::sample:
+        case oscSource::granular: return std::make_unique<SamplePanel> (processor, osc, source == oscSource::granular);
         default: return nullptr;
     }
 }
@@ -30,6 +33,8 @@ void paintSourcePanelChrome (int source, juce::Graphics& g, juce::Rectangle<floa
         case oscSource::audioIn: AudioInPanel::paintChrome (g, area); break;
         case oscSource::pluck: PluckPanel::paintChrome (g, area); break;
         case oscSource::formant: FormantPanel::paintChrome (g, area); break;
+        case oscSource::sample:
+        case oscSource::granular: SamplePanel::paintChrome (g, area, source == oscSource::granular); break;
         default: break;
     }
 }
@@ -43,6 +48,8 @@ ModVisPoll* sourcePanelPoll (juce::Component* panel)
     if (auto* p = dynamic_cast<PluckPanel*> (panel))
         return &p->getPoll();
     if (auto* p = dynamic_cast<FormantPanel*> (panel))
+        return &p->getPoll();
+    if (auto* p = dynamic_cast<SamplePanel*> (panel))
         return &p->getPoll();
     return nullptr;
 }
@@ -95,8 +102,7 @@ void SourcePanelSlot::rebuild (int osc, int source)
     {
         addAndMakeVisible (*panel);
         panel->setBounds (sourcePanelArea (getHeight(), panelTop));
-        if (auto* audioIn = dynamic_cast<AudioInPanel*> (panel.get()))
-            audioIn->syncMeterTimer();
+        syncPanelTimers();
     }
     repaint();
 }
@@ -118,7 +124,14 @@ void SourcePanelSlot::timerCallback()
     refresh();
     if (auto* poll = sourcePanelPoll (panel.get()))
         poll->syncToVisibility();
+    syncPanelTimers();
+}
+
+void SourcePanelSlot::syncPanelTimers()
+{
     if (auto* audioIn = dynamic_cast<AudioInPanel*> (panel.get()))
         audioIn->syncMeterTimer();
+    if (auto* samples = dynamic_cast<SamplePanel*> (panel.get()))
+        samples->syncAnimationTimer();
 }
 } // namespace varn

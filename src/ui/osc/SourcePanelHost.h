@@ -59,6 +59,8 @@ public:
 private:
     int currentSource() const;
     void rebuild (int osc, int source);
+    // The meter and animation timers of the panels that have them.
+    void syncPanelTimers();
 
     PALIXAudioProcessor& processor;
     std::unique_ptr<juce::Component> panel;
