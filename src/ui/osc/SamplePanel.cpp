@@ -12,6 +12,7 @@
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 #include "ui/editor/ImportAlert.h"
+#include "ui/harmonics/WaveImport.h"
 
 #include <cmath>
 
@@ -51,13 +52,7 @@ juce::String formatMegabytes (double bytes)
 
 juce::String firstSampleFile (const juce::StringArray& paths)
 {
-    for (const auto& p : paths)
-    {
-        const auto lower = p.toLowerCase();
-        if (lower.endsWith (".wav") || lower.endsWith (".aif") || lower.endsWith (".aiff") || lower.endsWith (".flac"))
-            return p;
-    }
-    return {};
+    return waveimport::firstSampleFile (paths);
 }
 
 juce::Path grainWindowPath (juce::Rectangle<float> r, int shape, bool closed)
