@@ -6,6 +6,7 @@
 #include "ui/osc/NoisePanel.h"
 #include "ui/osc/PluckPanel.h"
 #include "ui/osc/SamplePanel.h"
+#include "ui/osc/WavetablePanel.h"
 
 #include <cmath>
 
@@ -21,6 +22,7 @@ std::unique_ptr<juce::Component> makeSourcePanel (PALIXAudioProcessor& processor
         case oscSource::formant: return std::make_unique<FormantPanel> (processor, osc);
         case oscSource::sample:
         case oscSource::granular: return std::make_unique<SamplePanel> (processor, osc, source == oscSource::granular);
+        case oscSource::wavetable: return std::make_unique<WavetablePanel> (processor, osc);
         default: return nullptr;
     }
 }
@@ -35,6 +37,7 @@ void paintSourcePanelChrome (int source, juce::Graphics& g, juce::Rectangle<floa
         case oscSource::formant: FormantPanel::paintChrome (g, area); break;
         case oscSource::sample:
         case oscSource::granular: SamplePanel::paintChrome (g, area, source == oscSource::granular); break;
+        case oscSource::wavetable: WavetablePanel::paintChrome (g, area); break;
         default: break;
     }
 }
@@ -50,6 +53,8 @@ ModVisPoll* sourcePanelPoll (juce::Component* panel)
     if (auto* p = dynamic_cast<FormantPanel*> (panel))
         return &p->getPoll();
     if (auto* p = dynamic_cast<SamplePanel*> (panel))
+        return &p->getPoll();
+    if (auto* p = dynamic_cast<WavetablePanel*> (panel))
         return &p->getPoll();
     return nullptr;
 }
