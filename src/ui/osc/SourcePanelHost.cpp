@@ -7,6 +7,9 @@
 #include "ui/osc/PluckPanel.h"
 #include "ui/osc/SamplePanel.h"
 #include "ui/osc/WavetablePanel.h"
+#include "ui/osc/WaveFramePicker.h"
+#include "ui/editor/ImportAlert.h"
+#include "ui/harmonics/WaveImport.h"
 
 #include <cmath>
 
@@ -74,7 +77,30 @@ SourcePanelSlot::SourcePanelSlot (PALIXAudioProcessor& p) : processor (p)
 SourcePanelSlot::~SourcePanelSlot()
 {
     stopTimer();
+    chooser.reset();
+    dismissAlertsOwnedBy (*this);
     panel.reset();
+}
+
+void SourcePanelSlot::importWav (int osc)
+{
+    chooser = std::make_unique<juce::FileChooser> (juce::String::fromUTF8 ("Import WAV (OSC ") + juce::String::charToString ((juce::juce_wchar) ('A' + osc)) + ")",
+                                                   juce::File::isAbsolutePath (lastWaveImportFolder()) ? juce::File (lastWaveImportFolder())
+                                                                                       : wavetablesFolder(),
+                                                   "*.wav");
+    juce::Component::SafePointer<SourcePanelSlot> safe (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe, osc] (const juce::FileChooser& fc) {
+                              const auto file = fc.getResult();
+                              if (safe == nullptr || ! file.existsAsFile())
+                                  return;
+                              const auto outcome = waveimport::importWaveFile (safe->processor, osc, file);
+                              if (outcome.pickFrom != nullptr)
+                                  openWaveFramePicker (safe->processor, *safe, sourcePanelArea (safe->getHeight(), panelTop),
+                                                       outcome.pickFrom, osc);
+                              else if (! outcome.message.isEmpty())
+                                  showImportAlert (*safe, outcome.message.title, outcome.message.text);
+                          });
 }
 
 int SourcePanelSlot::currentSource() const
@@ -106,6 +132,8 @@ void SourcePanelSlot::rebuild (int osc, int source)
     if (panel != nullptr)
     {
         addAndMakeVisible (*panel);
+        if (auto* wavetable = dynamic_cast<WavetablePanel*> (panel.get()))
+            wavetable->onImportWav = [this, osc] { importWav (osc); };
         panel->setBounds (sourcePanelArea (getHeight(), panelTop));
         syncPanelTimers();
     }

@@ -61,9 +61,12 @@ private:
     void rebuild (int osc, int source);
     // The meter and animation timers of the panels that have them.
     void syncPanelTimers();
+    // The WAVETABLE panel's IMPORT WAV…: one WAV file, a table of frames through the picker.
+    void importWav (int osc);
 
     PALIXAudioProcessor& processor;
     std::unique_ptr<juce::Component> panel;
+    std::unique_ptr<juce::FileChooser> chooser;
     int selectedOsc = 0;
     int shownOsc = -1, shownSource = -1;
 
