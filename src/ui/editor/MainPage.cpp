@@ -11,7 +11,7 @@ const juce::Identifier& selectOpId()
     return id;
 }
 
-MainPage::MainPage (PALIXAudioProcessor& processor)
+MainPage::MainPage (PALIXAudioProcessor& processor) : fmMatrix (processor)
 {
     static constexpr const char* letters[] = { "A", "B", "C", "D" };
     for (int i = 0; i < 4; ++i)
@@ -28,6 +28,11 @@ MainPage::MainPage (PALIXAudioProcessor& processor)
     addAndMakeVisible (*sourcePanels);
     sourcePanels->setOperator (selectedOp);
     addAndMakeVisible (fmMatrix);
+    fmMatrix.onOpSelected = [this] (int op)
+    {
+        if (op != selectedOp)
+            selectOperator (op);
+    };
 }
 
 MainPage::~MainPage()
@@ -88,6 +93,7 @@ void MainPage::selectOperator (int op)
         return;
     selectedOp = op;
     sourcePanels->setOperator (op);
+    fmMatrix.setSelectedOp (op);
     forwardSelection (op);
 }
 
