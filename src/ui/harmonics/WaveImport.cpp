@@ -94,61 +94,98 @@ int sourceOf (PALIXAudioProcessor& p, int osc)
     return sourceWave;
 }
 
-bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName,
-                        const juce::String& stepName)
+namespace
 {
-    if (! isOsc (osc))
-        return false;
+// What putting a wave on an oscillator changes, worked out before anything changes.
+struct WaveChange
+{
+    int osc = 0;
+    std::vector<float> amps, phases, beforeAmps, beforePhases;
+    juce::String beforeName, afterName;
+    bool spectrumChanges = false, nameChanges = false, sourceChanges = false;
 
+    bool any() const noexcept { return spectrumChanges || nameChanges || sourceChanges; }
+};
+
+WaveChange planWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName)
+{
+    WaveChange c;
+    c.osc = osc;
     constexpr int n = userwave::numPartials;
-    std::vector<float> amps ((size_t) n), phases ((size_t) n);
+    c.amps.resize ((size_t) n);
+    c.phases.resize ((size_t) n);
 
     for (size_t k = 0; k < (size_t) n; ++k)
     {
-        amps[k] = userwave::clampedLevel (wave.amps[k]);
-        phases[k] = userwave::clampedLevel (wave.phases[k]);
+        c.amps[k] = userwave::clampedLevel (wave.amps[k]);
+        c.phases[k] = userwave::clampedLevel (wave.phases[k]);
     }
 
     const auto before = p.getOperatorSpectrum (osc);
-    const auto beforeName = p.getOperatorWaveName (osc);
-    const auto afterName = storedWaveName (waveName);
+    c.beforeName = p.getOperatorWaveName (osc);
+    c.afterName = storedWaveName (waveName);
 
-    const bool spectrumChanges = ! std::equal (amps.begin(), amps.end(), std::begin (before.amps))
-                                 || ! std::equal (phases.begin(), phases.end(), std::begin (before.phases));
-    const bool nameChanges = afterName != beforeName;
-    const bool sourceChanges = p.parameters.getParameter (sourceId (osc)) != nullptr && sourceOf (p, osc) != sourceWave;
-
-    if (! spectrumChanges && ! nameChanges && ! sourceChanges)
-        return false;
+    c.spectrumChanges = ! std::equal (c.amps.begin(), c.amps.end(), std::begin (before.amps))
+                        || ! std::equal (c.phases.begin(), c.phases.end(), std::begin (before.phases));
+    c.nameChanges = c.afterName != c.beforeName;
+    c.sourceChanges = p.parameters.getParameter (sourceId (osc)) != nullptr && sourceOf (p, osc) != sourceWave;
 
     // The spectrum as the processor held it, with its own partial count, so an undo restores it exactly.
     const auto count = (size_t) juce::jlimit (1, n, before.numPartials);
-    std::vector<float> beforeAmps (std::begin (before.amps), std::begin (before.amps) + count);
-    std::vector<float> beforePhases (std::begin (before.phases), std::begin (before.phases) + count);
+    c.beforeAmps.assign (std::begin (before.amps), std::begin (before.amps) + count);
+    c.beforePhases.assign (std::begin (before.phases), std::begin (before.phases) + count);
+    return c;
+}
+
+// Inside the open step: the source back to WAVE, then the spectrum and its name.
+void performWave (PALIXAudioProcessor& p, WaveChange& c)
+{
+    if (c.sourceChanges)
+        palix::setParameterPlain (p.parameters, sourceId (c.osc), (float) sourceWave);
+
+    if (c.spectrumChanges || c.nameChanges)
+    {
+        if (c.spectrumChanges)
+            p.handOverOperatorSpectrum (c.osc, c.amps, c.phases);
+
+        p.undoManager.perform (new HarmonicsAction (p, c.osc, std::move (c.beforeAmps), std::move (c.beforePhases),
+                                                    std::move (c.amps), std::move (c.phases), c.beforeName, c.afterName,
+                                                    true));
+    }
+}
+} // namespace
+
+bool applyWavesWithUndo (PALIXAudioProcessor& p, const std::vector<NamedWave>& waves, const juce::String& stepName)
+{
+    std::vector<WaveChange> changes;
+    for (const auto& w : waves)
+        if (isOsc (w.osc))
+            if (auto c = planWave (p, w.osc, w.wave, w.name); c.any())
+                changes.push_back (std::move (c));
+
+    if (changes.empty())
+        return false;
 
     palix::commitParameterStep (p.parameters);
     p.undoManager.beginNamedTransaction (stepName);
 
-    if (sourceChanges)
-        palix::setParameterPlain (p.parameters, sourceId (osc), (float) sourceWave);
-
-    if (spectrumChanges || nameChanges)
-    {
-        if (spectrumChanges)
-            p.handOverOperatorSpectrum (osc, amps, phases);
-
-        p.undoManager.perform (new HarmonicsAction (p, osc, std::move (beforeAmps), std::move (beforePhases),
-                                                    std::move (amps), std::move (phases), beforeName, afterName,
-                                                    true));
-    }
+    for (auto& c : changes)
+        performWave (p, c);
 
     p.parameters.copyState();
     p.undoManager.beginUnnamedTransaction();
 
     if (p.onSpectrumChanged)
-        p.onSpectrumChanged (osc);
+        for (const auto& c : changes)
+            p.onSpectrumChanged (c.osc);
 
     return true;
+}
+
+bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName,
+                        const juce::String& stepName)
+{
+    return applyWavesWithUndo (p, { { osc, wave, waveName } }, stepName);
 }
 
 bool loadUserWave (PALIXAudioProcessor& p, int osc, const juce::File& file, const juce::String& name,

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PALIXAudioProcessor;
 
@@ -58,6 +59,16 @@ int sourceOf (PALIXAudioProcessor& p, int osc);
 // False, with no step made, for an index outside 0..3 or when nothing would change.
 bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName,
                         const juce::String& stepName);
+
+// Several oscillators' waves as one undo step named stepName (each as applyWaveWithUndo puts
+// it); false, with no step made, when none of them would change anything.
+struct NamedWave
+{
+    int osc = 0;
+    userwave::Wave wave;
+    juce::String name;
+};
+bool applyWavesWithUndo (PALIXAudioProcessor& p, const std::vector<NamedWave>& waves, const juce::String& stepName);
 
 // A ".varnwt" file read into the oscillator under `name` as the step "Wave <letter>: <name>".
 // False, with nothing changed, when the file is refused.
