@@ -99,8 +99,19 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
 {
     // The store follows the processor's rows: every edit, undo and state load reports here,
     // and a row the processor refused never lingers in the store.
-    processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
+    processor.onModRowsChanged = [this] {
+        store.pullFromProcessor();
+        modSection.reloadCurveEditors();
+    };
     store.pullFromProcessor();
+    processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
+    mainPage.onOpSelected = [this] (int op) { modSection.setEnvelopeOscillator (op); };
+    modSection.openInRouteCallback = [this] (int) {
+        auto next = panes;
+        next.paneL = 1;
+        next.paneFull = 0;
+        setPanes (next, true);
+    };
 
     startOperatorImport = [this] (const juce::File& file)
     {
@@ -187,6 +198,8 @@ NativeEditor::~NativeEditor()
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
     processor.onModRowsChanged = nullptr;
+    processor.onModCurveChanged = nullptr;
+    modSection.openInRouteCallback = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();

@@ -10,6 +10,7 @@
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
 #include "ui/filter/FilterSection.h"
+#include "ui/mod/ModSection.h"
 #include "ui/fx/FxPage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -127,7 +128,7 @@ private:
     FxPage fxPage { processor };
     PanelPlaceholder routePage { "ROUTE PAGE" };
     FeedbackLayer feedback;
-    PanelPlaceholder modSection { "MODULATION" };
+    ModSection modSection { processor };
     FilterSection filterSection { processor };
     PanelPlaceholder header { "HEADER" };
     PanelPlaceholder keyboardBar { "KEYBOARD" };
