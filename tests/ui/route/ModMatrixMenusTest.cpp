@@ -13,8 +13,6 @@ using varn::destinationDisplayName;
 TEST_F (MatrixPanel, DestinationNames)
 {
     setFxType (1, 1); // DELAY
-    const auto caption = varn::resolveFxParamId ("fx.1.p0", &p.parameters).caption;
-    ASSERT_FALSE (caption.isEmpty());
 
     const std::pair<const char*, const char*> cases[] = {
         { "master.vol", "MASTER \xc2\xb7 VOL" },
@@ -37,7 +35,7 @@ TEST_F (MatrixPanel, DestinationNames)
     for (const auto& [id, name] : cases)
         EXPECT_EQ (destinationDisplayName (id, &p.parameters), u8 (name)) << id;
 
-    EXPECT_EQ (destinationDisplayName ("fx.1.p0", &p.parameters), u8 ("FX 2 \xc2\xb7 DELAY ") + caption);
+    EXPECT_EQ (destinationDisplayName ("fx.1.p0", &p.parameters), u8 ("FX 2 \xc2\xb7 DELAY TIME"));
     EXPECT_EQ (destinationDisplayName ("fx.1.p0", nullptr), u8 ("FX 2 \xc2\xb7 PARAM 1"));
 }
 
