@@ -13,6 +13,7 @@
 #include "ui/mod/ModSection.h"
 #include "ui/route/RoutePage.h"
 #include "ui/fx/FxPage.h"
+#include "ui/keys/KeyboardBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -135,7 +136,7 @@ private:
     ModSection modSection { processor };
     FilterSection filterSection { processor };
     PanelPlaceholder header { "HEADER" };
-    PanelPlaceholder keyboardBar { "KEYBOARD" };
+    KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
