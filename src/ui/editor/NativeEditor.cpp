@@ -99,8 +99,22 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
 {
     // The store follows the processor's rows: every edit, undo and state load reports here,
     // and a row the processor refused never lingers in the store.
-    processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
+    processor.onModRowsChanged = [this] {
+        store.pullFromProcessor();
+        modSection.reloadCurveEditors();
+    };
     store.pullFromProcessor();
+    processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
+    mainPage.onOpSelected = [this] (int op) { modSection.setEnvelopeOscillator (op); };
+    modSection.openInRouteCallback = [this] (int source) {
+        auto next = panes;
+        next.paneL = 1;
+        next.paneFull = 0;
+        setPanes (next, true);
+        if (const int row = routePage.matrix.firstRowOfSource (source); row >= 0)
+            routePage.matrix.scrollToRow (row);
+    };
+    installRoutePage();
 
     // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
     processor.onSpectrumChanged = [this] (int)
@@ -188,6 +202,55 @@ void NativeEditor::installTabs()
     }
 }
 
+void NativeEditor::installRoutePage()
+{
+    auto& matrix = routePage.matrix;
+    matrix.sourceNameFor = [this] (int source)
+    {
+        return source >= modSource::macro1 && source < modSource::macro1 + 8
+                   ? processor.getMacroDisplayName (source - modSource::macro1)
+                   : modSourceName (source);
+    };
+    matrix.refreshSourceNames();
+    processor.onMacroNamesChanged = [this] { routePage.matrix.refreshSourceNames(); };
+
+    routePage.graph.onOpenNode = [this] (int node) { openRouteNode (node); };
+    routePage.graph.onSelectOsc = [this] (int osc)
+    {
+        mainPage.selectOperator (osc);
+        modSection.setEnvelopeOscillator (osc);
+    };
+}
+
+void NativeEditor::openRouteNode (int node)
+{
+    auto next = panes;
+    if (node >= 0 && node <= 3)
+    {
+        mainPage.selectOperator (node);
+        modSection.setEnvelopeOscillator (node);
+        next.paneL = 0;
+    }
+    else if (node == 4 || node == 5)
+    {
+        next.paneR = 0;
+        next.paneMatFull = false;
+        filterSection.selectFilter (node - 4);
+    }
+    else if (node >= 6 && node <= 8)
+    {
+        next.paneL = 2;
+        fxPage.setFocusedStack (node - 6);
+    }
+    else
+    {
+        return;
+    }
+    next.paneFull = 0;
+    if (palix::paneLayoutsDiffer (next, panes))
+        setPanes (next, true);
+}
+
 void NativeEditor::sizeInitially()
 {
     const auto stored = storedEditorSize (processor);
@@ -200,6 +263,12 @@ NativeEditor::~NativeEditor()
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
     processor.onModRowsChanged = nullptr;
+    processor.onModCurveChanged = nullptr;
+    modSection.openInRouteCallback = nullptr;
+    processor.onMacroNamesChanged = nullptr;
+    routePage.graph.onOpenNode = nullptr;
+    routePage.graph.onSelectOsc = nullptr;
+    routePage.matrix.sourceNameFor = nullptr;
     processor.onSpectrumChanged = nullptr;
     processor.onVoicingChanged = nullptr;
     feedback.onUndo = nullptr;
@@ -291,6 +360,16 @@ void NativeEditor::applyPanes()
     {
         fxPage.multiView = fxFull; // all three stacks side by side exactly in the full-width layout
         fxPage.applyStackViewMode();
+    }
+    const bool compact = ! panes.paneMatFull;
+    if (routePage.showChain != (panes.paneL == 1) || routePage.showMatrix != matrixShown
+        || routePage.compactMatrix != compact)
+    {
+        routePage.showChain = panes.paneL == 1;
+        routePage.showMatrix = matrixShown;
+        routePage.compactMatrix = compact;
+        routePage.resized();
+        invalidateChrome (routePage);
     }
     routePage.setVisible (panes.paneL == 1 || matrixShown);
     modSection.setVisible (! fxFull && panes.paneR == 0);

@@ -10,6 +10,8 @@
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
 #include "ui/filter/FilterSection.h"
+#include "ui/mod/ModSection.h"
+#include "ui/route/RoutePage.h"
 #include "ui/fx/FxPage.h"
 #include "ui/keys/KeyboardBar.h"
 
@@ -101,7 +103,7 @@ public:
     ContentComp& getContent() noexcept { return content; }
     MainPage& getMainPage() noexcept { return mainPage; }
     juce::Component& getFxPage() noexcept { return fxPage; }
-    juce::Component& getRoutePage() noexcept { return routePage; }
+    RoutePage& getRoutePage() noexcept { return routePage; }
     juce::Component& getModSection() noexcept { return modSection; }
     juce::Component& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
@@ -117,6 +119,9 @@ public:
 private:
     void sizeInitially();
     void installTabs();
+    void installRoutePage();
+    // The graph asked to open a node: an osc, a filter or an FX stack.
+    void openRouteNode (int node);
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;
@@ -126,9 +131,9 @@ private:
     ModAssignStore store;
     MainPage mainPage;
     FxPage fxPage { processor };
-    PanelPlaceholder routePage { "ROUTE PAGE" };
+    RoutePage routePage { processor.parameters, store };
     FeedbackLayer feedback;
-    PanelPlaceholder modSection { "MODULATION" };
+    ModSection modSection { processor };
     FilterSection filterSection { processor };
     PanelPlaceholder header { "HEADER" };
     KeyboardBar keyboardBar { processor };
