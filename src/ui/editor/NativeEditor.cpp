@@ -102,10 +102,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
     store.pullFromProcessor();
 
-    startOperatorImport = [this] (const juce::File& file)
-    {
-        runOperatorImport (processor, *this, file);
-    };
+    startOperatorImport = [this] (const juce::File& file) { header.importOperatorPreset (file); };
 
     setLookAndFeel (&look);
     addAndMakeVisible (content);
@@ -313,6 +310,12 @@ void NativeEditor::applyPanes()
         leftTabs[i].setToggleState (panes.paneL == leftTabPane[i], juce::dontSendNotification);
     rightTabs[0].setToggleState (panes.paneR == 0 && ! fxFull, juce::dontSendNotification);
     rightTabs[1].setToggleState (panes.paneR == 1 && ! fxFull, juce::dontSendNotification);
+    header.activeLeftTab = -1;
+    for (size_t i = 0; i < leftTabs.size(); ++i)
+        if (leftTabs[i].getToggleState())
+            header.activeLeftTab = static_cast<int> (i);
+    header.activeRightTab = fxFull ? -1 : (panes.paneR == 1 ? 1 : 0);
+    header.repaint();
 
     layoutChildren();
 }
@@ -339,6 +342,24 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
         || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
     {
         processor.undoManager.redoInFxScope();
+        return true;
+    }
+    // The preset keys leave open menus, alerts and text fields alone.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return false;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+            if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+                return false;
+    if (isLetter (key, 's') && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.saveAction();
+        return true;
+    }
+    if ((key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey))
+        && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.stepPreset (key.isKeyCode (juce::KeyPress::leftKey) ? -1 : 1);
         return true;
     }
     // Every other key goes on (to the framework's focus traversal for Tab).

@@ -6,6 +6,7 @@
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/editor/DefaultLookScope.h"
+#include "ui/editor/HeaderBar.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
@@ -104,6 +105,7 @@ public:
     juce::Component& getModSection() noexcept { return modSection; }
     juce::Component& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
+    HeaderBar& getHeaderBar() noexcept { return header; }
     juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
@@ -129,7 +131,7 @@ private:
     FeedbackLayer feedback;
     PanelPlaceholder modSection { "MODULATION" };
     FilterSection filterSection { processor };
-    PanelPlaceholder header { "HEADER" };
+    HeaderBar header { processor, [this] { store.pullFromProcessor(); } };
     PanelPlaceholder keyboardBar { "KEYBOARD" };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
