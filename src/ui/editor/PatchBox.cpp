@@ -143,7 +143,7 @@ void HeaderBar::PatchBox::showMenu()
     if (query.isNotEmpty())
     {
         const auto matches = findMatches (query);
-        highlightId = matches.empty() ? 0 : itemIdOfIndex (matches.front());
+        highlightId = matches.empty() ? 0 : getItemId (matches.front());
     }
 
     const int generation = ++menuGeneration;
@@ -195,19 +195,32 @@ void HeaderBar::PatchBox::menuFinished (int result, int generation)
 }
 
 // ---- building the menus -----------------------------------------------------------------------
-juce::PopupMenu HeaderBar::PatchBox::buildMenu() { return query.isNotEmpty() ? buildSearchMenu() : buildBrowseMenu(); }
+juce::PopupMenu HeaderBar::PatchBox::buildMenu() { return query.isNotEmpty() ? buildSearchMenu (query) : buildBrowseMenu(); }
 
-juce::String HeaderBar::PatchBox::itemTextOfIndex (int index) const { return getItemText (index); }
-int HeaderBar::PatchBox::itemIdOfIndex (int index) const { return getItemId (index); }
-
-void HeaderBar::PatchBox::addSearchField (juce::PopupMenu& menu)
+HeaderBar::PatchBox::Items HeaderBar::PatchBox::collectItems() const
 {
-    auto field = std::make_unique<SearchField> (query, searchStartMs);
+    Items items;
+    items.selected = getSelectedId();
+    for (juce::PopupMenu::MenuItemIterator it (*getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.itemID != 0)
+        {
+            items.ids.push_back (item.itemID);
+            items.texts.add (item.text);
+        }
+    }
+    return items;
+}
+
+void HeaderBar::PatchBox::addSearchField (juce::PopupMenu& menu, const juce::String& text)
+{
+    auto field = std::make_unique<SearchField> (text, searchStartMs);
     juce::Component::SafePointer<PatchBox> safe (this);
-    field->onTextChange = [safe] (const juce::String& text)
+    field->onTextChange = [safe] (const juce::String& changed)
     {
         if (safe != nullptr)
-            safe->setQuery (text);
+            safe->setQuery (changed);
     };
     juce::PopupMenu::Item item ("SEARCH");
     item.itemID = -1;
@@ -236,38 +249,37 @@ HeaderBar::PatchBox::FolderNode& HeaderBar::PatchBox::descend (FolderNode& root,
     return *node;
 }
 
-bool HeaderBar::PatchBox::containsSelected (const FolderNode& node) const
+bool HeaderBar::PatchBox::containsSelected (const FolderNode& node, const Items& items)
 {
-    const int selected = getSelectedId();
-    if (selected == 0)
+    if (items.selected == 0)
         return false;
     for (const int n : node.entries)
-        if (itemIdOfIndex (n) == selected)
+        if (items.ids[static_cast<size_t> (n)] == items.selected)
             return true;
     for (const auto& child : node.children)
-        if (containsSelected (child))
+        if (containsSelected (child, items))
             return true;
     return false;
 }
 
-void HeaderBar::PatchBox::addEntryItem (juce::PopupMenu& menu, int index)
+void HeaderBar::PatchBox::addEntryItem (juce::PopupMenu& menu, int index, const Items& items)
 {
-    const int id = itemIdOfIndex (index);
-    menu.addItem (id, itemTextOfIndex (index), true, id == getSelectedId());
+    const int id = items.ids[static_cast<size_t> (index)];
+    menu.addItem (id, items.texts[index], true, id == items.selected);
 }
 
-void HeaderBar::PatchBox::addFolderMenu (juce::PopupMenu& into, const FolderNode& node)
+void HeaderBar::PatchBox::addFolderMenu (juce::PopupMenu& into, const FolderNode& node, const Items& items)
 {
     for (const auto& child : node.children)
     {
         juce::PopupMenu sub;
-        addFolderMenu (sub, child);
-        into.addSubMenu (child.name, sub, true, nullptr, containsSelected (child));
+        addFolderMenu (sub, child, items);
+        into.addSubMenu (child.name, std::move (sub), true, nullptr, containsSelected (child, items));
     }
     if (node.children.empty() && node.entries.empty())
         into.addItem (-1, "(EMPTY)", false, false);
     for (const int n : node.entries)
-        addEntryItem (into, n);
+        addEntryItem (into, n, items);
 }
 
 juce::PopupMenu HeaderBar::PatchBox::buildBrowseMenu()
@@ -276,23 +288,41 @@ juce::PopupMenu HeaderBar::PatchBox::buildBrowseMenu()
     if (listFolders)
         for (const auto& path : listFolders())
             descend (root, path);
-    const int count = getNumItems();
+    const auto items = collectItems();
+    const int count = static_cast<int> (items.ids.size());
     const bool foldersMatch = entryFolders.size() == count;
+    // Entries of one folder come one after another: the node of the last folder is kept
+    // (it stays valid until a descent makes a new node, which replaces it).
+    juce::String lastFolder;
+    FolderNode* lastNode = nullptr;
     for (int n = 0; n < count; ++n)
-        (foldersMatch ? descend (root, entryFolders[n]) : root).entries.push_back (n);
+    {
+        if (! foldersMatch)
+        {
+            root.entries.push_back (n);
+            continue;
+        }
+        const auto& folder = entryFolders.getReference (n);
+        if (lastNode == nullptr || folder != lastFolder)
+        {
+            lastNode = &descend (root, folder);
+            lastFolder = folder;
+        }
+        lastNode->entries.push_back (n);
+    }
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
-    addSearchField (menu);
+    addSearchField (menu, {});
     menu.addSeparator();
     for (const auto& child : root.children)
     {
         juce::PopupMenu sub;
-        addFolderMenu (sub, child);
-        menu.addSubMenu (child.name, sub, true, nullptr, containsSelected (child));
+        addFolderMenu (sub, child, items);
+        menu.addSubMenu (child.name, std::move (sub), true, nullptr, containsSelected (child, items));
     }
     for (const int n : root.entries)
-        addEntryItem (menu, n);
+        addEntryItem (menu, n, items);
 
     if (count > 0 || ! root.children.empty())
         menu.addSeparator();
@@ -305,12 +335,17 @@ juce::PopupMenu HeaderBar::PatchBox::buildBrowseMenu()
 
 std::vector<int> HeaderBar::PatchBox::findMatches (const juce::String& text) const
 {
+    return findMatches (text, getNumItems());
+}
+
+std::vector<int> HeaderBar::PatchBox::findMatches (const juce::String& text, int itemCount) const
+{
     juce::StringArray tokens;
     tokens.addTokens (text.trim().toLowerCase(), " \t", {});
     tokens.removeEmptyStrings();
 
     std::vector<int> matches;
-    const int limit = std::min (getNumItems(), searchTexts.size());
+    const int limit = std::min (itemCount, searchTexts.size());
     for (int i = 0; i < limit; ++i)
     {
         const auto& haystack = searchTexts.getReference (i);
@@ -327,26 +362,26 @@ std::vector<int> HeaderBar::PatchBox::findMatches (const juce::String& text) con
     return matches;
 }
 
-juce::PopupMenu HeaderBar::PatchBox::buildSearchMenu()
+juce::PopupMenu HeaderBar::PatchBox::buildSearchMenu (const juce::String& text)
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
-    addSearchField (menu);
+    addSearchField (menu, text);
     menu.addSeparator();
 
-    const auto matches = findMatches (query);
+    const auto items = collectItems();
+    const auto matches = findMatches (text, static_cast<int> (items.ids.size()));
     if (matches.empty())
         menu.addItem (-1, "NO MATCHES", false, false);
 
-    const int selected = getSelectedId();
     const int shown = std::min (static_cast<int> (matches.size()), maxResultRows);
     for (int k = 0; k < shown; ++k)
     {
         const int index = matches[static_cast<size_t> (k)];
-        const int id = itemIdOfIndex (index);
-        const auto text = itemTextOfIndex (index);
+        const int id = items.ids[static_cast<size_t> (index)];
+        const auto& label = items.texts.getReference (index);
         const auto folder = index < rowFolders.size() ? rowFolders[index] : juce::String();
-        menu.addCustomItem (id, std::make_unique<ResultRow> (text, folder, id == selected), nullptr, text);
+        menu.addCustomItem (id, std::make_unique<ResultRow> (label, folder, id == items.selected), nullptr, label);
     }
     if (static_cast<int> (matches.size()) > maxResultRows)
         menu.addItem (-1, juce::String (static_cast<int> (matches.size()) - maxResultRows) + " MORE (TYPE TO NARROW)", false,

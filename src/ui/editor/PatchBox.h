@@ -43,7 +43,7 @@ public:
     // The menu for the current query: the search menu when it is not empty, else the browse menu.
     juce::PopupMenu buildMenu();
     juce::PopupMenu buildBrowseMenu();
-    juce::PopupMenu buildSearchMenu();
+    juce::PopupMenu buildSearchMenu (const juce::String& text);
     // Entry indices whose search text holds every word of the query, in list order.
     std::vector<int> findMatches (const juce::String& text) const;
     // What a finished menu's result does.
@@ -114,13 +114,21 @@ private:
         std::vector<FolderNode> children;
         std::vector<int> entries;
     };
+    // The box's items with a non-zero id, in order, read once per menu: the combo box
+    // finds an item by index only by walking its list.
+    struct Items
+    {
+        std::vector<int> ids;
+        juce::StringArray texts;
+        int selected = 0;
+    };
+    Items collectItems() const;
     static FolderNode& descend (FolderNode& root, const juce::String& path);
-    bool containsSelected (const FolderNode& node) const;
-    void addFolderMenu (juce::PopupMenu& into, const FolderNode& node);
-    void addEntryItem (juce::PopupMenu& menu, int index);
-    void addSearchField (juce::PopupMenu& menu);
-    juce::String itemTextOfIndex (int index) const;
-    int itemIdOfIndex (int index) const;
+    static bool containsSelected (const FolderNode& node, const Items& items);
+    static void addFolderMenu (juce::PopupMenu& into, const FolderNode& node, const Items& items);
+    static void addEntryItem (juce::PopupMenu& menu, int index, const Items& items);
+    void addSearchField (juce::PopupMenu& menu, const juce::String& text);
+    std::vector<int> findMatches (const juce::String& text, int itemCount) const;
 
     juce::String query;
     double searchStartMs = -1.0;
