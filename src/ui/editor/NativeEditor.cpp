@@ -6,6 +6,7 @@
 #include "ui/base/KnobFace.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/ImportAlert.h"
+#include "ui/editor/UndoHistory.h"
 
 namespace varn
 {
@@ -115,6 +116,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     content.addAndMakeVisible (header);
     content.addAndMakeVisible (keyboardBar);
     installTabs();
+    installUndoHistory();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
     feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
@@ -183,6 +185,7 @@ NativeEditor::~NativeEditor()
 {
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
+    removeUndoHistory();
     processor.onModRowsChanged = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
@@ -220,6 +223,8 @@ void NativeEditor::layoutChildren()
     leftTabs[2].setBounds (h.x + 97, h.y + 8, 48, 18);
     rightTabs[0].setBounds (h.x + 970, h.y + 8, 42, 18);
     rightTabs[1].setBounds (h.x + 1014, h.y + 8, 38, 18);
+    undoChip->setBounds (h.x + 712, h.y + 4, 26, 26);
+    redoChip->setBounds (h.x + 742, h.y + 4, 26, 26);
 
     mainPage.setBounds (rects::leftColumn);
     fxPage.setBounds (panes.paneFull == 1 ? rects::wideColumns : rects::leftColumn);

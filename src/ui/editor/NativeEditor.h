@@ -36,7 +36,9 @@ using PaneState = palix::PaneLayout;
 class NativeEditor : public juce::AudioProcessorEditor,
                      public juce::DragAndDropContainer,
                      public juce::FileDragAndDropTarget,
-                     public ModAssignHost
+                     public ModAssignHost,
+                     public juce::Timer,
+                     public juce::ChangeListener
 {
 public:
     explicit NativeEditor (PALIXAudioProcessor& processor);
@@ -112,12 +114,35 @@ public:
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
     FeedbackLayer& getFeedback() noexcept { return feedback; }
 
+    // ---- the undo history (UndoHistory.cpp) -------------------------------------------------
+    class HistoryChip;
+    class UndoGestureTracker;
+    HistoryChip& getUndoChip() noexcept { return *undoChip; }
+    HistoryChip& getRedoChip() noexcept { return *redoChip; }
+    juce::MouseListener& getUndoTracker() noexcept;
+    void updateHistoryChips();
+    juce::PopupMenu buildHistoryMenu (bool redo);
+    void showHistoryMenu (bool redo);
+    // A history menu's result, with the history sizes it was built from.
+    void applyHistoryChoice (int itemId, bool redo, int undoCount, int redoCount);
+    // True while no control keeps an undo step of its own open (an assignment being dragged).
+    bool isUndoIdle() const;
+    const std::array<int, 2>& getHistorySizes() const noexcept { return historySizes; }
+    // The clock of the gesture rules (replaced by tests).
+    std::function<double()> undoClockMs;
+    bool mouseHeld = false;
+    double lastMouseActivityMs = -1e12, lastWheelMs = -1e12;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     // The pane value of each left tab in the order OSC, FX, ROUTE.
     static constexpr std::array<int, 3> leftTabPane { 0, 2, 1 };
 
 private:
     void sizeInitially();
     void installTabs();
+    void installUndoHistory();
+    void removeUndoHistory();
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;
@@ -137,6 +162,9 @@ private:
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
     int learnGeneration = 1;
+    std::unique_ptr<HistoryChip> undoChip, redoChip;
+    std::unique_ptr<UndoGestureTracker> undoTracker;
+    std::array<int, 2> historySizes { -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };
