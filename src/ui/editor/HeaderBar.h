@@ -86,7 +86,42 @@ public:
     // Shows the alert without blocking; the action runs when it ends with result 1 while the
     // bar still exists. The alert is deleted after its result.
     void runAlert (std::unique_ptr<juce::AlertWindow> alert, AlertAction action);
+    // The same with a handler of every result (it reads the alert's fields before it goes).
+    using AlertHandler = std::function<void (HeaderBar&, int, juce::AlertWindow&)>;
+    void runAlertHandled (std::unique_ptr<juce::AlertWindow> alert, AlertHandler handler);
     juce::AlertWindow* getOpenAlert() const noexcept { return openAlert.getComponent(); }
+
+    // ---- saving ------------------------------------------------------------------------------------
+    // What a typed name and a chosen folder mean: the file to write and whether to ask first
+    // (question 1 another or an existing preset, 2 a factory preset).
+    struct SaveTarget
+    {
+        int question = 0;
+        juce::String name;
+        juce::File file;
+        juce::String copyName;
+        bool asked = false;
+        bool sameAsCurrent = false;
+        juce::String category { "User" };
+        juce::StringArray tags;
+        juce::String folder;
+        bool inFolder = false;
+    };
+    juce::String proposeSaveName();
+    juce::var currentPatchInfo();
+    std::unique_ptr<juce::AlertWindow> makeSaveDialog (const juce::String& proposedName, const juce::String& currentFolder,
+                                                       const juce::StringArray& folders);
+    // The dialog ended with the result: saves or asks as its name and folder say.
+    void saveDialogFinished (int result, juce::AlertWindow& dialog, const juce::StringArray& folders);
+    SaveTarget resolveSaveTarget (const juce::String& typedName, const juce::String& chosenFolder);
+    std::unique_ptr<juce::AlertWindow> makeOverwriteAlert (const SaveTarget& target);
+    void overwriteAnswered (int result, const SaveTarget& target);
+    void savePresetAs (const juce::String& name, const SaveTarget& target, const juce::File& file);
+    juce::File onlyPresetFileNamed (const juce::String& name);
+    // The preset file for a name in a folder: the name's file stem without leading dots.
+    static juce::File presetFileIn (const juce::String& folder, const juce::String& name);
+    // Why a file name cannot be used on every platform the plug-in runs on; empty when it can.
+    static juce::String refusedFileNameReason (const juce::File& file);
 
     // ---- following the processor ---------------------------------------------------------------
     void syncPatchState();
@@ -169,4 +204,9 @@ private:
 
 // The text between two double quote characters.
 juce::String quotedText (const juce::String& text);
+
+// An alert of the header: no icon, the owner as its component and its look, the message
+// given the lines it needs.
+std::unique_ptr<juce::AlertWindow> makeHeaderAlert (juce::Component& owner, const juce::String& title,
+                                                    const juce::String& message);
 } // namespace varn

@@ -2,6 +2,7 @@
 
 #include "ui/base/DrawKit.h"
 #include "ui/base/Styling.h"
+#include "ui/editor/PatchBox.h"
 
 namespace varn
 {
@@ -42,9 +43,16 @@ juce::Rectangle<int> HeaderBar::HeaderLnf::labelBounds (const juce::String& num,
     return { static_cast<int> (b - 5.0f), 1, std::max (static_cast<int> (c - b) + 10, 10), h - 2 };
 }
 
-void HeaderBar::HeaderLnf::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                                         juce::ComboBox& box)
+// Only the preset box wears the header's face; other combo boxes that take this look (those
+// of the header's dialogs) keep the editor's.
+void HeaderBar::HeaderLnf::drawComboBox (juce::Graphics& g, int width, int height, bool down, int bx, int by, int bw,
+                                         int bh, juce::ComboBox& box)
 {
+    if (dynamic_cast<PatchBox*> (&box) == nullptr)
+    {
+        VarnLookAndFeel::drawComboBox (g, width, height, down, bx, by, bw, bh, box);
+        return;
+    }
     const juce::Rectangle<float> r (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height));
     paintChamferedWellFill (g, r, chamferSize (r, 7.0f), lcdTop, glass);
 
@@ -74,10 +82,20 @@ void HeaderBar::HeaderLnf::drawComboBox (juce::Graphics& g, int width, int heigh
     }
 }
 
-juce::Font HeaderBar::HeaderLnf::getComboBoxFont (juce::ComboBox&) { return cachedFont (fontKind::tabular, 12.0f, false, 0.01f); }
+juce::Font HeaderBar::HeaderLnf::getComboBoxFont (juce::ComboBox& box)
+{
+    if (dynamic_cast<PatchBox*> (&box) == nullptr)
+        return VarnLookAndFeel::getComboBoxFont (box);
+    return cachedFont (fontKind::tabular, 12.0f, false, 0.01f);
+}
 
 void HeaderBar::HeaderLnf::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
+    if (dynamic_cast<PatchBox*> (&box) == nullptr)
+    {
+        VarnLookAndFeel::positionComboBoxText (box, label);
+        return;
+    }
     label.setBounds (labelBounds (textProperty (box, numId()), textProperty (box, tagId()), box.getWidth(),
                                   box.getHeight()));
     label.setFont (getComboBoxFont (box));

@@ -150,17 +150,14 @@ void HeaderBar::stepPreset (int delta)
 }
 
 // ---- alerts -----------------------------------------------------------------------------------
-namespace
-{
-std::unique_ptr<juce::AlertWindow> makeAlert (juce::Component& owner, const juce::String& title,
-                                              const juce::String& message)
+std::unique_ptr<juce::AlertWindow> makeHeaderAlert (juce::Component& owner, const juce::String& title,
+                                                    const juce::String& message)
 {
     auto alert = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, &owner);
     styleAlertWindow (*alert, &owner, message);
     alert->getProperties().set (props::varnMaxLines, std::max (3, message.retainCharacters ("\n").length() + 2));
     return alert;
 }
-} // namespace
 
 std::unique_ptr<juce::AlertWindow> HeaderBar::makeUnsavedChangesAlert (const juce::String& patchName,
                                                                        const juce::String& actionWord,
@@ -174,7 +171,7 @@ std::unique_ptr<juce::AlertWindow> HeaderBar::makeUnsavedChangesAlert (const juc
     else
         question = "Load " + quotedText (target) + " anyway?";
 
-    auto alert = makeAlert (*this, "Unsaved changes",
+    auto alert = makeHeaderAlert (*this, "Unsaved changes",
                             quotedText (patchName) + " has unsaved changes. " + question
                                 + " Undo brings the current sound back.");
     alert->addButton (actionWord, 1, juce::KeyPress (juce::KeyPress::returnKey));
@@ -184,7 +181,7 @@ std::unique_ptr<juce::AlertWindow> HeaderBar::makeUnsavedChangesAlert (const juc
 
 std::unique_ptr<juce::AlertWindow> HeaderBar::makeLoadErrorAlert (const juce::String& presetName)
 {
-    auto alert = makeAlert (*this, "Preset not loaded",
+    auto alert = makeHeaderAlert (*this, "Preset not loaded",
                             quotedText (presetName)
                                 + " could not be loaded: the file is missing or damaged. The current sound is unchanged.");
     alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
@@ -193,16 +190,26 @@ std::unique_ptr<juce::AlertWindow> HeaderBar::makeLoadErrorAlert (const juce::St
 
 void HeaderBar::runAlert (std::unique_ptr<juce::AlertWindow> alert, AlertAction action)
 {
+    runAlertHandled (std::move (alert),
+                     [action = std::move (action)] (HeaderBar& bar, int result, juce::AlertWindow&)
+                     {
+                         if (result == 1 && action)
+                             action (bar);
+                     });
+}
+
+void HeaderBar::runAlertHandled (std::unique_ptr<juce::AlertWindow> alert, AlertHandler handler)
+{
     auto* shown = alert.release();
     openAlert = shown;
     juce::Component::SafePointer<HeaderBar> safe (this);
     juce::Component::SafePointer<juce::AlertWindow> safeAlert (shown);
     shown->enterModalState (true,
                             juce::ModalCallbackFunction::create (
-                                [safe, safeAlert, action = std::move (action)] (int result)
+                                [safe, safeAlert, handler = std::move (handler)] (int result)
                                 {
-                                    if (safe != nullptr && result == 1 && action)
-                                        action (*safe);
+                                    if (safe != nullptr && safeAlert != nullptr && handler)
+                                        handler (*safe, result, *safeAlert);
                                     delete safeAlert.getComponent();
                                 }),
                             false);

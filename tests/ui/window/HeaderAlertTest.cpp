@@ -170,6 +170,16 @@ TEST_F (HeaderAlerts, AnEditorClosedDuringTheQuestionLoadsNothing)
     bar.reset();
     std::unique_ptr<juce::AudioProcessorEditor> made (proc->createEditor());
     auto& editor = dynamic_cast<varn::NativeEditor&> (*made);
+
+    // Ctrl+S opens the save dialog; while it is open the editor passes Ctrl+S on.
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
+    Safe dialog (topAlert());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Save preset");
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0)));
+    press (*dialog, juce::KeyPress::escapeKey);
+    EXPECT_EQ (dialog, nullptr);
+
     proc->patchDirty.store (true);
     editor.getHeaderBar().loadPresetById (1);
     Safe alert (topAlert());
