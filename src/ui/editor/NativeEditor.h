@@ -125,8 +125,9 @@ public:
     void showHistoryMenu (bool redo);
     // A history menu's result, with the history sizes it was built from.
     void applyHistoryChoice (int itemId, bool redo, int undoCount, int redoCount);
-    // True while no control keeps an undo step of its own open (an assignment being dragged).
-    bool isUndoIdle() const;
+    // True while no control keeps an undo step of its own open (an assignment being dragged,
+    // a level of the EZ FM view).
+    bool isUndoIdle();
     const std::array<int, 2>& getHistorySizes() const noexcept { return historySizes; }
     // The clock of the gesture rules (replaced by tests).
     std::function<double()> undoClockMs;

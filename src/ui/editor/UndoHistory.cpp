@@ -119,7 +119,10 @@ void NativeEditor::removeUndoHistory()
 
 juce::MouseListener& NativeEditor::getUndoTracker() noexcept { return *undoTracker; }
 
-bool NativeEditor::isUndoIdle() const { return ! store.isGestureOpen(); }
+bool NativeEditor::isUndoIdle()
+{
+    return ! store.isGestureOpen() && mainPage.getFmMatrix().getEzView().getController().gestureOperator() < 0;
+}
 
 void NativeEditor::updateHistoryChips()
 {

@@ -247,5 +247,14 @@ TEST_F (UndoHistory, AnOpenAssignmentGestureKeepsItsStep)
     store.endAssignGesture();
     EXPECT_TRUE (ed.isUndoIdle());
     EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+
+    // A level drag of the EZ FM view keeps its step open as well.
+    auto& ez = ed.getMainPage().getFmMatrix().getEzView().getController();
+    if (ez.beginLevelGesture (0))
+    {
+        EXPECT_FALSE (ed.isUndoIdle());
+        ez.endLevelGesture();
+    }
+    EXPECT_TRUE (ed.isUndoIdle());
 }
 } // namespace
