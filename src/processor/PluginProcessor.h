@@ -634,8 +634,10 @@ public:
     // Writes a ".varn" file of the sound: the name as given (false when it is blank after
     // trimming), into the target or, when its path is empty, the patches folder's file for the
     // name. On success the sound takes that name and file and is clean.
+    // A failure leaves its reason in `failure` when given ("empty name", "folder not created",
+    // "file not written", or the exception's text).
     bool savePatch (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
-                    const juce::String& author, const juce::File& target);
+                    const juce::String& author, const juce::File& target, juce::String* failure = nullptr);
     // Loads a ".varn" file as one undo step "Load preset"; the parsed object, void on failure.
     // A refused file (by its checks or by the restore) changes nothing: sound, name, file,
     // dirty flag and undo history stay as they were.
