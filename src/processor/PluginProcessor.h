@@ -167,13 +167,16 @@ public:
         PALIXAudioProcessor& processor;
     };
 
-    // Counts the change gestures open on FX parameters.
+    // Counts the change gestures open on FX parameters, and every change of an FX
+    // parameter's value (on whichever thread sets it), so that the audio thread need not
+    // read all of them each block to see that none moved.
     class FxGestureWatch : public juce::AudioProcessorParameter::Listener
     {
     public:
-        void parameterValueChanged (int, float) override {}
+        void parameterValueChanged (int, float) override { valueChanges.fetch_add (1, std::memory_order_release); }
         void parameterGestureChanged (int, bool starting) override { activeGestures += starting ? 1 : -1; }
         std::atomic<int> activeGestures { 0 };
+        std::atomic<juce::uint32> valueChanges { 0 };
     };
 
     // Marks the patch dirty on a sound parameter's change unless edits are suppressed.
@@ -881,6 +884,11 @@ public:
     bool fxSnapshotBuilt = false;
     std::array<const std::atomic<float>*, (size_t) numFxSlots * 14> fxSnapshotSources {};
     bool fxSnapshotSourcesReady = false;
+    // The FX parameters' change count the cached values were read at; they are read
+    // again when it moved, and every fxFullCheckInterval-th block all the same.
+    juce::uint32 fxParamChangesSeen = 0;
+    int fxBlocksSinceFullCheck = 0;
+    static constexpr int fxFullCheckInterval = 64;
     // What the last hand-over to the rack carried: a block with the same snapshot, edit
     // sequence, layout and cleared slots, and a rack of settled empty slots, hands
     // nothing over again (the result would be the same).
