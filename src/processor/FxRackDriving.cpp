@@ -224,8 +224,19 @@ bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
     i = fxSnapshotSources.size();
     bool changed = false;
     constexpr size_t span = (size_t) numFxSlots * 11;
+    // The route bank's sums, unchanged since the last look, need no comparison.
+    const auto sumsCount = modRoutes.sumsChangeCount();
+    const bool sumsSeen = fxSnapshotBuilt && sumsCount == fxModSumsSeen
+                          && fxModInput.linear == modRoutes.globalSums().data()
+                          && fxModInput.semitones == modRoutes.keySums().data();
+    fxModSumsSeen = sumsCount;
     for (const float* mod : { fxModInput.linear, fxModInput.semitones })
     {
+        if (sumsSeen)
+        {
+            i += span;
+            continue;
+        }
         float* dst = cached + i;
         if (mod == nullptr)
         {

@@ -473,6 +473,10 @@ void PALIXAudioProcessor::publishLiveModulation() noexcept
     const auto& linear = modRoutes.globalSums();
     const auto& semitones = modRoutes.keySums();
     constexpr size_t bytes = sizeof (float) * (size_t) kModDestinations;
+    const auto sumsCount = modRoutes.sumsChangeCount();
+    if (liveModEverPublished && sumsCount == liveModSumsSeen)
+        return;
+    liveModSumsSeen = sumsCount;
     if (liveModEverPublished && std::memcmp (linear.data(), liveModLinearSeen.data(), bytes) == 0
         && std::memcmp (semitones.data(), liveModKeySeen.data(), bytes) == 0)
         return;

@@ -886,7 +886,7 @@ public:
     bool fxSnapshotSourcesReady = false;
     // The FX parameters' change count the cached values were read at; they are read
     // again when it moved, and every fxFullCheckInterval-th block all the same.
-    juce::uint32 fxParamChangesSeen = 0;
+    juce::uint32 fxParamChangesSeen = 0, fxModSumsSeen = 0;
     int fxBlocksSinceFullCheck = 0;
     static constexpr int fxFullCheckInterval = 64;
     // What the last hand-over to the rack carried: a block with the same snapshot, edit
@@ -1348,6 +1348,7 @@ public:
     LiveModTable liveModPublished;
     std::array<float, palix::kModDestinations> liveModLinearSeen {}, liveModKeySeen {};
     bool liveModEverPublished = false;
+    juce::uint32 liveModSumsSeen = 0; // the route bank's change count at the last look
     // Any thread: the live offset of the parameter's modulation destination (0 for an id
     // that is no modulation destination, or while a publication could not be read).
     float getDestinationModValue (const juce::String& parameterId) const noexcept;
@@ -1642,6 +1643,7 @@ private:
     std::array<std::atomic<float>, 4 * 64> partialModulation {}; // written by the audio thread
     std::array<float, 4 * 64> partialModulationSeen {};           // the sums last stored (audio thread)
     bool partialModulationStored = false;
+    juce::uint32 partialModulationSumsSeen = 0;
 
     //==========================================================================
     // The routing graph's node layout, the request hub, slot units and the patch's relative
