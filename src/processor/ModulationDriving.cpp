@@ -356,6 +356,8 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
     opEnvDotCount.store (dots, relaxed);
     modEnvDotCount.store (shownMod >= 0 ? dots : 0, relaxed);
     newestVoice = newest;
+    if (newest != nullptr && newest->getCurrentlyPlayingNote() >= 0)
+        newestNoteNumber.store (newest->getCurrentlyPlayingNote(), relaxed);
     newestVoiceIndex.store (newest != nullptr ? newest->voiceIndex : -1, relaxed);
 }
 
