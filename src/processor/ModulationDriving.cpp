@@ -276,6 +276,13 @@ void PALIXAudioProcessor::updateVoiceFeeds (int m) noexcept
 
 void PALIXAudioProcessor::publishOperatorSourceMods (const palix::PALIXVoice* v) noexcept
 {
+    // Without a voice the amounts are the global sums: unchanged since they were last
+    // taken, so are the amounts.
+    const auto sumsCount = modRoutes.sumsChangeCount();
+    if (v == nullptr && opRingFromSums && sumsCount == opRingSumsSeen)
+        return;
+    opRingFromSums = v == nullptr;
+    opRingSumsSeen = sumsCount;
     const auto& global = modRoutes.globalSums();
     for (int k = 0; k < 4; ++k)
         for (size_t i = 0; i < opRingDestinations.size(); ++i)

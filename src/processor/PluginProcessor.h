@@ -1465,6 +1465,15 @@ private:
     palix::handover::SeqFeed<SamplePlayheads> samplePlayheadFeed;
     SamplePlayheads samplePlayheadsWritten;
     bool samplePlayheadsEverWritten = false;
+    bool samplePlayheadsWrittenEmpty = false; // the feed holds the frame of no voice
+    // The route bank's change count when the operators' ring amounts were last taken
+    // from the global sums (no newest voice), and whether they were.
+    juce::uint32 opRingSumsSeen = 0;
+    bool opRingFromSums = false;
+    // What publishMidiValues stored last of the per-note and per-channel values.
+    std::array<float, 128> polyPressureStored {};
+    std::array<float, 48> mpeValuesStored {};
+    bool midiValuesStored = false;
     // End of the modulation sources block.
 
 public:

@@ -214,6 +214,7 @@ struct PALIXVoice::LaneGroup
     bool used[4] {};       // operator k is rendered in some voice
     __m128 phase[4], inc[4], previous[4], lastWrap[4];
     __m128 needed[4], table[4];
+    bool allNeeded[4] {}; // every lane renders operator k (its mask changes nothing)
     __m128 coef[4][4], fm[4][4];
     __m128 level[4], outLevel[4], panL[4], panR[4], width[4], narrow[4];
     bool anyNarrow[4] {};
@@ -325,6 +326,7 @@ struct PALIXVoice::LaneGroup
             previous[k] = _mm_load_ps (prev);
             lastWrap[k] = _mm_setzero_ps();
             needed[k] = maskOf (need);
+            allNeeded[k] = _mm_movemask_ps (needed[k]) == 15;
             table[k] = maskOf (own);
             level[k] = _mm_load_ps (lv);
             outLevel[k] = _mm_load_ps (ol);
@@ -776,8 +778,9 @@ struct PALIXVoice::LaneGroup
                 const __m128 busL = _mm_add_ps (_mm_mul_ps (L.pl[k], l), _mm_mul_ps (L.restR[k], rr));
                 const __m128 busR = _mm_add_ps (_mm_mul_ps (L.pr[k], rr), _mm_mul_ps (L.restL[k], l));
                 const __m128 e = _mm_load_ps (scratch->env[k][j]);
-                _mm_store_ps (scratch->left[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busL)));
-                _mm_store_ps (scratch->right[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busR)));
+                const __m128 valueL = _mm_mul_ps (e, busL), valueR = _mm_mul_ps (e, busR);
+                _mm_store_ps (scratch->left[k][j], allNeeded[k] ? valueL : _mm_and_ps (needed[k], valueL));
+                _mm_store_ps (scratch->right[k][j], allNeeded[k] ? valueR : _mm_and_ps (needed[k], valueR));
                 L.prev[k] = out[k];
             }
         }
