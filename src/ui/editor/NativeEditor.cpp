@@ -105,7 +105,10 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     };
     store.pullFromProcessor();
     processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
-    mainPage.onOpSelected = [this] (int op) { modSection.setEnvelopeOscillator (op); };
+    mainPage.onOpSelected = [this] (int op) {
+        modSection.setEnvelopeOscillator (op);
+        processor.editorOpEnvShown.store (juce::jlimit (0, 3, op));
+    };
     modSection.openInRouteCallback = [this] (int) {
         auto next = panes;
         next.paneL = 1;
