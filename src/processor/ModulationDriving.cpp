@@ -357,6 +357,8 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
     modEnvDotCount.store (shownMod >= 0 ? dots : 0, relaxed);
     newestVoice = newest;
     newestVoiceIndex.store (newest != nullptr ? newest->voiceIndex : -1, relaxed);
+    if (newest != nullptr)
+        lastNoteRandom.store (juce::jlimit (0.0f, 1.0f, newest->rnd), relaxed);
 }
 
 void PALIXAudioProcessor::publishOperatorScope() noexcept

@@ -105,6 +105,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     };
     store.pullFromProcessor();
     processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
+    processor.onMacroNamesChanged = [this] { modSection.getMacroColumn().refreshMacroNames (false); };
     mainPage.onOpSelected = [this] (int op) {
         modSection.setEnvelopeOscillator (op);
         processor.editorOpEnvShown.store (juce::jlimit (0, 3, op));
@@ -202,6 +203,7 @@ NativeEditor::~NativeEditor()
     dismissAlertsOwnedBy (*this);
     processor.onModRowsChanged = nullptr;
     processor.onModCurveChanged = nullptr;
+    processor.onMacroNamesChanged = nullptr;
     modSection.openInRouteCallback = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();

@@ -276,12 +276,16 @@ std::vector<EnvelopeSection::LiveDot> EnvelopeSection::readLiveDots() const
     {
         const auto& source = block[(size_t) i];
         LiveDot dot;
-        dot.stage = source.stage.load (std::memory_order_relaxed);
+        // The processor publishes the envelope's own stage numbers (0 idle, 1 attack .. 4
+        // release); an idle voice has no dot.
+        dot.stage = source.stage.load (std::memory_order_relaxed) - 1;
         if (dot.stage < 0 || dot.stage > 3)
             continue;
         dot.progress = juce::jlimit (0.0f, 1.0f, source.position.load (std::memory_order_relaxed));
         dot.level = juce::jlimit (0.0f, 1.0f, source.level.load (std::memory_order_relaxed));
-        dot.releaseFlag = dot.stage == 3 && source.releasing.load (std::memory_order_relaxed);
+        // Its release mark is set for every release, so it cannot tell a release that began
+        // in the attack: such a voice is placed by its level on the release or decay side.
+        dot.releaseFlag = false;
         dots.push_back (dot);
     }
     return dots;

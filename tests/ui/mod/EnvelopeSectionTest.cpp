@@ -168,11 +168,13 @@ TEST_F (Envelope, LiveDotsSitOnTheirStage)
         d.position = position;
         d.releasing = releasing;
     };
-    publish (0, 2, 0.1f, 0.0f, false); // sustain: on the sustain point whatever its level
-    publish (1, 3, 0.75f, 0.0f, false); // released above the sustain: on the decay segment
-    publish (2, 0, 0.5f, 0.0f, false);
-    publish (3, 7, 0.5f, 0.0f, false); // no such stage: dropped
-    p.opEnvDotCount = 4;
+    // The envelope's own stage numbers: 1 attack, 2 decay, 3 sustain, 4 release, 0 idle.
+    publish (0, 3, 0.1f, 0.0f, false); // sustain: on the sustain point whatever its level
+    publish (1, 4, 0.75f, 0.0f, true); // released above the sustain: on the decay segment
+    publish (2, 1, 0.5f, 0.0f, false);
+    publish (3, 0, 0.5f, 0.0f, false); // idle: no dot
+    publish (4, 9, 0.5f, 0.0f, false); // no such stage: dropped
+    p.opEnvDotCount = 5;
     e.timerCallback();
     const auto& dots = e.getLiveDots();
     ASSERT_EQ (dots.size(), 3u);
