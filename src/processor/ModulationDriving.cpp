@@ -356,6 +356,8 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
     opEnvDotCount.store (dots, relaxed);
     modEnvDotCount.store (shownMod >= 0 ? dots : 0, relaxed);
     newestVoice = newest;
+    if (newest != nullptr && newest->getCurrentlyPlayingNote() >= 0)
+        newestNoteNumber.store (newest->getCurrentlyPlayingNote(), relaxed);
     newestVoiceIndex.store (newest != nullptr ? newest->voiceIndex : -1, relaxed);
     if (newest != nullptr)
         lastNoteRandom.store (juce::jlimit (0.0f, 1.0f, newest->rnd), relaxed);

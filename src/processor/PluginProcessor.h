@@ -1335,6 +1335,18 @@ public:
         std::array<float, palix::kModDestinations> semitones {};
     };
     palix::handover::SeqFeed<LiveModTable> liveModOffsets;
+    // Any thread: a consistent copy of the last published table; false when the audio
+    // thread kept publishing during every try (the copy is then unusable).
+    bool readLiveModulation (LiveModTable& out) const noexcept { return liveModOffsets.readRetrying (out, 64); }
+    // The MIDI note of the newest sounding voice, 60 until a note has sounded (audio thread
+    // writes, anyone reads).
+    std::atomic<int> newestNoteNumber { 60 };
+    // The filter's old key-tracking amount ("filter.<n>.keytrack"), 0 when it is missing.
+    float keytrackValue (int n) const
+    {
+        auto* v = parameters.getRawParameterValue ("filter." + juce::String (n) + ".keytrack");
+        return v != nullptr ? v->load() : 0.0f;
+    }
     // The table last written into the feed: an unchanged table is not written again
     // (idle, the sums stay the same block after block).
     LiveModTable liveModPublished;

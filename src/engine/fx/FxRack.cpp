@@ -802,10 +802,10 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
         if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed)
                                        && scope->filterIndex.load (std::memory_order_relaxed) == v - routing::nodeFilter1)
         {
-            uint32_t w = scope->writeIndex.load (std::memory_order_relaxed);
+            uint32_t w = scope->writeCount.load (std::memory_order_relaxed);
             for (int i = 0; i < count; ++i)
                 scope->ring[(w++) % SectionFilterScope::ringSize].store ((nl[i] + nr[i]) * 0.5f, std::memory_order_relaxed);
-            scope->writeIndex.store (w % SectionFilterScope::ringSize, std::memory_order_release);
+            scope->writeCount.store (w, std::memory_order_release);
         }
     }
 

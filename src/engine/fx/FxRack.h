@@ -71,14 +71,16 @@ struct SectionFilterSettings
 
 // The section-filter scope: the processor owns one, the rack appends the mono sum
 // (left + right) / 2 of the listened filter's output to its ring, and the editor reads
-// the ring behind the write index. Every field is shared between threads.
+// the ring behind the write counter. The counter counts every sample written (it wraps
+// at 2^32; sample i sits at counter % ringSize), so a reader learns how many arrived since
+// it last looked. Every field is shared between threads.
 struct SectionFilterScope
 {
     static constexpr uint32_t ringSize = 65536;
 
     std::atomic<bool> enabled { false };
     std::atomic<int> filterIndex { 0 };
-    std::atomic<uint32_t> writeIndex { 0 }; // used modulo ringSize
+    std::atomic<uint32_t> writeCount { 0 };
     std::array<std::atomic<float>, ringSize> ring {};
 };
 

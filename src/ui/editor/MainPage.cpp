@@ -11,7 +11,7 @@ const juce::Identifier& selectOpId()
     return id;
 }
 
-MainPage::MainPage (PALIXAudioProcessor& processor)
+MainPage::MainPage (PALIXAudioProcessor& processor) : fmMatrix (processor)
 {
     static constexpr const char* letters[] = { "A", "B", "C", "D" };
     for (int i = 0; i < 4; ++i)
@@ -25,6 +25,11 @@ MainPage::MainPage (PALIXAudioProcessor& processor)
     }
     addAndMakeVisible (harmonics);
     addAndMakeVisible (fmMatrix);
+    fmMatrix.onOpSelected = [this] (int op)
+    {
+        if (op != selectedOp)
+            selectOperator (op);
+    };
 }
 
 MainPage::~MainPage()
@@ -83,6 +88,7 @@ void MainPage::selectOperator (int op)
     if (op < 0 || op > 3)
         return;
     selectedOp = op;
+    fmMatrix.setSelectedOp (op);
     forwardSelection (op);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/base/ChromeCache.h"
 #include "ui/editor/Placeholder.h"
+#include "ui/fm/FmMatrixSection.h"
 #include "ui/osc/OscSection.h"
 
 #include <array>
@@ -14,8 +15,8 @@ class PALIXAudioProcessor;
 // oscillator strips A to D, and the FM matrix section below. The page builds, places and
 // connects them: it paints the etched separators, turns a press on a strip into an operator
 // selection, passes a selection on, and hands file drags to the harmonic section.
-// The harmonic and FM matrix sections are placeholders of their rectangles until they are
-// built; the page itself keeps the selected operator meanwhile. Message thread.
+// The harmonic section is a placeholder of its rectangle until it is built; the FM matrix
+// section keeps the editor-wide selected operator, the page mirrors it. Message thread.
 namespace varn
 {
 class MainPage : public juce::Component, public ChromeLayer, public juce::FileDragAndDropTarget
@@ -39,7 +40,7 @@ public:
 
     // The sections, for the editor and the tests.
     juce::Component& getHarmonics() noexcept { return harmonics; }
-    juce::Component& getFmMatrix() noexcept { return fmMatrix; }
+    FmMatrixSection& getFmMatrix() noexcept { return fmMatrix; }
     OscSection& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }
 
     void paint (juce::Graphics& g) override;
@@ -72,7 +73,7 @@ private:
 
     PressSelect pressSelect { *this };
     std::array<std::unique_ptr<OscSection>, 4> oscStrips;
-    PanelPlaceholder fmMatrix { "FM MATRIX" };
+    FmMatrixSection fmMatrix;
     PanelPlaceholder harmonics { "HARMONICS" };
     int selectedOp = 0;
 

@@ -1,5 +1,6 @@
 #include "ui/filter/FilterSection.h"
 
+#include "engine/fx/FxModScaling.h"
 #include "engine/fx/RoutingGraph.h"
 #include "engine/voice/ModMatrix.h"
 #include "params/ChoiceNames.h"
@@ -10,6 +11,7 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Wells.h"
+#include "ui/osc/KeyMod.h"
 #include "ui/route/RoutingGrid.h"
 
 #include <cmath>
@@ -372,6 +374,49 @@ FilterSection::FilterSection (PALIXAudioProcessor& p) : processor (p), tree (p.p
     oscRow.focus = [this] { return focusOsc; };
     addAndMakeVisible (oscRow);
 
+    responseView.getFilterState = [this] (int n, fresp::FilterState& st)
+    {
+        const auto read = readFilterState (n);
+        const float wetGain = st.wetGain;
+        st = read;
+        st.wetGain = wetGain;
+    };
+    responseView.getSelectedFilter = [this] { return selectedFilter; };
+    responseView.getCutoffBand = [this] (int n, ResponseView::Band& band) { readCutoffBand (n, band); };
+    responseView.getAnalyserMode = [this] { return processor.getSpecMode(); };
+    responseView.analyser = &analyser;
+    responseView.onHandleDrag = [this] (int phase, float dCutoff, float dRes) { dragCutoffRes (phase, dCutoff, dRes); };
+    addAndMakeVisible (responseView);
+
+
+    keyToggle.isOn = [this] { return keyActive(); };
+    keyToggle.onClick = [this] { toggleKey(); };
+    keyToggle.onRightClick = [this] { showKeyMenu(); };
+    addAndMakeVisible (keyToggle);
+
+    shownSpecMode = processor.getSpecMode();
+    for (int k = 0; k < 2; ++k)
+    {
+        auto& chip = specToggles[(size_t) k];
+        chip.bit = 1 << k;
+        chip.getAnalyserMode = [this] { return processor.getSpecMode(); };
+        chip.onClick = [this, k]
+        {
+            processor.setSpecMode (juce::jlimit (0, 3, processor.getSpecMode() ^ (1 << k)));
+            syncAnalyser();
+        };
+        addAndMakeVisible (chip);
+    }
+    analyser.setSpeed (processor.getSpecSpeed());
+    speedChip.getSpeed = [this] { return processor.getSpecSpeed(); };
+    speedChip.onClick = [this]
+    {
+        processor.setSpecSpeed ((processor.getSpecSpeed() + 1) % 3);
+        syncAnalyser();
+    };
+    addAndMakeVisible (speedChip);
+    specTimer.callback = [this] { analyserTick(); };
+
     typeStepper.label = [this] { return typeName (selectedFilter).toUpperCase(); };
     typeStepper.step = [this] (int delta) { stepType (delta); };
     typeStepper.openList = [this] { showTypeMenu(); };
@@ -388,17 +433,6 @@ FilterSection::FilterSection (PALIXAudioProcessor& p) : processor (p), tree (p.p
         addAndMakeVisible (tab);
     }
 
-    responseView.getFilterState = [this] (int n, fresp::FilterState& st)
-    {
-        const auto read = readFilterState (n);
-        const float wetGain = st.wetGain;
-        st = read;
-        st.wetGain = wetGain;
-    };
-    responseView.getSelectedFilter = [this] { return selectedFilter; };
-    responseView.onHandleDrag = [this] (int phase, float dCutoff, float dRes) { dragCutoffRes (phase, dCutoff, dRes); };
-    addAndMakeVisible (responseView);
-
     setSize (699, 267);
     selectFilter (0);
     startTimer (41);
@@ -407,6 +441,10 @@ FilterSection::FilterSection (PALIXAudioProcessor& p) : processor (p), tree (p.p
 FilterSection::~FilterSection()
 {
     stopTimer();
+    specTimer.stopTimer();
+    auto& tap = processor.getFilterScope();
+    tap.filterIndex.store (juce::jlimit (0, 1, selectedFilter));
+    tap.enabled.store (false);
     knobs.clear();
     disconnectModStoreClient (*this);
 }
@@ -459,6 +497,7 @@ void FilterSection::selectFilter (int n)
     makeKnob (prefix + "pan", "Pan", [] (double v) { return palix::formatPan (v); }, {});
     makeKnob (prefix + "mix", "Mix", [] (double v) { return palix::formatPercent (v); }, {});
 
+    keyToggle.filterIndex = selectedFilter;
     oscRow.repaint();
     refreshSlopeTabs();
     resized();
@@ -704,20 +743,88 @@ fresp::FilterState FilterSection::readFilterState (int n) const
     auto s = initialFilterState();
     const auto& b = bindings[(size_t) juce::jlimit (0, 1, n)];
     const auto load = [] (std::atomic<float>* v, float fallback) { return v != nullptr ? v->load() : fallback; };
+
+    PALIXAudioProcessor::LiveModTable live;
+    const bool haveLive = processor.readLiveModulation (live);
+    const auto offset = [&] (int destination)
+    {
+        return haveLive && destination >= 0 && destination < palix::kModDestinations ? live.offsets[(size_t) destination] : 0.0f;
+    };
+
     s.on = load (b.on, 0.0f) > 0.5f;
     s.type = rawRounded (b.type, 0);
     s.slope = rawRounded (b.slope, 1);
-    s.cutoff = load (b.cutoff, s.cutoff);
-    s.res = load (b.res, s.res);
     s.special = load (b.special, s.special);
-    s.drive = load (b.drive, s.drive);
-    s.mix = load (b.mix, s.mix);
-    s.pan = load (b.pan, s.pan);
-    s.keytrack = load (b.keytrack, s.keytrack);
-    s.baseCutoff = s.cutoff;
     const auto rate = (float) processor.getSampleRate();
-    s.sampleRate = rate > 1000.0f ? rate : 44100.0f;
+    s.sampleRate = rate > 0.0f ? rate : 44100.0f;
+    s.baseCutoff = load (b.cutoff, 1.0f);
+    s.keytrack = load (b.keytrack, 0.0f);
+
+    const float keyShift = (float) (processor.newestNoteNumber.load (std::memory_order_relaxed) - 60) * s.keytrack / 120.0f;
+    const float cutoff = s.baseCutoff + offset (b.cutoffDest) + keyShift;
+    s.cutoff = juce::jlimit (0.0f, 1.0f, cutoff);
+    if (haveLive && b.cutoffDest >= 0 && b.cutoffDest < palix::kModDestinations)
+        if (const float shift = live.semitones[(size_t) b.cutoffDest]; shift != 0.0f)
+            s.cutoff = palix::fx::applyModShift (palix::destModSpec (b.cutoffDest), cutoff, shift);
+
+    s.res = juce::jlimit (0.0f, 1.0f, load (b.res, 0.0f) + offset (b.resDest));
+    s.drive = juce::jlimit (0.0f, 1.0f, load (b.drive, 0.0f) + offset (b.driveDest));
+    s.mix = juce::jlimit (0.0f, 1.0f, load (b.mix, 1.0f) + offset (b.mixDest));
+    s.pan = juce::jlimit (-1.0f, 1.0f, load (b.pan, 0.0f) + 2.0f * offset (b.panDest));
     return s;
+}
+
+void FilterSection::readCutoffBand (int n, ResponseView::Band& band) const
+{
+    n = juce::jlimit (0, 1, n);
+    const auto& b = bindings[(size_t) n];
+    const float base = b.cutoff != nullptr ? b.cutoff->load() : 1.0f;
+    const float k = b.keytrack != nullptr ? b.keytrack->load() : 0.0f;
+    if (k > 0.5f)
+    {
+        band.keyBand = true;
+        band.keyLow = base - 0.3f * k;
+        band.keyHigh = base + 0.3f * k;
+    }
+    auto* store = linkedStore();
+    if (store == nullptr)
+        return;
+
+    const auto& id = cutoffIds[(size_t) n];
+    float keyDepth = 0.0f;
+    for (const auto& row : store->getRows())
+        if (! row.mute && row.modIdx == keySource && row.target == id)
+            keyDepth = std::max (keyDepth, std::abs (row.depth));
+    if (keyDepth > 0.0f)
+    {
+        // Depth 1 follows the key one semitone per semitone over +-36 semitones.
+        const float span = keyDepth * 36.0f / (12.0f * std::log2 (1000.0f));
+        band.keyLow = band.keyBand ? std::min (band.keyLow, base - span) : base - span;
+        band.keyHigh = band.keyBand ? std::max (band.keyHigh, base + span) : base + span;
+        band.keyBand = true;
+    }
+    band.colour = 0xffe2a07a;
+
+    const int source = store->selectedSource;
+    float low = 0.0f, high = 0.0f;
+    bool matched = false;
+    for (const auto& row : store->getRows())
+    {
+        if (row.mute || row.target != id || source < 0 || row.modIdx != source || row.modIdx == keySource)
+            continue;
+        const float d = row.depth;
+        low += row.bipolar ? -std::abs (d) : std::min (d, 0.0f);
+        high += row.bipolar ? std::abs (d) : std::max (d, 0.0f);
+        if (! matched)
+            band.colour = modSourceColour (row.modIdx).getARGB();
+        matched = true;
+    }
+    if (matched)
+    {
+        band.modBand = true;
+        band.modLow = base + low;
+        band.modHigh = base + high;
+    }
 }
 
 bool FilterSection::sameFilterState (const fresp::FilterState& a, const fresp::FilterState& b) noexcept
@@ -760,6 +867,12 @@ void FilterSection::resized()
         slopeTabs[(size_t) k].setBounds (juce::roundToInt (506.0f + 61.333332f * (float) k), 9, 60, 24);
     for (size_t k = 0; k < knobs.size(); ++k)
         knobs[k]->setBounds (9 + 55 * (int) (k % 2), 127 + 44 * (int) (k / 2), 53, 52);
+    keyToggle.setBounds (131, 243, 48, 15);
+    specToggles[0].setBounds (553, 42, 52, 14);
+    specToggles[1].setBounds (613, 42, 66, 14);
+    speedChip.setBounds (493, 42, 50, 14);
+    analyser.configure (juce::roundToInt ((float) responseView.getWidth() - 20.0f),
+                        juce::roundToInt ((float) responseView.getHeight() - 30.0f));
 }
 
 void FilterSection::visibilityChanged()
@@ -767,7 +880,71 @@ void FilterSection::visibilityChanged()
     if (isVisible())
         startTimer (41);
     else
+    {
         stopTimer();
+        syncAnalyser();
+    }
+}
+
+void FilterSection::syncAnalyser()
+{
+    const int mode = processor.getSpecMode();
+    if (mode != shownSpecMode)
+    {
+        shownSpecMode = mode;
+        analyser.reset();
+        specToggles[0].repaint();
+        specToggles[1].repaint();
+        responseView.repaint();
+    }
+
+    bool showing = mode != 0;
+    for (const juce::Component* c = &responseView; c != nullptr && showing; c = c->getParentComponent())
+        showing = c->isVisible();
+
+    auto& tap = processor.getFilterScope();
+    if (showing != tap.enabled.load() || (showing && analysedFilter != selectedFilter))
+    {
+        tap.filterIndex.store (juce::jlimit (0, 1, selectedFilter));
+        tap.enabled.store (showing);
+        analysedFilter = selectedFilter;
+        if (showing)
+        {
+            analyser.reset();
+            analyser.readPosition = tap.writeCount.load();
+            analyser.discardOlder = true;
+        }
+    }
+
+    if (analyser.fftIndex != processor.getSpecFft())
+    {
+        const int index = juce::jlimit (0, 3, processor.getSpecFft());
+        if (index != analyser.fftIndex)
+            analyser.setFftIndex (index);
+        analyser.reset();
+        if (mode != 0)
+            responseView.repaint();
+    }
+
+    if (analyser.speed != processor.getSpecSpeed())
+    {
+        analyser.setSpeed (processor.getSpecSpeed());
+        speedChip.repaint();
+        if (specTimer.isTimerRunning())
+            specTimer.startTimer (1000 / analyser.framesPerSecond);
+    }
+
+    if (! showing)
+        specTimer.stopTimer();
+    else if (! specTimer.isTimerRunning())
+        specTimer.startTimer (1000 / analyser.framesPerSecond);
+}
+
+void FilterSection::analyserTick()
+{
+    const double rate = processor.getSampleRate();
+    if (analyser.tick (processor.getFilterScope(), rate > 0.0 ? rate : 44100.0, processor.getSpecMode()))
+        responseView.repaint();
 }
 
 void FilterSection::parentHierarchyChanged()
@@ -777,11 +954,17 @@ void FilterSection::parentHierarchyChanged()
 
 void FilterSection::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    repaint (responseArea());
+    responseView.repaint();
+    if (const bool now = keyActive(); now != keyState)
+    {
+        keyState = now;
+        keyToggle.repaint();
+    }
 }
 
 void FilterSection::timerCallback()
 {
+    syncAnalyser();
     if (selectedFilter != shownSelected || typeOf (selectedFilter) != shownType || slopeOf (selectedFilter) != shownSlope)
         refreshSlopeTabs();
 
@@ -792,7 +975,7 @@ void FilterSection::timerCallback()
     for (int i = 0; i < 4; ++i)
         if (isOscLit (i))
             now.litMask |= 1 << i;
-    now.keyState = keyState;
+    now.keyState = keyActive();
 
     const bool first = ! snapshotValid;
     snapshotValid = true;
@@ -814,6 +997,11 @@ void FilterSection::timerCallback()
         routingToggle.repaint();
     if (first || now.routingMode != last.routingMode || now.litMask != last.litMask || selectionChanged)
         oscRow.repaint();
+    if (first || selectionChanged || now.keyState != keyState)
+    {
+        keyState = now.keyState;
+        keyToggle.repaint();
+    }
 
     last = now;
 }

@@ -19,12 +19,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class PALIXAudioProcessor;
+
+namespace palix
+{
+struct SectionFilterScope;
+}
 
 namespace varn
 {
@@ -41,6 +47,18 @@ juce::String filterShortName (int type);
 
 // "12dB" -> "12 dB/oct"; a variant name ("POS") stays as it is.
 juce::String slopeDisplayText (const juce::String& s);
+
+// ---- key tracking of a section filter's cutoff ----------------------------------------------
+// A row of the given source (10 NOTE, 25 KEY) on filter n's cutoff.
+bool isFilterKeyRow (const juce::var& row, int n, int source);
+// The KEY switch's click: 0 a KEY row was added or unmuted, or the old amount became a NOTE
+// row; 1 key tracking was turned off; 2 the modulation matrix is full (nothing changed).
+int setFilterKeyTracking (PALIXAudioProcessor& processor, int n);
+// 0 the old amount can become a NOTE row; 1 there is none; 2 a NOTE row on the cutoff is
+// unipolar or muted; 3 the matrix is full.
+int canConvertFilterKey (PALIXAudioProcessor& processor, int n);
+// The menu's conversion, one undo step "Convert KEY to NOTE mod"; false when refused.
+bool convertFilterKeyToNoteMod (PALIXAudioProcessor& processor, int n);
 
 class FilterSection : public juce::Component,
                       public ChromeLayer,
@@ -122,6 +140,8 @@ public:
         juce::String getTooltip() override;
     };
 
+    class Analyser;
+
     // The response graph: both filters' curves over a log-frequency axis, the selected one in
     // front with a handle that drags cutoff (across) and resonance (up and down), and a hover
     // readout of frequency and level. It holds no settings: everything comes through the
@@ -129,9 +149,21 @@ public:
     class ResponseView : public juce::Component, public ChromeLayer, public tips::Regions
     {
     public:
+        // Where key tracking (KEY) and the selected modulation source (MOD) move a filter's
+        // cutoff, in positions 0..1; the caller zeroes it before asking.
+        struct Band
+        {
+            bool keyBand = false, modBand = false;
+            float keyLow = 0.0f, keyHigh = 0.0f, modLow = 0.0f, modHigh = 0.0f;
+            juce::uint32 colour = 0;
+        };
+
+        std::function<void (int, Band&)> getCutoffBand;
         std::function<void (int, fresp::FilterState&)> getFilterState;
         std::function<int()> getSelectedFilter;
+        std::function<int()> getAnalyserMode;
         std::function<void (int phase, float dCutoff, float dRes)> onHandleDrag;
+        const Analyser* analyser = nullptr;
 
         // The plot for the current size, and the mapping of positions and levels into it.
         juce::Rectangle<float> plot() const noexcept;
@@ -164,12 +196,125 @@ public:
     private:
         float hoverXFor (juce::Point<float> p) const noexcept;
         void setHover (float x);
-        void drawCurve (juce::Graphics& g, const fresp::FilterState& st, bool selected);
+        void drawCurve (juce::Graphics& g, const fresp::FilterState& st, int filter, bool selected);
+        void drawBandBar (juce::Graphics& g, float lo, float hi, float y, juce::Colour colour, const juce::String& label);
         juce::Path curvePath (const fresp::FilterState& st) const;
 
         float hoverX = -1.0f;
         juce::Point<float> handle;
         bool dragging = false;
+    };
+
+    // The KEY switch of the selected filter, over the response view's lower left.
+    class KeyToggle : public juce::Component, public tips::Regions
+    {
+    public:
+        std::function<bool()> isOn;
+        std::function<void()> onClick, onRightClick;
+        int filterIndex = 0;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    // The analyser of the selected filter's output: a short FFT for the whole range and a
+    // long, frequency-reassigned one for the bass, kept as one level per pixel column; a
+    // falling spectrum line with peak hold and a scrolling spectrogram image. Every buffer
+    // is made by the constructor and configure; a tick allocates nothing.
+    class Analyser
+    {
+    public:
+        static constexpr int longSize = 8192;
+        static constexpr int maxShortSize = 8192;
+        static constexpr int maxRowsPerTick = 8;
+        // How far behind the counter a read may reach: the audio thread may be writing the
+        // rest of the ring.
+        static constexpr uint32_t reachableHistory = 63488;
+
+        Analyser();
+
+        void configure (int columns, int rows);
+        void reset();
+        // One analysis step over the samples that arrived since the last; true when the view
+        // must repaint.
+        bool tick (const palix::SectionFilterScope& tap, double sampleRate, int mode);
+        // The spectrogram under, the spectrum line over, inside the plot rectangle.
+        void paintAnalyser (juce::Graphics& g, int mode, juce::Rectangle<float> plot) const;
+        void setFftIndex (int index);
+        void setSpeed (int index);
+
+        int columns = 0, rows = 0;
+        std::vector<float> display, peak, spectrogramColumn, spectrumColumn, bassPower, bassPeakDb, bassWeight;
+        std::vector<double> binLow, binHigh, binCentre;
+        std::vector<double> longRe, longIm;
+        std::vector<float> longRaw, smoothA, smoothB, decimated;
+        double cachedRate = 0.0;
+        int cachedSize = 0;
+        int silentSamples = 0;
+        bool silent = false;
+        bool discardOlder = false;
+        uint32_t readPosition = 0;
+        std::vector<int> holdTicks;
+        juce::Image image;
+        std::vector<float> rowBuffer;
+        int fftIndex = 2, fftSize = 4096;
+        int rowsAdded = 0;
+        double rowPhase = 0.0;
+        int speed = 0, framesPerSecond = 60;
+        int blankRows = 0;
+        uint32_t lastWriteCount = 0;
+        bool primed = false;
+        std::vector<float> shortInput, shortMagnitude;
+        std::vector<double> shortRe, shortIm;
+
+    private:
+        void read (const palix::SectionFilterScope& tap, float* destination, int count, int back) const;
+        void analyse (const palix::SectionFilterScope& tap, double sampleRate, int back);
+        void analyseBass (const float* x, double rate);
+        void analyseShort (double rate);
+        bool pushRows (int count);
+
+        uint32_t tickCounter = 0; // the tap's counter as this tick read it
+        int decimation = 1;
+    };
+
+    // SPECTRUM (bit 1) or SPECTROGRAM (bit 2): a key that toggles its bit of the mode.
+    class SpecToggle : public juce::Component, public tips::Regions
+    {
+    public:
+        int bit = 1;
+        std::function<int()> getAnalyserMode;
+        std::function<void()> onClick;
+
+        juce::String caption() const { return bit == 2 ? "SPECTROGRAM" : "SPECTRUM"; }
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    // SPEED FAST / MED / SLOW: a click cycles the analyser's time base.
+    class SpecSpeedChip : public juce::Component, public tips::Regions
+    {
+    public:
+        std::function<int()> getSpeed;
+        std::function<void()> onClick;
+
+        juce::String speedName() const;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void visitRegions (const Visitor& visit) override;
+    };
+
+    class SpecTimer : public juce::Timer
+    {
+    public:
+        std::function<void()> callback;
+        void timerCallback() override
+        {
+            if (callback)
+                callback();
+        }
     };
 
     // What the previous timer tick saw.
@@ -224,8 +369,23 @@ public:
     bool isOscLit (int i) const;
     void toggleOscRoute (int i);
 
-    // Both filters' plain settings as the response reads them (no live modulation yet).
+    // A filter's settings as the response draws them, with the live modulation the audio
+    // thread published and the old key tracking at the newest note.
     fresp::FilterState readFilterState (int n) const;
+    void readCutoffBand (int n, ResponseView::Band& band) const;
+
+    // KEY: lit when filter n follows the played note (a row or an old amount).
+    bool keyActive() const;
+    void toggleKey();
+    void showKeyMenu();
+    // The right-click menu for a conversion check result (0..3) and its result handler.
+    static juce::PopupMenu makeKeyMenu (int reason);
+    void applyKeyMenuResult (int result, int filter);
+
+    // Brings the analyser and the processor's analysis tap in line with the settings.
+    void syncAnalyser();
+    // The analyser's own timer tick.
+    void analyserTick();
 
     // ---- component ----------------------------------------------------------------------
     void paint (juce::Graphics& g) override;
@@ -244,6 +404,11 @@ public:
     TypeStepper& getTypeStepper() noexcept { return typeStepper; }
     ResponseView& getResponseView() noexcept { return responseView; }
     SlopeTab& getSlopeTab (int k) noexcept { return slopeTabs[(size_t) juce::jlimit (0, 2, k)]; }
+    KeyToggle& getKeyToggle() noexcept { return keyToggle; }
+    SpecToggle& getSpecToggle (int k) noexcept { return specToggles[(size_t) juce::jlimit (0, 1, k)]; }
+    SpecSpeedChip& getSpeedChip() noexcept { return speedChip; }
+    Analyser& getAnalyser() noexcept { return analyser; }
+    SpecTimer& getSpecTimer() noexcept { return specTimer; }
     const std::vector<std::unique_ptr<VarnKnobCell>>& getKnobs() const noexcept { return knobs; }
     // Where the response view goes.
     static juce::Rectangle<int> responseArea() noexcept { return { 125, 40, 566, 220 }; }
@@ -280,6 +445,13 @@ private:
     std::array<SlopeTab, 3> slopeTabs;
     AbcdRow oscRow;
     ResponseView responseView;
+    KeyToggle keyToggle;
+    std::array<SpecToggle, 2> specToggles;
+    SpecSpeedChip speedChip;
+    Analyser analyser;
+    SpecTimer specTimer;
+    int analysedFilter = -1;
+    int shownSpecMode = 0;
     std::vector<std::unique_ptr<VarnKnobCell>> knobs;
     int selectedFilter = 0;
     int focusOsc = 0;

@@ -157,7 +157,36 @@ juce::Path FilterSection::ResponseView::curvePath (const fresp::FilterState& st)
     return path;
 }
 
-void FilterSection::ResponseView::drawCurve (juce::Graphics& g, const fresp::FilterState& st, bool selected)
+void FilterSection::ResponseView::drawBandBar (juce::Graphics& g, float lo, float hi, float y, juce::Colour c,
+                                               const juce::String& label)
+{
+    const float W = (float) getWidth() - 20.0f;
+    lo = juce::jlimit (0.0f, 1.0f, lo);
+    hi = juce::jlimit (0.0f, 1.0f, hi);
+    const float xl = 10.0f + W * lo;
+    const float xr = std::max (xl + 1.0f, 10.0f + W * hi);
+    g.setColour (c.withAlpha ((juce::uint8) 0x47));
+    g.fillRect (xl - 1.0f, y - 1.5f, xr - xl + 2.0f, 6.0f);
+    g.setColour (c);
+    g.fillRect (xl, y, xr - xl, 3.0f);
+    g.fillRect (xl - 0.5f, y - 3.0f, 1.5f, 9.0f);
+    g.fillRect (xr - 0.5f, y - 3.0f, 1.5f, 9.0f);
+
+    const auto text = label + " " + spacedFrequency (lo) + " > " + spacedFrequency (hi);
+    const float u = cachedTextWidth (tabular(), text) + 6.0f;
+    float left = std::min (10.0f + W - u, xr + 5.0f);
+    if (left < xr + 4.0f)
+        left = std::max (xl - u - 5.0f, 10.0f);
+    const juce::Rectangle<float> box (left, y - 5.0f, u, 12.0f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
+    g.fillRect (box);
+    const auto lighten = [] (juce::uint8 v) { return (juce::uint8) (255 - (255 - (int) v) * 20 / 27); };
+    g.setColour (juce::Colour (lighten (c.getRed()), lighten (c.getGreen()), lighten (c.getBlue()), c.getAlpha()));
+    g.setFont (tabular());
+    g.drawText (text, box, juce::Justification::centred, false);
+}
+
+void FilterSection::ResponseView::drawCurve (juce::Graphics& g, const fresp::FilterState& st, int filter, bool selected)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     const float W = w - 20.0f, H = h - 30.0f;
@@ -175,6 +204,31 @@ void FilterSection::ResponseView::drawCurve (juce::Graphics& g, const fresp::Fil
             g.setColour (secondGrey.withAlpha ((juce::uint8) 0x8c));
             g.drawDashedLine ({ 10.0f, y0, 10.0f + W, y0 }, dashes, 2, 1.0f);
         }
+        if (selected && getCutoffBand)
+        {
+            // Faint copies of the curve at the two ends of the range the cutoff moves over.
+            Band band;
+            getCutoffBand (filter, band);
+            if (band.keyBand || band.modBand)
+            {
+                const float lo = band.keyBand && band.modBand ? std::min (band.keyLow, band.modLow)
+                                 : band.keyBand               ? band.keyLow
+                                                              : band.modLow;
+                const float hi = band.keyBand && band.modBand ? std::max (band.keyHigh, band.modHigh)
+                                 : band.keyBand               ? band.keyHigh
+                                                              : band.modHigh;
+                if (hi - lo > 0.01f)
+                {
+                    g.setColour (accent.withAlpha ((juce::uint8) 0x29));
+                    for (float end : { lo, hi })
+                    {
+                        auto ghost = st;
+                        ghost.cutoff = juce::jlimit (0.0f, 1.0f, end);
+                        g.strokePath (curvePath (ghost), juce::PathStrokeType (1.0f));
+                    }
+                }
+            }
+        }
         auto fill = path;
         fill.lineTo (10.0f + W, h + 40.0f);
         fill.lineTo (10.0f, h + 40.0f);
@@ -184,6 +238,16 @@ void FilterSection::ResponseView::drawCurve (juce::Graphics& g, const fresp::Fil
     }
     if (! selected)
         return;
+
+    if (getCutoffBand)
+    {
+        Band band;
+        getCutoffBand (filter, band);
+        if (band.keyBand)
+            drawBandBar (g, band.keyLow, band.keyHigh, h - 26.0f, juce::Colour (0xffe2a07a), "KEY C1-C7");
+        if (band.modBand && band.modHigh - band.modLow > 0.002f)
+            drawBandBar (g, band.modLow, band.modHigh, h - 40.0f, juce::Colour (band.colour), "MOD");
+    }
 
     const float p = juce::jlimit (0.0f, 1.0f, st.cutoff);
     const float hx = 10.0f + W * p;
@@ -200,6 +264,9 @@ void FilterSection::ResponseView::drawCurve (juce::Graphics& g, const fresp::Fil
 void FilterSection::ResponseView::paint (juce::Graphics& g)
 {
     paintChromeUnlessCached (g);
+    if (analyser != nullptr && getAnalyserMode)
+        if (const int mode = getAnalyserMode(); mode != 0)
+            analyser->paintAnalyser (g, mode, plot());
     if (! getFilterState)
         return;
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -218,7 +285,7 @@ void FilterSection::ResponseView::paint (juce::Graphics& g)
         fresp::FilterState st;
         getFilterState (i, st);
         if (st.on)
-            drawCurve (g, st, i == s);
+            drawCurve (g, st, i, i == s);
     }
 
     if (hoverX >= 0.0f && selectedState.on && ! dragging && hoverX >= 10.0f && hoverX <= w - 10.0f)

@@ -159,13 +159,15 @@ TEST (FilterScope, TheListenedFilterFillsTheAnalyserRing)
     Harness h (48000.0, 512);
     auto& p = h.processor();
     auto& scope = p.getFilterScope();
+    EXPECT_EQ (p.newestNoteNumber.load(), 60) << "middle C until a note sounds";
     h.render (1024, { { 0, noteOn (57) } });
-    EXPECT_EQ (scope.writeIndex.load(), 0u) << "nothing is written while the analyser is off";
+    EXPECT_EQ (scope.writeCount.load(), 0u) << "nothing is written while the analyser is off";
+    EXPECT_EQ (p.newestNoteNumber.load(), 57) << "the key tracking the filter panel draws follows this note";
 
     scope.filterIndex.store (0);
     scope.enabled.store (true);
     const auto out = h.render (2048);
-    EXPECT_EQ (scope.writeIndex.load(), 2048u);
+    EXPECT_EQ (scope.writeCount.load(), 2048u);
 
     // The ring holds filter 1's mono output: the signal the instrument plays here, before
     // the master volume (0.8).
@@ -180,5 +182,5 @@ TEST (FilterScope, TheListenedFilterFillsTheAnalyserRing)
 
     scope.enabled.store (false);
     h.render (512);
-    EXPECT_EQ (scope.writeIndex.load(), 2048u);
+    EXPECT_EQ (scope.writeCount.load(), 2048u);
 }

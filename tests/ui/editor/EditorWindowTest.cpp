@@ -425,7 +425,9 @@ TEST_F (EditorWindow, PaintsTheWindowAndItsColumnStates)
     // chassis, and a well is darker than the chassis around it.
     const auto at = [&picture] (int x, int y) { return picture.getPixelAt (juce::roundToInt (x * 1.1), juce::roundToInt (y * 1.1)); };
     EXPECT_NE (at (300, 27).getARGB(), at (300, 5).getARGB());
-    EXPECT_LT (at (200, 400).getBrightness(), at (415, 400).getBrightness() + 0.02f);
+    // (The well is probed in the gap between the FM panel's first two cards.)
+    const auto gap = ed.getContent().getLocalPoint (&ed.getMainPage().getFmMatrix(), juce::Point<int> (100, 150));
+    EXPECT_LT (at (gap.x, gap.y).getBrightness(), at (415, 400).getBrightness() + 0.02f);
 
     struct State
     {

@@ -192,21 +192,22 @@ TEST_F (RackFixture, DefaultGridRunsBothFiltersInSeries)
 TEST_F (RackFixture, FilterScopeRecordsTheListenedFilter)
 {
     auto scope = std::make_unique<SectionFilterScope>();
-    scope->writeIndex = SectionFilterScope::ringSize - 100; // wraps within the block
+    constexpr uint32_t start = 0xffffffffu - 99u; // the counter and the ring both wrap within the block
+    scope->writeCount = start;
     scope->filterIndex = 1;
     rack->setFilterScope (scope.get());
     rack->updateSectionFilter (1, lowpass (0.5f));
 
     render (300); // not enabled yet
-    EXPECT_EQ (scope->writeIndex.load(), SectionFilterScope::ringSize - 100);
+    EXPECT_EQ (scope->writeCount.load(), start);
 
     scope->enabled = true;
     render (300);
-    EXPECT_EQ (scope->writeIndex.load(), 200u);
+    EXPECT_EQ (scope->writeCount.load(), 200u);
     // Default grid with empty stacks: the output is FILTER02's output.
     for (int i = 0; i < 300; ++i)
     {
-        const auto at = (SectionFilterScope::ringSize - 100 + (uint32_t) i) % SectionFilterScope::ringSize;
+        const auto at = (uint32_t) (start + (uint32_t) i) % SectionFilterScope::ringSize;
         ASSERT_FLOAT_EQ (scope->ring[at].load(), (out.getSample (0, i) + out.getSample (1, i)) * 0.5f) << i;
     }
     rack->setFilterScope (nullptr);

@@ -1,0 +1,337 @@
+#include "EzViewFixture.h"
+
+#include "params/ParameterHelp.h"
+#include "processor/UndoManager.h"
+
+using varn::FmMatrixSection;
+using Rect = juce::Rectangle<int>;
+
+namespace
+{
+enum { A, B, C, D };
+const juce::String u8 (const char* s) { return juce::String::fromUTF8 (s); }
+
+// The same section on its ADV face.
+class AdvMatrix : public varn::test::EzView
+{
+protected:
+    AdvMatrix()
+    {
+        p.advancedFm.store (true);
+        section.setEzMode (false);
+        section.menuPresenter = [this] (juce::PopupMenu menu, std::function<void (int)> answer)
+        {
+            shownMenu = std::move (menu);
+            menuAnswer = std::move (answer);
+        };
+        p.undoManager.clearUndoHistory();
+    }
+
+    FmMatrixSection::Levels levelsWith (std::initializer_list<std::pair<int, int>> values)
+    {
+        FmMatrixSection::Levels levels {};
+        for (const auto& [d, l] : values)
+            levels[static_cast<size_t> (d)] = (std::uint8_t) l;
+        return levels;
+    }
+    void drop (const juce::String& text, juce::Point<int> at)
+    {
+        juce::DragAndDropTarget::SourceDetails details (text, nullptr, at);
+        section.itemDragMove (details);
+        section.itemDropped (details);
+    }
+};
+
+std::vector<int> itemIds (const juce::PopupMenu& menu)
+{
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            ids.push_back (it.getItem().itemID);
+    return ids;
+}
+} // namespace
+
+TEST_F (AdvMatrix, LaysOutTheGridAndSwitchesFaces)
+{
+    EXPECT_EQ (section.getCell (B, D).getBounds(), Rect (305, 54, 90, 40));
+    EXPECT_EQ (section.getCell (B, D).getProperties()["pid"].toString(), "mod.B.D");
+    EXPECT_EQ (section.getCell (C, C).getProperties()["pid"].toString(), "op.C.fb");
+    EXPECT_EQ (section.getOut (C).getBounds(), Rect (205, 213, 90, 40));
+    EXPECT_EQ (section.getBadge (D).getBounds(), Rect (308, 157, 14, 14));
+    EXPECT_EQ (section.getToggle().getBounds(), Rect (3, 196, 42, 16));
+    EXPECT_EQ (section.destinationId (5), "mod.B.D");
+    EXPECT_EQ (section.destinationId (14), "out.C");
+    EXPECT_FALSE (ez().isVisible());
+    EXPECT_TRUE (section.getCell (A, B).isVisible());
+
+    // Selection clamps and does not repeat itself.
+    selections.clear();
+    section.setSelectedOp (7);
+    section.setSelectedOp (7);
+    section.setSelectedOp (-2);
+    EXPECT_EQ (selections, (std::vector<int> { D, A }));
+    EXPECT_TRUE ((bool) section.getCell (A, A).getProperties()["selected"]);
+    EXPECT_FALSE ((bool) section.getCell (D, D).getProperties()["selected"]);
+
+    // The keys: the lit one and a right press do nothing; EZ writes the flag.
+    auto& toggle = section.getToggle();
+    press (toggle, { 30.0f, 8.0f });
+    press (toggle, { 8.0f, 8.0f }, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (section.isEzMode());
+    press (toggle, { 8.0f, 8.0f });
+    EXPECT_TRUE (section.isEzMode());
+    EXPECT_FALSE (p.advancedFm.load());
+    EXPECT_TRUE (ez().isVisible());
+    EXPECT_FALSE (section.getCell (A, B).isVisible());
+    EXPECT_TRUE (toggle.tooltipAt ({ 20, 5 }).startsWith ("ADV"));
+    // A state load that changes the flag shows at the next tick.
+    p.advancedFm.store (true);
+    section.timerCallback();
+    EXPECT_FALSE (section.isEzMode());
+}
+
+TEST_F (AdvMatrix, WiresRunFromModulatorRowsIntoTheTargetsAndOut)
+{
+    // A modulating B: along row A from the right of cell (A, A) to column B, then down into (B, B).
+    auto wires = section.computeMatrixWires (levelsWith ({ { 0, 16 } }));
+    ASSERT_EQ (wires.numSegments, 2);
+    const auto& h = wires.segments[0];
+    EXPECT_EQ (juce::Rectangle<float>::leftTopRightBottom (h.x1, h.y1, h.x2, h.y2), juce::Rectangle<float> (95, 24, 55, 0));
+    const auto& v = wires.segments[1];
+    EXPECT_EQ (juce::Point<float> (v.x2, v.y2), juce::Point<float> (150, 54));
+    ASSERT_EQ (wires.numArrows, 1);
+    EXPECT_EQ (wires.arrows[0].uy, 1.0f);
+    // D modulating A runs left and up into the bottom of (A, A).
+    wires = section.computeMatrixWires (levelsWith ({ { 9, 3 } }));
+    EXPECT_EQ (wires.segments[0].x1, 305.0f);
+    EXPECT_EQ (wires.segments[1].y2, 44.0f);
+    EXPECT_EQ (wires.arrows[0].uy, -1.0f);
+
+    // OUT A and OUT C: A's bus piece 50 .. 250, C's on to the right end, one arrow there.
+    wires = section.computeMatrixWires (levelsWith ({ { 12, 20 }, { 14, 5 } }));
+    ASSERT_EQ (wires.numSegments, 6);
+    EXPECT_EQ (wires.segments[4].x1, 50.0f);
+    EXPECT_EQ (wires.segments[4].x2, 250.0f);
+    EXPECT_EQ (wires.segments[4].destination, 12);
+    EXPECT_EQ (wires.segments[5].x2, 392.0f);
+    EXPECT_EQ (wires.segments[5].destination, 14);
+    ASSERT_EQ (wires.numArrows, 1);
+    EXPECT_EQ (juce::Point<float> (wires.arrows[0].x, wires.arrows[0].y), juce::Point<float> (397, 258));
+    EXPECT_EQ (section.wireBounds (wires, 14), Rect (246, 140, 161, 128));
+
+    // Amounts under 0.005 draw no wire; 0.006 a wire of level 1.
+    set ("out.A", 0.0f);
+    set ("mod.A.B", 0.004f);
+    EXPECT_EQ (section.levelsNow()[0], 0);
+    set ("mod.A.B", 0.006f);
+    EXPECT_EQ (section.levelsNow()[0], 1);
+    EXPECT_NEAR (varn::fmAmountToLevel (0.1f), 0.25f, 1e-6);
+    EXPECT_NEAR (varn::fmAmountToLevel (1.0f), 1.0f, 1e-6);
+    EXPECT_EQ (varn::fmAmountToLevel (0.004f), 0.0f);
+
+    // A level change without a wire coming or going repaints by wires only.
+    section.cacheWireLevels();
+    EXPECT_FALSE (section.updateWireLevels (levelsWith ({ { 0, 2 } })));
+    EXPECT_TRUE (section.updateWireLevels (levelsWith ({ { 0, 2 }, { 3, 1 } })));
+}
+
+TEST_F (AdvMatrix, RatioTextsFollowTheTuning)
+{
+    struct Case
+    {
+        int mode, coarse;
+        float fine;
+        int semi, oct;
+        float freq;
+        int multi;
+        const char* text;
+    };
+    for (const auto& c : { Case { 0, 0, 0.0f, 0, 0, 0, 0, "\xc3\x97" "1.00" }, Case { 0, 1, 0.0f, 0, 0, 0, 0, "\xc3\x97" "1.00" },
+                           Case { 0, -1, 0.5f, 0, 0, 0, 0, "\xc3\x97" "0.75" }, Case { 0, 12, 0.5f, 0, 0, 0, 0, "\xc3\x97" "12.5" }, // as the engine plays it
+                           Case { 0, 12, 0.0f, 0, 0, 0, 0, "\xc3\x97" "12.0" },
+                           Case { 0, 1, 0.5f, 0, 0, 0, 0, "\xc3\x97" "1.50" }, Case { 1, 0, 0, 7, 0, 0, 0, "+7st" },
+                           Case { 1, 0, 0, 0, 0, 0, 0, "0st" }, Case { 1, 0, 0, 7, -1, 0, 0, "-5st" },
+                           Case { 2, 0, 0, 0, 0, 440.0f, 4, "440HZ" }, Case { 2, 0, 0, 0, 0, 440.0f, 0, "0.00HZ" },
+                           Case { 2, 0, 0, 0, 0, 150.0f, 5, "1.5k" }, Case { 2, 0, 0, 0, 0, 250.0f, 2, "2.50HZ" } })
+        EXPECT_EQ (FmMatrixSection::ratioText (c.mode, c.coarse, c.fine, c.semi, c.oct, c.freq, c.multi), u8 (c.text)) << c.text;
+
+    set ("op.B.tune", 1.0f);
+    set ("op.B.semi", 7.0f);
+    EXPECT_EQ (section.getCell (B, B).getProperties()["ratio"].toString(), "+7st");
+    set ("op.B.on", 0.0f);
+    EXPECT_FALSE ((bool) section.getCell (B, B).getProperties()["opOn"]);
+}
+
+TEST_F (AdvMatrix, DroppedSourcesBecomeRowsOfTheCell)
+{
+    drop ("mod:12", section.getCell (B, D).getBounds().getCentre());
+    ASSERT_EQ (store().size(), 1);
+    EXPECT_EQ (store().getRows()[0].modIdx, 12);
+    EXPECT_EQ (store().getRows()[0].target, "mod.B.D");
+    EXPECT_EQ (section.getSelectedOp(), B);
+    drop ("mod:12", section.getCell (B, D).getBounds().getCentre());
+    drop ("mod:40", section.getCell (A, B).getBounds().getCentre()); // no such source
+    drop ("mod:3", { 98, 30 });                                       // the gap between cells
+    EXPECT_EQ (store().size(), 1);
+    EXPECT_EQ (section.getDropTarget(), nullptr);
+    drop ("mod:5", section.getOut (C).getBounds().getCentre());
+    EXPECT_EQ (store().getRows()[1].target, "out.C");
+
+    juce::DragAndDropTarget::SourceDetails over ("mod:1", nullptr, section.getCell (A, A).getBounds().getCentre());
+    section.itemDragMove (over);
+    EXPECT_EQ (section.getDropTarget(), &section.getCell (A, A));
+    section.setEzMode (true);
+    EXPECT_FALSE (section.isInterestedInDragSource (over));
+}
+
+TEST_F (AdvMatrix, RailsEditTheSelectedSourceDepth)
+{
+    store().addRow (5, "op.A.fb");
+    store().addRow (6, "mod.C.B");
+    storeChanged();
+    EXPECT_TRUE (section.getRails().empty());
+    EXPECT_EQ (section.getTimerInterval(), FmMatrixSection::slowPollMs);
+    store().selectedSource = 5;
+    store().sendChangeMessage();
+    storeChanged();
+    ASSERT_EQ (section.getRails().size(), 1u);
+    auto& rail = *section.getRails()[0];
+    EXPECT_EQ (rail.getBounds(), Rect (6, 6, 4, 36));
+    EXPECT_EQ (section.getTimerInterval(), FmMatrixSection::fastPollMs);
+    EXPECT_EQ (rail.getTooltip(), "ENV1 A MOD DEPTH" + varn::tipSeparator() + u8 ("drag \xe2\x86\x95 to set how far it moves this amount \xc2\xb7 right-click = remove"));
+
+    store().setDepth (0, 0.0f);
+    p.undoManager.clearUndoHistory();
+    const juce::Point<float> at { 2.0f, 18.0f };
+    press (rail, at);
+    rail.mouseDrag (varn::test::makeMouseEvent (rail, { at.translated (0, -50.0f), juce::ModifierKeys::leftButtonModifier, at, true }));
+    EXPECT_NEAR (store().getRows()[0].depth, 0.5f, 1e-6);
+    rail.mouseDrag (varn::test::makeMouseEvent (rail, { at.translated (0, -50.0f), juce::ModifierKeys::shiftModifier, at, true }));
+    EXPECT_NEAR (store().getRows()[0].depth, 0.1f, 1e-6);
+    rail.mouseDrag (varn::test::makeMouseEvent (rail, { at.translated (0, 500.0f), juce::ModifierKeys::leftButtonModifier, at, true }));
+    EXPECT_FLOAT_EQ (store().getRows()[0].depth, -1.0f);
+    rail.mouseUp (varn::test::makeMouseEvent (rail, { at, {}, at, true }));
+    EXPECT_EQ (undoName(), "Mod depth");
+    EXPECT_FALSE (section.isRailDragging());
+
+    // Its right-click menu is the cell menu of the feedback id, not the operator menu.
+    press (rail, at, juce::ModifierKeys::rightButtonModifier);
+    ASSERT_TRUE (shownMenu.has_value());
+    const auto ids = itemIds (*shownMenu);
+    EXPECT_NE (std::find (ids.begin(), ids.end(), 3), ids.end());
+}
+
+TEST_F (AdvMatrix, OperatorMenuRemovesRowsByWhatTheyAre)
+{
+    store().addRow (0, "out.A");
+    store().addRow (5, "op.A.fb");
+    store().addRow (1, "out.B");
+    store().addRow (6, "op.A.fb");
+    store().addRow (2, "out.C");
+    varn::FmMatrixEz::MenuKeys keys;
+    const auto menu = section.buildOperatorMenu (A, "op.A.fb", keys);
+    EXPECT_EQ (itemIds (menu), (std::vector<int> { 2, 4 }));
+    juce::PopupMenu::MenuItemIterator it (menu);
+    juce::String first;
+    while (it.next())
+        if (it.getItem().itemID == 2)
+            first = it.getItem().text;
+    EXPECT_EQ (first, u8 ("REMOVE ENV1 A \xe2\x86\x92 OP.A.FB"));
+
+    // The rows shift while the menu is open: the answer still removes ENV1 B's row.
+    section.showOperatorMenu (A, "op.A.fb");
+    store().removeRow (0);
+    menuAnswer (4);
+    ASSERT_EQ (store().size(), 3);
+    EXPECT_EQ (store().getRows()[0].target, "op.A.fb");
+    EXPECT_EQ (store().getRows()[0].modIdx, 5);
+    EXPECT_EQ (store().getRows()[2].target, "out.C");
+}
+
+TEST_F (AdvMatrix, TypedAmountsAreOneStepEach)
+{
+    auto& cell = section.getCell (C, A);
+    section.openAmountEntry ("mod.C.A", cell);
+    ASSERT_NE (section.getAmountEntry(), nullptr);
+    EXPECT_EQ (section.getAmountEntry()->getBounds(), Rect (9, 115, 82, 17));
+    const auto opening = section.getAmountEntry()->getText();
+    section.getAmountEntry()->setText ("50", juce::dontSendNotification);
+    section.commitAmountEntry (opening);
+    EXPECT_EQ (section.getAmountEntry(), nullptr);
+    EXPECT_NEAR (value ("mod.C.A"), 0.5f, 1e-6);
+    EXPECT_TRUE (p.undoManager.canUndo());
+
+    p.undoManager.clearUndoHistory();
+    EXPECT_FALSE (section.applyTypedAmount ("mod.C.A", "abc"));
+    EXPECT_FALSE (section.applyTypedAmount ("mod.C.A", "  "));
+    EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_NEAR (value ("mod.C.A"), 0.5f, 1e-6);
+}
+
+TEST_F (AdvMatrix, PaintsCellsWiresAndPreviews)
+{
+    varn::test::writeGallery ("fm-adv", "default", section, 2.0f);
+
+    set ("out.A", 0.8f);
+    set ("out.C", 0.5f);
+    set ("mod.B.A", 0.6f);
+    set ("mod.D.B", 0.3f);
+    set ("mod.C.D", 0.004f);
+    set ("op.B.fb", 0.4f);
+    set ("op.C.src", 3.0f);
+    set ("op.D.src", 1.0f);
+    set ("op.B.on", 0.0f);
+    section.setSelectedOp (B);
+    store().addRow (5, "mod.D.B");
+    store().selectedSource = 5;
+    store().sendChangeMessage();
+    storeChanged();
+    auto& scopes = section.scopes();
+    for (int i = 0; i < 64; ++i)
+    {
+        scopes[0][(size_t) i] = std::sin (juce::MathConstants<float>::twoPi * (float) i / 64.0f);
+        scopes[2][(size_t) i] = (float) (i % 16) / 8.0f - 1.0f;
+    }
+    section.cacheWireLevels();
+    const auto levels = section.getWireLevels();
+    EXPECT_EQ (levels[12], 26);
+    EXPECT_EQ (levels[7], 0); // C into D at 0.004
+    const auto image = varn::test::paintComponentToImage (section, 2.0f);
+    varn::test::writeGalleryImage (image, "fm-adv", "wires-rail-previews", 2.0f);
+
+    // The bus arrow at the right end is drawn in the colour of the last output, C.
+    const auto arrow = image.getPixelAt (2 * 395, 2 * 258);
+    EXPECT_GT (arrow.getBlue(), arrow.getRed());
+
+    juce::DragAndDropTarget::SourceDetails over ("mod:1", nullptr, section.getOut (B).getBounds().getCentre());
+    section.itemDragMove (over);
+    varn::test::writeGallery ("fm-adv", "drop-over-out-b", section, 2.0f);
+    section.itemDragExit (over);
+}
+
+TEST_F (AdvMatrix, CellsTellWhatModulatesThemAndShowTheirFeedback)
+{
+    auto& cell = section.getCell (A, C);
+    const auto plain = cell.getTooltip();
+    EXPECT_FALSE (plain.contains ("MODULATED BY"));
+    store().addRow (5, "mod.A.C");
+    EXPECT_TRUE (cell.getTooltip().startsWith (plain));
+    EXPECT_TRUE (cell.getTooltip().contains ("MODULATED BY ENV1 A"));
+
+    // Feedback at 1 draws a bar w - 12 long from 6 px in, 4 px above the bottom; at 0.005 none.
+    auto& op = section.getCell (B, B);
+    auto barPixels = [&op]
+    {
+        const auto image = varn::test::paintComponentToImage (op, 1.0f);
+        int lit = 0;
+        for (int x = 0; x < 90; ++x)
+            if (image.getPixelAt (x, 36).getGreen() > 200)
+                ++lit;
+        return lit;
+    };
+    set ("op.B.fb", 0.005f);
+    EXPECT_EQ (barPixels(), 0);
+    set ("op.B.fb", 1.0f);
+    EXPECT_NEAR (barPixels(), 78, 1);
+}
