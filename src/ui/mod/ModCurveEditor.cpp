@@ -2,6 +2,9 @@
 
 #include "params/ChoiceNames.h"
 #include "params/ParameterHelp.h"
+#include "params/SyncDivisions.h"
+#include "params/ValueFormats.h"
+#include "processor/UndoManager.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoableActions.h"
 #include "engine/voice/ModCurve.h"
@@ -78,12 +81,21 @@ ModCurveEditor::ModCurveEditor (PALIXAudioProcessor& p) : processor (p)
 {
     phase = processor.modGeneratorFeeds[0].phase.load (std::memory_order_relaxed);
     getProperties().set ("dragHint", utf8 ("DBL-CLICK / ALT-CLICK A POINT = DELETE  \xc2\xb7  DBL-CLICK THE LINE = ADD"));
+    addChildComponent (smoothBox);
+    installSmoothBoxCallbacks();
     bindRandomParameters();
 }
 
 ModCurveEditor::~ModCurveEditor()
 {
+    // An open dialog closes unanswered: its callback deletes it and, the editor gone, does nothing.
+    if (auto* dialog = dynamic_cast<juce::AlertWindow*> (saveDialog.getComponent()))
+    {
+        dialog->setLookAndFeel (nullptr);
+        dialog->exitModalState (0);
+    }
     stopTimer();
+    smoothBox.stopTimer();
 }
 
 juce::String ModCurveEditor::sourceDisplayName() const
@@ -175,6 +187,11 @@ int ModCurveEditor::chipAt (juce::Point<float> p) const
         return 0;
     if (mx >= 43.0f && mx < 89.0f && my >= 4.0f && my < 19.0f)
         return 1;
+    const float b = (float) getHeight() - 18.0f;
+    if (randomOn && mx >= 7.0f && mx < 41.0f && my >= b && my < b + 16.0f)
+        return 2;
+    if (randomOn && mx >= 39.0f && mx < 85.0f && my >= b && my < b + 16.0f)
+        return 3;
     return -1;
 }
 
@@ -266,12 +283,29 @@ void ModCurveEditor::applyShapePoints (const std::vector<float>& flat, const juc
 }
 
 //==============================================================================
-// The random mode switch
+// The random mode of MOD 1..4
 void ModCurveEditor::bindRandomParameters()
 {
-    randomRaw = sourceIndex < 4 ? processor.parameters.getRawParameterValue ("modparam." + juce::String (sourceIndex) + ".random")
-                                : nullptr;
-    randomOn = false;
+    randomRaw = stepRaw = smoothRaw = syncRaw = feelRaw = nullptr;
+    rateParameter = nullptr;
+    if (sourceIndex < 4)
+    {
+        const auto prefix = "modparam." + juce::String (sourceIndex) + ".";
+        auto& tree = processor.parameters;
+        randomRaw = tree.getRawParameterValue (prefix + "random");
+        stepRaw = tree.getRawParameterValue (prefix + "rndstep");
+        smoothRaw = tree.getRawParameterValue (prefix + "rndsmooth");
+        syncRaw = tree.getRawParameterValue (prefix + "sync");
+        feelRaw = tree.getRawParameterValue (prefix + "feel");
+        rateParameter = tree.getParameter (prefix + "rate");
+    }
+    randomOn = stepMode = syncActive = false;
+    rateValue = -1.0f;
+    feelIndex = -1;
+    smoothAmount = 1.0f;
+    readout = {};
+    smoothBox.setVisible (false);
+    resetRandomHistory();
     refreshRandomState();
 }
 
@@ -280,19 +314,399 @@ void ModCurveEditor::refreshRandomState()
     if (sourceIndex >= 4 || randomRaw == nullptr)
         return;
     const bool on = randomRaw->load (std::memory_order_relaxed) > 0.5f;
-    if (on == randomOn)
-        return;
+    const bool step = stepRaw != nullptr && stepRaw->load (std::memory_order_relaxed) > 0.5f;
+    const float smooth = smoothRaw != nullptr ? juce::jlimit (0.0f, 1.0f, smoothRaw->load (std::memory_order_relaxed)) : 1.0f;
+    const float rate = rateParameter != nullptr ? rateParameter->getValue() : 0.0f;
+    const bool sync = syncRaw != nullptr && syncRaw->load (std::memory_order_relaxed) > 0.5f;
+    const int feel = feelRaw != nullptr ? (int) std::lround (feelRaw->load (std::memory_order_relaxed)) : 0;
+    const bool synced = sync && processor.hostTempo->load (std::memory_order_relaxed) > 0.0f;
+
+    const bool changed = on != randomOn || synced != syncActive || step != stepMode
+                         || std::lround (smooth * 100.0f) != std::lround (juce::jlimit (0.0f, 1.0f, smoothAmount) * 100.0f)
+                         || ! juce::exactlyEqual (rate, rateValue) || feel != feelIndex;
+    const bool wasOn = randomOn, wasStep = stepMode, wasSynced = syncActive;
     randomOn = on;
-    phase = processor.modGeneratorFeeds[(size_t) sourceIndex].phase.load (std::memory_order_relaxed);
-    invalidateChrome (*this);
-    repaint();
+    stepMode = step;
+    smoothAmount = smooth;
+    syncActive = synced;
+    rateValue = rate;
+    feelIndex = feel;
+
+    if (on != wasOn)
+    {
+        smoothBox.setVisible (on);
+        resetRandomHistory();
+        phase = processor.modGeneratorFeeds[(size_t) sourceIndex].phase.load (std::memory_order_relaxed);
+        readout = on ? randomReadoutText() : juce::String();
+        invalidateChrome (*this);
+        repaint();
+        return;
+    }
+    if (! on)
+        return;
+    if (synced != wasSynced)
+    {
+        resetRandomHistory();
+        invalidateChrome (*this);
+    }
+    if (step != wasStep)
+        invalidateChrome (*this);
+    if (! changed)
+        return;
+    readout = randomReadoutText();
+    const float w = (float) getWidth();
+    repaint ((int) std::lround (0.38f * w - 3.0f), 2, (int) std::lround (std::max (0.62f * w - 11.0f, 0.0f)), 17);
+    smoothBox.repaint();
 }
 
 void ModCurveEditor::activateChip (int chip)
 {
     if (chip == 0 || chip == 1)
+    {
         if (processor.setModParkedModeWithUndo (sourceIndex, chip == 1))
             refreshRandomState();
+        return;
+    }
+    if (chip == 2 || chip == 3)
+        setModParamWithUndo ("rndstep", chip == 2 ? 1.0f : 0.0f,
+                             sourceDisplayName() + " RANDOM: " + (chip == 2 ? "STEP" : "SMOOTH"));
+}
+
+void ModCurveEditor::setModParamWithUndo (const juce::String& suffix, float normalised, const juce::String& stepName)
+{
+    auto* parameter = processor.parameters.getParameter ("modparam." + juce::String (sourceIndex) + "." + suffix);
+    if (parameter == nullptr || juce::exactlyEqual (parameter->getValue(), normalised))
+        return;
+    palix::commitParameterStep (processor.parameters);
+    processor.undoManager.beginNamedTransaction (stepName);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+    palix::commitParameterStep (processor.parameters);
+    refreshRandomState();
+}
+
+juce::RangedAudioParameter* ModCurveEditor::rndsmoothParameter() const
+{
+    if (sourceIndex >= 4)
+        return nullptr;
+    return processor.parameters.getParameter ("modparam." + juce::String (sourceIndex) + ".rndsmooth");
+}
+
+void ModCurveEditor::resetRandomHistory()
+{
+    history.clear();
+    pickMarks.clear();
+    totalTime = 0.0;
+    lastTickMs = 0.0;
+    if (sourceIndex >= 4)
+        return;
+    const auto& feed = processor.modGeneratorFeeds[(size_t) sourceIndex];
+    lastPickCount = feed.pickCounter.load (std::memory_order_relaxed);
+    const float v = feed.randomValue.load (std::memory_order_relaxed);
+    history.push_back ({ -16.0, v, false });
+    history.push_back ({ 0.0, v, stepMode });
+}
+
+float ModCurveEditor::randomX (double t) const
+{
+    return (float) ((double) getWidth() - 12.0 - (totalTime - t) * 52.0);
+}
+
+void ModCurveEditor::appendRandomSample (double dt, float value, int pickCount, bool running)
+{
+    if (! running)
+    {
+        lastPickCount = pickCount;
+        lastTickMs = 0.0;
+        return;
+    }
+    totalTime += std::max (dt, 0.0);
+    const float v = juce::jlimit (0.0f, 1.0f, value);
+    history.push_back ({ totalTime, v, stepMode });
+    if (pickCount != lastPickCount)
+        pickMarks.push_back ({ totalTime, v });
+    lastPickCount = pickCount;
+    while (history.size() >= 3 && randomX (history[1].time) < 2.0f)
+        history.erase (history.begin());
+    while (! pickMarks.empty() && randomX (pickMarks.front().time) < 2.0f)
+        pickMarks.erase (pickMarks.begin());
+    repaint (6, 2, (int) std::lround ((float) getWidth() - 12.0f), (int) std::lround (plotHeight() + 16.0f));
+}
+
+void ModCurveEditor::tickRandomClock()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double dt = lastTickMs <= 0.0 ? 0.0 : juce::jlimit (0.0, 0.2, (now - lastTickMs) / 1000.0);
+    lastTickMs = now;
+    const double scale = syncActive ? processor.hostTempo->load (std::memory_order_relaxed) / 60.0 : 1.0;
+    bool running;
+    if (runMode == 2)
+        running = syncActive
+                  || (rateParameter != nullptr && rateParameter->convertFrom0to1 (juce::jmax (0.0f, rateValue)) > 0.0f);
+    else
+        running = processor.voiceKeyFlag.load (std::memory_order_relaxed);
+    const auto& feed = processor.modGeneratorFeeds[(size_t) sourceIndex];
+    appendRandomSample (scale * dt, feed.randomValue.load (std::memory_order_relaxed),
+                        feed.pickCounter.load (std::memory_order_relaxed), running);
+}
+
+juce::String ModCurveEditor::formatPickPeriod (double s)
+{
+    if (s >= 100.0)
+        return juce::String ((int) std::lround (s)) + " S";
+    if (s >= 10.0)
+        return juce::String (s, 1) + " S";
+    if (s >= 1.0)
+        return juce::String (s, 2) + " S";
+    if (s >= 0.1)
+        return juce::String ((int) std::lround (s * 1000.0)) + " MS";
+    return juce::String (s * 1000.0, 1) + " MS";
+}
+
+juce::String ModCurveEditor::randomReadoutText() const
+{
+    const auto mode = stepMode ? juce::String ("STEP")
+                               : "SMOOTH " + juce::String ((int) std::lround (juce::jlimit (0.0f, 1.0f, smoothAmount) * 100.0f)) + " %";
+    juce::String period;
+    if (syncActive)
+        period = palix::syncDivisionName (rateValue, juce::jmax (0, feelIndex));
+    else if (rateParameter != nullptr && rateParameter->convertFrom0to1 (juce::jmax (0.0f, rateValue)) > 0.0f)
+        period = formatPickPeriod (juce::jlimit (0.01, 600.0, 1.0 / (double) rateParameter->convertFrom0to1 (rateValue)));
+    else
+        period = "STOPPED AT 0 HZ";
+    const auto pick = period.startsWith ("STOPPED") ? period : "NEW VALUE EVERY " + period;
+    return mode + utf8 (" \xc2\xb7 ") + pick;
+}
+
+juce::String ModCurveEditor::smoothValueText() const
+{
+    if (stepMode)
+        return utf8 ("\xe2\x80\x93");
+    return juce::String ((int) std::lround (juce::jlimit (0.0f, 1.0f, smoothAmount) * 100.0f)) + " %";
+}
+
+bool ModCurveEditor::commitTypedSmooth (const juce::String& text)
+{
+    if (stepMode)
+        return false;
+    const auto parsed = palix::parseValueText (text);
+    if (! parsed.found)
+        return false;
+    const double v = juce::jlimit (0.0, 100.0, parsed.value);
+    setModParamWithUndo ("rndsmooth", (float) (v / 100.0),
+                         sourceDisplayName() + " RANDOM: SMOOTH " + juce::String ((int) std::lround (v)) + " %");
+    return true;
+}
+
+void ModCurveEditor::installSmoothBoxCallbacks()
+{
+    smoothBox.getText = [this] { return smoothValueText(); };
+    smoothBox.getColour = [this] {
+        if (stepMode)
+            return juce::Colour (0xff4a453f);
+        const auto c = sourceColour();
+        auto lift = [] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * 0.8f)); };
+        return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+    };
+    smoothBox.onGestureBegin = [this] {
+        auto* p = rndsmoothParameter();
+        if (p == nullptr)
+            return;
+        palix::commitParameterStep (processor.parameters);
+        processor.undoManager.beginNamedTransaction (sourceDisplayName() + " RANDOM: SMOOTH");
+        p->beginChangeGesture();
+    };
+    smoothBox.onGestureEnd = [this] {
+        if (auto* p = rndsmoothParameter())
+            p->endChangeGesture();
+        palix::commitParameterStep (processor.parameters);
+    };
+    smoothBox.onStep = [this] (int k) {
+        auto* p = rndsmoothParameter();
+        if (stepMode || p == nullptr)
+            return;
+        if (! smoothBox.gestureOpen)
+        {
+            smoothBox.gestureOpen = true;
+            smoothBox.onGestureBegin();
+        }
+        if (! smoothBox.isMouseButtonDown())
+            smoothBox.startTimer (350);
+        const int unit = juce::ModifierKeys::getCurrentModifiers().isShiftDown() ? 1 : 5;
+        const int v = juce::jlimit (0, 100, k * unit + (int) std::lround (juce::jlimit (0.0f, 1.0f, p->getValue()) * 100.0f));
+        p->setValueNotifyingHost ((float) v / 100.0f);
+        refreshRandomState();
+    };
+    smoothBox.onTypedValue = [this] (const juce::String& text) { return commitTypedSmooth (text); };
+    smoothBox.onAltClick = [this] (const juce::MouseEvent&) {
+        auto* p = rndsmoothParameter();
+        if (stepMode || p == nullptr)
+            return;
+        setModParamWithUndo ("rndsmooth", p->getDefaultValue(), sourceDisplayName() + " RANDOM: SMOOTH");
+    };
+    smoothBox.setTooltip ("SMOOTH AMOUNT" + tipSeparator()
+                          + utf8 ("how much of each cycle is spent gliding to the new value: low = slightly rounded steps, "
+                                  "high = long glides, 100 % never holds (a continuous wander). Greyed under STEP \xc2\xb7 ")
+                          + utf8 ("double-click = type a value \xc2\xb7 alt-click = reset to default"));
+}
+
+void ModCurveEditor::SmoothBox::closeGesture()
+{
+    stopTimer();
+    if (! gestureOpen)
+        return;
+    gestureOpen = false;
+    if (onGestureEnd)
+        onGestureEnd();
+}
+
+void ModCurveEditor::SmoothBox::mouseUp (const juce::MouseEvent& e)
+{
+    DragBox::mouseUp (e);
+    closeGesture();
+}
+
+void ModCurveEditor::SmoothBox::timerCallback()
+{
+    closeGesture();
+}
+
+void ModCurveEditor::SmoothBox::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    paintWell (g, { 0.0f, 1.0f, w, std::max (h - 2.0f, 0.0f) }, lcdSurface, glassSurface);
+    const juce::Rectangle<float> box (7.0f, 1.0f, std::max (w - 14.0f, 0.0f), std::max (h - 2.0f, 0.0f));
+    g.setFont (cachedFont (fontKind::tabular, 7.5f, false, 0.06f));
+    g.setColour (dimText);
+    g.drawText ("SMOOTH", box, juce::Justification::centredLeft, false);
+    const auto text = getText ? getText() : juce::String();
+    drawSoftBoldText (g, text, box, juce::Justification::centredRight, getColour ? getColour() : accent,
+                      fontForText (cachedFont (fontKind::tabular, 9.0f, true, 0.0f), text));
+}
+
+void ModCurveEditor::paintRandomChrome (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight(), plotH = plotHeight();
+    const auto warm = juce::Colour (0xffffecd6);
+    for (int i = 1; i <= 3; ++i)
+    {
+        g.setColour (warm.withAlpha (i == 2 ? 0.09f : 0.045f));
+        g.fillRect (juce::Rectangle<float> (8.0f, roundAway ((1.0f - (float) i / 4.0f) * plotH + 10.0f), w - 16.0f, 1.0f));
+    }
+    drawWarmLine (g, h - 18.0f, 8.0f, w - 8.0f, false, 0.14f);
+    for (int c = 1; w - 12.0f - 52.0f * (float) c > 8.0f; ++c)
+    {
+        g.setColour (warm.withAlpha (c % 2 == 0 ? 0.09f : 0.04f));
+        g.fillRect (juce::Rectangle<float> (roundAway (w - 12.0f - 52.0f * (float) c), 10.0f, 1.0f, h - 28.0f));
+    }
+    paintChipPair (g, { 8.0f, 5.0f, 36.0f, 13.0f }, { 44.0f, 5.0f, 44.0f, 13.0f }, "SHAPE", "RANDOM", 1);
+    paintChipPair (g, { 8.0f, h - 17.0f, 32.0f, 14.0f }, { 40.0f, h - 17.0f, 44.0f, 14.0f }, "STEP", "SMOOTH", stepMode ? 0 : 1);
+    g.setFont (cachedFont (fontKind::tabular, 8.0f, false, 0.0f));
+    for (int k : { 4, 2, 0 })
+    {
+        const float n = w - 12.0f - 52.0f * (float) k;
+        g.setColour (dimText.withAlpha ((juce::uint8) 0xcc));
+        g.fillRect (juce::Rectangle<float> (roundAway (n), h - 18.0f, 1.0f, 4.0f));
+        if (k == 0)
+        {
+            g.setColour (accent);
+            g.drawText ("NOW", juce::Rectangle<float> (n - 30.0f, h - 13.0f, 38.0f, 9.0f), juce::Justification::centredRight, false);
+        }
+        else
+        {
+            g.setColour (dimText);
+            g.drawText ("-" + juce::String (k) + " " + (syncActive ? "BEATS" : "S"),
+                        juce::Rectangle<float> (n - 30.0f, h - 13.0f, 60.0f, 9.0f), juce::Justification::centred, false);
+        }
+    }
+}
+
+void ModCurveEditor::paintRandomLine (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight(), plotH = plotHeight();
+    const auto c = sourceColour();
+    auto liftBy = [&c] (float factor) {
+        auto lift = [factor] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * factor)); };
+        return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+    };
+    auto yOf = [plotH] (float v) { return (1.0f - v) * plotH + 10.0f; };
+    if (readout.isNotEmpty())
+    {
+        g.setFont (fontForText (cachedFont (fontKind::tabular, 8.0f, false, 0.08f), readout));
+        g.setColour (liftBy (0.7407407f));
+        g.drawText (readout, juce::Rectangle<float> (0.38f * w, 5.0f, 0.62f * w - 17.0f, 11.0f), juce::Justification::centredRight,
+                    false);
+    }
+    if (history.empty())
+        return;
+    juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (juce::Rectangle<float> (8.0f, 2.0f, w - 16.0f, h - 20.0f).toNearestInt());
+
+    juce::Path line;
+    line.startNewSubPath (randomX (history[0].time), yOf (history[0].value));
+    for (size_t i = 1; i < history.size(); ++i)
+    {
+        const float x = randomX (history[i].time);
+        if (history[i].step)
+            line.lineTo (x, yOf (history[i - 1].value));
+        line.lineTo (x, yOf (history[i].value));
+    }
+
+    const float dashes[] = { 2.0f, 3.0f };
+    for (const auto& mark : pickMarks)
+    {
+        const float x = randomX (mark.time);
+        if (x < 8.0f || x > w - 8.0f)
+            continue;
+        juce::Path tick, dashed;
+        tick.startNewSubPath (roundAway (x) + 0.5f, 10.0f);
+        tick.lineTo (roundAway (x) + 0.5f, h - 18.0f);
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, tick, dashes, 2);
+        g.setColour (c.withAlpha (juce::jlimit (0.0f, 1.0f, (x - 8.0f) / 90.0f) * 0.2f));
+        g.fillPath (dashed);
+    }
+
+    auto fill = line;
+    fill.lineTo (randomX (history.back().time), h - 18.0f);
+    fill.lineTo (randomX (history.front().time), h - 18.0f);
+    fill.closeSubPath();
+    for (int j = 0; j < 6; ++j)
+    {
+        const float x0 = 8.0f + 15.0f * (float) j, x1 = j == 5 ? w - 8.0f : 8.0f + 15.0f * (float) (j + 1);
+        const float m = juce::jlimit (0.0f, 1.0f, ((x1 - x0) / 2.0f + x0 - 8.0f) / 90.0f);
+        juce::Graphics::ScopedSaveState band (g);
+        g.reduceClipRegion ((int) roundAway (x0), 2, (int) roundAway (x1 - x0), (int) (h - 20.0f));
+        g.setGradientFill (juce::ColourGradient (c.withAlpha (0.26f * m), 0.0f, 10.0f, c.withAlpha (0.02f * m), 0.0f, h - 18.0f, false));
+        g.fillPath (fill);
+    }
+
+    g.setGradientFill (juce::ColourGradient (c.withAlpha ((juce::uint8) 0), 8.0f, 0.0f, c.withAlpha ((juce::uint8) 36), 98.0f, 0.0f, false));
+    g.strokePath (line, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.setGradientFill (juce::ColourGradient (c.withAlpha ((juce::uint8) 46), 8.0f, 0.0f, c, 98.0f, 0.0f, false));
+    g.strokePath (line, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    for (const auto& mark : pickMarks)
+    {
+        const float x = randomX (mark.time);
+        if (x < 8.0f || x > w - 8.0f)
+            continue;
+        const float fade = juce::jlimit (0.0f, 1.0f, (x - 8.0f) / 90.0f);
+        const float y = yOf (mark.value);
+        g.setColour (juce::Colour (0xff0b0c0e).withAlpha (0.9f * fade));
+        g.fillEllipse (x - 3.0f, y - 3.0f, 6.0f, 6.0f);
+        g.setColour (c.withAlpha (0.95f * fade));
+        g.drawEllipse (x - 3.0f, y - 3.0f, 6.0f, 6.0f, 1.1f);
+    }
+
+    const float xn = roundAway (w - 12.0f), y = yOf (history.back().value);
+    g.setColour (accent.withAlpha ((juce::uint8) 0xcc));
+    g.fillRect (juce::Rectangle<float> (xn - 0.5f, 6.0f, 1.0f, h - 24.0f));
+    paintGlowAround (g, { xn - 4.5f, y - 4.5f, 9.0f, 9.0f }, 9.0f, 0.55f, accent);
+    g.setColour (accent);
+    g.fillEllipse (xn - 3.5f, y - 3.5f, 7.0f, 7.0f);
+    g.setColour (liftBy (0.7692308f));
+    g.fillEllipse (xn - 1.5f, y - 1.5f, 3.0f, 3.0f);
 }
 
 //==============================================================================
@@ -339,8 +753,8 @@ void ModCurveEditor::mouseDown (const juce::MouseEvent& e)
     }
     if (right)
     {
-        // The shapes menu is not built yet: a right press does not edit the curve.
         dragIndex = bendIndex = -1;
+        showShapeMenu();
         return;
     }
     if (e.mods.isAltDown())
@@ -444,7 +858,9 @@ void ModCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
         endCurveEdit();
         return;
     }
-    if (addedAt != 0 && juce::Time::getMillisecondCounter() - addedAt <= 550
+    // Signed: the stamp has bit 0 forced on, so within the same millisecond it can lie one
+    // ahead of the counter.
+    if (addedAt != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - addedAt) <= 550
         && juce::exactlyEqual (points[(size_t) i].x, addedX) && juce::exactlyEqual (points[(size_t) i].y, addedY))
     {
         addedAt = 0;
@@ -477,6 +893,7 @@ void ModCurveEditor::updateLiveWatch()
             inputMarker = juce::jlimit (0.0f, 1.0f, publishedInput());
         }
         refreshRandomState();
+        lastTickMs = 0.0;
         if (! isTimerRunning())
             startTimer (33);
         return;
@@ -499,7 +916,10 @@ void ModCurveEditor::timerCallback()
     {
         refreshRandomState();
         if (randomOn)
+        {
+            tickRandomClock();
             return;
+        }
         const float a = processor.modGeneratorFeeds[(size_t) sourceIndex].phase.load (std::memory_order_relaxed);
         if (juce::exactlyEqual (a, phase))
             return;
@@ -566,6 +986,11 @@ juce::String ModCurveEditor::captionText() const
 
 void ModCurveEditor::paintChrome (juce::Graphics& g)
 {
+    if (sourceIndex < 4 && randomOn)
+    {
+        paintRandomChrome (g);
+        return;
+    }
     const float w = (float) getWidth(), h = (float) getHeight();
     const float plotW = plotWidth(), plotH = plotHeight();
     const auto warm = juce::Colour (0xffffecd6);
@@ -642,7 +1067,10 @@ void ModCurveEditor::paint (juce::Graphics& g)
 {
     paintChromeUnlessCached (g);
     if (sourceIndex < 4 && randomOn)
+    {
+        paintRandomLine (g);
         return;
+    }
     const float w = (float) getWidth(), h = (float) getHeight();
     const float plotW = plotWidth(), plotH = plotHeight();
     const auto colour = sourceColour();
@@ -731,6 +1159,7 @@ void ModCurveEditor::paint (juce::Graphics& g)
 
 void ModCurveEditor::resized()
 {
+    smoothBox.setBounds (91, getHeight() - 18, 84, 16);
     pathsValid = false;
 }
 
@@ -789,5 +1218,21 @@ void ModCurveEditor::visitRegions (const Visitor& visit)
                        "LOOP: every note gets its own random line, restarting at the note-on \xc2\xb7 FREE: one shared line "
                        "all notes follow \xc2\xb7 1SHOT: one glide per note, then it holds. RANDOM keeps its own LOOP / 1SHOT "
                        "/ FREE, apart from SHAPE's; the first time it starts FREE, SMOOTH 100 %. One undo step per click"));
+    if (! randomOn)
+        return;
+    const int h = getHeight(), w = getWidth();
+    visit ({ 7, h - 18, 34, 16 }, "STEP",
+           name + " RANDOM: STEP" + tipSeparator()
+               + "jumps straight to each new random value and holds it until the next pick (sample and hold). One undo "
+                 "step per click");
+    visit ({ 39, h - 18, 46, 16 }, "SMOOTH",
+           name + " RANDOM: SMOOTH" + tipSeparator()
+               + "glides from each random value to the next (set how long with the SMOOTH amount). One undo step per click");
+    visit ({ 183, h - 20, w - 191, 20 }, "TIME AXIS",
+           "TIME AXIS" + tipSeparator()
+               + (syncActive ? "how far back the line shows: the right edge is NOW, the marks are 2 and 4 beats ago (every "
+                               "division the RATE picks is one new value)"
+                             : "how far back the line shows: the right edge is NOW, the marks are 2 and 4 seconds ago (the "
+                               "RATE sets how often a new value is picked)"));
 }
 } // namespace varn

@@ -9,12 +9,15 @@
 // thread only.
 
 #include "ui/base/ChromeCache.h"
+#include "ui/base/DragBox.h"
 #include "ui/base/TipRegions.h"
+#include "ui/harmonics/UserShapes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class PALIXAudioProcessor;
@@ -32,6 +35,33 @@ public:
     {
         float x = 0.0f, y = 0.0f, curve = 0.0f;
         bool operator== (const Point&) const = default;
+    };
+
+    // The random line: one sample per tick on the random clock (seconds, or beats when synced).
+    struct RandomSample
+    {
+        double time = 0.0;
+        float value = 0.0f;
+        bool step = false; // drawn as a jump
+    };
+    // A moment at which the generator picked a new value.
+    struct PickMark
+    {
+        double time = 0.0;
+        float value = 0.0f;
+    };
+
+    // The SMOOTH amount of the random mode: a drag or a burst of wheel steps is one gesture.
+    class SmoothBox : public DragBox, public juce::Timer
+    {
+    public:
+        std::function<void()> onGestureBegin, onGestureEnd;
+        bool gestureOpen = false;
+
+        void mouseUp (const juce::MouseEvent&) override;
+        void paint (juce::Graphics& g) override;
+        void timerCallback() override;
+        void closeGesture();
     };
 
     explicit ModCurveEditor (PALIXAudioProcessor& processor);
@@ -59,12 +89,43 @@ public:
     // Replaces the curve as one undo step named "Curve: " + name.
     void applyShapePoints (const std::vector<float>& flat, const juce::String& name);
 
+    // ---- the shapes menu (right-click) --------------------------------------------------------
+    juce::PopupMenu buildShapeMenu();
+    void showShapeMenu();
+    void handleShapeMenuResult (int id);
+    void saveCurveAsShape (const juce::String& name);
+    // Deleting a user shape cannot be undone, so it asks first; the answer arrives later.
+    void askToDeleteShape (int index);
+    const std::vector<UserShape>& getUserShapes() const noexcept { return userShapes; }
+    using DialogResult = std::function<void (int, juce::AlertWindow&)>;
+    // Replaces the question before a deletion (a seam for tests without a display): it gets
+    // the question and calls the answer later with 1 to go ahead.
+    std::function<void (const juce::String& question, std::function<void (int)> answer)> askUser;
+    juce::Component* getOpenDialog() const noexcept { return saveDialog.getComponent(); }
+
     // ---- the random mode of MOD 1..4 -------------------------------------------------------
     void bindRandomParameters();
     void refreshRandomState();
     bool isRandomOn() const noexcept { return randomOn; }
-    // 0 SHAPE, 1 RANDOM (the generator's mode as one step).
+    bool isStepMode() const noexcept { return stepMode; }
+    bool isSyncActive() const noexcept { return syncActive; }
+    // 0 SHAPE, 1 RANDOM (the generator's mode as one step), 2 STEP, 3 SMOOTH.
     void activateChip (int chip);
+    // One named step setting "modparam." + sourceIndex + "." + suffix; nothing when unchanged.
+    void setModParamWithUndo (const juce::String& suffix, float normalised, const juce::String& stepName);
+    juce::RangedAudioParameter* rndsmoothParameter() const;
+    void resetRandomHistory();
+    void appendRandomSample (double dt, float value, int pickCount, bool running);
+    juce::String randomReadoutText() const;
+    const juce::String& getReadout() const noexcept { return readout; }
+    static juce::String formatPickPeriod (double seconds);
+    juce::String smoothValueText() const;
+    bool commitTypedSmooth (const juce::String& text);
+    SmoothBox& getSmoothBox() noexcept { return smoothBox; }
+    const std::vector<RandomSample>& getHistory() const noexcept { return history; }
+    const std::vector<PickMark>& getPickMarks() const noexcept { return pickMarks; }
+    // The random clock's tick: advances the line by the time since the last tick.
+    void tickRandomClock();
 
     // ---- geometry and hit tests ------------------------------------------------------------
     float plotWidth() const { return (float) getWidth() - 16.0f; }
@@ -106,10 +167,27 @@ private:
     void endCurveEdit();
     float publishedInput() const;
 
+    void installSmoothBoxCallbacks();
+    void paintRandomChrome (juce::Graphics& g);
+    void paintRandomLine (juce::Graphics& g);
+    float randomX (double t) const;
+
+    SmoothBox smoothBox;
     // The random mode's parameters of the bound generator (null when unbound or missing).
-    std::atomic<float>* randomRaw = nullptr;
-    bool randomOn = false;
+    std::atomic<float>*randomRaw = nullptr, *stepRaw = nullptr, *smoothRaw = nullptr, *syncRaw = nullptr, *feelRaw = nullptr;
+    juce::RangedAudioParameter* rateParameter = nullptr;
+    bool randomOn = false, stepMode = false, syncActive = false;
+    float smoothAmount = 1.0f, rateValue = -1.0f;
+    int feelIndex = -1;
     int pressedChip = -1;
+    juce::String readout;
+    double totalTime = 0.0, lastTickMs = 0.0;
+    int lastPickCount = 0;
+    std::vector<RandomSample> history;
+    std::vector<PickMark> pickMarks;
+    std::vector<UserShape> userShapes;
+    juce::Component::SafePointer<juce::Component> saveDialog;
+    void openDialog (juce::AlertWindow* dialog, DialogResult onResult);
 
     PALIXAudioProcessor& processor;
     std::vector<Point> points;

@@ -98,6 +98,7 @@ TEST_F (CurveEditor, AClickAddsAPointAndADragMovesItAsOneStep)
     // A double-click on empty space leaves one new point and one step.
     p.undoManager.clearUndoHistory();
     doubleClick (at (0.7f, 0.2f));
+    EXPECT_FALSE (editor().isRandomOn());
     EXPECT_EQ (editor().getPoints().size(), 3u);
     EXPECT_EQ (undoSteps (p), "Curve: MOD01");
 
