@@ -117,6 +117,19 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
         setPanes (next, true);
     };
 
+    // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
+    processor.onSpectrumChanged = [this] (int)
+    {
+        auto& harmonics = mainPage.getHarmonicSection();
+        harmonics.clearPushPending();
+        harmonics.pullHarmonics();
+    };
+    processor.onVoicingChanged = [this]
+    {
+        if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
+            voicing->refreshDisplay();
+    };
+
     startOperatorImport = [this] (const juce::File& file)
     {
         runOperatorImport (processor, *this, file);
@@ -205,6 +218,8 @@ NativeEditor::~NativeEditor()
     processor.onModCurveChanged = nullptr;
     processor.onMacroNamesChanged = nullptr;
     modSection.openInRouteCallback = nullptr;
+    processor.onSpectrumChanged = nullptr;
+    processor.onVoicingChanged = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();

@@ -12,6 +12,7 @@
 #include "ui/filter/FilterSection.h"
 #include "ui/mod/ModSection.h"
 #include "ui/fx/FxPage.h"
+#include "ui/keys/KeyboardBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -131,7 +132,7 @@ private:
     ModSection modSection { processor };
     FilterSection filterSection { processor };
     PanelPlaceholder header { "HEADER" };
-    PanelPlaceholder keyboardBar { "KEYBOARD" };
+    KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
