@@ -366,6 +366,8 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
     if (newest != nullptr && newest->getCurrentlyPlayingNote() >= 0)
         newestNoteNumber.store (newest->getCurrentlyPlayingNote(), relaxed);
     newestVoiceIndex.store (newest != nullptr ? newest->voiceIndex : -1, relaxed);
+    if (newest != nullptr)
+        lastNoteRandom.store (juce::jlimit (0.0f, 1.0f, newest->rnd), relaxed);
 }
 
 void PALIXAudioProcessor::publishOperatorScope() noexcept

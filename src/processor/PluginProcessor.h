@@ -1425,6 +1425,9 @@ public:
         std::atomic<int32_t> pickCounter { 0 };
     };
     std::array<ModGeneratorFeed, 4> modGeneratorFeeds;
+    // The RND value the newest sounding note drew (0..1; 0.5 until a note drew one),
+    // written by publishVoiceDisplay for the modulation panel.
+    std::atomic<float> lastNoteRandom { 0.5f };
     // Audio thread, after the voices rendered: the phase (and, for a generator whose
     // random line restarts per note, the random value and pick counter) of the newest
     // sounding voice's own generator, else those of the processor's.

@@ -106,7 +106,10 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     };
     store.pullFromProcessor();
     processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
-    mainPage.onOpSelected = [this] (int op) { modSection.setEnvelopeOscillator (op); };
+    mainPage.onOpSelected = [this] (int op) {
+        modSection.setEnvelopeOscillator (op);
+        processor.editorOpEnvShown.store (juce::jlimit (0, 3, op));
+    };
     modSection.openInRouteCallback = [this] (int source) {
         auto next = panes;
         next.paneL = 1;
@@ -211,7 +214,11 @@ void NativeEditor::installRoutePage()
                    : modSourceName (source);
     };
     matrix.refreshSourceNames();
-    processor.onMacroNamesChanged = [this] { routePage.matrix.refreshSourceNames(); };
+    processor.onMacroNamesChanged = [this]
+    {
+        modSection.getMacroColumn().refreshMacroNames (false);
+        routePage.matrix.refreshSourceNames();
+    };
 
     routePage.graph.onOpenNode = [this] (int node) { openRouteNode (node); };
     routePage.graph.onSelectOsc = [this] (int osc)
@@ -264,8 +271,8 @@ NativeEditor::~NativeEditor()
     removeUndoHistory();
     processor.onModRowsChanged = nullptr;
     processor.onModCurveChanged = nullptr;
-    modSection.openInRouteCallback = nullptr;
     processor.onMacroNamesChanged = nullptr;
+    modSection.openInRouteCallback = nullptr;
     routePage.graph.onOpenNode = nullptr;
     routePage.graph.onSelectOsc = nullptr;
     routePage.matrix.sourceNameFor = nullptr;
