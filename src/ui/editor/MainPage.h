@@ -40,7 +40,7 @@ public:
     juce::MouseListener& getPressListener() noexcept { return pressSelect; }
 
     // The sections, for the editor and the tests.
-    juce::Component& getHarmonics() noexcept { return *harmonics; }
+    HarmonicSection& getHarmonics() noexcept { return *harmonics; }
     HarmonicSection& getHarmonicSection() noexcept { return *harmonics; }
     FmMatrixSection& getFmMatrix() noexcept { return fmMatrix; }
     OscSection& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }

@@ -203,6 +203,11 @@ void HarmonicSection::importWaveFiles (const juce::Array<juce::File>& files)
     int wavCount = 0;
     for (const auto& f : files)
         wavCount += f.hasFileExtension ("wav") ? 1 : 0;
+    if (onWavChoice != nullptr)
+    {
+        onWavChoice (wavCount, sourceType() == wavetableSource);
+        return;
+    }
     auto alert = showWavImportChoice (*this, wavCount, osc, sourceType() == wavetableSource);
     wavChoiceBox = alert.get();
     juce::Component::SafePointer<HarmonicSection> safe (this);

@@ -256,6 +256,9 @@ public:
     using TablePtr = waveimport::TablePtr;
     // Receives every result the section tells the user; without it an alert shows it.
     std::function<void (const juce::String& title, const juce::String& text)> onMessage;
+    // How several WAVs ask INTO OSC / AS ONE WAVETABLE; the styled alert when empty. The answer
+    // comes back through applyWavImportChoice.
+    std::function<void (int wavCount, bool wavetableDefault)> onWavChoice;
     void showMessage (const juce::String& title, const juce::String& text);
     // SAVE WAVE: the name box; its answer goes to finishSaveWave.
     void saveUserWave();

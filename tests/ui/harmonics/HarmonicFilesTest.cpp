@@ -3,6 +3,7 @@
 // every wave that arrives lands in the section's working copy and the processor alike.
 #include "HarmonicSectionFixture.h"
 
+#include "support/MessagePump.h"
 #include "ui/osc/WaveFramePicker.h"
 
 #include <cmath>
@@ -124,13 +125,20 @@ TEST_F (HarmonicFilesTest, DroppedFilesGoWhereTheirContentSays)
     drop ({ table.getFullPathName() });
     auto* picker = dynamic_cast<varn::WaveFramePicker*> (section->getFramePicker());
     ASSERT_NE (picker, nullptr);
-    EXPECT_EQ (picker->frameCount(), 8);
+    EXPECT_EQ (picker->getTable()->frameCount, 8);
+    const auto eight = picker->getTable();
     p->undoManager.clearUndoHistory();
-    section->importAsWavetable (0, picker->getTable());
+    picker->selectFrame (2, true);
+    picker->importSelected (0);
+    EXPECT_EQ (undoSteps(), "Import wave: OSC A" + juce::String::fromUTF8 (" \xc2\xb7 Eight \xc2\xb7 F3"));
+    EXPECT_NEAR (section->getAmplitudes()[2], 0.5f, 0.01f);
+    expectInSync();
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (section->getFramePicker(), nullptr);
+    p->undoManager.clearUndoHistory();
+    section->importAsWavetable (0, eight);
     EXPECT_EQ (section->sourceType(), 7);
     EXPECT_TRUE (undoSteps().find ("Import wavetable: OSC A") != std::string::npos);
-    delete picker->findParentComponentOfClass<juce::CallOutBox>();
-    EXPECT_EQ (section->getFramePicker(), nullptr);
 
     // Ten seconds with no frame layout: a sample, and the source follows.
     const auto longWav = writeWav ("Long.wav", 441000, [] (int i) { return (float) std::sin (i * 0.01); });
@@ -156,14 +164,11 @@ TEST_F (HarmonicFilesTest, SeveralWavsAskIntoOscOrAsOneWavetable)
     const auto a = writeWav ("A.wav", 600, twoPartials (600));
     const auto b = writeWav ("B.wav", 600, twoPartials (600));
     const auto aiff = temp.getChildFile ("in").getChildFile ("C.aiff");
+    juce::StringArray asked;
+    section->onWavChoice = [&asked] (int wavs, bool wavetableDefault) { asked.add (juce::String (wavs) + (wavetableDefault ? " table" : " oscs")); };
     drop ({ a.getFullPathName(), b.getFullPathName(), aiff.getFullPathName() });
-    auto* choice = section->getWavChoiceBox();
-    ASSERT_NE (choice, nullptr);
-    EXPECT_EQ (choice->getNumButtons(), 3);
-    // A second drop while the question is open is ignored.
-    drop ({ a.getFullPathName(), b.getFullPathName() });
-    EXPECT_EQ (section->getWavChoiceBox(), choice);
-    delete choice;
+    EXPECT_EQ (asked.joinIntoString ("|"), "2 oscs");
+    EXPECT_EQ (undoSteps(), "");
 
     // INTO OSC from B: two oscs take the two WAVs, the missing AIFF is told in the summary.
     section->applyWavImportChoice ({ a, b, aiff }, 1, 1);

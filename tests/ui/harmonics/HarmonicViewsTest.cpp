@@ -82,7 +82,7 @@ TEST_F (HarmonicViewsTest, HostsTheSourcePanelAndDrivesItsPoll)
     EXPECT_EQ (noise->getParentComponent(), section.get());
     EXPECT_EQ (noise->getBounds(), juce::Rectangle<int> (8, 42, 384, 107));
     EXPECT_TRUE (noise->getPoll().isTimerRunning());
-    varn::test::writeGallery ("harmonic-section", "noise-panel", *section, 2.0f, varn::chassis);
+    gallery ("noise-panel", 2.0f);
 
     // Hidden in SETTINGS and VOICING: the section's tick stops the poll; back on SOUND it runs.
     section->setView (HarmonicSection::viewSettings);
