@@ -6,6 +6,7 @@
 #include "ui/base/KnobFace.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/ImportAlert.h"
+#include "ui/editor/UndoHistory.h"
 
 namespace varn
 {
@@ -99,8 +100,22 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
 {
     // The store follows the processor's rows: every edit, undo and state load reports here,
     // and a row the processor refused never lingers in the store.
-    processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
+    processor.onModRowsChanged = [this] {
+        store.pullFromProcessor();
+        modSection.reloadCurveEditors();
+    };
     store.pullFromProcessor();
+    processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
+    mainPage.onOpSelected = [this] (int op) { modSection.setEnvelopeOscillator (op); };
+    modSection.openInRouteCallback = [this] (int source) {
+        auto next = panes;
+        next.paneL = 1;
+        next.paneFull = 0;
+        setPanes (next, true);
+        if (const int row = routePage.matrix.firstRowOfSource (source); row >= 0)
+            routePage.matrix.scrollToRow (row);
+    };
+    installRoutePage();
 
     // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
     processor.onSpectrumChanged = [this] (int)
@@ -115,10 +130,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
             voicing->refreshDisplay();
     };
 
-    startOperatorImport = [this] (const juce::File& file)
-    {
-        runOperatorImport (processor, *this, file);
-    };
+    startOperatorImport = [this] (const juce::File& file) { header.importOperatorPreset (file); };
 
     setLookAndFeel (&look);
     addAndMakeVisible (content);
@@ -131,6 +143,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     content.addAndMakeVisible (header);
     content.addAndMakeVisible (keyboardBar);
     installTabs();
+    installUndoHistory();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
     feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
@@ -188,6 +201,55 @@ void NativeEditor::installTabs()
     }
 }
 
+void NativeEditor::installRoutePage()
+{
+    auto& matrix = routePage.matrix;
+    matrix.sourceNameFor = [this] (int source)
+    {
+        return source >= modSource::macro1 && source < modSource::macro1 + 8
+                   ? processor.getMacroDisplayName (source - modSource::macro1)
+                   : modSourceName (source);
+    };
+    matrix.refreshSourceNames();
+    processor.onMacroNamesChanged = [this] { routePage.matrix.refreshSourceNames(); };
+
+    routePage.graph.onOpenNode = [this] (int node) { openRouteNode (node); };
+    routePage.graph.onSelectOsc = [this] (int osc)
+    {
+        mainPage.selectOperator (osc);
+        modSection.setEnvelopeOscillator (osc);
+    };
+}
+
+void NativeEditor::openRouteNode (int node)
+{
+    auto next = panes;
+    if (node >= 0 && node <= 3)
+    {
+        mainPage.selectOperator (node);
+        modSection.setEnvelopeOscillator (node);
+        next.paneL = 0;
+    }
+    else if (node == 4 || node == 5)
+    {
+        next.paneR = 0;
+        next.paneMatFull = false;
+        filterSection.selectFilter (node - 4);
+    }
+    else if (node >= 6 && node <= 8)
+    {
+        next.paneL = 2;
+        fxPage.setFocusedStack (node - 6);
+    }
+    else
+    {
+        return;
+    }
+    next.paneFull = 0;
+    if (palix::paneLayoutsDiffer (next, panes))
+        setPanes (next, true);
+}
+
 void NativeEditor::sizeInitially()
 {
     const auto stored = storedEditorSize (processor);
@@ -199,7 +261,14 @@ NativeEditor::~NativeEditor()
 {
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
+    removeUndoHistory();
     processor.onModRowsChanged = nullptr;
+    processor.onModCurveChanged = nullptr;
+    modSection.openInRouteCallback = nullptr;
+    processor.onMacroNamesChanged = nullptr;
+    routePage.graph.onOpenNode = nullptr;
+    routePage.graph.onSelectOsc = nullptr;
+    routePage.matrix.sourceNameFor = nullptr;
     processor.onSpectrumChanged = nullptr;
     processor.onVoicingChanged = nullptr;
     feedback.onUndo = nullptr;
@@ -238,6 +307,8 @@ void NativeEditor::layoutChildren()
     leftTabs[2].setBounds (h.x + 97, h.y + 8, 48, 18);
     rightTabs[0].setBounds (h.x + 970, h.y + 8, 42, 18);
     rightTabs[1].setBounds (h.x + 1014, h.y + 8, 38, 18);
+    undoChip->setBounds (h.x + 712, h.y + 4, 26, 26);
+    redoChip->setBounds (h.x + 742, h.y + 4, 26, 26);
 
     mainPage.setBounds (rects::leftColumn);
     fxPage.setBounds (panes.paneFull == 1 ? rects::wideColumns : rects::leftColumn);
@@ -292,6 +363,16 @@ void NativeEditor::applyPanes()
         fxPage.multiView = fxFull; // all three stacks side by side exactly in the full-width layout
         fxPage.applyStackViewMode();
     }
+    const bool compact = ! panes.paneMatFull;
+    if (routePage.showChain != (panes.paneL == 1) || routePage.showMatrix != matrixShown
+        || routePage.compactMatrix != compact)
+    {
+        routePage.showChain = panes.paneL == 1;
+        routePage.showMatrix = matrixShown;
+        routePage.compactMatrix = compact;
+        routePage.resized();
+        invalidateChrome (routePage);
+    }
     routePage.setVisible (panes.paneL == 1 || matrixShown);
     modSection.setVisible (! fxFull && panes.paneR == 0);
     filterSection.setVisible (! fxFull && (panes.paneR == 0 || matrixTopOnly));
@@ -328,6 +409,12 @@ void NativeEditor::applyPanes()
         leftTabs[i].setToggleState (panes.paneL == leftTabPane[i], juce::dontSendNotification);
     rightTabs[0].setToggleState (panes.paneR == 0 && ! fxFull, juce::dontSendNotification);
     rightTabs[1].setToggleState (panes.paneR == 1 && ! fxFull, juce::dontSendNotification);
+    header.activeLeftTab = -1;
+    for (size_t i = 0; i < leftTabs.size(); ++i)
+        if (leftTabs[i].getToggleState())
+            header.activeLeftTab = static_cast<int> (i);
+    header.activeRightTab = fxFull ? -1 : (panes.paneR == 1 ? 1 : 0);
+    header.repaint();
 
     layoutChildren();
 }
@@ -354,6 +441,24 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
         || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
     {
         processor.undoManager.redoInFxScope();
+        return true;
+    }
+    // The preset keys leave open menus, alerts and text fields alone.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return false;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+            if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+                return false;
+    if (isLetter (key, 's') && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.saveAction();
+        return true;
+    }
+    if ((key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey))
+        && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.stepPreset (key.isKeyCode (juce::KeyPress::leftKey) ? -1 : 1);
         return true;
     }
     // Every other key goes on (to the framework's focus traversal for Tab).

@@ -6,10 +6,13 @@
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/editor/DefaultLookScope.h"
+#include "ui/editor/HeaderBar.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
 #include "ui/filter/FilterSection.h"
+#include "ui/mod/ModSection.h"
+#include "ui/route/RoutePage.h"
 #include "ui/fx/FxPage.h"
 #include "ui/keys/KeyboardBar.h"
 
@@ -36,7 +39,9 @@ using PaneState = palix::PaneLayout;
 class NativeEditor : public juce::AudioProcessorEditor,
                      public juce::DragAndDropContainer,
                      public juce::FileDragAndDropTarget,
-                     public ModAssignHost
+                     public ModAssignHost,
+                     public juce::Timer,
+                     public juce::ChangeListener
 {
 public:
     explicit NativeEditor (PALIXAudioProcessor& processor);
@@ -101,15 +106,38 @@ public:
     ContentComp& getContent() noexcept { return content; }
     MainPage& getMainPage() noexcept { return mainPage; }
     juce::Component& getFxPage() noexcept { return fxPage; }
-    juce::Component& getRoutePage() noexcept { return routePage; }
+    RoutePage& getRoutePage() noexcept { return routePage; }
     juce::Component& getModSection() noexcept { return modSection; }
     juce::Component& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
+    HeaderBar& getHeaderBar() noexcept { return header; }
     juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
     FeedbackLayer& getFeedback() noexcept { return feedback; }
+
+    // ---- the undo history (UndoHistory.cpp) -------------------------------------------------
+    class HistoryChip;
+    class UndoGestureTracker;
+    HistoryChip& getUndoChip() noexcept { return *undoChip; }
+    HistoryChip& getRedoChip() noexcept { return *redoChip; }
+    juce::MouseListener& getUndoTracker() noexcept;
+    void updateHistoryChips();
+    juce::PopupMenu buildHistoryMenu (bool redo);
+    void showHistoryMenu (bool redo);
+    // A history menu's result, with the history sizes it was built from.
+    void applyHistoryChoice (int itemId, bool redo, int undoCount, int redoCount);
+    // True while no control keeps an undo step of its own open (an assignment being dragged,
+    // a level of the EZ FM view).
+    bool isUndoIdle();
+    const std::array<int, 2>& getHistorySizes() const noexcept { return historySizes; }
+    // The clock of the gesture rules (replaced by tests).
+    std::function<double()> undoClockMs;
+    bool mouseHeld = false;
+    double lastMouseActivityMs = -1e12, lastWheelMs = -1e12;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     // The pane value of each left tab in the order OSC, FX, ROUTE.
     static constexpr std::array<int, 3> leftTabPane { 0, 2, 1 };
@@ -117,6 +145,11 @@ public:
 private:
     void sizeInitially();
     void installTabs();
+    void installRoutePage();
+    // The graph asked to open a node: an osc, a filter or an FX stack.
+    void openRouteNode (int node);
+    void installUndoHistory();
+    void removeUndoHistory();
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;
@@ -126,16 +159,19 @@ private:
     ModAssignStore store;
     MainPage mainPage;
     FxPage fxPage { processor };
-    PanelPlaceholder routePage { "ROUTE PAGE" };
+    RoutePage routePage { processor.parameters, store };
     FeedbackLayer feedback;
-    PanelPlaceholder modSection { "MODULATION" };
+    ModSection modSection { processor };
     FilterSection filterSection { processor };
-    PanelPlaceholder header { "HEADER" };
+    HeaderBar header { processor, [this] { store.pullFromProcessor(); } };
     KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
     int learnGeneration = 1;
+    std::unique_ptr<HistoryChip> undoChip, redoChip;
+    std::unique_ptr<UndoGestureTracker> undoTracker;
+    std::array<int, 2> historySizes { -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };
