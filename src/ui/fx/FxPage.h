@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PALIXAudioProcessor;
 
@@ -67,7 +68,6 @@ public:
         StackHeader header;
         AddRow addRow;
         StackVeil veil;
-        std::unique_ptr<juce::ParameterAttachment> power;
     };
 
     // Set by the editor shell, then applyStackViewMode.
@@ -79,6 +79,43 @@ public:
     void setFocusedStack (int k);
     void assignStacks();
     void layoutStacks();
+    // Stack power and the add menu.
+    void toggleStackPower (int k);
+    void showStackPowerMenu (int k);
+    void showAddMenu (int k);
+    juce::PopupMenu buildAddMenu() const;
+
+    // The rack edits. Positions are insertion indices within a stack; anything above the
+    // stack's unit count means its end.
+    static constexpr int endOfStack = 0x100000;
+    struct PendingInsert
+    {
+        int stack = -1;
+        int position = 0;
+    };
+    struct StackLayout
+    {
+        std::vector<int> slots;
+        int bound0 = 0, bound1 = 0;
+        int start (int k) const { return k <= 0 ? 0 : (k == 1 ? bound0 : bound1); }
+        int end (int k) const { return k <= 0 ? bound0 : (k == 1 ? bound1 : (int) slots.size()); }
+    };
+    struct SlotTarget
+    {
+        int slot = -1;
+        int bound0 = 0, bound1 = 0;
+    };
+    bool addUnit (int type, int stack, int position);
+    void moveUnit (int slot, int stack, int position);
+    bool copyUnit (int source, int stack, int position);
+    StackLayout stackLayout (int leaveOut) const;
+    static SlotTarget insertionTarget (int slot, const StackLayout& layout, int stack, int index);
+    SlotTarget moveTarget (int slot, int stack, int position) const;
+    void applySlotMove (int from, int to, int bound0, int bound1);
+    void revealSlot (int slot);
+    static bool isCopyKeyDown();
+    PendingInsert pendingInsert;
+
     // The page refresh: bypass states, label rows, layout and the pool badge.
     void timerCallback() override;
 
@@ -124,8 +161,12 @@ public:
     void visibilityChanged() override;
     void visitRegions (const Visitor& visit) override;
 
-private:
     void updateVeils();
+
+private:
+    void onTypeChosen (int slot, int type, bool byStrip);
+    void duplicateUnit (int slot);
+    void rackEditDone (int stack, int position, int fallbackSlot);
     int visualsLevelOf (int slot) const;
     bool wantsScope (const FxSlotStrip& strip) const;
     void takeScopeFrames (FxSlotStrip& strip, int sourceSlot);
