@@ -91,6 +91,17 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
         };
         strips[(size_t) s]->onTypeChosen = [this] (int slot, int type, bool byStrip) { onTypeChosen (slot, type, byStrip); };
         strips[(size_t) s]->onDuplicate = [this, s] { duplicateUnit (s); };
+        strips[(size_t) s]->onDragOverStrip = [this, s] (const juce::String& d, juce::Point<int> p)
+        {
+            auto& st = *strips[(size_t) s];
+            dragOverColumn (d, p + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
+        };
+        strips[(size_t) s]->onDropOnStrip = [this, s] (const juce::String& d, juce::Point<int> p)
+        {
+            auto& st = *strips[(size_t) s];
+            dropOnColumn (d, p + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
+        };
+        strips[(size_t) s]->onDragLeftStrip = [this] { dragLeftColumn(); };
     }
 
     addAndMakeVisible (paletteBand);
@@ -112,6 +123,8 @@ FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
     stopTimer();
+    dragScroller.stopTimer();
+    copyKeyPoller.stopTimer();
     feedTimer.stopTimer();
     setFeedsActive (false);
     for (auto& c : columns)
@@ -319,6 +332,7 @@ void FxPage::visibilityChanged()
     else
     {
         stopTimer();
+        dragScroller.stopTimer();
         feedTimer.stopTimer();
         setFeedsActive (false);
     }

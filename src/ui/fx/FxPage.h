@@ -52,11 +52,18 @@ public:
         }
     };
 
-    struct ChainList : public juce::Component
+    // The column's scrolled content; a drop target for unit and palette drags.
+    struct ChainList : public juce::Component, public juce::DragAndDropTarget
     {
         ChainList (FxPage& p, int k) : page (p), stack (k) {}
         FxPage& page;
         const int stack;
+
+        bool isInterestedInDragSource (const SourceDetails& details) override;
+        void itemDragMove (const SourceDetails& details) override;
+        void itemDragExit (const SourceDetails& details) override;
+        void itemDropped (const SourceDetails& details) override;
+        void paintOverChildren (juce::Graphics& g) override;
     };
 
     struct Column
@@ -115,6 +122,45 @@ public:
     void revealSlot (int slot);
     static bool isCopyKeyDown();
     PendingInsert pendingInsert;
+
+    // Drags over the stack columns: the insertion line where a drop would land.
+    struct DropIndicator
+    {
+        int stack = -1;
+        int position = 0;
+        int lineY = 0;
+        bool refused = false;
+        bool atEnd = false;
+        bool copy = false;
+        bool operator== (const DropIndicator&) const = default;
+    };
+    struct DragScroller : public juce::Timer
+    {
+        explicit DragScroller (FxPage& p) : page (p) {}
+        void timerCallback() override;
+        FxPage& page;
+    };
+    struct CopyKeyPoller : public juce::Timer
+    {
+        explicit CopyKeyPoller (FxPage& p) : page (p) {}
+        void timerCallback() override;
+        FxPage& page;
+    };
+    void dragOverColumn (const juce::String& description, juce::Point<int> position, int stack);
+    void dropOnColumn (const juce::String& description, juce::Point<int> position, int stack);
+    void dragLeftColumn();
+    DropIndicator computeDropIndicator (const juce::String& description, juce::Point<int> position, int stack) const;
+    void setDropIndicator (const DropIndicator& line);
+    juce::Rectangle<int> dropIndicatorBounds (const DropIndicator& line) const;
+    void paintDropIndicator (juce::Graphics& g, int stack);
+    DropIndicator dropLine;
+    juce::String dragDescription;
+    juce::Point<int> lastDragPosition;
+    int dragStack = -1;
+    bool dragCopyKey = false;
+    int scrollStack = -1;
+    DragScroller dragScroller { *this };
+    CopyKeyPoller copyKeyPoller { *this };
 
     // The page refresh: bypass states, label rows, layout and the pool badge.
     void timerCallback() override;

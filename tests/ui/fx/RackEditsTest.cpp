@@ -329,3 +329,82 @@ TEST_F (RackEdits, AddRowStates)
     test::writeGallery ("fx-addrow", "armed", row, 2.0f);
     EXPECT_TRUE (row.tooltipAt ({ 5, 5 }).startsWith ("ADD TO STACK 1"));
 }
+
+TEST_F (RackEdits, ColumnDragShowsWhereTheDropLands)
+{
+    build ({ d, r, c }, 3, 0);
+    const auto& s1 = page->strip (1);
+
+    // Directly above or below itself: no line, and a release there records nothing.
+    EXPECT_EQ (page->computeDropIndicator ("fxslot:1", { 20, s1.getY() + 5 }, 0).stack, -1);
+    EXPECT_EQ (page->computeDropIndicator ("fxslot:1", { 20, s1.getBottom() - 5 }, 0).stack, -1);
+    page->dropOnColumn ("fxslot:1", { 20, s1.getY() + 5 }, 0);
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    EXPECT_EQ (page->computeDropIndicator ("file:1", { 20, 5 }, 0).stack, -1);
+
+    // Never above y = 3.
+    const auto top = page->computeDropIndicator ("fxtype:2", { 20, 0 }, 0);
+    EXPECT_EQ (top.position, 0);
+    EXPECT_EQ (top.lineY, 3);
+
+    // Over the add row: after the last unit, and the row is armed.
+    const auto& row = page->column (0).addRow;
+    page->dragOverColumn ("fxslot:0", { 20, row.getY() + 4 }, 0);
+    EXPECT_EQ (page->dropLine.position, 3);
+    EXPECT_TRUE (page->dropLine.atEnd);
+    EXPECT_EQ (page->dropLine.lineY, page->strip (2).getBottom() + 2);
+    EXPECT_TRUE (row.armed);
+    EXPECT_EQ (row.caption(), "RELEASE TO INSERT HERE");
+    test::writeGallery ("fx-page", "drag-line", *page, 1.0f);
+    page->dragLeftColumn();
+    EXPECT_EQ (page->dropLine.stack, -1);
+    EXPECT_FALSE (row.armed);
+
+    // A unit dropped between two others moves there; a palette block adds there.
+    page->dropOnColumn ("fxslot:0", { 20, page->strip (2).getY() + 10 }, 0);
+    EXPECT_EQ (lastStep(), "FX: MOVE DELAY");
+    EXPECT_EQ (typeOf (1), d);
+    EXPECT_EQ (typeOf (0), r);
+    page->dropOnColumn ("fxtype:11", { 20, 0 }, 1);
+    EXPECT_EQ (typeOf (3), eq);
+    EXPECT_EQ (bounds(), std::make_pair (3, 4));
+}
+
+TEST_F (RackEdits, FullPoolRefusesTypeDragsButNotMoves)
+{
+    for (int s = 0; s < 30; ++s)
+        setType (*proc, s, s % 2 == 0 ? d : r);
+    setRaw (*proc, "fx.stackBound0", 4.0f);
+    setRaw (*proc, "fx.stackBound1", 8.0f);
+    refresh();
+    const auto refused = page->computeDropIndicator ("fxtype:3", { 20, 5 }, 1);
+    EXPECT_EQ (refused.stack, 1);
+    EXPECT_TRUE (refused.refused);
+    page->setDropIndicator (refused);
+    test::writeGallery ("fx-page", "drag-refused", *page, 1.0f);
+    page->dropOnColumn ("fxtype:3", { 20, 5 }, 1);
+    EXPECT_EQ (page->dropLine.stack, -1);
+    EXPECT_FALSE (proc->undoManager.canUndo());
+
+    const auto move = page->computeDropIndicator ("fxslot:0", { 20, 5 }, 1);
+    EXPECT_EQ (move.stack, 1);
+    EXPECT_FALSE (move.refused);
+}
+
+TEST_F (RackEdits, DragNearTheBottomEdgeScrollsTheColumn)
+{
+    for (int s = 0; s < 12; ++s)
+        setType (*proc, s, fxt::delay);
+    setRaw (*proc, "fx.stackBound0", 12.0f);
+    setRaw (*proc, "fx.stackBound1", 12.0f);
+    refresh();
+    auto& c = page->column (0);
+    ASSERT_GT (c.list.getHeight(), c.viewport.getHeight());
+    page->dragOverColumn ("fxtype:2", { 20, c.viewport.getHeight() - 5 }, 0);
+    const int y = c.viewport.getViewPositionY();
+    EXPECT_GT (y, 0);
+    EXPECT_LE (y, 14);
+    EXPECT_TRUE (page->dragScroller.isTimerRunning());
+    page->dragLeftColumn();
+    EXPECT_FALSE (page->dragScroller.isTimerRunning());
+}
