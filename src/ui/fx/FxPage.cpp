@@ -106,7 +106,11 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
 
     addAndMakeVisible (paletteBand);
     addAndMakeVisible (modDock);
-    paletteBand.setInterceptsMouseClicks (false, false);
+    for (auto& block : paletteBand.blocks)
+    {
+        block->isPoolFull = [this] { return poolFull; };
+        block->onAdd = [this] (int type) { addUnit (type, multiView ? focusedStack : shownStack, endOfStack); };
+    }
     modDock.setInterceptsMouseClicks (false, false);
 
     applyStackViewMode();
@@ -176,6 +180,8 @@ void FxPage::applyStackViewMode()
     if (paletteNarrow != ! multiView)
     {
         paletteNarrow = ! multiView;
+        paletteBand.narrow = paletteNarrow;
+        paletteBand.layoutBlocks();
         repaint();
     }
     modDock.setVisible (multiView);

@@ -8,6 +8,7 @@
 // shown) or one stack at a time with the headers as tabs. Message thread only.
 
 #include "ui/base/TipRegions.h"
+#include "ui/fx/FxPalette.h"
 #include "ui/fx/FxSlotStrip.h"
 #include "ui/fx/FxStackParts.h"
 
@@ -192,7 +193,7 @@ public:
 
     FxSlotStrip& strip (int s) { return *strips[(size_t) s]; }
     Column& column (int k) { return *columns[(size_t) k]; }
-    juce::Component& palette() { return paletteBand; }
+    FxPalette& palette() { return paletteBand; }
     juce::Component& dock() { return modDock; }
 
     // Column k's left edge and width for the page's width; the column height Hc.
@@ -222,7 +223,8 @@ private:
     juce::AudioProcessorValueTreeState& tree;
     std::array<std::unique_ptr<Column>, numStacks> columns;
     std::array<std::unique_ptr<FxSlotStrip>, numSlots> strips;
-    juce::Component paletteBand, modDock;
+    FxPalette paletteBand;
+    juce::Component modDock;
     std::atomic<float>* stackBound0 = nullptr;
     std::atomic<float>* stackBound1 = nullptr;
     bool paletteNarrow = false;
