@@ -111,7 +111,6 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
         block->isPoolFull = [this] { return poolFull; };
         block->onAdd = [this] (int type) { addUnit (type, multiView ? focusedStack : shownStack, endOfStack); };
     }
-    modDock.setInterceptsMouseClicks (false, false);
 
     applyStackViewMode();
 

@@ -8,6 +8,7 @@
 // shown) or one stack at a time with the headers as tabs. Message thread only.
 
 #include "ui/base/TipRegions.h"
+#include "ui/fx/FxModDock.h"
 #include "ui/fx/FxPalette.h"
 #include "ui/fx/FxSlotStrip.h"
 #include "ui/fx/FxStackParts.h"
@@ -194,7 +195,7 @@ public:
     FxSlotStrip& strip (int s) { return *strips[(size_t) s]; }
     Column& column (int k) { return *columns[(size_t) k]; }
     FxPalette& palette() { return paletteBand; }
-    juce::Component& dock() { return modDock; }
+    FxModDock& dock() { return modDock; }
 
     // Column k's left edge and width for the page's width; the column height Hc.
     int columnX (int k) const;
@@ -224,7 +225,7 @@ private:
     std::array<std::unique_ptr<Column>, numStacks> columns;
     std::array<std::unique_ptr<FxSlotStrip>, numSlots> strips;
     FxPalette paletteBand;
-    juce::Component modDock;
+    FxModDock modDock;
     std::atomic<float>* stackBound0 = nullptr;
     std::atomic<float>* stackBound1 = nullptr;
     bool paletteNarrow = false;
