@@ -102,6 +102,19 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
     store.pullFromProcessor();
 
+    // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
+    processor.onSpectrumChanged = [this] (int)
+    {
+        auto& harmonics = mainPage.getHarmonicSection();
+        harmonics.clearPushPending();
+        harmonics.pullHarmonics();
+    };
+    processor.onVoicingChanged = [this]
+    {
+        if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
+            voicing->refreshDisplay();
+    };
+
     startOperatorImport = [this] (const juce::File& file)
     {
         runOperatorImport (processor, *this, file);
@@ -187,6 +200,8 @@ NativeEditor::~NativeEditor()
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
     processor.onModRowsChanged = nullptr;
+    processor.onSpectrumChanged = nullptr;
+    processor.onVoicingChanged = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();
