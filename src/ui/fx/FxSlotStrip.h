@@ -423,6 +423,8 @@ public:
     void commitResonatorResult (bool made);
     void applyResonatorAction (int id, int argument);
     void resetResonatorControl (int id);
+    // The feed tick's part: ring levels and LEARN FROM KEYS from the slot's live state.
+    void pushResonatorFrame();
     std::shared_ptr<const palix::IrWave> sharedIr;
 
     PlateLook plateLook;

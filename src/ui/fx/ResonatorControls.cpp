@@ -4,6 +4,8 @@
 #include "ui/fx/ResonatorEditor.h"
 
 #include "engine/fx/FxMappings.h"
+#include "engine/fx/FxSlot.h"
+#include "engine/fx/units/ResonatorDisplay.h"
 #include "engine/fx/models/ResonatorShapes.h"
 #include "params/FxValueUnits.h"
 #include "processor/PluginProcessor.h"
@@ -294,5 +296,37 @@ void FxSlotStrip::resetResonatorControl (int id)
     else
         return;
     commitResonatorResult (made);
+}
+void FxSlotStrip::pushResonatorFrame()
+{
+    if (! isResonatorShown() || resOverlay == nullptr)
+        return;
+    palix::fx::ResonatorDisplay shown;
+    const bool valid = processor.getFxSlotUnit (slot).resonatorDisplay.read (shown) && shown.valid != 0;
+    if (visual.getVisualsLevel() == 2 || ! valid)
+        resOverlay->clearRingLevels();
+    else if (resOverlay->isVisible())
+        resOverlay->setRingLevels (std::min ((int) shown.count, 5), shown.levels);
+
+    if (! learnArmed || ! valid)
+        return;
+    const int held = juce::jlimit (0, 16, (int) shown.heldCount);
+    if (held > 0)
+    {
+        learnKeysSeen = true;
+        return;
+    }
+    if (! learnKeysSeen)
+        return;
+    learnArmed = learnKeysSeen = false;
+    if (processor.learnResonatorFromKeys (slot))
+    {
+        resonatorCopy = processor.getFxResonatorModel (slot);
+        refreshResonatorOverlay();
+        syncFromModel();
+        return;
+    }
+    commitResonatorResult (false);
+    refreshResonatorOverlay();
 }
 } // namespace varn
