@@ -182,6 +182,7 @@ HeaderBar::HeaderBar (PALIXAudioProcessor& p, std::function<void()> replaced)
     box.onInit = [this] { initPreset(); };
     box.onShowFolder = [] { palix::revealPatchFolder(); };
     box.onImport = [this] { chooseOperatorPreset(); };
+    box.onContextMenu = [this] { showSettingsMenu(); };
     box.listFolders = [] { return palix::listPatchFolders(); };
     box.onChange = [this] { refreshBoxMarks(); };
 
@@ -202,6 +203,7 @@ HeaderBar::HeaderBar (PALIXAudioProcessor& p, std::function<void()> replaced)
     randomChip.kind = 3;
     randomChip.accentIcon = true;
     randomChip.onClick = [this] { processor.randomise(); };
+    randomChip.onRightClick = [this] { showRandomiseMenu(); };
     for (auto* chip : { &saveChip, &prevChip, &nextChip, &randomChip })
         addAndMakeVisible (*chip);
 

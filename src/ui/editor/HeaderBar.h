@@ -133,6 +133,20 @@ public:
     void showAbCopyMenu();
     void performAbCopy (int itemId);
 
+    // ---- the header menu (right-click on the preset box) and the randomise menu (the dice) ----
+    void showSettingsMenu();
+    juce::PopupMenu makeSettingsMenu();
+    void performSettingsMenuItem (int itemId);
+    void showRandomiseMenu();
+    juce::PopupMenu makeRandomiseMenu();
+    juce::PopupMenu makeRandomiseGroupMenu (int group);
+    // Carries out a randomise menu item; true when the menu should open again.
+    bool applyRandomiseMenuChoice (int itemId);
+    bool isRandomiseGroupOn (int group) const;
+    // Shows a menu and hands over its result; replaced by tests (default: asynchronously at
+    // the dice chip). The handler is only called while the bar exists and for results above 0.
+    std::function<void (juce::PopupMenu, std::function<void (int)>)> menuPresenter;
+
     // The column tabs the editor has lit (-1 for none); the bar paints a glow behind them.
     int activeLeftTab = 0, activeRightTab = 0;
 
@@ -201,6 +215,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };
+
+// The randomiser categories of the four groups of the randomise menu, in menu order.
+extern const std::array<std::vector<int>, 4> randomiseGroupMembers;
+extern const std::array<const char*, 4> randomiseGroupCaptions;
 
 // The text between two double quote characters.
 juce::String quotedText (const juce::String& text);

@@ -1,5 +1,7 @@
 #include "ui/editor/SystemPage.h"
 
+#include "ui/editor/AboutPanel.h"
+
 #include "params/ParameterHelp.h"
 #include "params/ValueFormats.h"
 #include "processor/PluginProcessor.h"
@@ -57,7 +59,7 @@ float plainOf (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
 juce::String fxCountText (int count) { return count <= 0 ? juce::String ("FX AUTO") : "FX " + juce::String (count); }
 
 // ---- construction -----------------------------------------------------------------------------
-SystemPage::SystemPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
+SystemPage::SystemPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters), midiMap (p)
 {
     struct KnobText
     {
@@ -337,6 +339,8 @@ SystemPage::SystemPage (PALIXAudioProcessor& p) : processor (p), tree (p.paramet
         chip->showMarker = false;
         addAndMakeVisible (*chip);
     }
+    privacyChip.onClick = [this] { showAboutPage (0); };
+    licenceChip.onClick = [this] { showAboutPage (1); };
 
     resetSettingsChip.setText ("RESET SETTINGS");
     resetSettingsChip.showMarker = false;
@@ -348,6 +352,38 @@ SystemPage::SystemPage (PALIXAudioProcessor& p) : processor (p), tree (p.paramet
 
     refreshChipTexts();
     refreshRandomiser();
+    refreshMidiMap();
+
+    // Added last, so that it lies above every other control when shown.
+    aboutPanel = std::make_unique<AboutPanel>();
+    aboutPanel->onClose = [this] { closeAboutPage(); };
+    addChildComponent (*aboutPanel);
+}
+
+void SystemPage::refreshMidiMap()
+{
+    midiMap.refresh();
+    if (mapRows != (int) midiMap.getRows().size())
+    {
+        mapRows = (int) midiMap.getRows().size();
+        repaint();
+    }
+}
+
+void SystemPage::showAboutPage (int page)
+{
+    aboutPanel->page = juce::jlimit (0, AboutPanel::numPages - 1, page);
+    aboutPanel->repaint();
+    aboutPanel->setBounds (aboutArea);
+    aboutPanel->setVisible (true);
+    aboutPanel->toFront (false);
+    aboutPanel->grabKeyboardFocus();
+}
+
+void SystemPage::closeAboutPage()
+{
+    aboutPanel->setVisible (false);
+    repaint();
 }
 
 SystemPage::~SystemPage()

@@ -3,7 +3,7 @@
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/KnobCell.h"
 #include "ui/editor/DiagChip.h"
-#include "ui/editor/Placeholder.h"
+#include "ui/editor/MidiMapList.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -83,6 +83,8 @@ public:
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     };
 
+    class AboutPanel;
+
     explicit SystemPage (PALIXAudioProcessor& processor);
     ~SystemPage() override;
 
@@ -97,6 +99,15 @@ public:
     void refreshTooltipSelection();
     void refreshBendChips();
     void refreshLoadReadout();
+    // Re-reads the MIDI-learn mappings (when the sheet opens and on every learn change).
+    void refreshMidiMap();
+    // Covers the body with the PRIVACY (0) or FONT LICENCES (1) page; closed by its CLOSE chip or Esc.
+    void showAboutPage (int page);
+    void closeAboutPage();
+    MidiMapList& getMidiMapList() noexcept { return midiMap; }
+    AboutPanel& getAboutPanel() noexcept { return *aboutPanel; }
+    ChipButton& privacy() noexcept { return privacyChip; }
+    ChipButton& licences() noexcept { return licenceChip; }
     juce::String loadReadoutText() const;
     void updateTimer();
 
@@ -216,8 +227,8 @@ private:
     ChipToggle wheelToggle { "DRIVES MATRIX" };
     std::array<std::unique_ptr<ChipToggle>, 18> dice;
     std::unique_ptr<juce::ButtonParameterAttachment> wheelAttachment;
-    // The MIDI-learn map list has no panel yet: its place is held.
-    PanelPlaceholder midiMap { "MIDI MAPPINGS" };
+    MidiMapList midiMap;
+    std::unique_ptr<AboutPanel> aboutPanel;
 
     std::vector<Section> sections;
     std::vector<Caption> captions;

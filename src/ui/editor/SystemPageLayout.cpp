@@ -2,6 +2,8 @@
 // how its small widgets look and react.
 #include "ui/editor/SystemPage.h"
 
+#include "ui/editor/AboutPanel.h"
+
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 
@@ -219,6 +221,8 @@ void SystemPage::resized()
     captions.clear();
 
     aboutArea = { 18, 58, W - 36, H - 136 };
+    if (aboutPanel != nullptr)
+        aboutPanel->setBounds (aboutArea);
     closeKey.setBounds (W - 46, 9, 28, 28);
     subtitleX = 362;
 
