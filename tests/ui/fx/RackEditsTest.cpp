@@ -11,25 +11,8 @@ using namespace varn::test;
 
 namespace
 {
-struct RackEdits : public PageFixture
+struct RackEdits : public HostedPageFixture
 {
-    std::unique_ptr<StoreHost> host;
-    FeedbackLayer toasts;
-
-    void SetUp() override
-    {
-        PageFixture::SetUp();
-        host = std::make_unique<StoreHost> (*proc);
-        host->setSize (1109, 760);
-        host->addAndMakeVisible (*page);
-        toasts.attachTo (*host);
-    }
-    void TearDown() override
-    {
-        host->removeChildComponent (page.get());
-        PageFixture::TearDown();
-        host.reset();
-    }
 
     // Fills slots 0.. with the types and cuts them into stacks of the given sizes.
     void build (std::initializer_list<int> types, int size0, int size1)

@@ -14,31 +14,17 @@ using namespace varn::test;
 
 namespace
 {
-struct ResonatorStrip : public PageFixture
+struct ResonatorStrip : public HostedPageFixture
 {
-    std::unique_ptr<StoreHost> host;
-    FeedbackLayer toasts;
-
     void SetUp() override
     {
-        PageFixture::SetUp();
-        host = std::make_unique<StoreHost> (*proc);
-        host->setSize (1109, 760);
-        host->addAndMakeVisible (*page);
-        toasts.attachTo (*host);
+        HostedPageFixture::SetUp();
         setType (*proc, 0, fxt::resonator);
         setRaw (*proc, "fx.stackBound0", 1.0f);
         setRaw (*proc, "fx.stackBound1", 1.0f);
         refresh();
         proc->undoManager.clearUndoHistory();
     }
-    void TearDown() override
-    {
-        host->removeChildComponent (page.get());
-        PageFixture::TearDown();
-        host.reset();
-    }
-
     FxSlotStrip& strip() { return page->strip (0); }
     FxSlotStrip::ResOverlay& overlay() { return *strip().resOverlay; }
     juce::String lastStep() { return proc->undoManager.getUndoDescription(); }
