@@ -116,6 +116,19 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     };
     installRoutePage();
 
+    // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
+    processor.onSpectrumChanged = [this] (int)
+    {
+        auto& harmonics = mainPage.getHarmonicSection();
+        harmonics.clearPushPending();
+        harmonics.pullHarmonics();
+    };
+    processor.onVoicingChanged = [this]
+    {
+        if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
+            voicing->refreshDisplay();
+    };
+
     startOperatorImport = [this] (const juce::File& file)
     {
         runOperatorImport (processor, *this, file);
@@ -256,6 +269,8 @@ NativeEditor::~NativeEditor()
     routePage.graph.onOpenNode = nullptr;
     routePage.graph.onSelectOsc = nullptr;
     routePage.matrix.sourceNameFor = nullptr;
+    processor.onSpectrumChanged = nullptr;
+    processor.onVoicingChanged = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();
