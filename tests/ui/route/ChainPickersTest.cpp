@@ -1,16 +1,42 @@
 // The MIDI chain's blocks on the ROUTE page open the keyboard bar's pickers in a call-out at
 // the block, and a picker still open when the host closes the editor goes with the editor.
 #include "../editor/EditorFixture.h"
+#include "../keys/KeysFixture.h"
 
 #include "support/MessagePump.h"
 #include "ui/keys/ArpPicker.h"
+#include "ui/keys/MidiChainOrder.h"
 #include "ui/keys/TilePicker.h"
 
 namespace
 {
-class ChainPickers : public varn::test::EditorFixture
+// An editor on a scratch patches folder, so that the chord and scale libraries beside it start
+// empty and can be written.
+class ChainPickers : public varn::test::KeysFixture
 {
 protected:
+    void SetUp() override
+    {
+        KeysFixture::SetUp();
+        proc = std::make_unique<PALIXAudioProcessor>();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        proc.reset();
+        varn::test::deliverPendingMessages();
+        KeysFixture::TearDown();
+    }
+
+    varn::NativeEditor& open()
+    {
+        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
+        if (editor == nullptr)
+            throw std::runtime_error ("createEditor did not make the editor");
+        return *editor;
+    }
+
     varn::RoutePage& showRoute()
     {
         auto& ed = open();
@@ -56,7 +82,20 @@ protected:
     }
 
     static int modalCount() { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); }
+
+    std::unique_ptr<PALIXAudioProcessor> proc;
+    std::unique_ptr<varn::NativeEditor> editor;
 };
+
+juce::StringArray userTileNames (const varn::TilePicker& picker)
+{
+    juce::StringArray names;
+    for (const auto& section : picker.getSections())
+        if (section.header == "USER")
+            for (const auto& tile : section.tiles)
+                names.add (tile.name);
+    return names;
+}
 } // namespace
 
 TEST_F (ChainPickers, APickerOpenWhenTheEditorClosesGoesWithIt)
@@ -84,4 +123,52 @@ TEST_F (ChainPickers, APickerOpenWhenTheEditorClosesGoesWithIt)
         EXPECT_EQ (modalCount(), 0);
         proc = std::make_unique<PALIXAudioProcessor>();
     }
+}
+
+TEST_F (ChainPickers, EachBlockOpensItsStagesPickerAtTheBlock)
+{
+    auto& page = showRoute();
+    ASSERT_TRUE (varn::setArpOrder (proc->parameters, 5, {})); // SCALE > CHORD > ARP
+    page.chain.refresh();
+    // Saved since the bar read its libraries: the chain's pickers read them again.
+    ASSERT_TRUE (varn::saveUserChord ("WIDE", { 7, 14, 0, 0, 0, 0 }, {}));
+    ASSERT_TRUE (varn::saveUserScale ("ODD", 0x0a95, {}));
+
+    for (int position = 0; position < 3; ++position)
+    {
+        const int stage = varn::arpOrderStages[5][(size_t) position];
+        SCOPED_TRACE (varn::chainStageNames[(size_t) stage]);
+        clickBlock (page.chain, position);
+        const auto boxes = openBoxes();
+        ASSERT_EQ (boxes.size(), 1u);
+        auto& box = *boxes.front();
+        EXPECT_TRUE (box.isCurrentlyModal());
+
+        if (stage == varn::chainStageArp)
+        {
+            auto* arp = pickerIn<varn::ArpPicker> (box);
+            ASSERT_NE (arp, nullptr);
+            EXPECT_EQ (arp, bar().getOpenArpPicker());
+        }
+        else
+        {
+            auto* tiles = pickerIn<varn::TilePicker> (box);
+            ASSERT_NE (tiles, nullptr);
+            EXPECT_EQ (tiles->getTitle(), varn::chainStageNames[(size_t) stage]);
+            EXPECT_TRUE (userTileNames (*tiles).contains (stage == varn::chainStageChord ? "WIDE" : "ODD"));
+        }
+
+        // The box points at the block: its arrow tip at the block's edge, over its middle.
+        const auto block = editor->getLocalArea (&page.chain, page.chain.blockArea (position));
+        const auto b = box.getBounds();
+        EXPECT_TRUE (b.getX() <= block.getCentreX() && block.getCentreX() <= b.getRight()) << b.toString();
+        EXPECT_FALSE (b.intersects (block.reduced (8))) << b.toString() << " " << block.toString();
+        EXPECT_LT (juce::jmin (std::abs (b.getBottom() - block.getY()), std::abs (b.getY() - block.getBottom())), 8)
+            << b.toString() << " " << block.toString();
+
+        box.dismiss();
+        varn::test::deliverPendingMessages();
+        EXPECT_TRUE (openBoxes().empty());
+    }
+    EXPECT_EQ (modalCount(), 0);
 }
