@@ -6,6 +6,7 @@
 #include "ui/base/KnobFace.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/ImportAlert.h"
+#include "ui/editor/UndoHistory.h"
 
 namespace varn
 {
@@ -105,7 +106,10 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     };
     store.pullFromProcessor();
     processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
-    mainPage.onOpSelected = [this] (int op) { modSection.setEnvelopeOscillator (op); };
+    mainPage.onOpSelected = [this] (int op) {
+        modSection.setEnvelopeOscillator (op);
+        processor.editorOpEnvShown.store (juce::jlimit (0, 3, op));
+    };
     modSection.openInRouteCallback = [this] (int source) {
         auto next = panes;
         next.paneL = 1;
@@ -129,10 +133,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
             voicing->refreshDisplay();
     };
 
-    startOperatorImport = [this] (const juce::File& file)
-    {
-        runOperatorImport (processor, *this, file);
-    };
+    startOperatorImport = [this] (const juce::File& file) { header.importOperatorPreset (file); };
 
     setLookAndFeel (&look);
     addAndMakeVisible (content);
@@ -145,6 +146,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     content.addAndMakeVisible (header);
     content.addAndMakeVisible (keyboardBar);
     installTabs();
+    installUndoHistory();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
     feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
@@ -212,7 +214,11 @@ void NativeEditor::installRoutePage()
                    : modSourceName (source);
     };
     matrix.refreshSourceNames();
-    processor.onMacroNamesChanged = [this] { routePage.matrix.refreshSourceNames(); };
+    processor.onMacroNamesChanged = [this]
+    {
+        modSection.getMacroColumn().refreshMacroNames (false);
+        routePage.matrix.refreshSourceNames();
+    };
 
     routePage.graph.onOpenNode = [this] (int node) { openRouteNode (node); };
     routePage.graph.onSelectOsc = [this] (int osc)
@@ -290,11 +296,12 @@ NativeEditor::~NativeEditor()
 {
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
+    removeUndoHistory();
     processor.onModRowsChanged = nullptr;
     processor.onModCurveChanged = nullptr;
-    modSection.openInRouteCallback = nullptr;
     processor.onMacroNamesChanged = nullptr;
     routePage.onOpenStage = nullptr;
+    modSection.openInRouteCallback = nullptr;
     routePage.graph.onOpenNode = nullptr;
     routePage.graph.onSelectOsc = nullptr;
     routePage.matrix.sourceNameFor = nullptr;
@@ -336,6 +343,8 @@ void NativeEditor::layoutChildren()
     leftTabs[2].setBounds (h.x + 97, h.y + 8, 48, 18);
     rightTabs[0].setBounds (h.x + 970, h.y + 8, 42, 18);
     rightTabs[1].setBounds (h.x + 1014, h.y + 8, 38, 18);
+    undoChip->setBounds (h.x + 712, h.y + 4, 26, 26);
+    redoChip->setBounds (h.x + 742, h.y + 4, 26, 26);
 
     mainPage.setBounds (rects::leftColumn);
     fxPage.setBounds (panes.paneFull == 1 ? rects::wideColumns : rects::leftColumn);
@@ -436,6 +445,12 @@ void NativeEditor::applyPanes()
         leftTabs[i].setToggleState (panes.paneL == leftTabPane[i], juce::dontSendNotification);
     rightTabs[0].setToggleState (panes.paneR == 0 && ! fxFull, juce::dontSendNotification);
     rightTabs[1].setToggleState (panes.paneR == 1 && ! fxFull, juce::dontSendNotification);
+    header.activeLeftTab = -1;
+    for (size_t i = 0; i < leftTabs.size(); ++i)
+        if (leftTabs[i].getToggleState())
+            header.activeLeftTab = static_cast<int> (i);
+    header.activeRightTab = fxFull ? -1 : (panes.paneR == 1 ? 1 : 0);
+    header.repaint();
 
     layoutChildren();
 }
@@ -462,6 +477,24 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
         || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
     {
         processor.undoManager.redoInFxScope();
+        return true;
+    }
+    // The preset keys leave open menus, alerts and text fields alone.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return false;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+            if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+                return false;
+    if (isLetter (key, 's') && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.saveAction();
+        return true;
+    }
+    if ((key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey))
+        && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.stepPreset (key.isKeyCode (juce::KeyPress::leftKey) ? -1 : 1);
         return true;
     }
     // Every other key goes on (to the framework's focus traversal for Tab).

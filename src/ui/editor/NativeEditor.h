@@ -6,6 +6,7 @@
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/editor/DefaultLookScope.h"
+#include "ui/editor/HeaderBar.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
 #include "ui/editor/Placeholder.h"
@@ -38,7 +39,9 @@ using PaneState = palix::PaneLayout;
 class NativeEditor : public juce::AudioProcessorEditor,
                      public juce::DragAndDropContainer,
                      public juce::FileDragAndDropTarget,
-                     public ModAssignHost
+                     public ModAssignHost,
+                     public juce::Timer,
+                     public juce::ChangeListener
 {
 public:
     explicit NativeEditor (PALIXAudioProcessor& processor);
@@ -107,11 +110,34 @@ public:
     juce::Component& getModSection() noexcept { return modSection; }
     juce::Component& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
+    HeaderBar& getHeaderBar() noexcept { return header; }
     juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
     FeedbackLayer& getFeedback() noexcept { return feedback; }
+
+    // ---- the undo history (UndoHistory.cpp) -------------------------------------------------
+    class HistoryChip;
+    class UndoGestureTracker;
+    HistoryChip& getUndoChip() noexcept { return *undoChip; }
+    HistoryChip& getRedoChip() noexcept { return *redoChip; }
+    juce::MouseListener& getUndoTracker() noexcept;
+    void updateHistoryChips();
+    juce::PopupMenu buildHistoryMenu (bool redo);
+    void showHistoryMenu (bool redo);
+    // A history menu's result, with the history sizes it was built from.
+    void applyHistoryChoice (int itemId, bool redo, int undoCount, int redoCount);
+    // True while no control keeps an undo step of its own open (an assignment being dragged,
+    // a level of the EZ FM view).
+    bool isUndoIdle();
+    const std::array<int, 2>& getHistorySizes() const noexcept { return historySizes; }
+    // The clock of the gesture rules (replaced by tests).
+    std::function<double()> undoClockMs;
+    bool mouseHeld = false;
+    double lastMouseActivityMs = -1e12, lastWheelMs = -1e12;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     // The pane value of each left tab in the order OSC, FX, ROUTE.
     static constexpr std::array<int, 3> leftTabPane { 0, 2, 1 };
@@ -124,6 +150,8 @@ private:
     void openRouteNode (int node);
     // A block of the ROUTE page's MIDI chain was clicked: stage 0 ARP, 1 CHORD, 2 SCALE.
     void openChainStage (int stage, juce::Component* anchor, juce::Rectangle<int> area);
+    void installUndoHistory();
+    void removeUndoHistory();
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;
@@ -137,12 +165,15 @@ private:
     FeedbackLayer feedback;
     ModSection modSection { processor };
     FilterSection filterSection { processor };
-    PanelPlaceholder header { "HEADER" };
+    HeaderBar header { processor, [this] { store.pullFromProcessor(); } };
     KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     PaneState panes;
     int learnGeneration = 1;
+    std::unique_ptr<HistoryChip> undoChip, redoChip;
+    std::unique_ptr<UndoGestureTracker> undoTracker;
+    std::array<int, 2> historySizes { -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };
