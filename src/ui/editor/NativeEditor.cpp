@@ -226,6 +226,34 @@ void NativeEditor::installRoutePage()
         mainPage.selectOperator (osc);
         modSection.setEnvelopeOscillator (osc);
     };
+    routePage.onOpenStage = [this] (int stage, juce::Component* anchor, juce::Rectangle<int> area)
+    {
+        openChainStage (stage, anchor, area);
+    };
+}
+
+void NativeEditor::openChainStage (int stage, juce::Component* anchor, juce::Rectangle<int> area)
+{
+    // The chain's blocks open the very pickers of the keyboard bar, so a pick there behaves
+    // (and is undone) exactly like one made from the bar.
+    if (anchor == nullptr)
+        return;
+    switch (stage)
+    {
+        case 0:
+            keyboardBar.showArpPicker (anchor, area);
+            break;
+        case 1:
+            keyboardBar.reloadUserChords();
+            keyboardBar.showPicker (keyboardBar.makeChordPicker(), *anchor, area);
+            break;
+        case 2:
+            keyboardBar.reloadUserScales();
+            keyboardBar.showPicker (keyboardBar.makeScalePicker(), *anchor, area);
+            break;
+        default:
+            break;
+    }
 }
 
 void NativeEditor::openRouteNode (int node)
@@ -272,6 +300,7 @@ NativeEditor::~NativeEditor()
     processor.onModRowsChanged = nullptr;
     processor.onModCurveChanged = nullptr;
     processor.onMacroNamesChanged = nullptr;
+    routePage.onOpenStage = nullptr;
     modSection.openInRouteCallback = nullptr;
     routePage.graph.onOpenNode = nullptr;
     routePage.graph.onSelectOsc = nullptr;

@@ -148,6 +148,8 @@ private:
     void installRoutePage();
     // The graph asked to open a node: an osc, a filter or an FX stack.
     void openRouteNode (int node);
+    // A block of the ROUTE page's MIDI chain was clicked: stage 0 ARP, 1 CHORD, 2 SCALE.
+    void openChainStage (int stage, juce::Component* anchor, juce::Rectangle<int> area);
     void installUndoHistory();
     void removeUndoHistory();
 
