@@ -457,3 +457,25 @@ TEST_F (IrChipFixture, ThePageTimerPicksUpChangesMadeElsewhere)
     EXPECT_EQ (st.irCaption, juce::String::fromUTF8 ("IR MISSING \xc2\xb7 HALL"));
     EXPECT_FALSE (st.fileIr);
 }
+
+TEST_F (IrChipFixture, AnAliasedUnitBecomesTheReverbItPlaysFirst)
+{
+    setType (*proc, 0, fxt::convolution);
+    setRaw (*proc, "fx.stackBound0", 1.0f);
+    setRaw (*proc, "fx.stackBound1", 1.0f);
+    refresh();
+    auto& st = page->strip (0);
+    ASSERT_EQ (st.listedType(), (int) fxt::reverb);
+    const auto room = addIr ("Room.wav");
+    proc->undoManager.clearUndoHistory();
+
+    FxSlotStrip::onIrMenuResult (juce::Component::SafePointer<FxSlotStrip> (&st), listIrFiles(), 100);
+    auto* type = dynamic_cast<juce::AudioParameterChoice*> (proc->parameters.getParameter ("fx.0.type"));
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->getIndex(), (int) fxt::reverb);
+    EXPECT_EQ (path(), room.getFullPathName());
+    EXPECT_EQ (lastStep(), "FX: IR ROOM");
+    EXPECT_EQ (undoAll(), 2);
+    EXPECT_EQ (type->getIndex(), (int) fxt::convolution);
+    EXPECT_TRUE (path().isEmpty());
+}
