@@ -104,6 +104,10 @@ void FxSlotStrip::attachResonatorParams()
     auto& o = *resOverlay;
     o.onAction = [this] (int id, int argument) { applyResonatorAction (id, argument); };
     o.onAltReset = [this] (int id) { resetResonatorControl (id); };
+    o.onHandleMenu = [this] (int which) { showResonatorHandleMenu (which); };
+    o.onShapeMenu = [this] (juce::Rectangle<int> area) { showResonatorTuningsMenu (area); };
+    o.onFilterTypeMenu = [this] (juce::Rectangle<int> area) { showResonatorFilterMenu (area); };
+    o.onKeyMenu = [this] (int resonator) { showResonatorKeyMenu (resonator); };
     o.noteParamId = [this] { return knobParamId (7); };
     o.freqParamId = [this] { return knobParamId (2); };
     auto addModRow = [this] (int source, int lane)
