@@ -142,7 +142,11 @@ void FxSlotStrip::attachResonatorParams()
         syncFromModel();
     };
     o.onFreqTypeIn = [this] { showValueEditor (2); };
-    o.onOtherRightClick = [this] { showVisualsMenu(); };
+    o.onOtherRightClick = [this]
+    {
+        showVisualsMenu();
+        resOverlay->noteMenuOpened();
+    };
 
     resonatorCopy = processor.getFxResonatorModel (slot);
 }

@@ -215,7 +215,7 @@ void FxSlotStrip::showResonatorHandleMenu (int which)
             if (weak != nullptr)
                 weak->showValueEditor (2);
         };
-    showParameterMenu (*resOverlay, knobParamId (lane), values[(size_t) lane], &host->getModAssignStore(),
+    const bool shown = showParameterMenu (*resOverlay, knobParamId (lane), values[(size_t) lane], &host->getModAssignStore(),
                        std::move (typeValue),
                        [weak]
                        {
@@ -223,6 +223,8 @@ void FxSlotStrip::showResonatorHandleMenu (int which)
                                weak->syncFromModel();
                        },
                        std::move (site));
+    if (shown)
+        resOverlay->noteMenuOpened();
 }
 
 //==============================================================================
@@ -301,11 +303,13 @@ juce::PopupMenu FxSlotStrip::buildResonatorKeyMenu (int r)
         if (weak != nullptr)
             weak->resonatorDragBefore = weak->processor.getFxResonatorModel (weak->slot);
     };
+    // The row asking for this belongs to the menu being closed, so both the closing and the
+    // box wait for the message queue: nothing runs inside the row after it is gone.
     auto postEditor = [weak, r] (ResNoteField field)
     {
-        juce::PopupMenu::dismissAllActiveMenus();
         juce::MessageManager::callAsync ([weak, r, field]
         {
+            juce::PopupMenu::dismissAllActiveMenus();
             if (weak != nullptr)
                 weak->showResNoteEditor (r, field);
         });
@@ -391,6 +395,7 @@ void FxSlotStrip::showResonatorKeyMenu (int r)
                                                  if (result > 0 && weak != nullptr)
                                                      weak->handleResonatorKeyMenu (r, result);
                                              });
+    resOverlay->noteMenuOpened();
 }
 
 void FxSlotStrip::handleResonatorKeyMenu (int r, int id)
@@ -551,6 +556,7 @@ void FxSlotStrip::showResonatorTuningsMenu (juce::Rectangle<int> area)
                                                    if (weak != nullptr)
                                                        weak->handleResonatorTuningsMenu (result);
                                                });
+    resOverlay->noteMenuOpened();
 }
 
 void FxSlotStrip::handleResonatorTuningsMenu (int result)
@@ -606,6 +612,7 @@ void FxSlotStrip::showResonatorFilterMenu (juce::Rectangle<int> area)
                                                       weak->commitResonatorResult (
                                                           weak->processor.setResonatorFilterType (weak->slot, result - 1));
                                               });
+    resOverlay->noteMenuOpened();
 }
 
 //==============================================================================
