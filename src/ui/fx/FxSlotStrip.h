@@ -425,6 +425,9 @@ public:
     void resetResonatorControl (int id);
     // The feed tick's part: ring levels and LEARN FROM KEYS from the slot's live state.
     void pushResonatorFrame();
+    // Takes the slot's model when it no longer equals the strip's copy (undo, a drag row,
+    // a restored state) and refreshes the editor and the visual; true when it did.
+    bool adoptResonatorModel();
     // The RESONATOR editor's popups and type-ins (ResonatorPopups.cpp): the key popup with
     // its GAIN / FINE drag rows, the SHAPE and input filter menus, the handle menus and the
     // unit's items of the visual's right-click menu.

@@ -305,10 +305,22 @@ void FxSlotStrip::resetResonatorControl (int id)
         return;
     commitResonatorResult (made);
 }
+bool FxSlotStrip::adoptResonatorModel()
+{
+    const auto model = processor.getFxResonatorModel (slot);
+    if (model.pack() == resonatorCopy.pack())
+        return false;
+    resonatorCopy = model;
+    refreshResonatorOverlay();
+    syncFromModel();
+    return true;
+}
+
 void FxSlotStrip::pushResonatorFrame()
 {
     if (! isResonatorShown() || resOverlay == nullptr)
         return;
+    adoptResonatorModel();
     palix::fx::ResonatorDisplay shown;
     const bool valid = processor.getFxSlotUnit (slot).resonatorDisplay.read (shown) && shown.valid != 0;
     if (visual.getVisualsLevel() == 2 || ! valid)

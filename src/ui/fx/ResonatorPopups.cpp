@@ -256,28 +256,20 @@ juce::String FxSlotStrip::resNoteGainText (int resonator) const
 
 void FxSlotStrip::nudgeResNoteGain (int resonator, int steps)
 {
-    const auto before = processor.getFxResonatorModel (slot);
-    if (! isResonatorShown() || ! juce::isPositiveAndBelow (resonator, usedCount (before)))
+    const auto now = processor.getFxResonatorModel (slot);
+    if (! isResonatorShown() || ! juce::isPositiveAndBelow (resonator, usedCount (now)))
         return;
-    processor.nudgeResonatorNoteGain (slot, resonator, (float) before.notes[(size_t) resonator].gain / 2.0f + (float) steps / 2.0f);
-    if (processor.getFxResonatorModel (slot).pack() != before.pack())
-    {
-        refreshResonatorOverlay();
-        syncFromModel();
-    }
+    processor.nudgeResonatorNoteGain (slot, resonator, (float) now.notes[(size_t) resonator].gain / 2.0f + (float) steps / 2.0f);
+    adoptResonatorModel();
 }
 
 void FxSlotStrip::nudgeResNoteFine (int resonator, int steps)
 {
-    const auto before = processor.getFxResonatorModel (slot);
-    if (! isResonatorShown() || ! juce::isPositiveAndBelow (resonator, usedCount (before)))
+    const auto now = processor.getFxResonatorModel (slot);
+    if (! isResonatorShown() || ! juce::isPositiveAndBelow (resonator, usedCount (now)))
         return;
-    processor.nudgeResonatorNoteFine (slot, resonator, juce::jlimit (-50, 50, before.notes[(size_t) resonator].fine + steps));
-    if (processor.getFxResonatorModel (slot).pack() != before.pack())
-    {
-        refreshResonatorOverlay();
-        syncFromModel();
-    }
+    processor.nudgeResonatorNoteFine (slot, resonator, juce::jlimit (-50, 50, now.notes[(size_t) resonator].fine + steps));
+    adoptResonatorModel();
 }
 
 juce::PopupMenu FxSlotStrip::buildResonatorKeyMenu (int r)

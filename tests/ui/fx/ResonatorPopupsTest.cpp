@@ -202,6 +202,7 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     gain.mouseDrag (makeMouseEvent (gain, { { 60.0f, -12.0f }, {}, down, true }));
     EXPECT_EQ (model().notes[0].gain, 10);                        // live, no step yet
     EXPECT_EQ (overlay().viewState().model.notes[0].gain, 10);
+    EXPECT_EQ (strip().resonatorCopy.notes[0].gain, 10);           // the visual follows too
     EXPECT_EQ (gain.valueText(), "+5.0DB");
     EXPECT_EQ (steps(), 0);
     gain.mouseUp (makeMouseEvent (gain, { { 60.0f, -12.0f }, {}, down, true }));
@@ -223,6 +224,9 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
 
     proc->undoManager.undo();
     EXPECT_EQ (model().notes[0].gain, 12);
+    strip().pushResonatorFrame();                                  // the feed tick takes the undone model
+    EXPECT_EQ (strip().resonatorCopy.notes[0].gain, 12);
+    EXPECT_EQ (overlay().viewState().model.notes[0].gain, 12);
 
     // ALT: no drag; a click without a move resets to 0 dB.
     drag (gain, { -3.0f, -10.0f }, juce::ModifierKeys::altModifier);
