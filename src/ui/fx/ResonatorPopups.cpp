@@ -62,6 +62,15 @@ juce::PopupMenu::Options optionsOver (juce::Component& target, juce::Rectangle<i
 
 FxSlotStrip::ResDragRow::ResDragRow (const juce::String& text) : juce::PopupMenu::CustomComponent (false), label (text) {}
 
+FxSlotStrip::ResDragRow::~ResDragRow()
+{
+    if (dragging && onDragEnd)
+    {
+        dragging = false;
+        onDragEnd();
+    }
+}
+
 void FxSlotStrip::ResDragRow::getIdealSize (int& idealWidth, int& idealHeight)
 {
     idealWidth = 150;

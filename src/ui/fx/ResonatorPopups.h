@@ -16,6 +16,9 @@ class FxSlotStrip::ResDragRow : public juce::PopupMenu::CustomComponent
 {
 public:
     explicit ResDragRow (const juce::String& label);
+    // A menu closed in the middle of a drag (released outside it, or its strip gone) still
+    // ends the drag, so the change it made gets its undo step.
+    ~ResDragRow() override;
 
     juce::String label;
     std::function<juce::String()> valueText;

@@ -6,8 +6,10 @@
 
 #include "params/FxValueUnits.h"
 #include "processor/ResonatorEditing.h"
+#include "support/Gallery.h"
 #include "support/HeadlessWindow.h"
 #include "support/MessagePump.h"
+#include "ui/base/Palette.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/fx/ResonatorEditor.h"
 #include "ui/fx/ResonatorPopups.h"
@@ -237,6 +239,22 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     EXPECT_EQ (lastStep(), "RESONATOR: I GAIN 0.0DB");
 }
 
+TEST_F (ResonatorPopups, MenuClosedMidDragStillMakesTheStep)
+{
+    auto rows = menuRows (strip().buildResonatorKeyMenu (3));
+    auto& gain = dragRow (rows, 170);
+    const juce::Point<float> down { 60.0f, 11.0f };
+    gain.mouseDown (makeMouseEvent (gain, { down }));
+    gain.mouseDrag (makeMouseEvent (gain, { { 60.0f, 14.0f }, {}, down, true }));
+    gain.mouseDrag (makeMouseEvent (gain, { { 60.0f, 24.0f }, {}, down, true }));
+    EXPECT_EQ (model().notes[3].gain, -5);
+    EXPECT_EQ (steps(), 0);
+    rows.clear();
+    kept.clear();                                                  // the menu and its rows go
+    EXPECT_EQ (steps(), 1);
+    EXPECT_EQ (lastStep(), "RESONATOR: IV GAIN -2.5DB");
+}
+
 TEST_F (ResonatorPopups, FineRowKeepsTheNoteInPlaceWhileDragging)
 {
     auto m = model();
@@ -425,4 +443,36 @@ TEST_F (ResonatorPopups, VisualMenuStartsWithTheUnitsItems)
     setRaw (*proc, "fx.0.p9", 1.0f);                           // FREE: no DRIVE
     rows = menuRows (strip().buildVisualsMenu());
     EXPECT_EQ (headers (rows), juce::StringArray ({ "GLIDE", "NOTES FOLLOWED", "VISUALS" }));
+}
+
+TEST_F (ResonatorPopups, RowPictures)
+{
+    // The rows alone, for machines without a display (the whole menus are pictured by the
+    // real-window tests).
+    auto shoot = [] (juce::Component& c, const char* state)
+    {
+        c.setLookAndFeel (VarnLookAndFeel::getShared().get());
+        for (float scale : { 1.0f, 2.0f })
+            EXPECT_TRUE (writeGallery ("resonator-row", state, c, scale, chassis).existsAsFile());
+        c.setLookAndFeel (nullptr);
+    };
+    auto rows = menuRows (strip().buildResonatorKeyMenu (0));
+    auto& header = *find (rows, 179)->custom;
+    header.setSize (150, 18);
+    shoot (header, "header");
+    auto& gain = dragRow (rows, 170);
+    EXPECT_EQ (gain.valueWell(), juce::Rectangle<float> (87.0f, 3.0f, 58.0f, 16.0f));
+    shoot (gain, "gain");
+    gain.setHighlighted (true);
+    shoot (gain, "gain-highlighted");
+
+    rows = menuRows (strip().buildResonatorTuningsMenu());
+    for (int id : { 1005, 1011 })
+    {
+        auto& row = *find (rows, id)->custom;
+        row.setSize (168, 22);
+        shoot (row, id == 1005 ? "shape-ticked" : "shape");
+        row.setHighlighted (true);
+        shoot (row, id == 1005 ? "shape-ticked-highlighted" : "shape-highlighted");
+    }
 }
