@@ -425,6 +425,34 @@ public:
     void resetResonatorControl (int id);
     // The feed tick's part: ring levels and LEARN FROM KEYS from the slot's live state.
     void pushResonatorFrame();
+    // Takes the slot's model when it no longer equals the strip's copy (undo, a drag row,
+    // a restored state) and refreshes the editor and the visual; true when it did.
+    bool adoptResonatorModel();
+    // The RESONATOR editor's popups and type-ins (ResonatorPopups.cpp): the key popup with
+    // its GAIN / FINE drag rows, the SHAPE and input filter menus, the handle menus and the
+    // unit's items of the visual's right-click menu.
+    class ResDragRow;
+    class ResMenuRow;
+    class ResMenuHeader;
+    enum class ResNoteField { gain, fine };
+    void showResonatorHandleMenu (int which);
+    void showResonatorKeyMenu (int resonator);
+    void handleResonatorKeyMenu (int resonator, int id);
+    juce::PopupMenu buildResonatorKeyMenu (int resonator);
+    int nextResonatorOnKey (int resonator) const;
+    juce::String resNoteGainText (int resonator) const;
+    void nudgeResNoteGain (int resonator, int steps);
+    void nudgeResNoteFine (int resonator, int steps);
+    void showResNoteEditor (int resonator, ResNoteField field);
+    bool applyResNoteText (int resonator, ResNoteField field, const juce::String& text);
+    void showResonatorTuningsMenu (juce::Rectangle<int> area);
+    void handleResonatorTuningsMenu (int result);
+    juce::PopupMenu buildResonatorTuningsMenu();
+    static juce::String resonatorShapeHint (int index, int source);
+    void showResonatorFilterMenu (juce::Rectangle<int> area);
+    juce::PopupMenu buildResonatorFilterMenu();
+    void addResonatorMenuItems (juce::PopupMenu& menu);
+    bool handleResonatorMenuItem (int id);
     std::shared_ptr<const palix::IrWave> sharedIr;
 
     // The impulse-response chip and its PREVIOUS / NEXT steps (IrChip.h), shown for REVERB

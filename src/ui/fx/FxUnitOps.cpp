@@ -543,6 +543,8 @@ juce::PopupMenu FxSlotStrip::buildVisualsMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
+    if (isResonatorShown())
+        addResonatorMenuItems (menu);
     const int mode = processor.getFxVisualsSlotMode (slot);
     menu.addSectionHeader ("VISUALS");
     const char* names[] = { "FOLLOW SETTINGS", "ON", "REDUCED", "OFF" };
@@ -553,7 +555,7 @@ juce::PopupMenu FxSlotStrip::buildVisualsMenu()
 
 void FxSlotStrip::handleVisualsMenuResult (int id)
 {
-    if (id <= 0)
+    if (id <= 0 || handleResonatorMenuItem (id))
         return;
     const int mode = juce::jlimit (0, 3, id - 1);
     processor.setFxVisualsSlotMode (slot, mode);

@@ -104,6 +104,10 @@ void FxSlotStrip::attachResonatorParams()
     auto& o = *resOverlay;
     o.onAction = [this] (int id, int argument) { applyResonatorAction (id, argument); };
     o.onAltReset = [this] (int id) { resetResonatorControl (id); };
+    o.onHandleMenu = [this] (int which) { showResonatorHandleMenu (which); };
+    o.onShapeMenu = [this] (juce::Rectangle<int> area) { showResonatorTuningsMenu (area); };
+    o.onFilterTypeMenu = [this] (juce::Rectangle<int> area) { showResonatorFilterMenu (area); };
+    o.onKeyMenu = [this] (int resonator) { showResonatorKeyMenu (resonator); };
     o.noteParamId = [this] { return knobParamId (7); };
     o.freqParamId = [this] { return knobParamId (2); };
     auto addModRow = [this] (int source, int lane)
@@ -138,7 +142,11 @@ void FxSlotStrip::attachResonatorParams()
         syncFromModel();
     };
     o.onFreqTypeIn = [this] { showValueEditor (2); };
-    o.onOtherRightClick = [this] { showVisualsMenu(); };
+    o.onOtherRightClick = [this]
+    {
+        showVisualsMenu();
+        resOverlay->noteMenuOpened();
+    };
 
     resonatorCopy = processor.getFxResonatorModel (slot);
 }
@@ -297,10 +305,22 @@ void FxSlotStrip::resetResonatorControl (int id)
         return;
     commitResonatorResult (made);
 }
+bool FxSlotStrip::adoptResonatorModel()
+{
+    const auto model = processor.getFxResonatorModel (slot);
+    if (model.pack() == resonatorCopy.pack())
+        return false;
+    resonatorCopy = model;
+    refreshResonatorOverlay();
+    syncFromModel();
+    return true;
+}
+
 void FxSlotStrip::pushResonatorFrame()
 {
     if (! isResonatorShown() || resOverlay == nullptr)
         return;
+    adoptResonatorModel();
     if (visual.getVisualsLevel() == 2)
         resOverlay->clearRingLevels();
     // A copy the unit was writing is dropped: the rings keep their levels, learning waits.
