@@ -1,5 +1,6 @@
 #include "ui/fx/FxSlotStrip.h"
 #include "ui/fx/ResonatorEditor.h"
+#include "ui/fx/GaterStepEditor.h"
 
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/FxSlot.h"

@@ -254,6 +254,10 @@ public:
 
     // The RESONATOR unit's editor over its live visual (ResonatorEditor.h).
     class ResOverlay;
+    // The GATER step editor over the STEPS picture (GaterStepEditor.h).
+    class GaterOverlay;
+    // The MULTIBAND crossover editor over the band picture (CrossoverEditor.h).
+    class MbOverlay;
 
     // Two tabs drawn over the live visual that switch a unit's mode (trigger source, DEGRADE
     // engine, GATER mode, PITCH mode).
@@ -481,6 +485,13 @@ public:
     void refreshGaterOverlay();
     void refreshPitchTabs();
     void remapLaneModRows (const std::array<int, 10>& laneMap, int laneMask);
+
+    // The GATER step editor (GaterStepEditor.cpp): built once with the strip, shown in STEPS
+    // mode; the page calls reloadGaterPattern when the processor's pattern changed.
+    std::unique_ptr<GaterOverlay> gaterOverlay;
+    void initGaterStepEditor();
+    void refreshGaterStepEditor();
+    void reloadGaterPattern();
 
     // The edit shapes of the unit controls beyond the knobs. A parameter drag: every move
     // sets the lane (the first one opens the named step and the gesture), the end closes both.
