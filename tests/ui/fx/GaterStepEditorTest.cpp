@@ -364,6 +364,21 @@ TEST_F (GaterStrip, StepMenuActions)
     EXPECT_FALSE (proc->undoManager.canUndo());
     overlay().applyStepMenuAction (4, 0);
     EXPECT_EQ (lastStep(), "GATER: RANDOMISE");
+
+    // The preset list: the twelve names, the current one ticked (none for CUSTOM).
+    store (Pattern::fromPreset (7));
+    const auto presets = overlay().buildPresetMenu();
+    EXPECT_EQ (presets.getNumItems(), 12);
+    juce::PopupMenu::MenuItemIterator items (presets);
+    int ticked = -1, count = 0;
+    while (items.next())
+    {
+        EXPECT_EQ (items.getItem().text, Pattern::presetName (count));
+        if (items.getItem().isTicked)
+            ticked = items.getItem().itemID;
+        ++count;
+    }
+    EXPECT_EQ (ticked, 8);
 }
 
 TEST_F (GaterStrip, PingKeyTogglesAndCommitsAreRefusedForOtherUnits)
