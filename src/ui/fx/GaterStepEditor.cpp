@@ -605,7 +605,7 @@ void FxSlotStrip::refreshGaterStepEditor()
     }
     if (o.getBounds() != visual.getBounds())
         o.setBounds (visual.getBounds());
-    o.toFront (false);
+    // It was added below the mode tabs and above the visual, so no reordering is needed.
     if (o.gestureRunning())
         return;
     const bool ping = lane (6) > 0.5;
