@@ -121,6 +121,12 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
     stackBound1 = tree.getRawParameterValue ("fx.stackBound1");
 
     processor.onFxLayoutChanged = [this] { timerCallback(); };
+    // Every strip compares, so one call refreshes whichever patterns changed (undo, patches).
+    processor.onGaterChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->reloadGaterPattern();
+    };
 
     timerCallback();
 }
@@ -128,6 +134,7 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
 FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
+    processor.onGaterChanged = nullptr;
     stopTimer();
     dragScroller.stopTimer();
     copyKeyPoller.stopTimer();

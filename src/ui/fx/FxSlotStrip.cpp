@@ -1,6 +1,8 @@
 #include "ui/fx/FxSlotStrip.h"
 #include "ui/fx/IrChip.h"
 #include "ui/fx/ResonatorEditor.h"
+#include "ui/fx/GaterStepEditor.h"
+#include "ui/fx/CrossoverEditor.h"
 
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/FxSlot.h"
@@ -186,6 +188,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
 
     addChildComponent (visual);
     initModeTabs();
+    wireCrossoverOverlay();
     attachResonatorParams();
     addChildComponent (bypTag);
 

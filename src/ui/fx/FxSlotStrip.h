@@ -254,6 +254,10 @@ public:
 
     // The RESONATOR unit's editor over its live visual (ResonatorEditor.h).
     class ResOverlay;
+    // The GATER step editor over the STEPS picture (GaterStepEditor.h).
+    class GaterOverlay;
+    // The MULTIBAND crossover editor over the band picture (CrossoverEditor.h).
+    class MbOverlay;
 
     // Two tabs drawn over the live visual that switch a unit's mode (trigger source, DEGRADE
     // engine, GATER mode, PITCH mode).
@@ -535,6 +539,29 @@ public:
     void refreshPitchTabs();
     void remapLaneModRows (const std::array<int, 10>& laneMap, int laneMask);
 
+    // The GATER step editor (GaterStepEditor.cpp): built once with the strip, shown in STEPS
+    // mode; the page calls reloadGaterPattern when the processor's pattern changed.
+    std::unique_ptr<GaterOverlay> gaterOverlay;
+    void initGaterStepEditor();
+    void refreshGaterStepEditor();
+    void reloadGaterPattern();
+
+    // The MULTIBAND crossover editor (CrossoverEditor.cpp): its overlay, wired once with the
+    // strip, and the lane edits it asks for (nothing unless the unit is MULTIBAND).
+    std::unique_ptr<MbOverlay> mbOverlay;
+    void wireCrossoverOverlay();
+    void refreshMultibandOverlay();
+    juce::String crossoverParamId (int crossover) const;
+    juce::RangedAudioParameter* crossoverParam (int crossover) const;
+    bool isMultibandShown() const;
+    void dragCrossoverTo (int crossover, float hz);
+    void endCrossoverDrag();
+    void resetCrossover (int crossover);
+    bool applyCrossoverText (int crossover, const juce::String& text);
+    void toggleMultibandSolo (int band);
+    void showCrossoverMenu (int crossover);
+    void showCrossoverEditor (int crossover);
+
     // The edit shapes of the unit controls beyond the knobs. A parameter drag: every move
     // sets the lane (the first one opens the named step and the gesture), the end closes both.
     struct ParameterDrag
@@ -546,6 +573,7 @@ public:
     void dragParameter (ParameterDrag& drag, int control, int lane, float value, const juce::String& stepName);
     void endParameterDrag (ParameterDrag& drag);
     ParameterDrag resonatorFreqDrag; // the FREQ handle of the RESONATOR editor
+    ParameterDrag crossoverDrag;     // a MULTIBAND crossover handle or readout
     // A lane set in one go (reset, toggle) as one named step; false when it changed nothing.
     bool setLaneInOneStep (int lane, float value, const juce::String& stepName);
     // Model commits: with commit set one named step against `before` (none when equal),
@@ -576,6 +604,10 @@ public:
     void showValueEditor (int knobIndex);
     bool applyValueText (int knobIndex, const juce::String& text);
     void dismissValueEditor();
+    // The one value box of the strip (a knob's value or a crossover's frequency): target is
+    // the knob index, or 100 + crossover; an edited text goes to apply.
+    void openValueBox (int target, const juce::String& tooltip, const juce::String& initial, juce::Rectangle<int> bounds,
+                       std::function<void (FxSlotStrip&, const juce::String&)> apply);
     std::unique_ptr<juce::TextEditor> typeInBox;
     int typeInTarget = -2;
 
