@@ -118,6 +118,11 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
     stackBound1 = tree.getRawParameterValue ("fx.stackBound1");
 
     processor.onFxLayoutChanged = [this] { timerCallback(); };
+    processor.onEqBandsChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->syncEqBandsFromModel();
+    };
 
     timerCallback();
 }
@@ -125,6 +130,7 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
 FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
+    processor.onEqBandsChanged = nullptr;
     stopTimer();
     dragScroller.stopTimer();
     copyKeyPoller.stopTimer();

@@ -1,4 +1,5 @@
 #include "ui/fx/FxSlotStrip.h"
+#include "ui/fx/EqBandEditor.h"
 #include "ui/fx/ResonatorEditor.h"
 
 #include "engine/fx/FxMappings.h"
@@ -185,6 +186,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     addChildComponent (visual);
     initModeTabs();
     attachResonatorParams();
+    wireEqOverlay();
     addChildComponent (bypTag);
 
     handleTypeChanged();
@@ -584,6 +586,7 @@ void FxSlotStrip::rebuildKnobLayout()
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshEqOverlay();
     refreshResonatorOverlay();
     placeBypassTag();
 }
@@ -609,7 +612,7 @@ void FxSlotStrip::updateKnobDimming()
             inert = inert || isKnobInert (id - 1, i);
         if (id == fxt::eq + 1 && i == 1)
         {
-            const int bt = eqBandsCopy.bands[(size_t) juce::jlimit (0, 5, (int) eqBandsCopy.selected)].type;
+            const int bt = eqEditBands.bands[(size_t) juce::jlimit (0, 5, (int) eqEditBands.selected)].type;
             inert = inert || (bt != 1 && bt != 2 && bt != 4);
         }
         setAlpha (unitKnobs[(size_t) i], inert ? 89.0f / 255.0f : base);

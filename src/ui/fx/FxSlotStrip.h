@@ -427,6 +427,40 @@ public:
     void pushResonatorFrame();
     std::shared_ptr<const palix::IrWave> sharedIr;
 
+    // The EQ unit's band editor over the visual and its edits (EqBandEditor.h, EqBandEdits.cpp).
+    // The editor shows eqEditBands, re-read after every band edit, drag, wheel commit and EQ
+    // change of the processor, so a knob turn shows as a ring until then.
+    class EqOverlay;
+    std::unique_ptr<EqOverlay> eqOverlay;
+    palix::EqBands eqEditBands;
+    bool eqSelectedHasNoGain = false, eqDragging = false;
+    int eqDragBand = -1;
+    double eqLastWheelMs = 0.0;
+    void wireEqOverlay();
+    bool isEqShown() const;
+    void refreshEqOverlay();
+    void syncEqBandsFromModel();
+    bool commitEqBands (const palix::EqBands& edited, const juce::String& stepName);
+    void selectEqBand (int band);
+    void toggleEqBand (int band);
+    void setEqBandType (int band, int bandType);
+    void addEqBandAt (double hz, double db);
+    void resetEqBand (int band);
+    void deleteEqBand (int band);
+    void restoreEqBandDefaults (int band, bool turnOff, const juce::String& word);
+    void switchEqBandFromMenu (int band);
+    juce::PopupMenu buildEqTypeMenu (int band);
+    void showEqBandMenu (int band, juce::Rectangle<int> typeArea);
+    void buildEqBandMenu (juce::PopupMenu& menu, int band, int bandType, bool on);
+    void handleEqBandMenu (int band, int item);
+    ParamMenuExtras makeEqBandMenuSite (int band);
+    void showEqBandParamMenu (int band);
+    void startEqBandDrag (int band);
+    void dragEqBand (float freq, float gain, bool hasGain);
+    void endEqBandDrag();
+    void wheelEqBandQ (int band, int direction, bool fine);
+    void commitEqWheel (int band);
+
     PlateLook plateLook;
     std::array<PlateCacheEntry, 2> plateCache;
     int plateCacheCurrent = 0;
