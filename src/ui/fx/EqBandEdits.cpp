@@ -10,6 +10,7 @@
 #include "ui/base/FeedbackLayer.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/TextPaint.h"
+#include "ui/fx/DynCurveEditor.h"
 
 #include <cmath>
 
@@ -44,6 +45,9 @@ void FxSlotStrip::wireEqOverlay()
     o.onDragMove = [this] (float freq, float gain, bool hasGain) { dragEqBand (freq, gain, hasGain); };
     o.onDragEnd = [this] { endEqBandDrag(); };
     o.onWheelQ = [this] (int band, int direction, bool fine) { wheelEqBandQ (band, direction, fine); };
+    // Empty space of the dynamics editor opens the same menu of the live visual.
+    if (dynOverlay != nullptr)
+        dynOverlay->onBackgroundMenu = [this] { showVisualsMenu(); };
 
     eqEditBands = processor.getFxEqBandsLive (slot);
 }

@@ -118,6 +118,11 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
     stackBound1 = tree.getRawParameterValue ("fx.stackBound1");
 
     processor.onFxLayoutChanged = [this] { timerCallback(); };
+    processor.onDynCurveChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->syncDynCurveFromModel();
+    };
     processor.onEqBandsChanged = [this] (int)
     {
         for (auto& s : strips)
@@ -131,6 +136,7 @@ FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
     processor.onEqBandsChanged = nullptr;
+    processor.onDynCurveChanged = nullptr;
     stopTimer();
     dragScroller.stopTimer();
     copyKeyPoller.stopTimer();

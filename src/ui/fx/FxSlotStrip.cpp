@@ -1,4 +1,5 @@
 #include "ui/fx/FxSlotStrip.h"
+#include "ui/fx/DynCurveEditor.h"
 #include "ui/fx/EqBandEditor.h"
 #include "ui/fx/ResonatorEditor.h"
 
@@ -186,6 +187,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     addChildComponent (visual);
     initModeTabs();
     attachResonatorParams();
+    wireDynamicsOverlay();
     wireEqOverlay();
     addChildComponent (bypTag);
 
@@ -586,6 +588,7 @@ void FxSlotStrip::rebuildKnobLayout()
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshDynamicsOverlay();
     refreshEqOverlay();
     refreshResonatorOverlay();
     placeBypassTag();

@@ -461,6 +461,25 @@ public:
     void wheelEqBandQ (int band, int direction, bool fine);
     void commitEqWheel (int band);
 
+    // The DYNAMICS unit's curve editor over the visual and its edits (DynCurveEditor.h,
+    // DynCurveEdits.cpp); the level handles 0 INPUT, 1 OUTPUT, 2 THRESHOLD are p5, p6, p7.
+    class DynOverlay;
+    std::unique_ptr<DynOverlay> dynOverlay;
+    void wireDynamicsOverlay();
+    bool isDynamicsShown() const;
+    juce::String dynamicsParamId (int handle) const;
+    juce::RangedAudioParameter* dynamicsParam (int handle) const;
+    void dragDynamicsLevel (int handle, float value);
+    void endDynamicsDrag();
+    void resetDynamicsLevel (int handle);
+    void showDynamicsLevelEditor (int handle);
+    bool applyDynamicsLevelText (int handle, const juce::String& text);
+    void showDynamicsHandleMenu (int handle);
+    void addDynamicsModRow (int handle, int source);
+    // Re-reads the slot's curve; on a change refreshes the editor and the picture.
+    void syncDynCurveFromModel();
+    void refreshDynamicsOverlay();
+
     PlateLook plateLook;
     std::array<PlateCacheEntry, 2> plateCache;
     int plateCacheCurrent = 0;
@@ -527,6 +546,7 @@ public:
     void dragParameter (ParameterDrag& drag, int control, int lane, float value, const juce::String& stepName);
     void endParameterDrag (ParameterDrag& drag);
     ParameterDrag resonatorFreqDrag; // the FREQ handle of the RESONATOR editor
+    ParameterDrag dynamicsLevelDrag; // INPUT, OUTPUT and THRESHOLD of the DYNAMICS editor
     // A lane set in one go (reset, toggle) as one named step; false when it changed nothing.
     bool setLaneInOneStep (int lane, float value, const juce::String& stepName);
     // Model commits: with commit set one named step against `before` (none when equal),

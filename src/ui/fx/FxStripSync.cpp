@@ -276,6 +276,7 @@ void FxSlotStrip::syncFromModel()
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshDynamicsOverlay();
     refreshEqOverlay();
     refreshResonatorOverlay();
 }

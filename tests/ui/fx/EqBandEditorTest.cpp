@@ -215,7 +215,8 @@ TEST_F (EqStrip, TypeChangesFollowTheDefaultQ)
 
     // The type menu ticks the band's type.
     int ticked = -1, items = 0;
-    for (juce::PopupMenu::MenuItemIterator it (strip().buildEqTypeMenu (2)); it.next();)
+    const auto menu = strip().buildEqTypeMenu (2);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         ++items;
         if (it.getItem().isTicked)
