@@ -1,6 +1,7 @@
 #include "ui/fx/FxSlotStrip.h"
 #include "ui/fx/DynCurveEditor.h"
 #include "ui/fx/EqBandEditor.h"
+#include "ui/fx/IrChip.h"
 #include "ui/fx/ResonatorEditor.h"
 
 #include "engine/fx/FxMappings.h"
@@ -179,6 +180,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     if (sync != nullptr)
         syncCellBox.bindParameter (sync, { "FREE", "SYNC" });
     addChildComponent (syncCellBox);
+    initIrControls();
 
     gaterCopy = palix::GaterPattern::fromPreset (0);
     dynCurveCopy = palix::DynCurve::fromPreset (0);
@@ -582,6 +584,7 @@ void FxSlotStrip::rebuildKnobLayout()
     syncCellBox.setBounds (W - 129, 10, 71, 15);
     const int sk = syncKind();
     syncCellBox.setVisible (t >= 1 && (sk == fxt::reverbIr || (sk >= 0 && sk < 32 && ((0x81003Au >> sk) & 1u) != 0)));
+    placeIrControls (t == fxt::reverb && palix::isReverbIrMode (v[5]));
 
     placeVisual (effective, v);
     refreshDegradeTabs();

@@ -480,6 +480,31 @@ public:
     void syncDynCurveFromModel();
     void refreshDynamicsOverlay();
 
+    // The impulse-response chip and its PREVIOUS / NEXT steps (IrChip.h), shown for REVERB
+    // in its IR algorithm.
+    class IrChip;
+    class IrStep;
+    std::unique_ptr<IrChip> irChip;
+    std::array<std::unique_ptr<IrStep>, 2> irSteps;
+    std::unique_ptr<juce::FileChooser> irChooser; // the last BROWSE... chooser
+    juce::String irCaption;                       // the caption the chip last showed
+    void initIrControls();
+    void placeIrControls (bool shown);
+    juce::String irChipText() const;
+    // Caption, file-IR flag and the loaded response for the visual, brought up to date.
+    void refreshIrState();
+    juce::PopupMenu buildIrMenu (const juce::Array<juce::File>& files);
+    void showIrMenu();
+    // The answers of the popup (with the file list it showed) and of the file chooser; both
+    // do nothing once the strip is gone.
+    static void onIrMenuResult (juce::Component::SafePointer<FxSlotStrip> strip, const juce::Array<juce::File>& files,
+                                int id);
+    static void onIrFileChosen (juce::Component::SafePointer<FxSlotStrip> strip, const juce::File& chosen);
+    // The slot's IR (empty = CHARACTER) as one undo step "FX: IR " + the name.
+    void setIrFile (const juce::String& path);
+    // Walks CHARACTER, then the IR folder's files, wrapping round.
+    void stepIr (int direction);
+
     PlateLook plateLook;
     std::array<PlateCacheEntry, 2> plateCache;
     int plateCacheCurrent = 0;
