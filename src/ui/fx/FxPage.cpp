@@ -127,6 +127,16 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
         for (auto& s : strips)
             s->reloadGaterPattern();
     };
+    processor.onDynCurveChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->syncDynCurveFromModel();
+    };
+    processor.onEqBandsChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->syncEqBandsFromModel();
+    };
 
     timerCallback();
 }
@@ -135,6 +145,8 @@ FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
     processor.onGaterChanged = nullptr;
+    processor.onEqBandsChanged = nullptr;
+    processor.onDynCurveChanged = nullptr;
     stopTimer();
     dragScroller.stopTimer();
     copyKeyPoller.stopTimer();

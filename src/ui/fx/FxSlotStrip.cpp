@@ -1,4 +1,6 @@
 #include "ui/fx/FxSlotStrip.h"
+#include "ui/fx/DynCurveEditor.h"
+#include "ui/fx/EqBandEditor.h"
 #include "ui/fx/IrChip.h"
 #include "ui/fx/ResonatorEditor.h"
 #include "ui/fx/GaterStepEditor.h"
@@ -190,6 +192,8 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     initModeTabs();
     wireCrossoverOverlay();
     attachResonatorParams();
+    wireDynamicsOverlay();
+    wireEqOverlay();
     addChildComponent (bypTag);
 
     handleTypeChanged();
@@ -590,6 +594,8 @@ void FxSlotStrip::rebuildKnobLayout()
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshDynamicsOverlay();
+    refreshEqOverlay();
     refreshResonatorOverlay();
     placeBypassTag();
 }
@@ -615,7 +621,7 @@ void FxSlotStrip::updateKnobDimming()
             inert = inert || isKnobInert (id - 1, i);
         if (id == fxt::eq + 1 && i == 1)
         {
-            const int bt = eqBandsCopy.bands[(size_t) juce::jlimit (0, 5, (int) eqBandsCopy.selected)].type;
+            const int bt = eqEditBands.bands[(size_t) juce::jlimit (0, 5, (int) eqEditBands.selected)].type;
             inert = inert || (bt != 1 && bt != 2 && bt != 4);
         }
         setAlpha (unitKnobs[(size_t) i], inert ? 89.0f / 255.0f : base);

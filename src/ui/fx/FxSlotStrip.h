@@ -459,6 +459,59 @@ public:
     bool handleResonatorMenuItem (int id);
     std::shared_ptr<const palix::IrWave> sharedIr;
 
+    // The EQ unit's band editor over the visual and its edits (EqBandEditor.h, EqBandEdits.cpp).
+    // The editor shows eqEditBands, re-read after every band edit, drag, wheel commit and EQ
+    // change of the processor, so a knob turn shows as a ring until then.
+    class EqOverlay;
+    std::unique_ptr<EqOverlay> eqOverlay;
+    palix::EqBands eqEditBands;
+    bool eqSelectedHasNoGain = false, eqDragging = false;
+    int eqDragBand = -1;
+    double eqLastWheelMs = 0.0;
+    void wireEqOverlay();
+    bool isEqShown() const;
+    void refreshEqOverlay();
+    void syncEqBandsFromModel();
+    bool commitEqBands (const palix::EqBands& edited, const juce::String& stepName);
+    void selectEqBand (int band);
+    void toggleEqBand (int band);
+    void setEqBandType (int band, int bandType);
+    void addEqBandAt (double hz, double db);
+    void resetEqBand (int band);
+    void deleteEqBand (int band);
+    void restoreEqBandDefaults (int band, bool turnOff, const juce::String& word);
+    void switchEqBandFromMenu (int band);
+    juce::PopupMenu buildEqTypeMenu (int band);
+    void showEqBandMenu (int band, juce::Rectangle<int> typeArea);
+    void buildEqBandMenu (juce::PopupMenu& menu, int band, int bandType, bool on);
+    void handleEqBandMenu (int band, int item);
+    ParamMenuExtras makeEqBandMenuSite (int band);
+    void showEqBandParamMenu (int band);
+    void startEqBandDrag (int band);
+    void dragEqBand (float freq, float gain, bool hasGain);
+    void endEqBandDrag();
+    void wheelEqBandQ (int band, int direction, bool fine);
+    void commitEqWheel (int band);
+
+    // The DYNAMICS unit's curve editor over the visual and its edits (DynCurveEditor.h,
+    // DynCurveEdits.cpp); the level handles 0 INPUT, 1 OUTPUT, 2 THRESHOLD are p5, p6, p7.
+    class DynOverlay;
+    std::unique_ptr<DynOverlay> dynOverlay;
+    void wireDynamicsOverlay();
+    bool isDynamicsShown() const;
+    juce::String dynamicsParamId (int handle) const;
+    juce::RangedAudioParameter* dynamicsParam (int handle) const;
+    void dragDynamicsLevel (int handle, float value);
+    void endDynamicsDrag();
+    void resetDynamicsLevel (int handle);
+    void showDynamicsLevelEditor (int handle);
+    bool applyDynamicsLevelText (int handle, const juce::String& text);
+    void showDynamicsHandleMenu (int handle);
+    void addDynamicsModRow (int handle, int source);
+    // Re-reads the slot's curve; on a change refreshes the editor and the picture.
+    void syncDynCurveFromModel();
+    void refreshDynamicsOverlay();
+
     // The impulse-response chip and its PREVIOUS / NEXT steps (IrChip.h), shown for REVERB
     // in its IR algorithm.
     class IrChip;
@@ -574,6 +627,7 @@ public:
     void endParameterDrag (ParameterDrag& drag);
     ParameterDrag resonatorFreqDrag; // the FREQ handle of the RESONATOR editor
     ParameterDrag crossoverDrag;     // a MULTIBAND crossover handle or readout
+    ParameterDrag dynamicsLevelDrag; // INPUT, OUTPUT and THRESHOLD of the DYNAMICS editor
     // A lane set in one go (reset, toggle) as one named step; false when it changed nothing.
     bool setLaneInOneStep (int lane, float value, const juce::String& stepName);
     // Model commits: with commit set one named step against `before` (none when equal),

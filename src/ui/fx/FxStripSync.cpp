@@ -277,6 +277,8 @@ void FxSlotStrip::syncFromModel()
     refreshTriggerTabs();
     refreshGaterOverlay();
     refreshMultibandOverlay();
+    refreshDynamicsOverlay();
+    refreshEqOverlay();
     refreshResonatorOverlay();
 }
 
