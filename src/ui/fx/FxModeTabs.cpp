@@ -178,12 +178,12 @@ void FxSlotStrip::DegOverlay::paint (juce::Graphics& g)
 
 bool FxSlotStrip::triggerIsMidi() const
 {
-    return (listedType() == fxt::stutter ? unitKnobs[6] : unitKnobs[9]).getValue() >= 0.5;
+    return laneNow (listedType() == fxt::stutter ? 6 : 9) >= 0.5;
 }
 
 bool FxSlotStrip::degradeIsTape() const
 {
-    const double v = unitKnobs[9].getValue();
+    const double v = laneNow (9);
     return std::isfinite (v) && v >= 0.5;
 }
 
@@ -314,7 +314,7 @@ void FxSlotStrip::setGaterMode (int tab)
     if (listedType() != fxt::gater || p9 == nullptr)
         return;
     const bool steps = tab == 0;
-    if (steps == (unitKnobs[9].getValue() >= 0.5))
+    if (steps == (laneNow (9) >= 0.5))
         return;
     switchMode (
         steps ? "FX: GATER STEPS" : "FX: GATER LFO", false,
@@ -328,7 +328,7 @@ void FxSlotStrip::setPitchMode (int tab)
     if ((t != fxt::pitch && t != fxt::freqshift) || p4 == nullptr)
         return;
     const bool freq = tab == 1;
-    if (freq == (unitKnobs[4].getValue() > 0.5))
+    if (freq == (laneNow (4) > 0.5))
         return;
     switchMode (
         freq ? "FX: PITCH FREQ" : "FX: PITCH PITCH", true,
@@ -354,7 +354,7 @@ void FxSlotStrip::togglePingPong()
     auto* p6 = values[6];
     if (listedType() != fxt::gater || p6 == nullptr)
         return;
-    const bool on = unitKnobs[6].getValue() > 0.5;
+    const bool on = laneNow (6) > 0.5;
     setLaneInOneStep (6, on ? 0.0f : 1.0f, on ? "GATER: PING-PONG OFF" : "GATER: PING-PONG ON");
     refreshGaterOverlay();
 }
@@ -449,7 +449,7 @@ void FxSlotStrip::refreshGaterOverlay()
     refreshGaterStepEditor(); // under the tabs
     showTabs (gaterTabs, visual, listedType() == fxt::gater);
     if (gaterTabs.isVisible())
-        setActive (gaterTabs, unitKnobs[9].getValue() < 0.5 ? 1 : 0);
+        setActive (gaterTabs, laneNow (9) < 0.5 ? 1 : 0);
 }
 
 void FxSlotStrip::refreshPitchTabs()
@@ -457,7 +457,7 @@ void FxSlotStrip::refreshPitchTabs()
     const int t = listedType();
     showTabs (pitchTabs, visual, t == fxt::pitch || t == fxt::freqshift);
     if (pitchTabs.isVisible())
-        setActive (pitchTabs, unitKnobs[4].getValue() > 0.5 ? 1 : 0);
+        setActive (pitchTabs, laneNow (4) > 0.5 ? 1 : 0);
 }
 } // namespace varn
 

@@ -199,9 +199,14 @@ TEST_F (FeedTick, MetersShowMinusSixtyToZeroDecibels)
     st.tickMeters (0.0f);
     test::writeGallery ("fx-strip", "delay-meters", st, 2.0f);
 
-    // Each frame also points the picture at the unit records of the slot the position plays.
-    EXPECT_EQ (st.visual.engineRecord, &proc->getFxSlotUnit (0).resonatorDisplay);
-    EXPECT_EQ (st.visual.stutterRecord, &proc->getFxSlotUnit (0).stutterDisplay);
+    // A RESONATOR or STUTTER frame also points the picture at the live record of the unit
+    // the position plays; other units have none to draw.
+    EXPECT_EQ (st.visual.engineRecord, nullptr);
+    units ({ fxt::resonator, fxt::stutter });
+    page->strip (0).pushFeedFrame (f);
+    page->strip (1).pushFeedFrame (f);
+    EXPECT_EQ (page->strip (0).visual.engineRecord, &proc->getFxSlotUnit (0).resonatorDisplay);
+    EXPECT_EQ (page->strip (1).visual.stutterRecord, &proc->getFxSlotUnit (1).stutterDisplay);
 }
 
 TEST_F (FeedTick, SyncedKnobFacesFollowModeAndHostTempo)

@@ -185,6 +185,28 @@ TEST_F (ResonatorFeed, LearnsTheKeysOnceTheyAreReleased)
     EXPECT_EQ (proc->getFxResonatorModel (0).count, 3);
 }
 
+TEST_F (ResonatorFeed, PictureShowsTheFollowedNotesAndTheUnitsOwnKeysFlag)
+{
+    // Keys down: the notes and the flag reach the picture.
+    frame (display ({ 1.0f }, { 55, 48, 52 }, true));
+    strip().syncFromModel();
+    const auto& s = strip().visual.snapshot;
+    EXPECT_EQ (s.heldCount, 3);
+    EXPECT_EQ (s.heldNotes[1], 48);
+    EXPECT_EQ (s.heldFlag, 1);
+
+    // Released: the unit rings on with the notes it kept, so they stay; only the flag drops.
+    frame (display ({ 0.5f }, { 55, 48, 52 }, false));
+    strip().syncFromModel();
+    EXPECT_EQ (strip().visual.snapshot.heldCount, 3);
+    EXPECT_EQ (strip().visual.snapshot.heldFlag, 0);
+
+    // A unit that reports no notes shows none.
+    frame (display ({}, {}, false));
+    strip().syncFromModel();
+    EXPECT_EQ (strip().visual.snapshot.heldCount, 0);
+}
+
 TEST (ResonatorFeedEngine, KeysPlayedAndReleasedOnTheSlotAreLearnt)
 {
     // The whole path: the engine follows the keys played into the slot, keeps them when they

@@ -242,6 +242,37 @@ TEST_F (UnitOps, ModeTabsSwitchLanesAndRowsInOneStep)
     test::writeGallery ("fx-strip", "degrade-tabs", deg, 2.0f);
 }
 
+TEST_F (UnitOps, ModeChangedElsewhereShowsAtOnce)
+{
+    // Undo, automation or a preset move the mode lane: tabs and knob captions follow in the
+    // same call, before the knobs' own attachments have caught up.
+    const auto set = [this] (const juce::String& id, float v) { proc->parameters.getParameter (id)->setValueNotifyingHost (v); };
+    auto& deg = unit (0, fxt::degrade);
+    const auto crushCaption = deg.captions[3];
+    set ("fx.0.p9", 1.0f);
+    EXPECT_EQ (deg.degradeTabs.activeTab, 1);
+    EXPECT_NE (deg.captions[3], crushCaption);
+    set ("fx.0.p9", 0.0f);
+    EXPECT_EQ (deg.degradeTabs.activeTab, 0);
+    EXPECT_EQ (deg.captions[3], crushCaption);
+
+    auto& gater = unit (1, fxt::gater);
+    set ("fx.1.p9", 0.0f);
+    EXPECT_EQ (gater.gaterTabs.activeTab, 1);
+    set ("fx.1.p9", 1.0f);
+    EXPECT_EQ (gater.gaterTabs.activeTab, 0);
+
+    auto& pitch = unit (2, fxt::pitch);
+    const auto pitchCaption = pitch.captions[0];
+    set ("fx.2.p4", 1.0f);
+    EXPECT_EQ (pitch.pitchTabs.activeTab, 1);
+    EXPECT_NE (pitch.captions[0], pitchCaption);
+
+    auto& tr = unit (3, fxt::transient);
+    set ("fx.3.p9", 1.0f);
+    EXPECT_EQ (tr.triggerTabs.activeTab, 1);
+}
+
 TEST_F (UnitOps, EditShapesMakeOneStepEach)
 {
     auto& mb = unit (0, fxt::multiband);
