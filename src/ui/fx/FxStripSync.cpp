@@ -494,9 +494,9 @@ void FxSlotStrip::placeBypassTag()
         area = syncCell->getBounds();
     if (bypassed)
         area = area.isEmpty() ? bypTag.getBounds() : area.getUnion (bypTag.getBounds());
-    if (area.isEmpty())
-        return;
-    const auto inPanel = area.translated (-visual.getX(), -visual.getY()).toFloat();
+    // Nothing left to keep clear (the unit was switched back on and has no sync cell): the
+    // picture gets its whole area back.
+    const auto inPanel = area.isEmpty() ? fxfeed::Rect {} : area.translated (-visual.getX(), -visual.getY()).toFloat();
     if (inPanel != visual.legendBox)
     {
         visual.legendBox = inPanel;

@@ -284,6 +284,16 @@ TEST_F (FeedTick, BypassedUnitShowsItsTagAndHatch)
     EXPECT_FALSE (st.visual.legendBox.isEmpty());
     test::writeGallery ("fx-strip", "chorus-bypassed", st, 2.0f);
 
+    // A unit without a sync cell keeps only the tag clear, and gets its picture back whole
+    // when it is switched on again.
+    units ({ fxt::distortion, fxt::none });
+    auto& dist = page->strip (0);
+    setRaw (*proc, "fx.0.on", 0.0f);
+    EXPECT_EQ (dist.visual.legendBox, dist.bypTag.getBounds().translated (-dist.visual.getX(), -dist.visual.getY()).toFloat());
+    setRaw (*proc, "fx.0.on", 1.0f);
+    EXPECT_FALSE (dist.bypassed);
+    EXPECT_TRUE (dist.visual.legendBox.isEmpty());
+
     auto& empty = page->strip (1);
     empty.setBounds (0, 0, 367, 136);
     test::writeGallery ("fx-strip", "empty-hint", empty, 2.0f);
