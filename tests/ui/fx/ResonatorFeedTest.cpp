@@ -207,6 +207,18 @@ TEST_F (ResonatorFeed, PictureShowsTheFollowedNotesAndTheUnitsOwnKeysFlag)
     EXPECT_EQ (strip().visual.snapshot.heldCount, 0);
 }
 
+TEST_F (ResonatorFeed, ModelChangedElsewhereShowsWithoutAFeedFrame)
+{
+    // A patch load, an undo or another editor changes the model: the strip's copy and its
+    // editor follow at once, with the page hidden and no feed frame.
+    auto m = proc->getFxResonatorModel (0);
+    ASSERT_GT (m.count, 2);
+    m.count = 2;
+    proc->setFxResonatorModel (0, m, false);
+    EXPECT_EQ (strip().resonatorCopy.count, 2);
+    EXPECT_EQ (strip().resOverlay->viewState().model.count, 2);
+}
+
 TEST (ResonatorFeedEngine, KeysPlayedAndReleasedOnTheSlotAreLearnt)
 {
     // The whole path: the engine follows the keys played into the slot, keeps them when they
