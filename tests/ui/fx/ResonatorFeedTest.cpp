@@ -4,6 +4,7 @@
 // the notes the unit followed, also with the real engine playing the keys.
 #include "PageFixture.h"
 
+#include "support/Gallery.h"
 #include "support/Harness.h"
 #include "ui/fx/ResonatorEditor.h"
 
@@ -29,6 +30,7 @@ palix::fx::ResonatorDisplay display (std::vector<float> levels, std::vector<int>
     d.heldCount = (int) notes.size();
     for (size_t i = 0; i < notes.size(); ++i)
         d.heldNotes[i] = (uint8_t) notes[i];
+    d.lastNote = notes.empty() ? -1 : notes.back();
     d.valid = keysDown ? 1 : 0;
     return d;
 }
@@ -187,6 +189,12 @@ TEST_F (ResonatorFeed, LearnsTheKeysOnceTheyAreReleased)
 
 TEST_F (ResonatorFeed, PictureShowsTheFollowedNotesAndTheUnitsOwnKeysFlag)
 {
+    // A unit that follows the keys played into it.
+    auto m = proc->getFxResonatorModel (0);
+    m.source = 1;
+    proc->setFxResonatorModel (0, m, false);
+    strip().setSize (367, fxStripHeightForUnits (strip().rackUnits()));
+
     // Keys down: the notes and the flag reach the picture.
     frame (display ({ 1.0f }, { 55, 48, 52 }, true));
     strip().syncFromModel();
@@ -194,12 +202,14 @@ TEST_F (ResonatorFeed, PictureShowsTheFollowedNotesAndTheUnitsOwnKeysFlag)
     EXPECT_EQ (s.heldCount, 3);
     EXPECT_EQ (s.heldNotes[1], 48);
     EXPECT_EQ (s.heldFlag, 1);
+    test::writeGallery ("fx-strip", "resonator-keys-down", strip(), 1.0f);
 
     // Released: the unit rings on with the notes it kept, so they stay; only the flag drops.
     frame (display ({ 0.5f }, { 55, 48, 52 }, false));
     strip().syncFromModel();
     EXPECT_EQ (strip().visual.snapshot.heldCount, 3);
     EXPECT_EQ (strip().visual.snapshot.heldFlag, 0);
+    test::writeGallery ("fx-strip", "resonator-keys-released", strip(), 1.0f);
 
     // A unit that reports no notes shows none.
     frame (display ({}, {}, false));
