@@ -321,11 +321,19 @@ void FxSlotStrip::setGaterMode (int tab)
         [this] { remapLaneModRows ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 8); }, p9, steps ? 1.0f : 0.0f, true);
 }
 
+// A PITCH unit shows as FREQSHIFT in its FREQ mode; a stored FREQSHIFT unit has no PITCH
+// mode (its p4 is not a mode switch), so it gets no tabs.
+bool FxSlotStrip::isPitchUnit() const
+{
+    if (type != nullptr)
+        return type->getIndex() == fxt::pitch;
+    return listedType() == fxt::pitch;
+}
+
 void FxSlotStrip::setPitchMode (int tab)
 {
     auto* p4 = values[4];
-    const int t = listedType();
-    if ((t != fxt::pitch && t != fxt::freqshift) || p4 == nullptr)
+    if (! isPitchUnit() || p4 == nullptr)
         return;
     const bool freq = tab == 1;
     if (freq == (laneNow (4) > 0.5))
@@ -455,7 +463,7 @@ void FxSlotStrip::refreshGaterOverlay()
 void FxSlotStrip::refreshPitchTabs()
 {
     const int t = listedType();
-    showTabs (pitchTabs, visual, t == fxt::pitch || t == fxt::freqshift);
+    showTabs (pitchTabs, visual, isPitchUnit() && (t == fxt::pitch || t == fxt::freqshift));
     if (pitchTabs.isVisible())
         setActive (pitchTabs, laneNow (4) > 0.5 ? 1 : 0);
 }

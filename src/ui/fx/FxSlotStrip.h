@@ -646,6 +646,7 @@ public:
                          const juce::String& stepName, bool commit);
     bool triggerIsMidi() const;
     bool degradeIsTape() const;
+    bool isPitchUnit() const;
 
     // Unit operations, each one named undo step.
     void setUnitType (int newType, bool throughAttachment, bool switchOn, const juce::String& undoName);

@@ -239,6 +239,17 @@ TEST_F (UnitOps, ModeTabsSwitchLanesAndRowsInOneStep)
     pitch.setPitchMode (0);
     EXPECT_FLOAT_EQ (value ("fx.1.p0"), 0.1f);
     EXPECT_NE (store().findRowForTarget ("fx.1.p0"), nullptr);
+    EXPECT_TRUE (pitch.pitchTabs.isVisible());
+
+    // A stored FREQSHIFT unit has no PITCH mode: no tabs, and no switch swaps its lanes.
+    auto& shift = unit (2, fxt::freqshift);
+    proc->parameters.getParameter ("fx.2.p0")->setValueNotifyingHost (0.3f);
+    proc->undoManager.clearUndoHistory();
+    EXPECT_FALSE (shift.pitchTabs.isVisible());
+    shift.setPitchMode (0);
+    shift.setPitchMode (1);
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    EXPECT_FLOAT_EQ (value ("fx.2.p0"), 0.3f);
     test::writeGallery ("fx-strip", "degrade-tabs", deg, 2.0f);
 }
 
