@@ -284,11 +284,11 @@ void FxSlotStrip::syncFromModel()
         ++rebuildCount;
     }
 
+    refreshMultibandOverlay();
     refreshDegradeTabs();
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
-    refreshMultibandOverlay();
     refreshDynamicsOverlay();
     refreshEqOverlay();
     refreshResonatorOverlay();

@@ -290,6 +290,7 @@ TEST_F (FeedTick, BypassedUnitShowsItsTagAndHatch)
     auto& dist = page->strip (0);
     setRaw (*proc, "fx.0.on", 0.0f);
     EXPECT_EQ (dist.visual.legendBox, dist.bypTag.getBounds().translated (-dist.visual.getX(), -dist.visual.getY()).toFloat());
+    test::writeGallery ("fx-strip", "distortion-bypassed", dist, 2.0f);
     setRaw (*proc, "fx.0.on", 1.0f);
     EXPECT_FALSE (dist.bypassed);
     EXPECT_TRUE (dist.visual.legendBox.isEmpty());
