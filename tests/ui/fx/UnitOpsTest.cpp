@@ -221,6 +221,7 @@ TEST_F (UnitOps, ModeTabsSwitchLanesAndRowsInOneStep)
     EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
     ASSERT_TRUE (undo());
     EXPECT_FALSE (deg.degradeIsTape());
+    EXPECT_EQ (tabs.activeTab, 0); // the tabs follow the undo at once
     EXPECT_FLOAT_EQ (value ("fx.0.p3"), 0.5f);
     EXPECT_FALSE (store().getRows()[0].mute);
 
