@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/KnobFace.h"
+#include "ui/base/ModDropSlider.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/ImportAlert.h"
 
@@ -97,9 +98,6 @@ void NativeEditor::ContentComp::paintStaticChrome (juce::Graphics& g) const
 NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), store (p), mainPage (p)
 {
-    // The store follows the processor's rows: every edit, undo and state load reports here,
-    // and a row the processor refused never lingers in the store.
-    processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
     store.pullFromProcessor();
 
     startOperatorImport = [this] (const juce::File& file)
@@ -118,11 +116,16 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     content.addAndMakeVisible (header);
     content.addAndMakeVisible (keyboardBar);
     installTabs();
+    installChevrons();
+    installWindowHelpers();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
     feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
 
     setWantsKeyboardFocus (true);
+
+    mainPage.onOpSelected = [this] (int op) { followOperatorSelection (op); };
+    installProcessorCallbacks();
 
     sizeInitially();
 
@@ -186,7 +189,18 @@ NativeEditor::~NativeEditor()
 {
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
-    processor.onModRowsChanged = nullptr;
+    if (settingsChip != nullptr)
+        settingsChip->onClick = nullptr;
+    tooltipsAttachment.reset();
+    tooltipWindow.reset();
+    content.removeMouseListener (&opPressSelect);
+    content.removeMouseListener (&focusRing);
+    content.removeMouseListener (&fieldFocusReleaser);
+    clearProcessorCallbacks();
+    settingsOverlay.onDismiss = nullptr;
+    settingsOverlay.passThrough = nullptr;
+    fxChevron.onClick = nullptr;
+    matrixChevron.onClick = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();
@@ -209,6 +223,7 @@ void NativeEditor::resized()
     content.setTransform (juce::AffineTransform::scale (s));
     content.setBounds (0, 0, editor::designWidth, editor::designHeight);
     layoutChildren();
+    focusRing.setBounds (0, 0, editor::designWidth, editor::designHeight);
     processor.editorW.store (getWidth());
     processor.editorH.store (getHeight());
 }
@@ -220,9 +235,13 @@ void NativeEditor::layoutChildren()
     header.setBounds (rects::header);
     leftTabs[0].setBounds (h.x + 7, h.y + 8, 38, 18);
     leftTabs[1].setBounds (h.x + 47, h.y + 8, 32, 18);
+    fxChevron.setBounds (h.x + 81, h.y + 8, 14, 18);
     leftTabs[2].setBounds (h.x + 97, h.y + 8, 48, 18);
     rightTabs[0].setBounds (h.x + 970, h.y + 8, 42, 18);
     rightTabs[1].setBounds (h.x + 1014, h.y + 8, 38, 18);
+    matrixChevron.setBounds (h.x + 1054, h.y + 8, 14, 18);
+    settingsOverlay.setBounds (rects::settingsOverlay);
+    systemPage.setBounds (rects::settingsSheet);
 
     mainPage.setBounds (rects::leftColumn);
     fxPage.setBounds (panes.paneFull == 1 ? rects::wideColumns : rects::leftColumn);
@@ -261,6 +280,7 @@ void NativeEditor::setPanes (PaneState state, bool storeInProcessor)
         auto stored = state;
         processor.setPaneLayout (stored);
     }
+    setSettingsOpen (false);
     applyPanes();
 }
 
@@ -277,9 +297,17 @@ void NativeEditor::applyPanes()
         fxPage.multiView = fxFull; // all three stacks side by side exactly in the full-width layout
         fxPage.applyStackViewMode();
     }
+    const RouteFlags route { panes.paneL == 1, matrixShown, ! panes.paneMatFull };
+    if (route != routeFlags)
+    {
+        routeFlags = route;
+        if (links.routeFlagsChanged)
+            links.routeFlagsChanged (route.showsChain, route.showsMatrix, route.matrixReduced);
+    }
     routePage.setVisible (panes.paneL == 1 || matrixShown);
     modSection.setVisible (! fxFull && panes.paneR == 0);
     filterSection.setVisible (! fxFull && (panes.paneR == 0 || matrixTopOnly));
+    updateModDropSliderTimers (mainPage);
 
     std::vector<juce::Rectangle<int>> wells;
     if (fxFull)
@@ -314,6 +342,53 @@ void NativeEditor::applyPanes()
     rightTabs[0].setToggleState (panes.paneR == 0 && ! fxFull, juce::dontSendNotification);
     rightTabs[1].setToggleState (panes.paneR == 1 && ! fxFull, juce::dontSendNotification);
 
+    // The header lights the tab of each group that shows (none on the right while the FX
+    // page spans both columns).
+    const int left = panes.paneL == 2 ? 1 : (panes.paneL == 1 ? 2 : 0);
+    const int right = fxFull ? -1 : panes.paneR;
+    if (left != activeLeftTab || right != activeRightTab)
+    {
+        activeLeftTab = left;
+        activeRightTab = right;
+        if (links.headerMarksChanged)
+            links.headerMarksChanged (left, right);
+        header.repaint (-8, -9, 165, 52);
+        header.repaint (955, -9, 128, 52);
+    }
+
+    {
+        const bool active = panes.paneL == 2;
+        const bool expanded = active && fxFull;
+        if (! active)
+            applyChevron (fxChevron, false, false, "EXPAND", "FX LAYOUT",
+                          "pick FX in the header first: this chevron then EXPANDS the FX page to the full window "
+                          "(FX pool + all three stacks side by side) and COLLAPSES it back");
+        else if (expanded)
+            applyChevron (fxChevron, true, true, "COLLAPSE", "COLLAPSE FX",
+                          "back to the compact FX page: one stack at a time in the left column, the right column "
+                          "comes back (view setting, saved with the session)");
+        else
+            applyChevron (fxChevron, true, false, "EXPAND", "EXPAND FX",
+                          "show the FX page full window: the FX pool and all three stacks side by side with the "
+                          "mod dock, the right column is hidden (view setting, saved with the session)");
+    }
+    {
+        const bool active = matrixShown;
+        const bool expanded = active && panes.paneMatFull;
+        if (! active)
+            applyChevron (matrixChevron, false, false, "EXPAND", "MATRIX HEIGHT",
+                          "pick MATRIX in the header first: this arrow then shows the matrix at FULL height (the "
+                          "whole right column) and REDUCES it back");
+        else if (expanded)
+            applyChevron (matrixChevron, true, true, "REDUCE", "REDUCE HEIGHT",
+                          "back to the reduced matrix: it replaces only the MODS section at the top, the filters "
+                          "stay in view below (view setting, saved with the session)");
+        else
+            applyChevron (matrixChevron, true, false, "EXPAND", "SHOW FULL HEIGHT",
+                          "show the matrix over the whole right column, the filters are hidden (view setting, "
+                          "saved with the session)");
+    }
+
     layoutChildren();
 }
 
@@ -328,6 +403,11 @@ void NativeEditor::selectOperatorForParameter (const juce::String& parameterId)
 bool NativeEditor::keyPressed (const juce::KeyPress& key)
 {
     using juce::ModifierKeys;
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! focusRing.armed)
+    {
+        focusRing.armed = true;
+        updateFocusRing();
+    }
     // Undo and redo act on the processor's history wherever the focus is, and are used up
     // even when there is nothing to undo.
     if (isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier))
@@ -339,6 +419,13 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
         || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
     {
         processor.undoManager.redoInFxScope();
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && settingsOpen
+        && (key.getModifiers().getRawFlags()
+            & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier)) == 0)
+    {
+        setSettingsOpen (false);
         return true;
     }
     // Every other key goes on (to the framework's focus traversal for Tab).

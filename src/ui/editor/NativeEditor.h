@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class PALIXAudioProcessor;
@@ -75,6 +76,79 @@ public:
     // The call a dropped Operator preset goes through (replaced by tests).
     std::function<void (const juce::File&)> startOperatorImport;
 
+    // ---- window-wide helpers ----------------------------------------------------------------
+    // Opens or closes the settings sheet over the dimmed window.
+    void setSettingsOpen (bool open);
+    bool isSettingsOpen() const noexcept { return settingsOpen; }
+    // Makes the tooltip window follow the processor's tooltip-delay index (4 = no tooltips).
+    void applyTooltipSettings();
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    int getTipDelayMs() const noexcept { return tipDelayMs; }
+    // Recomputes and repaints the keyboard-focus ring.
+    void updateFocusRing();
+    // The parameter id behind a pressed control (its own or a parent's below stop), or empty.
+    static juce::String findPressedParameterId (const juce::Component* pressed, const juce::Component* stop);
+
+    // ---- actions between the panels ---------------------------------------------------------
+    // An operator was selected somewhere: every panel follows it.
+    void followOperatorSelection (int op);
+    // Brings the matrix into view and scrolls to the first row of the source.
+    void showSourceInMatrix (int source);
+    // The pointer is over a node of the signal-chain graph (-1 = none).
+    void hoverHighlight (int node);
+    // A node of the signal-chain graph was opened: 0..3 operators, 4..5 filters, 6..8 stacks.
+    void openNode (int node);
+    // An element of the MIDI chain asked for its tool: 0 arpeggiator, 1 chords, 2 scales.
+    void openNoteTool (int kind, juce::Component* anchor, juce::Rectangle<int> area);
+    // The name the matrix shows for a modulation source (macros by their display name).
+    juce::String matrixSourceName (int source) const;
+
+    // What the editor reaches in panels that fill these hooks when they join the window;
+    // each hook is optional and called only when set. The header and the route page also
+    // read back the marks and flags the pane state gives them.
+    struct PanelLinks
+    {
+        // Modulation column.
+        std::function<void (int op)> modColumnFollowOperator;
+        std::function<void()> modColumnReloadCurves;
+        std::function<void()> modColumnRefreshMacroNames;
+        // Route page: its three flags changed; matrix re-reads names, scrolls to a source.
+        std::function<void (bool showsChain, bool showsMatrix, bool matrixReduced)> routeFlagsChanged;
+        std::function<void()> matrixRefreshSourceNames;
+        std::function<void (int source)> matrixScrollToSource;
+        // Header: the lit tabs changed (left 0..2, right -1..1).
+        std::function<void (int left, int right)> headerMarksChanged;
+        // Filter panel: the selected and the highlighted operator, the highlighted filter tab.
+        std::function<void (int op)> filterSelectOperator;
+        std::function<void (int op, int filter)> filterHighlight;
+        // FX page's modulation dock and the processor's selected operator.
+        std::function<void (int op)> fxDockSelectOperator;
+        std::function<void (int op)> processorSelectOperator;
+        // Harmonic section's voicing panel; the MAIN page's partials.
+        std::function<void()> voicingRefresh;
+        std::function<void()> mainPageRefresh;
+        // Settings sheet: re-read lists and choices.
+        std::function<void()> settingsRefreshMidiMap;
+        std::function<void()> settingsRefreshTooltipSelection;
+        std::function<void()> settingsRefreshOnOpen;
+        std::function<bool()> settingsCloseAboutPanel;
+        // Keyboard bar: the tool of a MIDI-chain element.
+        std::function<void (int kind, juce::Component* anchor, juce::Rectangle<int> area)> keyboardOpenNoteTool;
+    };
+    PanelLinks links;
+
+    // The lit tabs the header shows: left 0 OSC, 1 FX, 2 ROUTE; right -1 none, 0 MODS, 1 MATRIX.
+    int getActiveLeftTab() const noexcept { return activeLeftTab; }
+    int getActiveRightTab() const noexcept { return activeRightTab; }
+    // The route page's flags for the pane state.
+    struct RouteFlags
+    {
+        bool showsChain = false, showsMatrix = false, matrixReduced = true;
+        bool operator== (const RouteFlags&) const = default;
+    };
+    const RouteFlags& getRouteFlags() const noexcept { return routeFlags; }
+    int getLearnGeneration() const noexcept { return learnGeneration; }
+
     // ---- the parts, for the panels' wiring and the tests ----------------------------------
     class ContentComp : public juce::Component, public ChromeHostOwner
     {
@@ -97,6 +171,71 @@ public:
         ChromeHost chrome;
     };
 
+    // One of the two layout chevrons beside the FX and the MATRIX tab.
+    class FxChevron : public juce::TextButton
+    {
+    public:
+        FxChevron();
+        ~FxChevron() override;
+        bool keyPressed (const juce::KeyPress& key) override;
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+
+        bool expanded = false; // the mode is on: the arrow leads back
+        bool active = false;   // applies to the current page: drawn lit
+        bool vertical = false; // the matrix-height chevron (up / down)
+    };
+
+    // The ring around the focused control once the user works with Tab.
+    class FocusRing : public juce::Component, public juce::FocusChangeListener
+    {
+    public:
+        explicit FocusRing (NativeEditor& owner);
+        ~FocusRing() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void globalFocusChanged (juce::Component* focused) override;
+
+        bool armed = false;
+        juce::Rectangle<int> ring;
+        float ringChamfer = 0.0f;
+
+    private:
+        NativeEditor& editor;
+    };
+
+    // The dimming layer that carries the settings sheet.
+    class SettingsOverlay : public juce::Component
+    {
+    public:
+        SettingsOverlay();
+        ~SettingsOverlay() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        bool hitTest (int x, int y) override;
+        void paint (juce::Graphics& g) override;
+        bool keyPressed (const juce::KeyPress& key) override;
+
+        std::function<void()> onDismiss;
+        std::function<bool (juce::Point<int>)> passThrough;
+    };
+
+    // Any press selects the operator of the pressed control.
+    class OpPressSelect : public juce::MouseListener
+    {
+    public:
+        explicit OpPressSelect (NativeEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+
+    private:
+        NativeEditor& editor;
+    };
+
+    // A press outside a marked text field takes the keyboard focus from it.
+    class FieldFocusReleaser : public juce::MouseListener
+    {
+    public:
+        void mouseDown (const juce::MouseEvent& e) override;
+    };
+
     ContentComp& getContent() noexcept { return content; }
     MainPage& getMainPage() noexcept { return mainPage; }
     juce::Component& getFxPage() noexcept { return fxPage; }
@@ -108,6 +247,13 @@ public:
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
+    FxChevron& getFxChevron() noexcept { return fxChevron; }
+    FxChevron& getMatrixChevron() noexcept { return matrixChevron; }
+    FocusRing& getFocusRing() noexcept { return focusRing; }
+    SettingsOverlay& getSettingsOverlay() noexcept { return settingsOverlay; }
+    juce::Component& getSystemPage() noexcept { return systemPage; }
+    // The header's SETTINGS chip (the header gives its own when it joins the window).
+    juce::Button* settingsChip = nullptr;
     FeedbackLayer& getFeedback() noexcept { return feedback; }
 
     // The pane value of each left tab in the order OSC, FX, ROUTE.
@@ -116,6 +262,13 @@ public:
 private:
     void sizeInitially();
     void installTabs();
+    void installChevrons();
+    void installWindowHelpers();
+    void installProcessorCallbacks();
+    void clearProcessorCallbacks();
+    void applyChevron (FxChevron& chevron, bool active, bool expanded, const char* caption, const char* title,
+                       const char* help);
+    bool isOverSettingsChip (juce::Point<int> p) const;
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;
@@ -126,6 +279,10 @@ private:
     MainPage mainPage;
     FxPage fxPage { processor };
     PanelPlaceholder routePage { "ROUTE PAGE" };
+    PanelPlaceholder systemPage { "SETTINGS" };
+    SettingsOverlay settingsOverlay;
+    OpPressSelect opPressSelect { *this };
+    FocusRing focusRing { *this };
     FeedbackLayer feedback;
     PanelPlaceholder modSection { "MODULATION" };
     FilterSection filterSection { processor };
@@ -133,8 +290,17 @@ private:
     PanelPlaceholder keyboardBar { "KEYBOARD" };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
+    FxChevron fxChevron, matrixChevron;
     PaneState panes;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    int tipDelayMs = 150;
+    std::unique_ptr<juce::ParameterAttachment> tooltipsAttachment;
+    bool settingsOpen = false;
+    int lastTipDelayIndex = 2;
     int learnGeneration = 1;
+    FieldFocusReleaser fieldFocusReleaser;
+    int activeLeftTab = 0, activeRightTab = 0;
+    RouteFlags routeFlags;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };
