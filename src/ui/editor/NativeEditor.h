@@ -11,6 +11,7 @@
 #include "ui/editor/Placeholder.h"
 #include "ui/filter/FilterSection.h"
 #include "ui/fx/FxPage.h"
+#include "ui/keys/KeyboardBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
@@ -287,7 +288,7 @@ private:
     PanelPlaceholder modSection { "MODULATION" };
     FilterSection filterSection { processor };
     PanelPlaceholder header { "HEADER" };
-    PanelPlaceholder keyboardBar { "KEYBOARD" };
+    KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     FxChevron fxChevron, matrixChevron;

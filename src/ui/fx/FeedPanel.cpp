@@ -78,6 +78,7 @@ void FeedPanel::resized() { rebuildScene(); }
 void FeedPanel::rebuildScene()
 {
     scene = buildFeedScene (snapshot, { 0.0f, 0.0f, (float) getWidth(), (float) getHeight() }, leftLimit);
+    outlines.clear();
     const int k = visualKind();
     if (fadeBack && k != visual::degradeCrush)
     {
@@ -91,7 +92,7 @@ void FeedPanel::rebuildScene()
     }
     if (! isEchoKind (k) && (pingCount > 0 || echoInitialised))
         clearEchoes();
-    markers.glideX = markers.glideTarget;
+    recomputeLiveMarks();
 }
 
 //==============================================================================
@@ -111,13 +112,6 @@ void FeedPanel::setVisualsLevel (int level)
         curveMarkClock = 0.0f;
     }
     repaint();
-}
-
-void FeedPanel::applyFeedFrame (const SlotFeedFrame& frame)
-{
-    if (visualsLevel == 2)
-        return;
-    lastFrame = frame;
 }
 
 void FeedPanel::pushScopeFrames (int n)
@@ -151,55 +145,6 @@ void FeedPanel::pushScopeFrames (int n)
     }
     std::copy (scopeIncoming.begin(), scopeIncoming.begin() + (ptrdiff_t) n * 4, scopeDisplay.begin());
     takeFrames (n);
-}
-
-void FeedPanel::takeFrames (int count)
-{
-    if (visualsLevel != 0)
-        count = 0;
-    framesShown = juce::jlimit (0, maxScopeFrames, count);
-    const int k = visualKind();
-    if (count > 0)
-    {
-        fadeBack = false;
-        fadeBackTime = 1.0f;
-        liveLevel = crushLevel (lastFrame);
-        livePhase = crushPhase (lastFrame);
-        if (k == visual::degradeCrush)
-            ++crushFrames;
-        if (k == visual::degradeTape)
-            reelPhase = std::fmod (reelPhase + 0.45f, juce::MathConstants<float>::twoPi);
-    }
-    const uint64_t digest = computeLiveDigest();
-    if (digest != liveDigest)
-    {
-        liveDigest = digest;
-        const auto area = liveRepaintArea();
-        if (! area.isEmpty())
-            repaint (area);
-    }
-}
-
-uint64_t FeedPanel::computeLiveDigest() const noexcept
-{
-    if (framesShown <= 0)
-        return 0;
-    Digest d;
-    d.addInt (framesShown);
-    const int k = visualKind();
-    if (k == visual::degradeCrush)
-    {
-        d.addInt (nearest (livePhase * 256.0f));
-        d.add (crushFrames);
-        d.addInt (nearest (clamp01 (liveLevel) * 256.0f));
-    }
-    else if (k == visual::degradeTape)
-        d.addInt (nearest (reelPhase * 100.0f));
-    else
-        for (int i = 0; i < framesShown; i += 4)
-            for (int c = 2; c < 4; ++c)
-                d.addInt (nearest (std::max (-4.0f, std::min (scopeDisplay[(size_t) i * 4 + (size_t) c], 4.0f)) * 64.0f));
-    return d.result();
 }
 
 juce::Rectangle<int> FeedPanel::liveRepaintArea() const noexcept
@@ -289,53 +234,59 @@ float FeedPanel::pingSpan() const noexcept
     return 0.0f;
 }
 
+float FeedPanel::repeatIntensity (const RepeatRecord& repeat, bool right) const noexcept
+{
+    const float width = flashWidth();
+    float sum = 0.0f;
+    for (int i = 0; i < pingCount; ++i)
+        sum += flashAt (pings[(size_t) i].age, repeat.seconds, width) * pings[(size_t) i].level;
+    return std::min (1.0f, sum) * (right ? repeat.rightGain : repeat.leftGain);
+}
+
+bool FeedPanel::reverbPingAt (const EchoPing& ping, float& position, float& envelope) const noexcept
+{
+    const auto& data = scene.data;
+    const float span = data.decaySpan, age = ping.age;
+    const auto& times = data.decayTimes;
+    if (data.colLevel.empty() || times.empty() || ! (age >= 0.0f) || age > span)
+        return false;
+    // The fractional column of the age among the ascending column times.
+    float index = 0.0f;
+    const auto upper = std::upper_bound (times.begin(), times.end(), age);
+    if (upper == times.end())
+        index = (float) times.size() - 1.0f;
+    else if (upper != times.begin())
+    {
+        const auto j = (size_t) (upper - times.begin());
+        const float t0 = times[j - 1], t1 = times[j];
+        index = (float) (j - 1) + (t1 > t0 ? (age - t0) / (t1 - t0) : 0.0f);
+    }
+    position = data.decayPlot.getX() + 0.5f + index;
+    envelope = ping.level * clamp01 (age / 0.015f) * (1.0f - smoothstep ((age - 0.85f * span) / (0.15f * span)));
+    return true;
+}
+
 uint64_t FeedPanel::computeEchoDigest() const noexcept
 {
     if (pingCount == 0)
         return 0;
     Digest d;
-    const int k = visualKind();
-    const auto& data = scene.data;
-    if (k == visual::delay)
-    {
-        const float width = flashWidth();
-        for (const auto& rep : data.repeats)
+    if (visualKind() == visual::delay)
+        for (const auto& rep : scene.data.repeats)
         {
-            float sum = 0.0f;
-            for (int i = 0; i < pingCount; ++i)
-                sum += flashAt (pings[(size_t) i].age, rep.seconds, width) * pings[(size_t) i].level;
-            const float lit = std::min (1.0f, sum);
-            d.addInt (nearest (64.0f * lit * rep.rightGain));
-            d.addInt (nearest (64.0f * lit * rep.leftGain));
+            d.addInt (nearest (64.0f * repeatIntensity (rep, true)));
+            d.addInt (nearest (64.0f * repeatIntensity (rep, false)));
         }
-    }
-    else if (! data.colLevel.empty())
-    {
-        const float span = data.decaySpan;
-        const auto& times = data.decayTimes;
+    else
         for (int i = 0; i < pingCount; ++i)
         {
-            const float age = pings[(size_t) i].age;
-            if (! (age >= 0.0f) || age > span || times.empty())
-                continue;
-            // The fractional column of the age among the ascending column times.
-            float index = 0.0f;
-            const auto upper = std::upper_bound (times.begin(), times.end(), age);
-            if (upper == times.end())
-                index = (float) times.size() - 1.0f;
-            else if (upper != times.begin())
+            float position = 0.0f, envelope = 0.0f;
+            if (reverbPingAt (pings[(size_t) i], position, envelope))
             {
-                const auto j = (size_t) (upper - times.begin());
-                const float t0 = times[j - 1], t1 = times[j];
-                index = (float) (j - 1) + (t1 > t0 ? (age - t0) / (t1 - t0) : 0.0f);
+                d.addInt (nearest (8.0f * position));
+                d.addInt (nearest (64.0f * envelope));
             }
-            const float position = data.decayPlot.getX() + 0.5f + index;
-            const float envelope = pings[(size_t) i].level * clamp01 (age / 0.015f)
-                                   * (1.0f - smoothstep ((age - 0.85f * span) / (0.15f * span)));
-            d.addInt (nearest (8.0f * position));
-            d.addInt (nearest (64.0f * envelope));
         }
-    }
     return d.result();
 }
 
@@ -449,10 +400,12 @@ void FeedPanel::tickAnimations (float dt)
 
 void FeedPanel::clearLiveState()
 {
-    if (markers.anyShown() || pingCount > 0)
+    if (markers.anyShown() || pingCount > 0 || stutterPlay.headX >= 0 || stutterPlay.captured || ringingCount > 0)
         repaint();
     markers = {};
     lastFrame = {};
+    stutterPlay = {};
+    ringingCount = 0;
     curveMarks.fill (0);
     curveMarkClock = 0.0f;
     clearEchoes();
@@ -495,6 +448,7 @@ bool FeedPanel::showsLivePicture() const noexcept
         case visual::degradeTape: return framesShown >= 64 && liveArea;
         case visual::utility: return framesShown >= 1;
         case visual::resonator: return framesShown > 0;
+        case visual::stutter: return stutterPlay.captured && stutterPlay.digest != 0;
         default: return false;
     }
 }
@@ -639,7 +593,25 @@ void FeedPanel::paint (juce::Graphics& g)
                 model = f * f * (3.0f - 2.0f * f);
             }
         }
-        paintSceneItems (g, scene, accent, accent2, model);
+        const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (outlines.size() != scene.items.size() || outlineScale != physical)
+        {
+            outlines = strokeSceneItems (scene, physical);
+            outlineScale = physical;
+        }
+        paintSceneItems (g, scene, accent, accent2, model, &outlines);
+        paintEchoFlashes (g);
+    }
+
+    {
+        // The live picture and the overlays keep off the strip's own controls.
+        juce::Graphics::ScopedSaveState clipped (g);
+        if (! legendBox.isEmpty())
+            g.excludeClipRegion (legendBox.expanded (1.0f).getSmallestIntegerContainer());
+        paintLivePicture (g);
+        paintReels (g);
+        paintStutterSlice (g);
+        paintRingingNotes (g);
     }
 
     std::array<Rect, 16> placed {};
@@ -648,6 +620,8 @@ void FeedPanel::paint (juce::Graphics& g)
         placed[(size_t) i] = labelRect (i, scene.labels[(size_t) i].text, placed);
         paintSceneLabel (g, scene.labels[(size_t) i], placed[(size_t) i]);
     }
+
+    paintMarkers (g);
 
     if (visualsLevel != 0)
     {

@@ -11,6 +11,8 @@
 // animation), 2 off (no live values at all).
 
 #include "engine/fx/FxFeed.h"
+#include "engine/fx/units/ResonatorDisplay.h"
+#include "engine/fx/units/Stutter.h"
 #include "processor/FxRackDriving.h"
 #include "ui/base/TipRegions.h"
 #include "ui/fx/FeedScene.h"
@@ -18,6 +20,7 @@
 #include "ui/fx/UnitSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
 
 #include <array>
 #include <cstdint>
@@ -70,6 +73,31 @@ struct MarkerState
         return inputX >= 0 || valueA != 0 || valueB != 0 || valueC != 0 || valueD != 0 || valueE != 0 || valueF != 0
                || lfoDotX >= 0.0f || notchCount > 0 || highlightedStep >= 0;
     }
+};
+
+// What the STUTTER overlay shows of the unit's live record.
+struct StutterPlayState
+{
+    bool captured = false; // a slice is held
+    int headX = -1;        // the play head's x, -1 = none
+    int steps = 0;         // brightness steps of liveOut
+    uint32_t flags = 0;
+    bool active = false;   // a burst is running
+    uint64_t digest = 0;   // of the slice envelope, 0 = none
+    std::array<uint8_t, 64> envelope {};
+
+    bool operator== (const StutterPlayState&) const = default;
+};
+
+// One ringing resonator note as the tuned picture lights it.
+struct RingingNote
+{
+    float pitch = 0.0f;
+    int steps = 0;        // brightness steps 0..32 of its level
+    int match = -1;       // the drawn note it lights, -1 = drawn as its own peak
+    int doubleX = 0;      // twice its x when unmatched
+
+    bool operator== (const RingingNote&) const = default;
 };
 
 struct EchoPing
@@ -127,6 +155,21 @@ public:
     uint64_t liveDigest = 0;
     float reelPhase = 0.0f;
 
+    // Spectra of the last frames taken, in dB.
+    std::array<float, 40> exciterIn {}, exciterOut {};
+    std::array<float, 72> eqIn {}, eqOut {};
+    std::array<float, 96> resonatorIn {};
+    // The output pair of the frames shown: its correlation and the two channels' levels.
+    float outputCorrelation = 0.0f;
+    std::array<float, 2> outputLevelDb { -100.0f, -100.0f };
+
+    // Read-only views of the slot's live unit records (set by the strip with every frame).
+    const palix::fx::ResonatorDisplayFeed* engineRecord = nullptr;
+    const palix::fx::StutterDisplay* stutterRecord = nullptr;
+    StutterPlayState stutterPlay;
+    std::array<RingingNote, 33> ringing {};
+    int ringingCount = 0;
+
     // DYNAMICS gain-change history, newest last, one mark every 1/30 s.
     std::array<uint8_t, curveMarkCount> curveMarks {};
     float curveMarkClock = 0.0f;
@@ -159,6 +202,9 @@ public:
     // True while the panel shows a live picture in place of the computed one.
     bool showsLivePicture() const noexcept;
 
+    // The band the PHASER and FLANGER notch arrows sit in, clear of the legend and labels.
+    Rect notchBand() const;
+
     // A label's box in panel pixels for its text (empty for an empty text or scene area).
     Rect labelBounds (int index, const juce::String& text) const;
     // Where "VISUALS REDUCED" / "VISUALS OFF" sits (empty at level 0).
@@ -168,6 +214,27 @@ private:
     int visualsLevel = 0;
     palix::FxFeed::EventReader echoReader;
 
+    std::vector<float> fftWork; // 2 x 2048 floats for the spectra
+    std::vector<ItemOutlines> outlines; // the scene's strokes, made at the first paint
+    float outlineScale = 0.0f;
+
+    MarkerState markersFor (const SlotFeedFrame& frame, const MarkerState& previous) const;
+    StutterPlayState stutterPlayFor (const SlotFeedFrame& frame) const;
+    int ringingNotesFor (std::array<RingingNote, 33>& out) const;
+    void recomputeLiveMarks();
+    void repaintMarkerChanges (const MarkerState& before, const MarkerState& after);
+    void paintMarkers (juce::Graphics& g);
+    void paintLivePicture (juce::Graphics& g);
+    void paintReels (juce::Graphics& g);
+    void paintEchoFlashes (juce::Graphics& g);
+    void paintStutterSlice (juce::Graphics& g);
+    void paintRingingNotes (juce::Graphics& g);
+    void computeSpectra();
+    void measureOutputPair();
+    int waveStart (int pair, int m) const noexcept;
+    bool reverbPingAt (const EchoPing& ping, float& position, float& envelope) const noexcept;
+    float repeatIntensity (const RepeatRecord& repeat, bool right) const noexcept;
+    void bandLevels (int pair, int frames, int bands, float loHz, float hiHz, bool logarithmic, float* out);
     void takeFrames (int count);
     uint64_t computeLiveDigest() const noexcept;
     juce::Rectangle<int> liveRepaintArea() const noexcept;

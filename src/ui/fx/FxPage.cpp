@@ -7,6 +7,7 @@
 #include "ui/base/Plates.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
+#include "ui/fx/Faceplates.h"
 
 #include <cmath>
 
@@ -66,6 +67,14 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
     {
         strips[(size_t) s] = std::make_unique<FxSlotStrip> (processor, s);
         columns[0]->list.addChildComponent (*strips[(size_t) s]);
+        strips[(size_t) s]->onFaceplateMenu = [this] (int command)
+        {
+            const auto folder = faceplatesFolder();
+            if (command == 1000 && (folder.isDirectory() || folder.createDirectory().wasOk()))
+                folder.revealToUser();
+            else if (command == 1001)
+                reloadFaceplates();
+        };
     }
 
     addAndMakeVisible (paletteBand);
@@ -87,6 +96,8 @@ FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
     stopTimer();
+    feedTimer.stopTimer();
+    setFeedsActive (false);
     for (auto& c : columns)
     {
         c->header.removeMouseListener (&c->tap);
@@ -265,7 +276,10 @@ void FxPage::timerCallback()
     for (auto& s : strips)
         s->refreshBypassState();
     for (auto& s : strips)
+    {
+        s->refreshLabelRow();
         s->refreshSyncDisplay();
+    }
     layoutStacks();
     const bool full = firstFreeSlot < 0;
     if (full != poolFull)
@@ -281,11 +295,25 @@ void FxPage::visibilityChanged()
 {
     if (isVisible())
     {
+        reloadFaceplates();
         timerCallback();
         startTimer (250);
+        pollFeeds (-1.0f);
+        feedTimer.startTimer (16);
     }
     else
+    {
         stopTimer();
+        feedTimer.stopTimer();
+        setFeedsActive (false);
+    }
+}
+
+void FxPage::reloadFaceplates()
+{
+    FaceplateStore::instance().rescan();
+    for (auto& s : strips)
+        s->applyFaceplateLook();
 }
 
 void FxPage::paint (juce::Graphics& g)

@@ -82,6 +82,25 @@ public:
     // The page refresh: bypass states, label rows, layout and the pool badge.
     void timerCallback() override;
 
+    // The live feeds (the 16 ms feed tick while the page is on screen).
+    struct FeedTimer : public juce::Timer
+    {
+        explicit FeedTimer (FxPage& p) : page (p) {}
+        void timerCallback() override { page.pollFeeds (-1.0f); }
+        FxPage& page;
+    };
+
+    // One feed tick; a negative dt is measured from the clock.
+    void pollFeeds (float dt);
+    void setFeedsActive (bool on);
+    // Reads the faceplates folder again and lets every strip take its new look.
+    void reloadFaceplates();
+    bool feedsActive = false;
+    std::array<std::array<float, 11>, numSlots> liveValues {};
+    juce::int64 lastMeterSequence = -1;
+    double lastTickMs = 0.0;
+    FeedTimer feedTimer { *this };
+
     std::array<int, numSlots> stackOfSlot {};
     std::array<int, numStacks> unitCounts {};
     int firstFreeSlot = -1;
@@ -107,6 +126,9 @@ public:
 
 private:
     void updateVeils();
+    int visualsLevelOf (int slot) const;
+    bool wantsScope (const FxSlotStrip& strip) const;
+    void takeScopeFrames (FxSlotStrip& strip, int sourceSlot);
     int columnTop() const { return multiView ? 96 : 122; }
 
     PALIXAudioProcessor& processor;

@@ -1,6 +1,8 @@
 #include "ui/fx/FxSlotStrip.h"
 
 #include "engine/fx/FxMappings.h"
+#include "engine/fx/FxSlot.h"
+#include "engine/voice/MultimodeFilter.h"
 #include "params/ChoiceNames.h"
 #include "params/FxParamDisplay.h"
 #include "params/FxParameterHelp.h"
@@ -34,8 +36,6 @@ juce::String typeCaption (int t)
     return juce::isPositiveAndBelow (t, palix::fxTypeNames.size()) ? palix::fxTypeNames[t] : juce::String();
 }
 
-juce::Font legendFont() { return cachedFont (1, 7.0f, true, 0.12f); }
-juce::Font captionFont() { return cachedFont (1, 8.0f, true, 0.04f); }
 } // namespace
 
 //==============================================================================
@@ -95,10 +95,10 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         typeList.addItem (typeCaption (t), t + 1);
     typeList.onChange = [this]
     {
-        // A choice of the user writes the parameter as one host gesture; a selection the
-        // strip makes itself (under the guard) only mirrors it.
+        // A choice of the user changes the unit as one undo step; a selection the strip
+        // makes itself (under the guard) only mirrors the parameter.
         if (! syncGuard && typeAttachment != nullptr && typeList.getSelectedId() > 0)
-            typeAttachment->setValueAsCompleteGesture ((float) (typeList.getSelectedId() - 1));
+            setUnitType (typeList.getSelectedId() - 1, true, false, {});
         handleTypeChanged();
     };
     addChildComponent (typeList);
@@ -113,10 +113,27 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     }
 
     power = find ("on");
+    powerKey.onStateChanged = [this] { refreshBypassState(); };
+    if (power != nullptr)
+        powerKey.bindParameter (*power);
+    addChildComponent (powerKey);
+    removeKey.tooltipProvider = [this] { return removeKeyTip(); };
+    addChildComponent (removeKey);
+
+    typeSelect.slotNumber = slot + 1;
+    typeSelect.textProvider = [this] { return typeList.getText(); };
+    typeSelect.stackLabelProvider = [this] { return earLabel; };
+    typeSelect.isEmpty = [this] { return typeList.getSelectedId() < 2; };
+    typeSelect.onDragStart = [this] { startUnitDrag(); };
+    if (auto* mixParam = find ("mix"))
+        typeSelect.hostNameProvider = [mixParam] { return mixParam->getName (128); };
+    addAndMakeVisible (typeSelect);
 
     setUpUnitKnob (mixKnob);
     mixKnob.knobIndex = -1;
+    mixKnob.parameterId = prefix + "mix";
     mixKnob.getProperties().set ("centerLabel", "MIX");
+    mixKnob.tooltipProvider = [this] { return fxParameterTip (listedType(), "MIX"); };
     mix = find ("mix");
     if (mix != nullptr)
     {
@@ -130,6 +147,9 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         setUpUnitKnob (k);
         k.knobIndex = i;
         const auto id = prefix + "p" + juce::String (i);
+        k.parameterId = id;
+        k.activeTest = [this, i] { return ! isKnobInert (listedType(), i); };
+        k.tooltipProvider = [this, i] { return knobTip (listedType(), i, currentLabelRow()[(size_t) i]); };
         values[(size_t) i] = tree.getParameter (id);
         if (values[(size_t) i] != nullptr)
         {
@@ -137,19 +157,74 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
             k.parameter = values[(size_t) i];
         }
     }
-    // The knobs whose values choose a unit's label row relayout the strip when it changes.
-    for (int i : { 4, 5, 0, 7, 8, 9 })
+    // A PITCH unit's p4 switches its shown type; p4 and p5 choose label rows; knobs 0 and 7
+    // carry the synced divisions, 8 and 9 the STUTTER faces.
+    for (int i : { 4, 5 })
+        unitKnobs[(size_t) i].onValueChange = [this] { refreshLabelRow(); };
+    for (int i : { 0, 7 })
         unitKnobs[(size_t) i].onValueChange = [this] { refreshSyncDisplay(); };
+    for (int i : { 8, 9 })
+        unitKnobs[(size_t) i].onValueChange = [this] { refreshStutterKnobFaces(); };
 
     sync = find ("sync");
+    syncCellBox.onChange = [this]
+    {
+        refreshSyncDisplay();
+        if (listedType() == fxt::stutter)
+            relayoutKnobs();
+    };
+    if (sync != nullptr)
+        syncCellBox.bindParameter (sync, { "FREE", "SYNC" });
+    addChildComponent (syncCellBox);
+
+    gaterCopy = palix::GaterPattern::fromPreset (0);
+    dynCurveCopy = palix::DynCurve::fromPreset (0);
+    eqBandsCopy = palix::EqBands::defaults();
 
     addChildComponent (visual);
+    initModeTabs();
+    addChildComponent (bypTag);
 
     handleTypeChanged();
+
+    const auto callBeforeEdit = [this]
+    {
+        if (beforeEdit)
+            beforeEdit();
+    };
+    beforeEdit = [this] { resolveAliasedType(); };
+    mixKnob.onBeforeEdit = callBeforeEdit;
+    for (auto& k : unitKnobs)
+        k.onBeforeEdit = callBeforeEdit;
+    syncCellBox.onBeforeEdit = callBeforeEdit;
+    powerKey.onBeforeToggle = callBeforeEdit;
+    for (int i = -1; i < 10; ++i)
+    {
+        auto& k = knob (i);
+        k.onDoubleClick = [this, i] { showValueEditor (i); };
+        k.onAltClick = [this, i] { knob (i).resetToDefault(); };
+        k.menuSiteProvider = [this, i] { return makeParamMenuSite (i); };
+    }
+
+    typeSelect.onClick = [this] { showTypeMenu(); };
+    removeKey.onClick = [this]
+    {
+        juce::Component::SafePointer<FxSlotStrip> weak (this);
+        removeUnit();
+        if (weak != nullptr)
+            weak->repaint();
+    };
+    visual.onRightClick = [this] { showVisualsMenu(); };
 }
 
 FxSlotStrip::~FxSlotStrip()
 {
+    typeInBox.reset();
+    for (int i = -1; i < 10; ++i)
+    {
+        knob (i).onDoubleClick = nullptr;
+        knob (i).onAltClick = nullptr;
+    }
     for (auto& k : unitKnobs)
         k.onValueChange = nullptr;
     typeList.onChange = nullptr;
@@ -181,7 +256,31 @@ void FxSlotStrip::onTypeParameterChanged (float rawValue)
 
 void FxSlotStrip::handleTypeChanged()
 {
-    relayoutKnobs();
+    const int a = typeList.getSelectedId();
+    const bool editorStays = typeInBox != nullptr && a - 1 == shownType;
+    if (typeInBox != nullptr && ! editorStays)
+        dismissValueEditor();
+    if (! editorStays && a - 1 != shownType && ! typeWriteQuiet)
+    {
+        shownType = a - 1;
+        if (onTypeChosen)
+            onTypeChosen (slot, a - 1, typeWriteByStrip);
+    }
+
+    // ALT-click and double-click of the framework return the mix to the unit's own default.
+    mixKnob.setDoubleClickReturnValue (true, palix::defaultFxMix (std::max (a - 1, 0)), juce::ModifierKeys::altModifier);
+
+    for (auto& k : unitKnobs)
+        if (k.refreshModState() && k.ringShown)
+            k.repaint();
+    rebuildKnobLayout();
+    const bool present = a >= 2;
+    mixKnob.setVisible (present);
+    powerKey.setVisible (present);
+    removeKey.setVisible (present);
+    refreshBypassState();
+    applyFaceplateLook();
+    typeSelect.repaint();
     repaint();
 }
 
@@ -207,13 +306,13 @@ bool FxSlotStrip::layoutMode (int t, const std::array<float, 10>& v) const
     }
 }
 
-void FxSlotStrip::refreshSyncDisplay()
+void FxSlotStrip::refreshLabelRow()
 {
     // A PITCH unit switches between its two shown types with p4, without a type change.
     if (type != nullptr)
     {
         const int shown = fxDisplayedType (type->getIndex(), pitchMode != nullptr ? pitchMode->getValue() : 0.0f);
-        if (shown != shownType())
+        if (shown != listedType())
         {
             const juce::ScopedValueSetter<bool> guard (syncGuard, true);
             typeList.setSelectedId (shown + 1, juce::sendNotificationSync);
@@ -221,7 +320,7 @@ void FxSlotStrip::refreshSyncDisplay()
         }
     }
     const auto v = unitValues();
-    if (fxKnobLabelRow (shownType(), v.data(), synced()) != labelRow)
+    if (fxKnobLabelRow (listedType(), v.data(), synced()) != labelRow)
         relayoutKnobs();
 }
 
@@ -231,104 +330,335 @@ bool FxSlotStrip::refreshBypassState()
     if (now == bypassed)
         return false;
     bypassed = now;
-    for (auto& k : unitKnobs)
-        k.setAlpha (bypassed ? 0.45f : 1.0f);
-    mixKnob.setAlpha (bypassed ? 0.45f : 1.0f);
+    const int forced = bypassed ? 4 : 0;
+    if (typeSelect.forcedState != forced)
+    {
+        typeSelect.forcedState = forced;
+        typeSelect.repaint();
+    }
+    updateKnobDimming();
+    placeBypassTag();
     repaint();
     return true;
 }
 
+KnobLabelRow FxSlotStrip::currentLabelRow() const
+{
+    const auto v = layoutParamValues();
+    return fxKnobLabelRow (listedType(), v.data(), synced());
+}
+
+bool FxSlotStrip::isKnobInert (int t, int i) const
+{
+    if (t == fxt::stutter)
+        return ! synced() && (i == 8 || i == 9);
+    if (t == fxt::filter)
+    {
+        if (i == 5)
+            return true;
+        const int ft = palix::decodeFilterType (values[0] != nullptr ? values[0]->getValue() : 0.0f);
+        return i == 4 && ft >= 4 && ft <= 6;
+    }
+    return false;
+}
+
+juce::String FxSlotStrip::knobTip (int t, int i, const juce::String& caption) const
+{
+    if (t == fxt::stutter && (i == 8 || i == 9) && ! synced())
+        return stutterSyncOnlyTip (caption);
+    return fxParameterTip (t, caption);
+}
+
 void FxSlotStrip::relayoutKnobs()
 {
-    const int t = shownType();
-    const auto v = unitValues();
-    labelRow = fxKnobLabelRow (t, v.data(), synced());
-    knobLayout = buildKnobLayout (t, labelRow, layoutMode (t, v));
-    ownMeters = t == fxt::compression || t == fxt::dynamics;
-    placeKnobs();
-    placeVisual();
+    if (! knobBuildGuard)
+    {
+        rebuildKnobLayout();
+        applyFaceplateLook();
+    }
     repaint();
 }
 
-juce::String FxSlotStrip::captionFor (int knobIndex, const juce::String& caption, int width) const
+void FxSlotStrip::rebuildKnobLayout()
 {
-    juce::String text = caption;
-    if (shownType() == fxt::resonator && knobIndex == 2 && caption == "FILTER")
-        text = "FREQ";
-    if (cachedTextWidth (captionFont(), text) > (float) width)
-        text = shortParamLabel (text);
-    return text;
-}
+    const juce::ScopedValueSetter<bool> guard (knobBuildGuard, true);
+    const int t = listedType();
+    const int W = getWidth();
+    const auto v = layoutParamValues();
+    labelRow = fxKnobLabelRow (t, v.data(), synced());
+    const bool mode = layoutMode (t, v);
+    knobLayout = buildKnobLayout (t, labelRow, mode);
 
-void FxSlotStrip::placeKnobs()
-{
-    const int w = getWidth();
-    const int t = shownType();
-    knobVisible.fill (false);
-    for (auto& r : captionRects)
-        r = {};
-    for (auto& c : captions)
-        c.clear();
-    mixCaptionRect = {};
-
-    mixKnob.setVisible (false);
-    for (auto& k : unitKnobs)
-        k.setVisible (false);
-
-    if (t >= 1)
+    // Choice lists of the stepped knobs (FILTER's SLOPE / MODE follows its filter type).
+    std::array<const juce::StringArray*, 10> lists {};
+    const auto& filterSpecial = palix::filterSpecialChoices (palix::decodeFilterType (v[0]));
+    for (int i = 0; i < 10; ++i)
     {
-        for (const auto& s : knobLayout.slots)
-        {
-            auto& k = knob (s.knob);
-            k.setBounds (slotKnobBounds (w, t, s));
-            k.setVisible (true);
-            const auto rect = slotCaptionRect (w, t, s);
-            if (s.knob < 0)
-                mixCaptionRect = rect;
-            else
-            {
-                knobVisible[(size_t) s.knob] = true;
-                captionRects[(size_t) s.knob] = rect;
-                captions[(size_t) s.knob] = captionFor (s.knob, labelRow[(size_t) s.knob], rect.getWidth());
-            }
-        }
+        if (t == fxt::reverb && i == 6 && palix::isReverbIrMode (v[5]))
+            continue;
+        lists[(size_t) i] = t == fxt::filter && i == 4 ? &filterSpecial : fxChoiceValueNames (t, i);
     }
 
+    // MIX.
+    mixCaptionRect = {};
+    if (const auto* slotMix = t >= 1 ? knobLayout.slotOf (-1) : nullptr; slotMix != nullptr)
+    {
+        mixKnob.setBounds (slotKnobBounds (W, t, *slotMix));
+        mixCaptionRect = slotCaptionRect (W, t, *slotMix);
+    }
+    mixKnob.setVisible (t >= 1);
+    const auto captionFont = cachedFont (1, 6.6f, true, 0.06f);
+    const auto legendFontNow = cachedFont (1, 6.5f, true, 0.15384616f);
+
+    // Legends.
     legendLabels.clear();
     if (t >= 1)
         for (const auto& l : knobLayout.legends)
-            legendLabels.emplace_back (legendRect (w, t, l), l.text);
+            legendLabels.push_back ({ legendRect (W, t, l), l.text, cachedTextWidth (legendFontNow, l.text) });
+    resonatorTitleIndex = -1;
+    if (t == fxt::resonator)
+    {
+        if (mode)
+        {
+            LegendItem comb;
+            comb.text = "COMB";
+            comb.row = 1;
+            comb.count = 6;
+            legendLabels.push_back ({ legendRect (W, t, comb), "COMB", 0.0f });
+            resonatorTitleIndex = (int) legendLabels.size() - 1;
+        }
+        else
+            for (size_t k = 0; k < legendLabels.size(); ++k)
+                if (legendLabels[k].text == "RESONATORS")
+                    resonatorTitleIndex = (int) k;
+        if (resonatorTitleIndex >= 0)
+        {
+            auto& l = legendLabels[(size_t) resonatorTitleIndex];
+            l.text = resonatorTitle();
+            l.width = cachedTextWidth (legendFontNow, l.text);
+        }
+    }
+
+    const bool combMode = t == fxt::resonator && mode;
+    for (int i = 0; i < 10; ++i)
+    {
+        auto& k = unitKnobs[(size_t) i];
+        const KnobSlot* slotOfKnob = t >= 1 ? knobLayout.slotOf (i) : nullptr;
+        knobVisible[(size_t) i] = slotOfKnob != nullptr;
+        if (slotOfKnob == nullptr)
+        {
+            captionRects[(size_t) i] = {};
+            captions[(size_t) i] = {};
+            k.setVisible (false);
+            if (choiceCells[(size_t) i] != nullptr)
+                choiceCells[(size_t) i]->setVisible (false);
+            continue;
+        }
+        const auto& sl = *slotOfKnob;
+        const auto span = knobSlotSpan (W, t, sl);
+        const auto geo = fxRowGeometry (sl.rowKind, sl.row);
+        const int x0 = (int) std::lround (span.x), x1 = (int) std::lround (span.x + span.width);
+        captionRects[(size_t) i] = { x0, geo.captionY, x1 - x0, 10 };
+
+        const bool bipolar = t == fxt::resonator && (combMode ? i == 0 : i == 5);
+        if ((bool) k.getProperties()["bipolar"] != bipolar)
+        {
+            k.getProperties().set ("bipolar", bipolar);
+            k.getProperties().set ("centreTick", bipolar);
+            k.repaint();
+        }
+
+        juce::String caption = labelRow[(size_t) i];
+        if (t == fxt::resonator && i == 2 && ! combMode)
+            caption = "FREQ";
+        if (cachedTextWidth (captionFont, caption) > (float) (captionRects[(size_t) i].getWidth() - 1))
+            caption = shortParamLabel (caption);
+        captions[(size_t) i] = caption;
+
+        if (lists[(size_t) i] == nullptr)
+        {
+            k.getProperties().set ("centerLabel", shortParamLabel (labelRow[(size_t) i]));
+            k.setBounds (slotKnobBounds (W, t, sl));
+            k.setVisible (true);
+            if (choiceCells[(size_t) i] != nullptr)
+                choiceCells[(size_t) i]->setVisible (false);
+            continue;
+        }
+
+        // A stepped knob shows as a cell.
+        auto& cellPtr = choiceCells[(size_t) i];
+        if (cellPtr == nullptr)
+        {
+            cellPtr = std::make_unique<ChoiceCell>();
+            cellPtr->onChange = [this, cell = cellPtr.get()]
+            {
+                if (cell->isVisible())
+                    relayoutKnobs();
+            };
+            cellPtr->onBeforeEdit = [this]
+            {
+                if (beforeEdit)
+                    beforeEdit();
+            };
+            addAndMakeVisible (*cellPtr);
+        }
+        auto& cell = *cellPtr;
+        const bool switchStyle = (t == fxt::eq && i == 4) || (t == fxt::utility && i >= 5);
+        if (auto* param = values[(size_t) i])
+        {
+            cell.steppedType = t;
+            cell.knobIndex = i;
+            cell.forcedValue = i == 5 ? aliasedReverbMode() : -1.0f;
+            const bool inert = isKnobInert (t, i);
+            if (cell.inert != inert)
+            {
+                cell.inert = inert;
+                cell.repaint();
+            }
+            cell.helpText = t == fxt::filter && i == 4 ? fxFilterSlopeModeTip (palix::decodeFilterType (v[0]))
+                                                       : fxParameterTip (t, labelRow[(size_t) i]);
+            cell.bindParameter (param, *lists[(size_t) i]);
+        }
+        cell.keyStyle = switchStyle;
+        cell.label = ! switchStyle ? juce::String()
+                     : t == fxt::utility && i == 5 ? juce::String::fromUTF8 ("\xc3\x98 L")
+                     : t == fxt::utility && i == 6 ? juce::String::fromUTF8 ("\xc3\x98 R")
+                                                    : juce::String (labelRow[(size_t) i]);
+        if (switchStyle)
+            knobVisible[(size_t) i] = false;
+        const bool distortionType = t == fxt::distortion && i == 2;
+        cell.bindSecond (distortionType ? values[9] : nullptr);
+        if (distortionType)
+            cell.onPick = [this, i] (int option, int) { applyChoice (i, option); };
+        else if (switchStyle)
+            cell.onPick = [this, i] (int option, int) { applySwitch (i, option); };
+        else
+            cell.onPick = nullptr;
+
+        if (! switchStyle)
+        {
+            const int L = sl.stretch ? (int) std::lround (span.width) : std::min ((W - 86) / 6 - 1, 50);
+            const int x = (int) std::floor (span.width / 2.0f + span.x - (float) L / 2.0f + 0.5f);
+            cell.setBounds (x, geo.knobY + 4, L, 18);
+        }
+        else
+        {
+            static const int ys[] = { 85, 85, 33, 86, 31, 87, 32, 118, 193 };
+            const int y = sl.rowKind == 0 ? 85 + 52 * sl.row : ys[juce::jlimit (0, 8, sl.rowKind)];
+            const int a = (int) std::lround (span.x), b = (int) std::lround (span.x + span.width);
+            int width = b - a - 6, x = a + 3;
+            if (sl.span == 2)
+            {
+                const auto switchFont = cachedFont (1, 8.0f, true, 0.06f);
+                width = std::min (std::max ((int) std::ceil (cachedTextWidth (switchFont, cell.label)) + 24, 64), b - a - 6);
+                x = a + 3 + (b - a - width - 6) / 2;
+            }
+            cell.setBounds (x, y, width, 26);
+        }
+        cell.setVisible (true);
+        k.setVisible (false);
+    }
+
+    // Meters of their own (also through an alias) and the loaded IR file.
+    auto raw = unitValues();
+    const int rawType = type != nullptr ? type->getIndex() : t;
+    const int resolved = palix::resolveFxAlias (rawType, raw.data());
+    const int effective = resolved != rawType ? resolved : t;
+    ownMeters = effective == fxt::compression || effective == fxt::dynamics;
+    meters.hidden = ownMeters;
+    fileIr = usesFileIr();
+
+    updateKnobDimming();
+    syncState.type = -999;
+    stutterFaceKey[0] = -999;
+    refreshSyncDisplay();
+
+    syncCellBox.setBounds (W - 129, 10, 71, 15);
+    const int sk = syncKind();
+    syncCellBox.setVisible (t >= 1 && (sk == fxt::reverbIr || (sk >= 0 && sk < 32 && ((0x81003Au >> sk) & 1u) != 0)));
+
+    placeVisual (effective, v);
+    refreshDegradeTabs();
+    refreshPitchTabs();
+    refreshTriggerTabs();
+    refreshGaterOverlay();
+    placeBypassTag();
 }
 
-void FxSlotStrip::placeVisual()
+void FxSlotStrip::updateKnobDimming()
 {
-    // The visual fills the space above the knob rows of the unit: from below the strip's top
-    // edge to the first legend of an ordinary row, and to the end of the unit's display.
-    const int t = shownType();
-    if (t < 1 || getWidth() <= 0)
+    const float base = bypassed ? 89.0f / 255.0f : 1.0f;
+    const auto setAlpha = [] (juce::Component& c, float a)
+    {
+        if (! juce::approximatelyEqual (c.getAlpha(), a))
+            c.setAlpha (a);
+    };
+    setAlpha (mixKnob, base);
+    setAlpha (visual, base);
+    for (auto& c : choiceCells)
+        if (c != nullptr)
+            setAlpha (*c, base);
+    const int id = typeList.getSelectedId();
+    for (int i = 0; i < 10; ++i)
+    {
+        bool inert = fileIr && i < 5;
+        if (id == fxt::stutter + 1 || id == fxt::filter + 1)
+            inert = inert || isKnobInert (id - 1, i);
+        if (id == fxt::eq + 1 && i == 1)
+        {
+            const int bt = eqBandsCopy.bands[(size_t) juce::jlimit (0, 5, (int) eqBandsCopy.selected)].type;
+            inert = inert || (bt != 1 && bt != 2 && bt != 4);
+        }
+        setAlpha (unitKnobs[(size_t) i], inert ? 89.0f / 255.0f : base);
+    }
+}
+
+void FxSlotStrip::placeVisual (int effective, const std::array<float, 10>& v)
+{
+    const int W = getWidth();
+    if (effective < 1 || fxfeed::visualKindOf (effective, v[5], 0, 0.0f) == 0)
     {
         visual.setVisible (false);
         return;
     }
-    int bottom = getHeight() - 8;
-    for (const auto& s : knobLayout.slots)
-        if (s.rowKind == 0 || s.rowKind == 1 || s.rowKind == 7 || s.rowKind == 8)
-            bottom = std::min (bottom, fxRowGeometry (s.rowKind, s.row).legendY - 3);
-    const int left = 29;
-    const int right = fxDisplayExtent (getWidth(), t);
-    visual.setBounds (left, 14, std::max (0, right - left), std::max (0, bottom - 14));
-    if (visual.snapshot.type != t)
+    const int G = knobLayoutType();
+    int I = 0, H = 64;
+    if (G == 1025)
     {
-        visual.snapshot.type = t;
-        visual.rebuildScene();
+        I = W - 86;
+        H = 74;
+    }
+    else
+    {
+        I = fxDisplayExtent (W, G) - 29;
+        if (G == fxt::eq || G == fxt::dynamics || G == fxt::resonator)
+            H = 112;
+    }
+    if (I < 1)
+    {
+        visual.setVisible (false);
+        return;
     }
     visual.setVisible (true);
+    // The impulse-response plots start right of the IR chip's NEXT step (187 + 16 - 23).
+    if (! juce::approximatelyEqual (visual.leftLimit, 180.0f))
+    {
+        visual.leftLimit = 180.0f;
+        visual.rebuildScene();
+        visual.repaint();
+    }
+    visual.setBounds (29, 6, I, H);
+    visual.toBack();
+    syncFromModel();
 }
 
 void FxSlotStrip::resized()
 {
-    placeKnobs();
-    placeVisual();
+    typeSelect.setBounds (3, 13, 16, getHeight() <= 28 ? 0 : getHeight() - 28);
+    powerKey.setBounds ((int) std::lround (getWidth() - 52.0), 2, 30, 30);
+    removeKey.setBounds (getWidth() - 20, 8, 18, 18);
+    rebuildKnobLayout();
+    applyFaceplateLook();
 }
 
 juce::String FxSlotStrip::removeKeyTip() const
@@ -339,7 +669,7 @@ juce::String FxSlotStrip::removeKeyTip() const
 
 void FxSlotStrip::visitRegions (const Visitor& visit)
 {
-    const int t = shownType();
+    const int t = listedType();
     const int w = getWidth(), h = getHeight();
     const int y0 = std::max (13, h - 15);
     const auto& sep = tipSeparator();
@@ -385,62 +715,153 @@ void FxSlotStrip::visitRegions (const Visitor& visit)
     }
 }
 
+bool FxSlotStrip::captionInert (int i) const
+{
+    const int t = listedType();
+    if (const auto& cell = choiceCells[(size_t) i]; cell != nullptr && cell->isVisible())
+        return cell->inert;
+    if (fileIr && i <= 4)
+        return true;
+    switch (t)
+    {
+        case fxt::stutter: return ! synced() && (i == 8 || i == 9);
+        case fxt::filter:
+        {
+            if (i == 5)
+                return true;
+            const int ft = palix::decodeFilterType (values[0] != nullptr ? values[0]->getValue() : 0.0f);
+            return i == 4 && ft >= 4 && ft <= 6;
+        }
+        case fxt::eq:
+        {
+            if (i != 1)
+                return false;
+            const int band = juce::jlimit (0, 5, eqBandsCopy.selected);
+            const int bt = eqBandsCopy.bands[(size_t) band].type;
+            return bt != 1 && bt != 2 && bt != 4;
+        }
+        default: return false;
+    }
+}
+
 void FxSlotStrip::paint (juce::Graphics& g)
 {
-    const auto b = getLocalBounds().toFloat();
-    const int t = shownType();
-    auto style = defaultPlateStyle();
-    paintPlate (g, b, juce::jlimit (0.0f, 12.0f, std::min (b.getWidth(), b.getHeight()) * 0.25f), style);
+    const int w = getWidth(), h = getHeight();
+    const int t = listedType();
+    paintStripPlateCached (g);
 
-    // Side tab (left ear): slot number on top, the unit's name running up the ear.
-    const auto badge = fxUnitBadge (t);
-    auto tab = b.withWidth (22.0f).reduced (2.0f, 3.0f);
-    paintWell (g, tab, wellTop, wellBot);
-    drawTabularText (g, juce::String (slot + 1), tab.withHeight (12.0f), juce::Justification::centred, 8.0f, softText);
+    const auto textFont = [] (int kind, float height, bool bold, float kerning, const juce::String& text)
+    { return fontForText (cachedFont (kind, height, bold, kerning), text); };
+
+    if (typeList.getSelectedId() <= 1)
     {
-        juce::Graphics::ScopedSaveState save (g);
-        const auto centre = tab.getCentre();
-        g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, centre.x, centre.y));
-        const auto text = t >= 1 ? typeList.getText() : juce::String ("EMPTY");
-        juce::Rectangle<float> along (0.0f, 0.0f, tab.getHeight() - 28.0f, tab.getWidth());
-        drawSoftBoldText (g, text, along.withCentre ({ centre.x - 6.0f, centre.y }), juce::Justification::centred,
-                          t >= 1 ? badge.accent : dimText, legendFont(), true);
-    }
-
-    // Rack ear (right): the stack tag.
-    auto ear = b.withLeft (b.getRight() - 22.0f).reduced (2.0f, 3.0f);
-    paintWell (g, ear, wellTop, wellBot);
-    drawSoftBoldText (g, earLabel, ear.withHeight (14.0f).translated (0.0f, 12.0f), juce::Justification::centred,
-                      accent.withAlpha (earLabel == "-" ? 0.4f : 1.0f), captionFont());
-
-    if (t < 1)
-    {
-        drawSoftBoldText (g, "EMPTY SLOT", juce::Rectangle<float> (29.0f, 32.0f, b.getWidth() - 57.0f, 12.0f),
-                          juce::Justification::centred, dimText, captionFont());
+        const juce::String hint = juce::String::fromUTF8 ("+ DROP A UNIT \xc2\xb7 OR PICK ONE ON THE TAB");
+        g.setColour (softText);
+        g.setFont (textFont (2, 8.0f, false, 0.1f, hint));
+        g.drawText (hint, juce::Rectangle<int> (31, 32, w - 57, 12), juce::Justification::centredLeft, false);
         return;
     }
 
-    if (! visual.isVisible())
-        paintWell (g, juce::Rectangle<float> (29.0f, 14.0f, (float) fxDisplayExtent (getWidth(), t) - 29.0f, 50.0f),
-                   wellTop, wellBot);
+    const auto badge = fxUnitBadge (t);
+    const juce::Colour captionColour { 0xffc3bdb8 }, legendColour { 0xffa8a198 };
+    const auto dimmed = [] (juce::Colour c)
+    { return c.withAlpha ((juce::uint8) std::min (255, (int) std::lround (c.getAlpha() * 0.38f))); };
+    const auto scaledAlpha = [] (juce::Colour c, float k)
+    { return c.withAlpha ((juce::uint8) std::min (255, (int) std::lround (c.getAlpha() * k))); };
 
-    for (const auto& [r, text] : legendLabels)
+    // Output meters on a -60..0 dB scale.
+    if (! meters.hidden)
     {
-        const auto rf = r.toFloat();
-        g.setColour (badge.accent.withAlpha (0.35f));
-        g.fillRect (rf.withY (rf.getCentreY()).withHeight (1.0f));
-        const float tw = cachedTextWidth (legendFont(), text) + 8.0f;
-        const auto word = rf.withSizeKeepingCentre (std::min (tw, rf.getWidth()), rf.getHeight());
-        g.setColour (plate);
-        g.fillRect (word);
-        drawSoftBoldText (g, text, word, juce::Justification::centred, badge.accent, legendFont());
+        const int m = h - 58;
+        const auto meterFont = cachedFont (1, 8.0f, true, 0.06f);
+        for (int side = 0; side < 2; ++side)
+        {
+            const int x = (int) std::lround (w - (side == 0 ? 42.0 : 35.0));
+            g.setColour (withAlphaByte (mutedText, 140));
+            g.fillRect (x + 1, 36, 1, std::max (m, 0));
+            const int gh = std::min (side == 0 ? meters.drawnL : meters.drawnR, (int) std::lround ((float) m));
+            const bool clip = side == 0 ? meters.clipL : meters.clipR;
+            if (gh > 0)
+            {
+                const auto bar = clip ? alarm : badge.accent;
+                g.setColour (withAlphaByte (bar, 71));
+                g.fillRect (x - 1, 36 + m - gh, 5, gh);
+                g.setColour (bar);
+                g.fillRect (x, 36 + m - gh, 3, gh);
+                if (gh >= (int) std::lround ((float) m) - 2)
+                {
+                    g.setColour (clip ? alarm : accentText);
+                    g.fillRect (x, 36, 3, 2);
+                }
+            }
+            const juce::String letter = side == 0 ? "L" : "R";
+            const juce::Rectangle<float> cell ((float) x - 2.0f, (float) m + 38.0f, 7.0f, 9.0f);
+            g.setFont (fontForText (meterFont, letter));
+            g.setColour (withAlphaByte (black, 217));
+            g.drawText (letter, cell.translated (0.0f, -1.0f), juce::Justification::centred, false);
+            g.setColour (dimText);
+            g.drawText (letter, cell, juce::Justification::centred, false);
+        }
     }
+
+    // Legend words of the knob groups, with a rule on each side.
+    {
+        const auto legendColourNow = bypassed ? scaledAlpha (legendColour, 0.55f) : legendColour;
+        for (const auto& label : legendLabels)
+        {
+            const auto& text = label.text;
+            const auto font = textFont (1, 6.5f, true, 0.1538f, text);
+            const auto rf = label.rect.toFloat();
+            g.setFont (font);
+            g.setColour (withAlphaByte (black, 217));
+            g.drawText (text, rf.translated (0.0f, -1.0f), juce::Justification::centred, false);
+            g.setColour (legendColourNow);
+            g.drawText (text, rf, juce::Justification::centred, false);
+            const float tw = label.width;
+            const float left = rf.getX() + 4.0f, textLeft = rf.getCentreX() - tw * 0.5f - 3.0f;
+            const float textRight = rf.getCentreX() + tw * 0.5f + 3.0f, right = rf.getRight() - 4.0f;
+            g.setColour (scaledAlpha (legendColourNow, 0.45f));
+            if (textLeft - left > 1.0f)
+                g.fillRect (juce::Rectangle<float> (left, rf.getY() + 4.5f, textLeft - left, 0.7f));
+            if (right - textRight > 1.0f)
+                g.fillRect (juce::Rectangle<float> (textRight, rf.getY() + 4.5f, right - textRight, 0.7f));
+        }
+    }
+
+    // MIX and the knob captions.
+    const auto captionNow = bypassed ? dimmed (captionColour) : captionColour;
+    if (! mixCaptionRect.isEmpty())
+        drawEmbossedText (g, "MIX", mixCaptionRect.toFloat(), juce::Justification::centred, captionNow,
+                          cachedFont (1, 6.5f, true, 0.06f));
     for (int i = 0; i < 10; ++i)
         if (knobVisible[(size_t) i])
-            drawSoftBoldText (g, captions[(size_t) i], captionRects[(size_t) i].toFloat(), juce::Justification::centred,
-                              bypassed ? dimText : softText, captionFont());
-    if (! mixCaptionRect.isEmpty())
-        drawSoftBoldText (g, "MIX", mixCaptionRect.toFloat(), juce::Justification::centred, bypassed ? dimText : softText,
-                          captionFont());
+            drawEmbossedText (g, captions[(size_t) i], captionRects[(size_t) i].toFloat(), juce::Justification::centred,
+                              bypassed || captionInert (i) ? dimmed (captionColour) : captionColour,
+                              cachedFont (1, 6.5f, true, 0.06f));
+
+    // Bypass hatch.
+    if (bypassed)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (1, 1, w - 2, h - 2);
+        g.setColour (withAlphaByte (amber, 26));
+        for (int x = 3 - h; x < w - 1; x += 7)
+            g.drawLine ((float) x, (float) (h - 1), (float) (x + h - 2), 1.0f, 1.0f);
+    }
+
+    // The header of a loaded impulse-response file.
+    if (fileIr)
+    {
+        const bool resonatorMode = t == fxt::resonator && values[9] != nullptr && palix::decodeOnOff (values[9]->getValue()) == 0;
+        const int d = resonatorMode ? w - 57 : fxDisplayExtent (w, t);
+        const juce::Rectangle<float> chip (33.0f, 32.0f, 50.0f, 16.0f);
+        paintWell (g, chip, black, black);
+        drawSoftBoldText (g, "FILE IR", chip, juce::Justification::centred, mutedLegibleColour (badge.accent),
+                          cachedFont (2, 8.0f, true, 0.04f));
+        const juce::String row = "MIX PRE TONE FB APPLY";
+        g.setColour (softText);
+        g.setFont (textFont (2, 8.0f, false, 0.06f, row));
+        g.drawText (row, juce::Rectangle<int> (91, 30, std::max (d - 95, 0), 16), juce::Justification::centredLeft, false);
+    }
 }
 } // namespace varn

@@ -23,19 +23,68 @@ void fill (juce::Graphics& g, const juce::Path& p, juce::Colour c)
     g.fillPath (p);
 }
 
-void stroke (juce::Graphics& g, const juce::Path& p, juce::Colour c, float width, bool rounded = false)
-{
-    g.setColour (c);
-    g.strokePath (p, rounded ? juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                             : juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-}
-
 // The ARGB colour with its own alpha scaled by g (at most 255).
 juce::Colour scaledColour (juce::uint32 argb, float g) noexcept
 {
     const juce::Colour c (argb);
     return byteAlpha (c, (int) std::lround (std::min (255.0f, (float) c.getAlpha() * g)));
 }
+
+// The stroke each line kind draws its path with (a width of 0: the kind strokes nothing).
+juce::PathStrokeType lineStrokeOf (int32_t kind) noexcept
+{
+    const auto plain = [] (float w) {
+        return juce::PathStrokeType (w, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    };
+    const auto round = [] (float w) {
+        return juce::PathStrokeType (w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+    switch (kind)
+    {
+        case GridLine:
+        case InkBox:
+        case InkFaintLine:
+        case ColourLine: return plain (0.8f);
+        case Accent2Line: return plain (1.0f);
+        case InkCurve:
+        case AccentCurve: return round (1.0f);
+        case GlowCurve:
+        case GlowCurveFilled: return round (1.3f);
+        default: return plain (0.0f);
+    }
+}
+
+bool hasHalo (int32_t kind) noexcept { return kind == GlowCurve || kind == GlowCurveFilled; }
+
+// Strokes the item's path, or fills its outline when one was made for this very path.
+struct ItemStroker
+{
+    juce::Graphics& g;
+    const SceneItem& item;
+    const ItemOutlines* outlines;
+
+    void line (juce::Colour c) const
+    {
+        g.setColour (c);
+        if (outlines != nullptr)
+            g.fillPath (outlines->line);
+        else
+            g.strokePath (item.path, lineStrokeOf (item.kind));
+    }
+
+    void glow (float opacity, juce::Colour c) const
+    {
+        if (outlines == nullptr)
+        {
+            strokePathWithHalo (g, item.path, opacity, 1.3f, c);
+            return;
+        }
+        g.setColour (atOpacity (c, 0.14f * opacity));
+        g.fillPath (outlines->halo);
+        g.setColour (atOpacity (c, opacity));
+        g.fillPath (outlines->line);
+    }
+};
 
 bool outsideClip (juce::Graphics& g, const SceneItem& item)
 {
@@ -53,62 +102,94 @@ juce::Colour withAlpha (juce::Colour colour, float alpha) noexcept
 }
 
 void paintSceneItem (juce::Graphics& g, const SceneItem& item, const FeedScene& scene, juce::Colour accent,
-                     juce::Colour accent2)
+                     juce::Colour accent2, const ItemOutlines* outlines)
 {
     if (item.path.isEmpty() || item.kind < GridLine || item.kind > ColourLine || outsideClip (g, item))
         return;
+    if (outlines != nullptr
+        && (outlines->kind != item.kind || outlines->source != item.path
+            || g.getInternalContext().getPhysicalPixelScaleFactor() > outlines->scale))
+        outlines = nullptr;
+    const ItemStroker strokes { g, item, outlines };
     const float o = clamp01 (item.opacity);
     const auto& p = item.path;
     switch (item.kind)
     {
-        case GridLine: stroke (g, p, juce::Colour (0x24FFECD6), 0.8f); break;
+        case GridLine: strokes.line (juce::Colour (0x24FFECD6)); break;
         case GridFill: fill (g, p, juce::Colour (0x38FFECD6)); break;
         case InkFill: fill (g, p, byteAlpha (inkDim, 173)); break;
-        case InkCurve: stroke (g, p, byteAlpha (inkDim, 158), 1.0f, true); break;
+        case InkCurve: strokes.line (byteAlpha (inkDim, 158)); break;
         case InkBox:
             // A curve's box fills the region its fillPath closes (the curve alone otherwise).
             fill (g, item.fillPath.isEmpty() ? p : item.fillPath, byteAlpha (inkDim, 31));
-            stroke (g, p, byteAlpha (inkDim, 128), 0.8f);
+            strokes.line (byteAlpha (inkDim, 128));
             break;
         case InkShade: fill (g, p, withAlpha (inkDim, 0.6f * o)); break;
-        case GlowCurve: strokePathWithHalo (g, p, o, 1.3f, accent); break;
+        case GlowCurve: strokes.glow (o, accent); break;
         case GlowCurveFilled:
             if (! item.fillPath.isEmpty())
                 fillPathFade (g, item.fillPath, scene.area.getY(), scene.area.getBottom(), 0.26f * o, 0.08f * o, accent);
-            strokePathWithHalo (g, p, o, 1.3f, accent);
+            strokes.glow (o, accent);
             break;
         case AccentFill:
         case AccentFillB:
         case AccentFillC: fill (g, p, withAlpha (accent, o)); break;
         case LightFill: fill (g, p, withAlpha (inkLight, o)); break;
         case Accent2Fill: fill (g, p, withAlpha (accent2, o)); break;
-        case Accent2Line: stroke (g, p, withAlpha (accent2, o), 1.0f); break;
-        case InkFaintLine: stroke (g, p, withAlpha (inkDim, 0.42f * o), 0.8f); break;
-        case AccentCurve: stroke (g, p, withAlpha (accent, 0.85f * o), 1.0f, true); break;
+        case Accent2Line: strokes.line (withAlpha (accent2, o)); break;
+        case InkFaintLine: strokes.line (withAlpha (inkDim, 0.42f * o)); break;
+        case AccentCurve: strokes.line (withAlpha (accent, 0.85f * o)); break;
         case LightShade: fill (g, p, withAlpha (inkLight, 0.85f * o)); break;
         case HouseAccentFill: fill (g, p, withAlpha (juce::Colour (defaultAccent), o)); break;
         case ShadowFill: fill (g, p, withAlpha (juce::Colours::black, o)); break;
         case ColourFill: fill (g, p, scaledColour (item.colour, o)); break;
-        case ColourLine: stroke (g, p, scaledColour (item.colour, o), 0.8f); break;
+        case ColourLine: strokes.line (scaledColour (item.colour, o)); break;
         default: break;
     }
 }
 
 void paintSceneItems (juce::Graphics& g, const FeedScene& scene, juce::Colour accent, juce::Colour accent2,
-                      float modelOpacity)
+                      float modelOpacity, const std::vector<ItemOutlines>* outlines)
 {
     const float model = clamp01 (modelOpacity);
-    for (const auto& item : scene.items)
+    const bool matched = outlines != nullptr && outlines->size() == scene.items.size();
+    for (size_t i = 0; i < scene.items.size(); ++i)
     {
+        const auto& item = scene.items[i];
+        const ItemOutlines* made = matched ? &(*outlines)[i] : nullptr;
         if (! item.modelOnly || model >= 1.0f)
-            paintSceneItem (g, item, scene, accent, accent2);
+            paintSceneItem (g, item, scene, accent, accent2, made);
         else if (model > 0.0f)
         {
             g.beginTransparencyLayer (model);
-            paintSceneItem (g, item, scene, accent, accent2);
+            paintSceneItem (g, item, scene, accent, accent2, made);
             g.endTransparencyLayer();
         }
     }
+}
+
+std::vector<ItemOutlines> strokeSceneItems (const FeedScene& scene, float scale)
+{
+    std::vector<ItemOutlines> out (scene.items.size());
+    for (size_t i = 0; i < scene.items.size(); ++i)
+    {
+        const auto& item = scene.items[i];
+        auto& o = out[i];
+        o.kind = item.kind;
+        o.scale = scale;
+        const auto type = lineStrokeOf (item.kind);
+        if (item.path.isEmpty() || type.getStrokeThickness() <= 0.0f)
+        {
+            o.kind = -1; // nothing to stroke: the item paints as it always does
+            continue;
+        }
+        o.source = item.path;
+        type.createStrokedPath (o.line, item.path, {}, scale);
+        if (hasHalo (item.kind))
+            juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt)
+                .createStrokedPath (o.halo, item.path, {}, scale);
+    }
+    return out;
 }
 
 juce::Font labelFont (const juce::String& text)

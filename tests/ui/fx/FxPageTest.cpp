@@ -7,57 +7,16 @@
 #include "processor/PluginProcessor.h"
 #include "support/Gallery.h"
 #include "ui/base/LookAndFeel.h"
+#include "PageFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace varn;
+using namespace varn::test;
 namespace fxt = palix::fxtype;
 
-namespace
-{
-void setRaw (PALIXAudioProcessor& p, const juce::String& id, float raw)
-{
-    auto* param = p.parameters.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (raw));
-}
-
-void setType (PALIXAudioProcessor& p, int slot, int type) { setRaw (p, "fx." + juce::String (slot) + ".type", (float) type); }
-
-struct PageFixture : public ::testing::Test
-{
-    std::shared_ptr<VarnLookAndFeel> look = VarnLookAndFeel::getShared();
-    std::unique_ptr<PALIXAudioProcessor> proc = std::make_unique<PALIXAudioProcessor>();
-    std::unique_ptr<FxPage> page;
-
-    void SetUp() override
-    {
-        for (int s = 0; s < 30; ++s)
-            setType (*proc, s, fxt::none);
-        setRaw (*proc, "fx.stackBound0", 0.0f);
-        setRaw (*proc, "fx.stackBound1", 0.0f);
-        page = std::make_unique<FxPage> (*proc);
-        page->multiView = true;
-        page->applyStackViewMode();
-        page->setSize (1109, 760);
-    }
-
-    void TearDown() override { page.reset(); }
-
-    void refresh() { page->timerCallback(); }
-
-    std::string stacks()
-    {
-        std::string out;
-        for (int s = 0; s < 30; ++s)
-            if (page->stackOfSlot[(size_t) s] >= 0)
-                out += std::to_string (s) + ":" + page->strip (s).earLabel.toStdString() + " ";
-        return out;
-    }
-};
-} // namespace
 
 TEST_F (PageFixture, EmptyRackAndColumnGeometry)
 {
@@ -301,11 +260,11 @@ TEST_F (PageFixture, TypeListAndShownTypes)
     // A PITCH unit's p4 across one half switches the shown type, not the parameter.
     setType (*proc, 0, fxt::pitch);
     refresh();
-    EXPECT_EQ (page->strip (0).shownType(), (int) fxt::pitch);
+    EXPECT_EQ (page->strip (0).listedType(), (int) fxt::pitch);
     setRaw (*proc, "fx.0.p4", 0.0f);
     proc->parameters.getParameter ("fx.0.p4")->setValueNotifyingHost (0.9f);
     refresh();
-    EXPECT_EQ (page->strip (0).shownType(), (int) fxt::freqshift);
+    EXPECT_EQ (page->strip (0).listedType(), (int) fxt::freqshift);
     EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (proc->parameters.getParameter ("fx.0.type"))->getIndex(),
                (int) fxt::pitch);
     EXPECT_EQ (page->strip (0).captions[0], "SHIFT");
@@ -342,11 +301,17 @@ TEST_F (PageFixture, GalleryOfEveryUnitsKnobs)
         EXPECT_EQ (strip.rackUnits(), u.rows);
         strip.setSize (367, fxStripHeightForUnits (strip.rackUnits()));
 
-        // Every visible knob sits where the layout puts it, captioned from the label row.
+        // Every knob sits where the layout puts it; a stepped one shows as its cell there.
         for (const auto& s : strip.currentKnobLayout().slots)
         {
             if (u.type == fxt::none)
                 break;
+            if (s.knob >= 0 && strip.choiceCells[(size_t) s.knob] != nullptr && strip.choiceCells[(size_t) s.knob]->isVisible())
+            {
+                EXPECT_FALSE (strip.knob (s.knob).isVisible());
+                EXPECT_LE (strip.choiceCells[(size_t) s.knob]->getBottom(), strip.getHeight());
+                continue;
+            }
             EXPECT_TRUE (strip.knob (s.knob).isVisible());
             EXPECT_EQ (strip.knob (s.knob).getBounds(), slotKnobBounds (367, u.type, s));
             EXPECT_LE (strip.knob (s.knob).getBottom(), strip.getHeight());

@@ -3,6 +3,8 @@
 // the live picture shows.
 #include "VisualsTestKit.h"
 
+#include <algorithm>
+
 using namespace varn::fxfeed;
 using namespace varn::fxfeed::test;
 
@@ -58,13 +60,23 @@ TEST (FxUnitPicturesInThePanel, LivePictureHidesTheModelCurves)
         panel.snapshot.p9 = mode;
         panel.snapshot.p4 = 0.6f;
         panel.setSize (280, 110);
-        const int model = varn::test::countChangedPixels (paint (panel), varn::plate, 8);
+        const auto model = paint (panel);
         panel.framesShown = 63;
         EXPECT_FALSE (panel.showsLivePicture()) << "not before 64 frames";
         panel.framesShown = 64;
         ASSERT_TRUE (panel.showsLivePicture());
-        const int live = varn::test::countChangedPixels (paint (panel), varn::plate, 8);
-        EXPECT_LT (live, model / 3) << "only the grid line and the labels stay, mode " << mode;
-        EXPECT_GT (live, 0);
+        const auto live = paint (panel);
+        EXPECT_GT (varn::test::countDifferingPixels (model, live, 8), 300) << "mode " << mode;
+
+        // The same live state with the model-only items taken out draws the same picture.
+        FeedPanel stripped;
+        stripped.snapshot = panel.snapshot;
+        stripped.setSize (280, 110);
+        stripped.framesShown = 64;
+        auto& items = stripped.scene.items;
+        const auto before = items.size();
+        items.erase (std::remove_if (items.begin(), items.end(), [] (const SceneItem& i) { return i.modelOnly; }), items.end());
+        ASSERT_LT (items.size(), before) << "mode " << mode;
+        EXPECT_EQ (varn::test::countDifferingPixels (live, paint (stripped), 0), 0) << "mode " << mode;
     }
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+// An FX page on a fresh processor with every slot empty, in the three-column view.
+#include "engine/fx/FxMappings.h"
+#include "processor/PluginProcessor.h"
+#include "ui/base/LookAndFeel.h"
+#include "ui/fx/FxPage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace varn::test
+{
+namespace fxt = palix::fxtype;
+
+inline void setRaw (PALIXAudioProcessor& p, const juce::String& id, float raw)
+{
+    auto* param = p.parameters.getParameter (id);
+    ASSERT_NE (param, nullptr) << id;
+    param->setValueNotifyingHost (param->convertTo0to1 (raw));
+}
+
+inline void setType (PALIXAudioProcessor& p, int slot, int type) { setRaw (p, "fx." + juce::String (slot) + ".type", (float) type); }
+
+struct PageFixture : public ::testing::Test
+{
+    std::shared_ptr<VarnLookAndFeel> look = VarnLookAndFeel::getShared();
+    std::unique_ptr<PALIXAudioProcessor> proc = std::make_unique<PALIXAudioProcessor>();
+    std::unique_ptr<FxPage> page;
+
+    void SetUp() override
+    {
+        for (int s = 0; s < 30; ++s)
+            setType (*proc, s, fxt::none);
+        setRaw (*proc, "fx.stackBound0", 0.0f);
+        setRaw (*proc, "fx.stackBound1", 0.0f);
+        page = std::make_unique<FxPage> (*proc);
+        page->multiView = true;
+        page->applyStackViewMode();
+        page->setSize (1109, 760);
+    }
+
+    void TearDown() override { page.reset(); }
+
+    void refresh() { page->timerCallback(); }
+
+    std::string stacks()
+    {
+        std::string out;
+        for (int s = 0; s < 30; ++s)
+            if (page->stackOfSlot[(size_t) s] >= 0)
+                out += std::to_string (s) + ":" + page->strip (s).earLabel.toStdString() + " ";
+        return out;
+    }
+};
+} // namespace varn::test
