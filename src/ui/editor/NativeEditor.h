@@ -133,8 +133,9 @@ public:
         std::function<void()> settingsRefreshTooltipSelection;
         std::function<void()> settingsRefreshOnOpen;
         std::function<bool()> settingsCloseAboutPanel;
-        // Keyboard bar: the tool of a MIDI-chain element.
-        std::function<void (int kind, juce::Component* anchor, juce::Rectangle<int> area)> keyboardOpenNoteTool;
+        // Keyboard bar: a MIDI-chain element asked for its tool; false while its pickers are
+        // blocked (then nothing opens; the arpeggiator picker checks its block itself).
+        std::function<bool (int kind)> keyboardNoteToolRequested;
     };
     PanelLinks links;
 
@@ -245,6 +246,7 @@ public:
     juce::Component& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
     juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
+    KeyboardBar& getKeyboard() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }

@@ -141,7 +141,24 @@ void NativeEditor::openNode (int node)
 
 void NativeEditor::openNoteTool (int kind, juce::Component* anchor, juce::Rectangle<int> area)
 {
-    if (links.keyboardOpenNoteTool)
-        links.keyboardOpenNoteTool (kind, anchor, area);
+    // The bar's own bookkeeping (the last tool asked for, the count, a block on its pickers).
+    const bool allowed = ! links.keyboardNoteToolRequested || links.keyboardNoteToolRequested (kind);
+    if (kind == 0)
+    {
+        keyboardBar.showArpPicker (anchor, area);
+        return;
+    }
+    if (! allowed)
+        return;
+    if (kind == 1)
+    {
+        keyboardBar.reloadUserChords();
+        keyboardBar.showPicker (keyboardBar.makeChordPicker(),
+                                anchor != nullptr ? *anchor : keyboardBar.getChordReadout(), area);
+        return;
+    }
+    keyboardBar.reloadUserScales();
+    keyboardBar.showPicker (keyboardBar.makeScalePicker(), anchor != nullptr ? *anchor : keyboardBar.getScaleChip(),
+                            area);
 }
 } // namespace varn
