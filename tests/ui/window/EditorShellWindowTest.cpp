@@ -1,0 +1,158 @@
+// The editor's window-wide helpers in a real window, where focus and mouse events travel the
+// framework's own dispatch: the focus ring that Tab brings and a click takes away, the
+// operator a press selects, a marked text field that lets go of the focus, and the settings
+// sheet that takes the focus and gives it back.
+#include "processor/PluginProcessor.h"
+#include "support/Gallery.h"
+#include "support/MessagePump.h"
+#include "ui/base/KnobCell.h"
+#include "ui/editor/NativeEditor.h"
+
+#include <gtest/gtest.h>
+
+bool haveDisplay();
+
+namespace
+{
+using varn::NativeEditor;
+
+struct EditorShellWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display";
+        made.reset (processor.createEditor());
+        editor = dynamic_cast<NativeEditor*> (made.get());
+        ASSERT_NE (editor, nullptr);
+        editor->setUiScale (1.0f); // design pixels are window pixels
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        varn::test::deliverPendingMessages();
+    }
+    void TearDown() override
+    {
+        made.reset();
+        varn::test::deliverPendingMessages();
+    }
+
+    // A press and release at a point of a component, as the window system delivers it.
+    void clickOn (juce::Component& c, juce::Point<int> local)
+    {
+        const auto at = editor->getLocalPoint (&c, local).toFloat();
+        for (const bool down : { false, true, false })
+        {
+            time += 20;
+            const auto mods = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                                 juce::MouseInputSource::defaultPressure, 0.0f, time);
+        }
+        time += 1000;
+        varn::test::deliverPendingMessages();
+    }
+    void clickOn (juce::Component& c) { clickOn (c, c.getLocalBounds().getCentre()); }
+
+    PALIXAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> made;
+    NativeEditor* editor = nullptr;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+TEST_F (EditorShellWindow, TabBringsTheRingAndAClickTakesItAway)
+{
+    auto& ring = editor->getFocusRing();
+    auto& fxTab = editor->getLeftTab (1);
+    fxTab.grabKeyboardFocus();
+    ASSERT_TRUE (fxTab.hasKeyboardFocus (false));
+    EXPECT_TRUE (ring.ring.isEmpty()); // not armed yet
+
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_TRUE (ring.armed);
+    EXPECT_EQ (ring.ring, juce::Rectangle<int> (56, 17, 34, 20));
+    // The tab's automatic chamfer on 32 x 18 is 4, and the ring's cut sits a pixel outside.
+    EXPECT_NEAR (ring.ringChamfer, 4.0f + 0.58578646f, 1.0e-4f);
+
+    // The ring follows the focus.
+    editor->getLeftTab (0).grabKeyboardFocus();
+    varn::test::deliverPendingMessages(); // the desktop tells focus changes asynchronously
+    EXPECT_EQ (ring.ring, juce::Rectangle<int> (16, 17, 40, 20));
+    varn::test::writeGalleryImage (varn::test::paintComponentToImage (editor->getContent(), 4.0f)
+                                       .getClippedImage ({ 0, 0, 4 * 200, 4 * 60 }),
+                                   "editor", "focus-ring", 4.0f);
+
+    clickOn (editor->getContent(), { 415, 300 });
+    EXPECT_FALSE (ring.armed);
+    EXPECT_TRUE (ring.ring.isEmpty());
+
+    // A focused component that is neither button, slider nor combo box shows no ring.
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+    editor->grabKeyboardFocus();
+    varn::test::deliverPendingMessages();
+    EXPECT_TRUE (ring.armed);
+    EXPECT_TRUE (ring.ring.isEmpty());
+}
+
+TEST_F (EditorShellWindow, APressSelectsTheOperatorOfItsControl)
+{
+    auto* knob = editor->getMainPage().getStrip (2).getPitchKnob (0);
+    ASSERT_NE (knob, nullptr);
+    ASSERT_EQ (editor->getMainPage().getSelectedOperator(), 0);
+    clickOn (*knob);
+    EXPECT_EQ (editor->getMainPage().getSelectedOperator(), 2);
+
+    editor->setPanes ({ 2, 0, 0, false }, false);
+    clickOn (editor->getFxPage());
+    EXPECT_EQ (editor->getMainPage().getSelectedOperator(), 2);
+}
+
+TEST_F (EditorShellWindow, AMarkedFieldLetsGoOfTheFocusOnAClickElsewhere)
+{
+    juce::TextEditor marked, plain;
+    marked.getProperties().set ("releaseFocusOutside", true);
+    for (auto* field : { &marked, &plain })
+        editor->getContent().addAndMakeVisible (field);
+    marked.setBounds (430, 70, 120, 20);
+    plain.setBounds (430, 100, 120, 20);
+    auto* knob = editor->getMainPage().getStrip (1).getPitchKnob (0);
+    ASSERT_NE (knob, nullptr);
+
+    marked.grabKeyboardFocus();
+    ASSERT_TRUE (marked.hasKeyboardFocus (true));
+    clickOn (marked);
+    EXPECT_TRUE (marked.hasKeyboardFocus (true));
+    clickOn (*knob);
+    EXPECT_FALSE (marked.hasKeyboardFocus (true));
+
+    plain.grabKeyboardFocus();
+    clickOn (*knob);
+    EXPECT_TRUE (plain.hasKeyboardFocus (true));
+    for (auto* field : { &marked, &plain })
+        editor->getContent().removeChildComponent (field);
+}
+
+TEST_F (EditorShellWindow, TheSheetTakesTheFocusAndGivesItBack)
+{
+    juce::TextButton chip ("SETTINGS");
+    editor->getContent().addAndMakeVisible (chip, 0); // under the overlay, as the header's chip is
+    chip.setBounds (900, 18, 60, 18);
+    chip.onClick = [this] { editor->setSettingsOpen (! editor->isSettingsOpen()); };
+    editor->settingsChip = &chip;
+
+    editor->setSettingsOpen (true);
+    EXPECT_TRUE (editor->getSettingsOverlay().hasKeyboardFocus (false));
+    clickOn (editor->getContent(), { 10, 400 }); // the dimmed area
+    EXPECT_FALSE (editor->isSettingsOpen());
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+
+    // A click on the chip passes the overlay and closes the sheet through the chip.
+    editor->setSettingsOpen (true);
+    clickOn (chip);
+    EXPECT_FALSE (editor->isSettingsOpen());
+
+    chip.onClick = nullptr;
+    editor->settingsChip = nullptr;
+    editor->getContent().removeChildComponent (&chip);
+}
+} // namespace
