@@ -287,6 +287,10 @@ void FxSlotStrip::pushFeedFrame (const fxfeed::SlotFeedFrame& frame)
     meters.targetL = fxfeed::outPeakL (frame);
     meters.targetR = fxfeed::outPeakR (frame);
     meters.newPeak = true;
+    // The unit records of the slot this position plays now (the layout may have moved it).
+    auto& unit = processor.getFxSlotUnit (slot);
+    visual.engineRecord = &unit.resonatorDisplay;
+    visual.stutterRecord = &unit.stutterDisplay;
     visual.applyFeedFrame (frame);
 }
 

@@ -198,6 +198,10 @@ TEST_F (FeedTick, MetersShowMinusSixtyToZeroDecibels)
     st.pushFeedFrame (f);
     st.tickMeters (0.0f);
     test::writeGallery ("fx-strip", "delay-meters", st, 2.0f);
+
+    // Each frame also points the picture at the unit records of the slot the position plays.
+    EXPECT_EQ (st.visual.engineRecord, &proc->getFxSlotUnit (0).resonatorDisplay);
+    EXPECT_EQ (st.visual.stutterRecord, &proc->getFxSlotUnit (0).stutterDisplay);
 }
 
 TEST_F (FeedTick, SyncedKnobFacesFollowModeAndHostTempo)
