@@ -255,8 +255,9 @@ public:
     FocusRing& getFocusRing() noexcept { return focusRing; }
     SettingsOverlay& getSettingsOverlay() noexcept { return settingsOverlay; }
     juce::Component& getSystemPage() noexcept { return systemPage; }
-    // The header's SETTINGS chip (the header gives its own when it joins the window).
-    juce::Button* settingsChip = nullptr;
+    // The header's SETTINGS chip: it opens and closes the sheet, and its clicks pass the
+    // overlay (the header hands its chip over when it joins the window).
+    void attachSettingsChip (juce::Button* chip);
     FeedbackLayer& getFeedback() noexcept { return feedback; }
 
     // The pane value of each left tab in the order OSC, FX, ROUTE.
@@ -303,6 +304,7 @@ private:
     int learnGeneration = 1;
     FieldFocusReleaser fieldFocusReleaser;
     int activeLeftTab = 0, activeRightTab = 0;
+    juce::Button* settingsChip = nullptr;
     RouteFlags routeFlags;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)

@@ -241,6 +241,17 @@ bool NativeEditor::SettingsOverlay::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void NativeEditor::attachSettingsChip (juce::Button* chip)
+{
+    if (settingsChip != nullptr)
+        settingsChip->onClick = nullptr;
+    settingsChip = chip;
+    if (chip == nullptr)
+        return;
+    chip->setToggleState (settingsOpen, juce::dontSendNotification);
+    chip->onClick = [this] { setSettingsOpen (! settingsOpen); };
+}
+
 bool NativeEditor::isOverSettingsChip (juce::Point<int> p) const
 {
     if (settingsChip == nullptr)

@@ -212,13 +212,13 @@ TEST_F (EditorShell, SettingsOverlayOpensAndCloses)
     juce::TextButton chip;
     ed.getContent().addAndMakeVisible (chip);
     chip.setBounds (900, 18, 60, 18);
-    ed.settingsChip = &chip;
+    ed.attachSettingsChip (&chip);
     int refreshes = 0;
     ed.links.settingsRefreshOnOpen = [&] { ++refreshes; };
 
     auto& overlay = ed.getSettingsOverlay();
     EXPECT_FALSE (overlay.isVisible());
-    ed.setSettingsOpen (true);
+    varn::test::click (chip);
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_TRUE (chip.getToggleState());
     EXPECT_EQ (refreshes, 1);
@@ -260,7 +260,7 @@ TEST_F (EditorShell, SettingsOverlayOpensAndCloses)
     EXPECT_FALSE (aboutOpen);
     overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_FALSE (ed.isSettingsOpen());
-    ed.settingsChip = nullptr;
+    ed.attachSettingsChip (nullptr);
 }
 
 TEST_F (EditorShell, OverlayDimsTheWindow)

@@ -137,8 +137,7 @@ TEST_F (EditorShellWindow, TheSheetTakesTheFocusAndGivesItBack)
     juce::TextButton chip ("SETTINGS");
     editor->getContent().addAndMakeVisible (chip, 0); // under the overlay, as the header's chip is
     chip.setBounds (900, 18, 60, 18);
-    chip.onClick = [this] { editor->setSettingsOpen (! editor->isSettingsOpen()); };
-    editor->settingsChip = &chip;
+    editor->attachSettingsChip (&chip);
 
     editor->setSettingsOpen (true);
     EXPECT_TRUE (editor->getSettingsOverlay().hasKeyboardFocus (false));
@@ -151,8 +150,7 @@ TEST_F (EditorShellWindow, TheSheetTakesTheFocusAndGivesItBack)
     clickOn (chip);
     EXPECT_FALSE (editor->isSettingsOpen());
 
-    chip.onClick = nullptr;
-    editor->settingsChip = nullptr;
+    editor->attachSettingsChip (nullptr);
     editor->getContent().removeChildComponent (&chip);
 }
 } // namespace
