@@ -153,7 +153,8 @@ void PALIXAudioProcessor::rebuildHarmonicTables (bool offline, bool force)
         }
 
         auto& active = partialModActive[(size_t) op];
-        if (! build.modulated && ! active)
+        const bool unpublished = opSpectrumUnpublished[(size_t) op];
+        if (! build.modulated && ! active && ! unpublished)
             continue;
 
         // Without modulation the plain spectrum comes back, without the tiny offsets.
@@ -167,7 +168,7 @@ void PALIXAudioProcessor::rebuildHarmonicTables (bool offline, bool force)
             delta = juce::jmax (delta, std::abs (build.partial[(size_t) k] - cache[(size_t) k]));
 
         const bool unchanged = build.modulated ? delta < partialRebuildStep : delta <= 0.0f;
-        if (unchanged && ! force)
+        if (unchanged && ! force && ! unpublished)
         {
             active = build.modulated;
             continue;
@@ -197,6 +198,7 @@ void PALIXAudioProcessor::rebuildHarmonicTables (bool offline, bool force)
 
         std::copy (build.partial.begin(), build.partial.end(), opPartialCache[(size_t) op].begin());
         active = build.modulated;
+        opSpectrumUnpublished[(size_t) op] = false;
     }
 }
 

@@ -29,7 +29,41 @@ namespace
         v = juce::jlimit (-1.0f, 1.0f, v);
         return (float) (std::round ((double) v * 1000.0) * 0.001);
     }
+
+    // Non-finite values would poison every mip level: they are played as 0.
+    PALIXAudioProcessor::OperatorSpectrum sanitisedSpectrum (const std::vector<float>& amps,
+                                                             const std::vector<float>& phases) noexcept
+    {
+        PALIXAudioProcessor::OperatorSpectrum s;
+        s.numPartials = juce::jlimit (1, maxPartials, (int) amps.size());
+        for (int i = 0; i < s.numPartials && i < (int) amps.size(); ++i)
+        {
+            s.amps[i] = finiteOrZero (amps[(size_t) i]);
+            if (i < (int) phases.size())
+                s.phases[i] = finiteOrZero (phases[(size_t) i]);
+        }
+        return s;
+    }
+
+    bool sameSpectrum (const PALIXAudioProcessor::OperatorSpectrum& a, const PALIXAudioProcessor::OperatorSpectrum& b) noexcept
+    {
+        return a.numPartials == b.numPartials && std::equal (std::begin (a.amps), std::end (a.amps), std::begin (b.amps))
+               && std::equal (std::begin (a.phases), std::end (a.phases), std::begin (b.phases));
+    }
 } // namespace
+
+PALIXAudioProcessor::OperatorTableEdit PALIXAudioProcessor::spectrumTableEdit (const OperatorSpectrum& spectrum) const
+{
+    const float rate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
+    return [&spectrum, rate] (palix::HarmonicTable& table)
+    {
+        table.numPartials = spectrum.numPartials;
+        std::copy (std::begin (spectrum.amps), std::end (spectrum.amps), std::begin (table.amps));
+        std::copy (std::begin (spectrum.phases), std::end (spectrum.phases), std::begin (table.phases));
+        table.updateActivePartials();
+        table.buildMips (rate);
+    };
+}
 
 //==============================================================================
 void PALIXAudioProcessor::initialiseModelData()
@@ -78,38 +112,19 @@ bool PALIXAudioProcessor::setOperatorSpectrum (int op, const std::vector<float>&
     if (op < 0 || op >= 4)
         return false;
 
-    // Non-finite values would poison every mip level: they are played as 0.
-    const int n = juce::jlimit (1, maxPartials, (int) amps.size());
-    float newAmps[maxPartials] {};
-    float newPhases[maxPartials] {};
-    for (int i = 0; i < n && i < (int) amps.size(); ++i)
-    {
-        newAmps[i] = finiteOrZero (amps[(size_t) i]);
-        if (i < (int) phases.size())
-            newPhases[i] = finiteOrZero (phases[(size_t) i]);
-    }
+    const auto spectrum = sanitisedSpectrum (amps, phases);
 
     const palix::ScopedLockOrTry hold (harmonicLock, blocking);
     if (! hold.isLocked())
         return false;
 
-    const auto& stored = opSpectra[(size_t) op];
-    if (stored.numPartials == n && std::equal (std::begin (newAmps), std::end (newAmps), std::begin (stored.amps))
-        && std::equal (std::begin (newPhases), std::end (newPhases), std::begin (stored.phases)))
+    if (sameSpectrum (opSpectra[(size_t) op], spectrum))
     {
         markPatchDirty();
         return true;
     }
 
-    const float rate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
-    const bool done = editOperatorBuffer (op, blocking, [&] (palix::HarmonicTable& table)
-    {
-        table.numPartials = n;
-        std::copy (std::begin (newAmps), std::end (newAmps), std::begin (table.amps));
-        std::copy (std::begin (newPhases), std::end (newPhases), std::begin (table.phases));
-        table.updateActivePartials();
-        table.buildMips (rate);
-    });
+    const bool done = editOperatorBuffer (op, blocking, spectrumTableEdit (spectrum));
 
     if (done)
     {
@@ -121,6 +136,37 @@ bool PALIXAudioProcessor::setOperatorSpectrum (int op, const std::vector<float>&
         opSpectrumPendingSince[(size_t) op] = operatorClockMs();
     }
     return done;
+}
+
+bool PALIXAudioProcessor::handOverOperatorSpectrum (int op, const std::vector<float>& amps, const std::vector<float>& phases)
+{
+    if (op < 0 || op >= 4)
+        return false;
+
+    const auto spectrum = sanitisedSpectrum (amps, phases);
+    const juce::ScopedLock lock (harmonicLock);
+    auto& stored = opSpectra[(size_t) op];
+    if (! sameSpectrum (stored, spectrum))
+    {
+        if (! editOperatorBuffer (op, false, spectrumTableEdit (spectrum)))
+        {
+            // The buffer still rests: the model takes the spectrum now, the tick publishes it.
+            stored = spectrum;
+            opPartialCache[(size_t) op].fill (-1.0f);
+            opSpectrumUnpublished[(size_t) op] = true;
+        }
+        opSpectrumPendingSince[(size_t) op] = -1.0e9;
+    }
+    markPatchDirty();
+    return true;
+}
+
+bool PALIXAudioProcessor::isOperatorSpectrumUnpublished (int op) const noexcept
+{
+    if (op < 0 || op >= 4)
+        return false;
+    const juce::ScopedLock lock (harmonicLock);
+    return opSpectrumUnpublished[(size_t) op];
 }
 
 PALIXAudioProcessor::OperatorSpectrum PALIXAudioProcessor::getOperatorSpectrum (int op) const

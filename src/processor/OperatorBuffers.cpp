@@ -90,7 +90,10 @@ void PALIXAudioProcessor::fillNextOperatorBuffer (int op, bool pull, const Opera
     opTableRetiredBlock[(size_t) op][(size_t) current] = audioBlocksDone.load (std::memory_order_acquire);
     opTableRetiredAt[(size_t) op][(size_t) current] = operatorClockMs();
     if (pull)
+    {
         pullOperatorSpectrum (op);
+        opSpectrumUnpublished[(size_t) op] = false; // superseded by the table just published
+    }
 }
 
 bool PALIXAudioProcessor::editOperatorBuffer (int op, bool blocking, const OperatorTableEdit& edit)

@@ -1243,6 +1243,17 @@ public:
     // 256 partials, none gives one silent partial. A non-blocking call returns false when
     // the table buffers are busy; the edit is then left to the housekeeping rebuild.
     bool setOperatorSpectrum (int op, const std::vector<float>& amps, const std::vector<float>& phases, bool blocking);
+    // Message thread. Hands one operator's spectrum over without ever waiting for the audio
+    // thread: it waits for the operator lock only (held for a table build at most). When the
+    // next table buffer may not be rewritten yet, the spectrum becomes the operator's model
+    // at once (what getOperatorSpectrum, the state writer and later edits see) and the
+    // housekeeping tick publishes it to the audio thread as soon as the buffer is free.
+    // Always true for an operator 0..3.
+    bool handOverOperatorSpectrum (int op, const std::vector<float>& amps, const std::vector<float>& phases);
+    // True while a handed-over spectrum waits for its buffer.
+    bool isOperatorSpectrumUnpublished (int op) const noexcept;
+    // The table build of a spectrum (the spectrum must outlive the edit).
+    OperatorTableEdit spectrumTableEdit (const OperatorSpectrum& spectrum) const;
     juce::var operatorSpectrumToVar (int op) const;
     OperatorSpectrum getOperatorSpectrum (int op) const;
     double getOperatorSpectrumPendingSince (int op) const noexcept;
@@ -1518,6 +1529,8 @@ private:
     void callOnMessageThreadOnly (const std::function<void (int)>& callback, int position) const;
 
     std::array<double, 4> opSpectrumPendingSince { -1.0e9, -1.0e9, -1.0e9, -1.0e9 }; // under harmonicLock
+    // opSpectra[op] was handed over and is not in a table yet.
+    std::array<bool, 4> opSpectrumUnpublished {};                                      // under harmonicLock
     std::array<std::array<double, 3>, 4> opTableRetiredAt {};                           // under harmonicLock
     // Beside the grace period, a retired table buffer waits for the audio block that may
     // still read it: the audio thread flags each block while it runs and counts it when it

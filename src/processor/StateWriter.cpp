@@ -255,11 +255,22 @@ void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
     const juce::ScopedLock tableLock (harmonicLock);
     for (int op = 0; op < 4; ++op)
     {
-        const auto* table = opTableBuffers->currentTable (op);
         auto& s = out.spectra[(size_t) op];
-        s.numPartials = juce::jlimit (1, palix::stateMaxPartials, (int) table->numPartials);
-        std::copy (std::begin (table->amps), std::end (table->amps), s.amps.begin());
-        std::copy (std::begin (table->phases), std::end (table->phases), s.phases.begin());
+        if (opSpectrumUnpublished[(size_t) op])
+        {
+            // Handed over and not in a table yet: the sound the operator is about to play.
+            const auto& handed = opSpectra[(size_t) op];
+            s.numPartials = juce::jlimit (1, palix::stateMaxPartials, handed.numPartials);
+            std::copy (std::begin (handed.amps), std::end (handed.amps), s.amps.begin());
+            std::copy (std::begin (handed.phases), std::end (handed.phases), s.phases.begin());
+        }
+        else
+        {
+            const auto* table = opTableBuffers->currentTable (op);
+            s.numPartials = juce::jlimit (1, palix::stateMaxPartials, (int) table->numPartials);
+            std::copy (std::begin (table->amps), std::end (table->amps), s.amps.begin());
+            std::copy (std::begin (table->phases), std::end (table->phases), s.phases.begin());
+        }
         s.waveName = getOperatorWaveName (op);
     }
 

@@ -6,10 +6,16 @@
 namespace palix
 {
 
+float noiseHoldRate (float crunch) noexcept
+{
+    return crunch > 0.0f ? 22050.0f * std::pow (0.0045351475f, std::min (crunch, 1.0f)) : 0.0f;
+}
+
+float noiseTiltCut (float t) noexcept { return std::pow (10.0f, -24.0f * std::abs (t) / 20.0f); }
+
 namespace
 {
-    // Gain of the cut side: -24 dB at |tilt| = 1.
-    float tiltCut (float t) noexcept { return std::pow (10.0f, -24.0f * std::abs (t) / 20.0f); }
+    float tiltCut (float t) noexcept { return noiseTiltCut (t); }
     float lowPartGain (float t) noexcept { return t > 0.0f ? tiltCut (t) : 1.0f; }
     float highPartGain (float t) noexcept { return t < 0.0f ? tiltCut (t) : 1.0f; }
 } // namespace
@@ -19,10 +25,7 @@ void NoiseGen::setup (int colourIndex, float crunch, float tiltAmount, float piv
     colour = std::clamp (colourIndex, 0, 3);
     const float sr = sampleRate > 0.0f && std::isfinite (sampleRate) ? sampleRate : 44100.0f;
 
-    if (crunch > 0.0f)
-        holdInc = 22050.0f * std::pow (0.0045351475f, std::min (crunch, 1.0f)) / sr;
-    else
-        holdInc = 0.0f;
+    holdInc = noiseHoldRate (crunch) / sr;
 
     const float t = std::isfinite (tiltAmount) ? std::clamp (tiltAmount, -1.0f, 1.0f) : 0.0f;
     const bool ramp = rampSamples > 0 && initialised != 0 && (t != tilt || rampLeft > 0);

@@ -11,6 +11,13 @@ inline float signedNoiseValue (uint32_t x) noexcept
     return (float) (x & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
+// The sample-and-hold rate in Hz of a crunch amount: 22050 Hz at the smallest amount down
+// to 100 Hz at 1; 0 (no hold) for 0 and below.
+float noiseHoldRate (float crunch) noexcept;
+
+// The gain of the side a tilt cuts: -24 dB at |tilt| = 1, 1 at 0.
+float noiseTiltCut (float tilt) noexcept;
+
 // The NOISE source of an operator: white, pink, brown or blue noise, through a
 // one-pole split at the note's pitch that cuts one side by up to 24 dB (tilt), then
 // an optional sample-and-hold ("crunch") from 22050 Hz down to 100 Hz.

@@ -23,7 +23,11 @@ MainPage::MainPage (PALIXAudioProcessor& processor) : fmMatrix (processor)
         strip->addMouseListener (&pressSelect, true);
         strip->onOpenLink = [this, i] (bool) { openLinkSettings (i); };
     }
-    addAndMakeVisible (harmonics);
+    harmonics = std::make_unique<HarmonicSection> (processor);
+    addAndMakeVisible (*harmonics);
+    sourcePanels = std::make_unique<SourcePanelSlot> (processor);
+    addAndMakeVisible (*sourcePanels);
+    sourcePanels->setOperator (selectedOp);
     addAndMakeVisible (fmMatrix);
     fmMatrix.onOpSelected = [this] (int op)
     {
@@ -40,7 +44,8 @@ MainPage::~MainPage()
 
 void MainPage::resized()
 {
-    harmonics.setBounds (0, 0, getWidth(), harmonicsHeight);
+    harmonics->setBounds (0, 0, getWidth(), harmonicsHeight);
+    sourcePanels->setBounds (harmonics->getBounds());
     for (int i = 0; i < 4; ++i)
         oscStrips[static_cast<size_t> (i)]->setBounds (5 + stripPitch * i, stripY, stripWidth, stripHeight);
     fmMatrix.setBounds (0, fmMatrixY, getWidth(), getHeight() - fmMatrixY);
@@ -88,15 +93,17 @@ void MainPage::selectOperator (int op)
     if (op < 0 || op > 3)
         return;
     selectedOp = op;
+    sourcePanels->setOperator (op);
     fmMatrix.setSelectedOp (op);
+    harmonics->setSelectedOsc (op);
     forwardSelection (op);
 }
 
 void MainPage::openLinkSettings (int op)
 {
-    // The links are edited in the harmonic section's SETTINGS view; until that section is
-    // built, the click selects the strip's operator.
+    // The links are edited in the harmonic section's SETTINGS view.
     selectOperator (op);
+    harmonics->setView (HarmonicSection::viewSettings);
 }
 
 void MainPage::forwardSelection (int op)
@@ -105,9 +112,9 @@ void MainPage::forwardSelection (int op)
         onOpSelected (op);
 }
 
-bool MainPage::isInterestedInFileDrag (const juce::StringArray&) { return false; }
-void MainPage::fileDragEnter (const juce::StringArray&, int, int) {}
-void MainPage::fileDragMove (const juce::StringArray&, int, int) {}
-void MainPage::fileDragExit (const juce::StringArray&) {}
-void MainPage::filesDropped (const juce::StringArray&, int, int) {}
+bool MainPage::isInterestedInFileDrag (const juce::StringArray& files) { return harmonics->isInterestedInFileDrag (files); }
+void MainPage::fileDragEnter (const juce::StringArray& files, int x, int y) { harmonics->fileDragEnter (files, x, y); }
+void MainPage::fileDragMove (const juce::StringArray& files, int x, int y) { harmonics->fileDragMove (files, x, y); }
+void MainPage::fileDragExit (const juce::StringArray& files) { harmonics->fileDragExit (files); }
+void MainPage::filesDropped (const juce::StringArray& files, int x, int y) { harmonics->filesDropped (files, x, y); }
 } // namespace varn

@@ -3,7 +3,9 @@
 #include "ui/base/ChromeCache.h"
 #include "ui/editor/Placeholder.h"
 #include "ui/fm/FmMatrixSection.h"
+#include "ui/harmonics/HarmonicSection.h"
 #include "ui/osc/OscSection.h"
+#include "ui/osc/SourcePanelHost.h"
 
 #include <array>
 #include <functional>
@@ -15,8 +17,8 @@ class PALIXAudioProcessor;
 // oscillator strips A to D, and the FM matrix section below. The page builds, places and
 // connects them: it paints the etched separators, turns a press on a strip into an operator
 // selection, passes a selection on, and hands file drags to the harmonic section.
-// The harmonic section is a placeholder of its rectangle until it is built; the FM matrix
-// section keeps the editor-wide selected operator, the page mirrors it. Message thread.
+// The FM matrix section keeps the editor-wide selected operator, the page mirrors it and
+// moves the harmonic section with it. Message thread.
 namespace varn
 {
 class MainPage : public juce::Component, public ChromeLayer, public juce::FileDragAndDropTarget
@@ -39,15 +41,18 @@ public:
     juce::MouseListener& getPressListener() noexcept { return pressSelect; }
 
     // The sections, for the editor and the tests.
-    juce::Component& getHarmonics() noexcept { return harmonics; }
+    juce::Component& getHarmonics() noexcept { return *harmonics; }
+    HarmonicSection& getHarmonicSection() noexcept { return *harmonics; }
     FmMatrixSection& getFmMatrix() noexcept { return fmMatrix; }
     OscSection& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }
+    // The selected operator's source panel over the harmonic section's area.
+    SourcePanelSlot& getSourcePanels() noexcept { return *sourcePanels; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     void paintChrome (juce::Graphics& g) override;
 
-    // File drags go to the harmonic section; it takes none yet, so they go on to the editor.
+    // File drags go to the harmonic section; those it does not take go on to the editor.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -74,7 +79,8 @@ private:
     PressSelect pressSelect { *this };
     std::array<std::unique_ptr<OscSection>, 4> oscStrips;
     FmMatrixSection fmMatrix;
-    PanelPlaceholder harmonics { "HARMONICS" };
+    std::unique_ptr<HarmonicSection> harmonics;
+    std::unique_ptr<SourcePanelSlot> sourcePanels;
     int selectedOp = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPage)

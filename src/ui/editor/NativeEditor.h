@@ -125,9 +125,6 @@ public:
         // FX page's modulation dock and the processor's selected operator.
         std::function<void (int op)> fxDockSelectOperator;
         std::function<void (int op)> processorSelectOperator;
-        // Harmonic section's voicing panel; the MAIN page's partials.
-        std::function<void()> voicingRefresh;
-        std::function<void()> mainPageRefresh;
         // Settings sheet: re-read lists and choices.
         std::function<void()> settingsRefreshMidiMap;
         std::function<void()> settingsRefreshTooltipSelection;

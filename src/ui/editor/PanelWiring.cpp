@@ -20,15 +20,17 @@ void NativeEditor::installProcessorCallbacks()
     // The store follows the processor's rows: every edit, undo and state load reports here,
     // and a row the processor refused never lingers in the store.
     processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
+    // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
     processor.onSpectrumChanged = [this] (int)
     {
-        if (links.mainPageRefresh)
-            links.mainPageRefresh();
+        auto& harmonics = mainPage.getHarmonicSection();
+        harmonics.clearPushPending();
+        harmonics.pullHarmonics();
     };
     processor.onVoicingChanged = [this]
     {
-        if (links.voicingRefresh)
-            links.voicingRefresh();
+        if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
+            voicing->refreshDisplay();
     };
     processor.onModCurveChanged = [this] (int)
     {

@@ -94,77 +94,123 @@ int sourceOf (PALIXAudioProcessor& p, int osc)
     return sourceWave;
 }
 
-bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName,
-                        const juce::String& stepName)
+namespace
 {
-    if (! isOsc (osc))
-        return false;
+// What putting a wave on an oscillator changes, worked out before anything changes.
+struct WaveChange
+{
+    int osc = 0;
+    std::vector<float> amps, phases, beforeAmps, beforePhases;
+    juce::String beforeName, afterName;
+    bool spectrumChanges = false, nameChanges = false, sourceChanges = false;
 
+    bool any() const noexcept { return spectrumChanges || nameChanges || sourceChanges; }
+};
+
+WaveChange planWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName)
+{
+    WaveChange c;
+    c.osc = osc;
     constexpr int n = userwave::numPartials;
-    std::vector<float> amps ((size_t) n), phases ((size_t) n);
+    c.amps.resize ((size_t) n);
+    c.phases.resize ((size_t) n);
 
     for (size_t k = 0; k < (size_t) n; ++k)
     {
-        amps[k] = userwave::clampedLevel (wave.amps[k]);
-        phases[k] = userwave::clampedLevel (wave.phases[k]);
+        c.amps[k] = userwave::clampedLevel (wave.amps[k]);
+        c.phases[k] = userwave::clampedLevel (wave.phases[k]);
     }
 
     const auto before = p.getOperatorSpectrum (osc);
-    const auto beforeName = p.getOperatorWaveName (osc);
-    const auto afterName = storedWaveName (waveName);
+    c.beforeName = p.getOperatorWaveName (osc);
+    c.afterName = storedWaveName (waveName);
 
-    const bool spectrumChanges = ! std::equal (amps.begin(), amps.end(), std::begin (before.amps))
-                                 || ! std::equal (phases.begin(), phases.end(), std::begin (before.phases));
-    const bool nameChanges = afterName != beforeName;
-    const bool sourceChanges = p.parameters.getParameter (sourceId (osc)) != nullptr && sourceOf (p, osc) != sourceWave;
-
-    if (! spectrumChanges && ! nameChanges && ! sourceChanges)
-        return false;
+    c.spectrumChanges = ! std::equal (c.amps.begin(), c.amps.end(), std::begin (before.amps))
+                        || ! std::equal (c.phases.begin(), c.phases.end(), std::begin (before.phases));
+    c.nameChanges = c.afterName != c.beforeName;
+    c.sourceChanges = p.parameters.getParameter (sourceId (osc)) != nullptr && sourceOf (p, osc) != sourceWave;
 
     // The spectrum as the processor held it, with its own partial count, so an undo restores it exactly.
     const auto count = (size_t) juce::jlimit (1, n, before.numPartials);
-    std::vector<float> beforeAmps (std::begin (before.amps), std::begin (before.amps) + count);
-    std::vector<float> beforePhases (std::begin (before.phases), std::begin (before.phases) + count);
+    c.beforeAmps.assign (std::begin (before.amps), std::begin (before.amps) + count);
+    c.beforePhases.assign (std::begin (before.phases), std::begin (before.phases) + count);
+    return c;
+}
+
+// Inside the open step: the source back to WAVE, then the spectrum and its name.
+void performWave (PALIXAudioProcessor& p, WaveChange& c)
+{
+    if (c.sourceChanges)
+        palix::setParameterPlain (p.parameters, sourceId (c.osc), (float) sourceWave);
+
+    if (c.spectrumChanges || c.nameChanges)
+    {
+        if (c.spectrumChanges)
+            p.handOverOperatorSpectrum (c.osc, c.amps, c.phases);
+
+        p.undoManager.perform (new HarmonicsAction (p, c.osc, std::move (c.beforeAmps), std::move (c.beforePhases),
+                                                    std::move (c.amps), std::move (c.phases), c.beforeName, c.afterName,
+                                                    true));
+    }
+}
+} // namespace
+
+bool applyWavesWithUndo (PALIXAudioProcessor& p, const std::vector<NamedWave>& waves, const juce::String& stepName)
+{
+    std::vector<WaveChange> changes;
+    for (const auto& w : waves)
+        if (isOsc (w.osc))
+            if (auto c = planWave (p, w.osc, w.wave, w.name); c.any())
+                changes.push_back (std::move (c));
+
+    if (changes.empty())
+        return false;
 
     palix::commitParameterStep (p.parameters);
     p.undoManager.beginNamedTransaction (stepName);
 
-    if (sourceChanges)
-        palix::setParameterPlain (p.parameters, sourceId (osc), (float) sourceWave);
-
-    if (spectrumChanges || nameChanges)
-    {
-        if (spectrumChanges)
-            p.setOperatorSpectrum (osc, amps, phases, true);
-
-        p.undoManager.perform (new HarmonicsAction (p, osc, std::move (beforeAmps), std::move (beforePhases),
-                                                    std::move (amps), std::move (phases), beforeName, afterName,
-                                                    true));
-    }
+    for (auto& c : changes)
+        performWave (p, c);
 
     p.parameters.copyState();
     p.undoManager.beginUnnamedTransaction();
 
     if (p.onSpectrumChanged)
-        p.onSpectrumChanged (osc);
+        for (const auto& c : changes)
+            p.onSpectrumChanged (c.osc);
 
     return true;
 }
 
-bool loadUserWave (PALIXAudioProcessor& p, int osc, const juce::File& file, const juce::String& name)
+bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName,
+                        const juce::String& stepName)
+{
+    return applyWavesWithUndo (p, { { osc, wave, waveName } }, stepName);
+}
+
+bool loadUserWave (PALIXAudioProcessor& p, int osc, const juce::File& file, const juce::String& name,
+                   const WaveApplier& apply)
 {
     userwave::Wave wave;
 
     if (! isOsc (osc) || userwave::readFile (file, wave).isNotEmpty())
         return false;
 
-    applyWaveWithUndo (p, osc, wave, name, "Wave " + letterOf (osc) + ": " + storedWaveName (name));
+    const auto stepName = "Wave " + letterOf (osc) + ": " + storedWaveName (name);
+    if (apply != nullptr)
+        apply (osc, wave, name, stepName);
+    else
+        applyWaveWithUndo (p, osc, wave, name, stepName);
     return true;
 }
 
-bool applyImportedWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& name)
+bool applyImportedWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& name,
+                        const WaveApplier& apply)
 {
-    return applyWaveWithUndo (p, osc, wave, name, "Import wave: OSC " + letterOf (osc) + middleDot() + name.trim());
+    const auto stepName = "Import wave: OSC " + letterOf (osc) + middleDot() + name.trim();
+    if (apply != nullptr)
+        return isOsc (osc) && apply (osc, wave, name, stepName);
+    return applyWaveWithUndo (p, osc, wave, name, stepName);
 }
 
 userwave::SaveResult saveUserWave (PALIXAudioProcessor& p, int osc, const juce::String& typedName,
@@ -179,13 +225,14 @@ userwave::SaveResult saveUserWave (PALIXAudioProcessor& p, int osc, const juce::
     return result;
 }
 
-Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file, TablePtr alreadyRead)
+Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file, TablePtr alreadyRead,
+                        const WaveApplier& apply)
 {
     Outcome outcome;
 
     if (file.hasFileExtension ("varnwt"))
     {
-        if (loadUserWave (p, osc, file, file.getFileNameWithoutExtension()))
+        if (loadUserWave (p, osc, file, file.getFileNameWithoutExtension(), apply))
             outcome.changed = true;
         else
             outcome.message = failed (juce::String::fromUTF8 ("Not an VARN wave file \xe2\x80\x94 it couldn't be read."));
@@ -199,10 +246,10 @@ Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file,
     if (alreadyRead->error.isEmpty() && alreadyRead->frameCount > 0 && alreadyRead->frameSize > 0)
         lastWaveImportFolder() = file.getParentDirectory().getFullPathName();
 
-    return importTable (p, osc, alreadyRead);
+    return importTable (p, osc, alreadyRead, apply);
 }
 
-Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table)
+Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table, const WaveApplier& apply)
 {
     Outcome outcome;
 
@@ -241,7 +288,7 @@ Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table)
         return outcome;
     }
 
-    outcome.changed = applyImportedWave (p, osc, wave, table->name);
+    outcome.changed = applyImportedWave (p, osc, wave, table->name, apply);
     return outcome;
 }
 
@@ -271,10 +318,10 @@ juce::String pickedFrameName (const juce::String& tableName, int frameIndex)
 }
 
 Outcome importPickedFrame (PALIXAudioProcessor& p, int osc, const juce::String& tableName, int frameIndex,
-                           const userwave::Wave& frame)
+                           const userwave::Wave& frame, const WaveApplier& apply)
 {
     Outcome outcome;
-    outcome.changed = applyImportedWave (p, osc, frame, pickedFrameName (tableName, frameIndex));
+    outcome.changed = applyImportedWave (p, osc, frame, pickedFrameName (tableName, frameIndex), apply);
     return outcome;
 }
 

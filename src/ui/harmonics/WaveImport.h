@@ -17,7 +17,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class PALIXAudioProcessor;
 
@@ -31,6 +33,13 @@ constexpr int sourceWavetable = 7;
 
 using Message = userwave::Message;
 using TablePtr = std::shared_ptr<const wtio::Wavetable>;
+
+// Puts a wave (clamped to 0..1) and its name on an oscillator as one undo step named stepName;
+// false, with no step, when nothing would change. The harmonic section passes its own edit path,
+// so that its working copy and the processor never disagree; without one the wave goes to the
+// processor through applyWaveWithUndo.
+using WaveApplier = std::function<bool (int osc, const userwave::Wave& wave, const juce::String& waveName,
+                                        const juce::String& stepName)>;
 
 // What an import did. `message`, when not empty, is for the user; `pickFrom`, when set, is a
 // table of two or more frames for the frame picker (nothing was changed yet); `changed` says the
@@ -51,12 +60,24 @@ int sourceOf (PALIXAudioProcessor& p, int osc);
 bool applyWaveWithUndo (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& waveName,
                         const juce::String& stepName);
 
+// Several oscillators' waves as one undo step named stepName (each as applyWaveWithUndo puts
+// it); false, with no step made, when none of them would change anything.
+struct NamedWave
+{
+    int osc = 0;
+    userwave::Wave wave;
+    juce::String name;
+};
+bool applyWavesWithUndo (PALIXAudioProcessor& p, const std::vector<NamedWave>& waves, const juce::String& stepName);
+
 // A ".varnwt" file read into the oscillator under `name` as the step "Wave <letter>: <name>".
 // False, with nothing changed, when the file is refused.
-bool loadUserWave (PALIXAudioProcessor& p, int osc, const juce::File& file, const juce::String& name);
+bool loadUserWave (PALIXAudioProcessor& p, int osc, const juce::File& file, const juce::String& name,
+                   const WaveApplier& apply = {});
 
 // An imported wave applied as the step "Import wave: OSC <letter> · <name>".
-bool applyImportedWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& name);
+bool applyImportedWave (PALIXAudioProcessor& p, int osc, const userwave::Wave& wave, const juce::String& name,
+                        const WaveApplier& apply = {});
 
 // Saves the wave under the typed name into the wavetables folder; when saved, the oscillator's
 // wave takes the saved name (not an undo step: the spectrum stays as it is).
@@ -67,13 +88,14 @@ userwave::SaveResult saveUserWave (PALIXAudioProcessor& p, int osc, const juce::
 // failed" / "Not an VARN wave file — it couldn't be read."); anything else read as a WAV table
 // (or `alreadyRead`, the same file read by the drop routing) and passed to importTable; a file
 // that gave audio makes its folder the last import folder.
-Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file, TablePtr alreadyRead = {});
+Outcome importWaveFile (PALIXAudioProcessor& p, int osc, const juce::File& file, TablePtr alreadyRead = {},
+                        const WaveApplier& apply = {});
 
 // A read table: its error as the message of "Import failed"; no frames: "That file has no
 // audio."; otherwise two or more frames go to the frame picker (`pickFrom`), one frame onto an oscillator that plays WAVETABLE becomes its user
 // wavetable (importAsWavetable), and any other single frame becomes the oscillator's partials
 // under the table's name ("That wave is silent — nothing to import." when it has none).
-Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table);
+Outcome importTable (PALIXAudioProcessor& p, int osc, const TablePtr& table, const WaveApplier& apply = {});
 
 // The table as the oscillator's user wavetable (at most 64 frames) in the step "Import
 // wavetable: OSC <letter> · <table name>"; "That table is silent — nothing to import." when none
@@ -83,7 +105,7 @@ Outcome importAsWavetable (PALIXAudioProcessor& p, int osc, const wtio::Wavetabl
 // A frame chosen in the frame picker, named "<table name> · F<frame number from 1>".
 juce::String pickedFrameName (const juce::String& tableName, int frameIndex);
 Outcome importPickedFrame (PALIXAudioProcessor& p, int osc, const juce::String& tableName, int frameIndex,
-                           const userwave::Wave& frame);
+                           const userwave::Wave& frame, const WaveApplier& apply = {});
 
 // The file as the oscillator's sample (its own undo step); the source then switches to SAMPLE
 // as one gesture. Refused: "Import failed" / "<file name> · not a readable WAV / AIFF / FLAC file".

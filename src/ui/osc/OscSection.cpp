@@ -1,4 +1,5 @@
 #include "ui/osc/OscSection.h"
+#include "ui/osc/SourcePanel.h"
 
 #include "params/ChoiceNames.h"
 #include "params/ParameterHelp.h"
@@ -60,14 +61,6 @@ const char* modeHelp (int mode)
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-// A parameter attachment when the tree has the parameter, else none.
-std::unique_ptr<juce::ParameterAttachment> attachTo (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
-                                                     std::function<void (float)> onChange)
-{
-    if (auto* parameter = tree.getParameter (id))
-        return std::make_unique<juce::ParameterAttachment> (*parameter, std::move (onChange));
-    return nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -126,7 +119,7 @@ OscLinkLed::OscLinkLed (juce::AudioProcessorValueTreeState& tree, const juce::St
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setRepaintsOnMouseActivity (true);
-    attachment = attachTo (tree, parameterId, [this] (float v) { valueChanged (v); });
+    attachment = attachIfPresent (tree, parameterId, [this] (float v) { valueChanged (v); });
     if (attachment != nullptr)
         attachment->sendInitialUpdate();
 }
@@ -238,9 +231,9 @@ OscSection::OscSection (juce::AudioProcessorValueTreeState& parameterTree, const
 
     setPitchModeKnobs (tuneValue != nullptr ? roundedClamped (tuneValue->load(), 0, 2) : 0);
 
-    tuneAttachment = attachTo (tree, prefix + "tune", [this] (float v) { tuneChanged (v); });
-    sourceAttachment = attachTo (tree, prefix + "src", [this] (float v) { sourceChanged (v); });
-    noiseColourAttachment = attachTo (tree, prefix + "ncolour", [this] (float v) { noiseColourChanged (v); });
+    tuneAttachment = attachIfPresent (tree, prefix + "tune", [this] (float v) { tuneChanged (v); });
+    sourceAttachment = attachIfPresent (tree, prefix + "src", [this] (float v) { sourceChanged (v); });
+    noiseColourAttachment = attachIfPresent (tree, prefix + "ncolour", [this] (float v) { noiseColourChanged (v); });
     if (sourceAttachment != nullptr)
         sourceAttachment->sendInitialUpdate();
     if (noiseColourAttachment != nullptr)

@@ -37,11 +37,13 @@ TEST_F (MainPage, PlacesItsSections)
         EXPECT_EQ ((int) page->getStrip (i).getProperties()["selectOp"], i);
     }
     EXPECT_EQ (page->getFmMatrix().getBounds(), Rect (0, 311, 400, 263));
-    // From the bottom: the strips, the harmonic section, the FM matrix.
+    EXPECT_EQ (page->getSourcePanels().getBounds(), page->getHarmonics().getBounds());
+    // From the bottom: the strips, the harmonic section, the source panels over it, the FM matrix.
     const auto& kids = page->getChildren();
-    ASSERT_EQ (kids.size(), 6);
+    ASSERT_EQ (kids.size(), 7);
     EXPECT_EQ (kids[4], &page->getHarmonics());
-    EXPECT_EQ (kids[5], &page->getFmMatrix());
+    EXPECT_EQ (kids[5], &page->getSourcePanels());
+    EXPECT_EQ (kids[6], &page->getFmMatrix());
 }
 
 TEST_F (MainPage, PressOnAStripSelectsItsOperator)
@@ -58,6 +60,18 @@ TEST_F (MainPage, PressOnAStripSelectsItsOperator)
 
     press (page->getStrip (0));
     EXPECT_EQ (told, (std::vector<int> { 2, 0 }));
+}
+
+TEST_F (MainPage, SourcePanelFollowsTheSelectedOperator)
+{
+    auto& src = *proc->parameters.getParameter ("op.C.src");
+    src.setValueNotifyingHost (src.convertTo0to1 (1.0f)); // NOISE
+    EXPECT_EQ (page->getSourcePanels().getPanel(), nullptr);
+    press (page->getStrip (2));
+    ASSERT_NE (page->getSourcePanels().getPanel(), nullptr);
+    EXPECT_EQ (page->getSourcePanels().getShownSource(), 1);
+    press (page->getStrip (0));
+    EXPECT_EQ (page->getSourcePanels().getPanel(), nullptr);
 }
 
 TEST_F (MainPage, LinkIndicatorsSelectTheirStripsOperator)

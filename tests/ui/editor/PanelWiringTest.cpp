@@ -18,10 +18,8 @@ class PanelWiring : public EditorFixture
 TEST_F (PanelWiring, ProcessorCallbacksReachTheirPanels)
 {
     auto& ed = open();
-    int midiMaps = 0, spectra = 0, voicings = 0, curves = 0, macroNames = 0, matrixNames = 0;
+    int midiMaps = 0, curves = 0, macroNames = 0, matrixNames = 0;
     ed.links.settingsRefreshMidiMap = [&] { ++midiMaps; };
-    ed.links.mainPageRefresh = [&] { ++spectra; };
-    ed.links.voicingRefresh = [&] { ++voicings; };
     ed.links.modColumnReloadCurves = [&] { ++curves; };
     ed.links.modColumnRefreshMacroNames = [&] { ++macroNames; };
     ed.links.matrixRefreshSourceNames = [&] { ++matrixNames; };
@@ -34,8 +32,7 @@ TEST_F (PanelWiring, ProcessorCallbacksReachTheirPanels)
     proc->onVoicingChanged();
     proc->onModCurveChanged (2);
     proc->onMacroNamesChanged();
-    EXPECT_EQ ((std::vector<int> { midiMaps, spectra, voicings, curves, macroNames, matrixNames }),
-               (std::vector<int> { 1, 1, 1, 1, 1, 1 }));
+    EXPECT_EQ ((std::vector<int> { midiMaps, curves, macroNames, matrixNames }), (std::vector<int> { 1, 1, 1, 1 }));
 }
 
 // A closed editor leaves no callback in the processor, so a state load and a block played

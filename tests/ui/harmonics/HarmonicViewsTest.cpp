@@ -1,0 +1,391 @@
+// What the harmonic section shows for each source and view, the selected osc, the selector's
+// texts, the partial bars drawn with the mouse (one undo step a stroke, throttled hand-over),
+// "mod:" chips dropped on bars, the depth drag, and the pictures of every view.
+#include "HarmonicSectionFixture.h"
+
+#include "ui/base/FeedbackLayer.h"
+
+#include <cmath>
+
+namespace
+{
+using varn::HarmonicSection;
+using varn::test::makeMouseEvent;
+using varn::test::MouseAt;
+
+class HarmonicViewsTest : public varn::test::HarmonicSectionFixture
+{
+protected:
+    juce::Component& c() { return *section; }
+
+    // A bar's centre x and the y of a value at the section's current size.
+    float barX (int index) const { return 8.0f + (384.0f / (float) section->getZoom()) * ((float) index + 0.5f); }
+    float valueY (float v) const
+    {
+        const float H = (float) section->barHeight();
+        return H + 60.0f - v * (H - 2.0f);
+    }
+
+    void stroke (std::initializer_list<juce::Point<float>> points)
+    {
+        auto it = points.begin();
+        const auto first = *it;
+        c().mouseDown (makeMouseEvent (*section, { first }));
+        for (++it; it != points.end(); ++it)
+            c().mouseDrag (makeMouseEvent (*section, { *it, {}, first, true }));
+        c().mouseUp (makeMouseEvent (*section, { *(points.end() - 1), {}, first, true }));
+    }
+
+    juce::DragAndDropTarget::SourceDetails chip (const juce::String& text, juce::Point<int> at)
+    {
+        return { text, nullptr, at };
+    }
+
+    const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+};
+
+//==============================================================================
+TEST_F (HarmonicViewsTest, SourceSwitchShowsSoundAndKeepsVoicing)
+{
+    section->setView (HarmonicSection::viewPhase);
+    EXPECT_TRUE (section->isPhaseShowing());
+    hostSet ("op.A.src", 1.0f); // NOISE
+    EXPECT_EQ (section->getView(), HarmonicSection::viewSound);
+    EXPECT_EQ (section->getViewTab (0).getButtonText(), "SOUND");
+    EXPECT_FALSE (section->getViewTab (1).isVisible());
+    EXPECT_FALSE (section->getZoomBox().isVisible());
+    EXPECT_TRUE (section->getCog().isVisible());
+    EXPECT_TRUE (section->barsHidden());
+
+    hostSet ("op.A.src", 0.0f);
+    EXPECT_EQ (section->getView(), HarmonicSection::viewSound);
+    EXPECT_EQ (section->getViewTab (0).getButtonText(), "AMP");
+    EXPECT_FALSE (section->isPhaseShowing());
+
+    section->setView (HarmonicSection::viewVoicing);
+    hostSet ("op.A.src", 7.0f);
+    EXPECT_EQ (section->getView(), HarmonicSection::viewVoicing);
+    EXPECT_TRUE (section->getVoicingPanel()->isVisible());
+    EXPECT_FALSE (section->getWaveCombo().isVisible());
+    EXPECT_EQ (section->getViewTab (3).getBounds(), juce::Rectangle<int> (48, 42, 42, 14));
+}
+
+TEST_F (HarmonicViewsTest, SelectorTextNamesTheSourceAndItsSetting)
+{
+    struct Case
+    {
+        float src;
+        const char* parameter;
+        float value;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { 1.0f, "op.A.ncolour", 1.0f, "NOISE" + dot + "PINK" },
+        { 2.0f, nullptr, 0.0f, "AUDIO IN" },
+        { 3.0f, "op.A.pexcite", 1.0f, "PLUCK" + dot + "CLICK" },
+        { 5.0f, nullptr, 0.0f, "SAMPLE" + dot + "NO FILE" },
+        { 6.0f, nullptr, 0.0f, "GRANULAR" + dot + "NO FILE" },
+        { 7.0f, "op.A.wttable", 5.0f, "WAVETABLE" + dot + "USER" },
+        { 7.0f, "op.A.wttable", 2.0f, "WAVETABLE" + dot + "SAW SWEEP" },
+    };
+    for (const auto& k : cases)
+    {
+        hostSet ("op.A.src", k.src);
+        if (k.parameter != nullptr)
+            hostSet (k.parameter, k.value);
+        EXPECT_EQ (comboText(), k.text) << k.text;
+        EXPECT_EQ (section->getWaveCombo().getSelectedId(), 0);
+    }
+    hostSet ("op.A.src", 4.0f);
+    EXPECT_TRUE (comboText().startsWith ("FORMANT" + dot));
+
+    hostSet ("op.A.src", 0.0f);
+    EXPECT_EQ (comboText(), p->getOperatorWaveName (0));
+}
+
+TEST_F (HarmonicViewsTest, SelectingAnOscRebindsItsControlsAndReloadsItsSpectrum)
+{
+    section->getWaveCombo().handleMenuResult (4, juce::sendNotificationSync); // A: Square
+    auto* cellsBefore = section->getPhaseCell();
+    section->setSelectedOsc (0); // the same osc: the controls stay
+    EXPECT_EQ (section->getPhaseCell(), cellsBefore);
+
+    section->setSelectedOsc (1);
+    EXPECT_EQ (section->getLinkPanel()->getOsc(), 1);
+    EXPECT_EQ (section->getPhaseCell()->getParameterId(), "op.B.phase");
+    EXPECT_EQ (section->getPanelOsc(), 1);
+    const auto b = p->getOperatorSpectrum (1);
+    EXPECT_TRUE (std::equal (b.amps, b.amps + 256, section->getAmplitudes()));
+    EXPECT_EQ (comboText(), p->getOperatorWaveName (1));
+
+    // A pending stroke goes to its own osc before the switch.
+    section->setSelectedOsc (0);
+    section->paintBarAt ({ barX (3), valueY (0.5f) }, false);
+    ASSERT_TRUE (section->isPushPending());
+    section->setSelectedOsc (2);
+    EXPECT_NEAR (p->getOperatorSpectrum (0).amps[3], 0.5f, 0.01f);
+}
+
+//==============================================================================
+TEST_F (HarmonicViewsTest, StrokeIsOneStepAndReachesTheEngineThroughTheTimer)
+{
+    c().mouseDown (makeMouseEvent (*section, { { barX (2), valueY (0.5f) } }));
+    EXPECT_TRUE (section->isEditOpen());
+    EXPECT_NEAR (section->getAmplitudes()[2], 0.5f, 1.0e-4f);
+    EXPECT_TRUE (section->isPushPending());
+    juce::Thread::sleep (40);
+    section->timerCallback();
+    EXPECT_FALSE (section->isPushPending());
+    EXPECT_NEAR (p->getOperatorSpectrum (0).amps[2], 0.5f, 1.0e-4f);
+
+    c().mouseDrag (makeMouseEvent (*section, { { barX (5), valueY (1.0f) }, {}, { barX (2), valueY (0.5f) }, true }));
+    c().mouseUp (makeMouseEvent (*section, { { barX (5), valueY (1.0f) } }));
+    EXPECT_EQ (undoSteps(), "Wave A: CUSTOM");
+    EXPECT_NEAR (p->getOperatorSpectrum (0).amps[5], 1.0f, 1.0e-4f);
+    EXPECT_EQ (comboText(), "CUSTOM");
+
+    // A press that writes the value already there makes no step.
+    p->undoManager.clearUndoHistory();
+    stroke ({ { barX (5), valueY (1.0f) } });
+    EXPECT_EQ (undoSteps(), "");
+}
+
+TEST_F (HarmonicViewsTest, DrawingMapsHeightsAndHonoursTheDrawMode)
+{
+    const float H = (float) section->barHeight();
+    section->paintBarAt ({ barX (0), 59.0f }, false); // above the top: 1
+    EXPECT_EQ (section->getAmplitudes()[0], 1.0f);
+    section->paintBarAt ({ barX (0), 58.0f + H + 4.0f }, false); // at the bottom edge: 0
+    EXPECT_EQ (section->getAmplitudes()[0], 0.0f);
+    section->paintBarAt ({ barX (0), 59.0f + H + 4.0f }, false); // below the area: nothing
+    section->paintBarAt ({ 5.0f, valueY (0.7f) }, false);
+    EXPECT_EQ (section->getAmplitudes()[0], 0.0f);
+
+    section->getDrawKey (1).onClick(); // EVEN
+    EXPECT_TRUE (section->getDrawKey (1).getToggleState());
+    EXPECT_FALSE (section->getDrawKey (0).getToggleState());
+    std::vector<float> before (section->getAmplitudes(), section->getAmplitudes() + 4);
+    for (int i = 0; i < 4; ++i)
+        section->paintBarAt ({ barX (i), valueY (0.25f) }, false);
+    EXPECT_EQ (section->getAmplitudes()[0], before[0]);
+    EXPECT_NEAR (section->getAmplitudes()[1], 0.25f, 1.0e-4f);
+    EXPECT_EQ (section->getAmplitudes()[2], before[2]);
+    EXPECT_NEAR (section->getAmplitudes()[3], 0.25f, 1.0e-4f);
+
+    // PHASE draws the phases.
+    section->setDrawMode (0);
+    section->setView (HarmonicSection::viewPhase);
+    section->paintBarAt ({ barX (7), valueY (0.75f) }, false);
+    EXPECT_NEAR (section->getPhases()[7], 0.75f, 1.0e-4f);
+}
+
+TEST_F (HarmonicViewsTest, DrawingAndHitTestsUseTheirOwnPitches)
+{
+    // Zoom 16: drawing steps 24 px a column, the hit test 385 / 16 px.
+    const float x = 8.0f + 24.0f * 15.0f;
+    EXPECT_EQ (section->barIndexAt ({ x, 100.0f }), 14);
+    section->paintBarAt ({ x, valueY (0.5f) }, false);
+    EXPECT_NEAR (section->getAmplitudes()[15], 0.5f, 1.0e-4f);
+    EXPECT_EQ (section->barIndexAt ({ 5.0f, 100.0f }), -1);
+    EXPECT_EQ (section->barIndexAt ({ 393.0f, 100.0f }), 15);
+}
+
+TEST_F (HarmonicViewsTest, DrawingShowsTheValueAndPartialAsAHint)
+{
+    varn::FeedbackLayer layer;
+    layer.attachTo (*host);
+    // The layer hears the press and the drag of the section, as the editor's layer does.
+    const MouseAt press { { barX (2), valueY (0.2f) } };
+    const MouseAt drag { { barX (2), valueY (0.5f) }, {}, press.position, true };
+    layer.mouseDown (makeMouseEvent (*section, press));
+    c().mouseDown (makeMouseEvent (*section, press));
+    layer.mouseDrag (makeMouseEvent (*section, drag));
+    c().mouseDrag (makeMouseEvent (*section, drag));
+    EXPECT_EQ (layer.getValueText(), "50%  #3");
+    c().mouseUp (makeMouseEvent (*section, drag));
+    layer.detach();
+}
+
+//==============================================================================
+TEST_F (HarmonicViewsTest, ModChipsDropOnTheFirst64PartialsOnly)
+{
+    auto& store = host->store;
+    EXPECT_TRUE (section->isInterestedInDragSource (chip ("mod:9", { 20, 100 })));
+    EXPECT_FALSE (section->isInterestedInDragSource (chip ("fxtype:3", { 20, 100 })));
+
+    section->itemDropped (chip ("mod:9", { 20, 100 }));
+    ASSERT_EQ (store.size(), 1);
+    EXPECT_EQ (store.getRows()[0].modIdx, 9);
+    EXPECT_EQ (store.getRows()[0].target, "harm.A.0");
+    section->itemDropped (chip ("mod:9", { 20, 100 })); // the pair exists
+    section->itemDropped (chip ("mod:32", { 20, 100 }));
+    section->itemDropped (chip ("mod:-1", { 20, 100 }));
+    section->itemDropped (chip ("mod:9", { 20, 40 })); // above the bars
+    EXPECT_EQ (store.size(), 1);
+
+    section->setZoom (128);
+    const juce::Point<int> partial65 { (int) std::ceil (8.0f + 64.5f * 385.0f / 128.0f), 100 };
+    section->itemDragMove (chip ("mod:3", partial65));
+    EXPECT_TRUE (section->isBeyondBins());
+    EXPECT_EQ (section->getHoveredBin(), -1);
+    gallery ("amp-zoom128-mod-beyond-bins", 2.0f);
+    section->itemDropped (chip ("mod:3", partial65));
+    EXPECT_EQ (store.size(), 1);
+    EXPECT_FALSE (section->isBeyondBins());
+
+    hostSet ("op.A.src", 1.0f);
+    EXPECT_FALSE (section->isInterestedInDragSource (chip ("mod:9", { 20, 100 })));
+}
+
+TEST_F (HarmonicViewsTest, DepthDragOnAModulatedBarMovesTheSelectedSourcesRow)
+{
+    auto& store = host->store;
+    store.addRow (0, "harm.A.1");
+    store.selectedSource = 0;
+    store.setDepth (0, 0.2f);
+    section->refreshHarmModFlag();
+    EXPECT_TRUE (section->hasBinRows());
+
+    const float edge = 8.0f + (385.0f / 16.0f) * 2.0f - 3.0f; // the right 6 px of partial 2
+    const MouseAt press { { edge, 100.0f } };
+    c().mouseDown (makeMouseEvent (*section, press));
+    EXPECT_EQ (section->getDepthDragRow(), 0);
+    EXPECT_FALSE (section->isEditOpen());
+    c().mouseDrag (makeMouseEvent (*section, { { edge, 50.0f }, {}, press.position, true }));
+    EXPECT_NEAR (store.getRows()[0].depth, 0.7f, 1.0e-5f);
+    c().mouseDrag (makeMouseEvent (*section, { { edge, 50.0f }, juce::ModifierKeys::shiftModifier, press.position, true }));
+    EXPECT_NEAR (store.getRows()[0].depth, 0.3f, 1.0e-5f);
+    c().mouseDrag (makeMouseEvent (*section, { { edge, -200.0f }, {}, press.position, true }));
+    EXPECT_EQ (store.getRows()[0].depth, 1.0f);
+    gallery ("amp-modulated-bin-depth", 2.0f);
+    c().mouseUp (makeMouseEvent (*section, { { edge, -200.0f } }));
+    EXPECT_EQ (section->getDepthDragRow(), -1);
+    EXPECT_TRUE (p->undoManager.getUndoDescriptions().contains ("Mod depth"));
+
+    // PHASE has no depth presses: the same press draws.
+    section->setView (HarmonicSection::viewPhase);
+    c().mouseDown (makeMouseEvent (*section, press));
+    EXPECT_EQ (section->getDepthDragRow(), -1);
+    EXPECT_TRUE (section->isEditOpen());
+    c().mouseUp (makeMouseEvent (*section, press));
+}
+
+TEST_F (HarmonicViewsTest, PreviewOfASineStartsAtZeroWithPeakOne)
+{
+    varn::WavePreview preview;
+    preview.amplitude[0] = 1.0f;
+    preview.fill();
+    EXPECT_NEAR (preview.peak, 1.0f, 0.01f);
+    EXPECT_NEAR (preview.sample[0], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (preview.sample[127], 0.0f, 1.0e-4f);
+
+    varn::WavePreview ramp;
+    ramp.mode = 1;
+    ramp.fill();
+    EXPECT_EQ (ramp.peak, 1.0f);
+    EXPECT_FLOAT_EQ (ramp.valueAt (0.25f), -0.5f);
+}
+
+//==============================================================================
+TEST_F (HarmonicViewsTest, GalleryOfEveryView)
+{
+    section->getWaveCombo().handleMenuResult (5, juce::sendNotificationSync); // Sawtooth
+    for (const int z : { 16, 64, 256 })
+    {
+        section->setZoom (z);
+        gallery ("amp-zoom" + juce::String (z), 2.0f);
+    }
+    section->setZoom (16);
+    section->getDrawKey (2).onClick();
+    section->setView (HarmonicSection::viewPhase);
+    section->applyEditMenuItem (4223, -1); // random phases
+    gallery ("phase-zoom16", 2.0f);
+    section->setView (HarmonicSection::viewSettings);
+    gallery ("settings-wave", 1.0f);
+    section->setView (HarmonicSection::viewVoicing);
+    gallery ("voicing", 1.0f);
+    hostSet ("op.A.src", 1.0f);
+    gallery ("voicing-noise-source", 1.0f);
+    section->setView (HarmonicSection::viewSound);
+    gallery ("noise-sound", 1.0f);
+    section->setView (HarmonicSection::viewSettings);
+    gallery ("noise-settings", 1.0f);
+    hostSet ("op.A.src", 7.0f);
+    gallery ("wavetable-settings", 1.0f);
+
+    for (const auto& name : { "amp-zoom16", "phase-zoom16", "settings-wave", "voicing", "noise-settings" })
+        EXPECT_TRUE (varn::test::galleryFile ("harmonics", name, name[0] == 'a' || name[0] == 'p' ? 2.0f : 1.0f).existsAsFile())
+            << name;
+}
+} // namespace
+
+namespace
+{
+class StartMarksTest : public varn::test::HarmonicSectionFixture
+{
+protected:
+    void playNote (int note)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        p->processBlock (buffer, midi);
+        midi.clear();
+        p->processBlock (buffer, midi);
+    }
+};
+
+TEST_F (StartMarksTest, NotesLeaveTheirStartPhasesUntilTheStartChanges)
+{
+    p->prepareToPlay (48000.0, 256);
+    hostSet ("op.A.uni", 4.0f);
+    hostSet ("op.A.phase", 90.0f);
+    hostSet ("op.A.phaserand", 0.25f);
+    playNote (60);
+    section->pollVoiceStarts();
+    ASSERT_EQ (section->getVoiceStartCount(), 1);
+    const auto& first = section->getVoiceStart (0);
+    EXPECT_EQ (first.count, 4);
+    for (int i = 0; i < first.count; ++i)
+    {
+        EXPECT_GE (first.phases[i], 0.25f - 1.0e-3f) << i; // inside START .. START + RND
+        EXPECT_LE (first.phases[i], 0.5f + 1.0e-3f) << i;
+    }
+    playNote (64);
+    section->pollVoiceStarts();
+    EXPECT_EQ (section->getVoiceStartCount(), 2);
+    section->setView (HarmonicSection::viewSettings);
+    gallery ("settings-start-marks", 2.0f);
+
+    // A new start forgets the notes that showed the old one, for good.
+    hostSet ("op.A.phase", 180.0f);
+    EXPECT_EQ (section->getVoiceStartCount(), 0);
+    section->pollVoiceStarts();
+    EXPECT_EQ (section->getVoiceStartCount(), 0);
+    playNote (67);
+    section->pollVoiceStarts();
+    EXPECT_EQ (section->getVoiceStartCount(), 1);
+    p->releaseResources();
+}
+
+TEST_F (StartMarksTest, SpreadBandWrapsPastTheEndOfTheCycle)
+{
+    const juce::Rectangle<float> plot (0.0f, 0.0f, 720.0f, 10.0f); // 360 px a cycle
+    const auto band = [&plot] (float degrees, float spread)
+    {
+        varn::StartMarks marks;
+        marks.startDegrees = degrees;
+        marks.spread = spread;
+        return varn::test::paintToImage (720, 10, 1.0f, [&] (juce::Graphics& g) { varn::paintStartSpread (g, plot, marks, 0, 1.0f); });
+    };
+    const auto lit = [] (const juce::Image& image, int x) { return image.getPixelAt (x, 5).getAlpha() > 200; };
+    const auto wrapped = band (300.0f, 0.25f);
+    EXPECT_TRUE (lit (wrapped, 310));
+    EXPECT_TRUE (lit (wrapped, 355));
+    EXPECT_TRUE (lit (wrapped, 20));
+    EXPECT_FALSE (lit (wrapped, 40));
+    EXPECT_FALSE (lit (wrapped, 290));
+    EXPECT_FALSE (lit (wrapped, 400)); // cycle 0 only
+    EXPECT_EQ (varn::test::countChangedPixels (band (45.0f, 0.0f)), 10); // no spread: the one-pixel minimum
+}
+} // namespace
