@@ -125,8 +125,12 @@ TEST_F (EditorShellWindow, AMarkedFieldLetsGoOfTheFocusOnAClickElsewhere)
     clickOn (*knob);
     EXPECT_FALSE (marked.hasKeyboardFocus (true));
 
+    // (A press on the chassis between the columns: nothing there takes the focus itself.)
+    marked.grabKeyboardFocus();
+    clickOn (editor->getContent(), { 415, 300 });
+    EXPECT_FALSE (marked.hasKeyboardFocus (true));
     plain.grabKeyboardFocus();
-    clickOn (*knob);
+    clickOn (editor->getContent(), { 415, 300 });
     EXPECT_TRUE (plain.hasKeyboardFocus (true));
     for (auto* field : { &marked, &plain })
         editor->getContent().removeChildComponent (field);
