@@ -1,6 +1,7 @@
 #include "processor/StealableSynth.h"
 
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 
 namespace
@@ -479,13 +480,32 @@ void PALIXAudioProcessor::publishMidiValues() noexcept
     // The master channel's bend, which notes on the per-note channels 2..16 follow.
     hostPitchWheel.store (std::isfinite (in.globalBend) ? juce::jlimit (-1.0f, 1.0f, in.globalBend) : 0.0f, relaxed);
     mpeRangeValue.store (in.mpeRangeValue, relaxed);
-    for (size_t c = 0; c < 16; ++c)
-    {
-        mpeBendValues[c].store (in.mpeBend[c], relaxed);
-        mpePressureValues[c].store (in.mpePressure[c], relaxed);
-        mpeSlideValues[c].store (in.mpeSlide[c], relaxed);
-    }
     channelPressureValue.store (in.channelPressure, relaxed);
-    for (size_t k = 0; k < 128; ++k)
-        polyPressureValues[k].store (in.polyPressure[k], relaxed);
+
+    // The per-channel and per-note tables are stored again only when a value in them
+    // changed (compared bit for bit); most blocks bring no MPE or poly pressure.
+    std::array<float, 48> mpe;
+    std::copy (in.mpeBend.begin(), in.mpeBend.end(), mpe.begin());
+    std::copy (in.mpePressure.begin(), in.mpePressure.end(), mpe.begin() + 16);
+    std::copy (in.mpeSlide.begin(), in.mpeSlide.end(), mpe.begin() + 32);
+    const bool mpeSame = midiValuesStored && std::memcmp (mpe.data(), mpeValuesStored.data(), sizeof mpe) == 0;
+    const bool polySame = midiValuesStored
+                          && std::memcmp (in.polyPressure.data(), polyPressureStored.data(), sizeof polyPressureStored) == 0;
+    midiValuesStored = true;
+    if (! mpeSame)
+    {
+        mpeValuesStored = mpe;
+        for (size_t c = 0; c < 16; ++c)
+        {
+            mpeBendValues[c].store (in.mpeBend[c], relaxed);
+            mpePressureValues[c].store (in.mpePressure[c], relaxed);
+            mpeSlideValues[c].store (in.mpeSlide[c], relaxed);
+        }
+    }
+    if (! polySame)
+    {
+        polyPressureStored = in.polyPressure;
+        for (size_t k = 0; k < 128; ++k)
+            polyPressureValues[k].store (in.polyPressure[k], relaxed);
+    }
 }

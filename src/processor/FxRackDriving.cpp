@@ -208,13 +208,35 @@ bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
         diff |= a ^ b;
         slot = v;
     };
+    // The parameters are read only when one of them may have moved: the count is taken
+    // before the values, and a change counts only after its value was stored.
+    const auto changes = fxGestureWatch.valueChanges.load (std::memory_order_acquire);
+    const bool readParameters = ! fxSnapshotBuilt || changes != fxParamChangesSeen
+                                || ++fxBlocksSinceFullCheck >= fxFullCheckInterval;
     size_t i = 0;
-    for (; i < fxSnapshotSources.size(); ++i)
-        take (cached[i], fxSnapshotSources[i]->load (std::memory_order_relaxed));
+    if (readParameters)
+    {
+        fxParamChangesSeen = changes;
+        fxBlocksSinceFullCheck = 0;
+        for (; i < fxSnapshotSources.size(); ++i)
+            take (cached[i], fxSnapshotSources[i]->load (std::memory_order_relaxed));
+    }
+    i = fxSnapshotSources.size();
     bool changed = false;
     constexpr size_t span = (size_t) numFxSlots * 11;
+    // The route bank's sums, unchanged since the last look, need no comparison.
+    const auto sumsCount = modRoutes.sumsChangeCount();
+    const bool sumsSeen = fxSnapshotBuilt && sumsCount == fxModSumsSeen
+                          && fxModInput.linear == modRoutes.globalSums().data()
+                          && fxModInput.semitones == modRoutes.keySums().data();
+    fxModSumsSeen = sumsCount;
     for (const float* mod : { fxModInput.linear, fxModInput.semitones })
     {
+        if (sumsSeen)
+        {
+            i += span;
+            continue;
+        }
         float* dst = cached + i;
         if (mod == nullptr)
         {

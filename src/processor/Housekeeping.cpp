@@ -97,6 +97,10 @@ void PALIXAudioProcessor::publishPartialModulation() noexcept
     const float* first = sums.data() + palix::moddest::harm;
     constexpr size_t bytes = sizeof (float) * 4 * (size_t) modulatedPartials;
     static_assert (bytes <= sizeof (partialModulationSeen));
+    const auto sumsCount = modRoutes.sumsChangeCount();
+    if (partialModulationStored && sumsCount == partialModulationSumsSeen)
+        return;
+    partialModulationSumsSeen = sumsCount;
     if (partialModulationStored && std::memcmp (first, partialModulationSeen.data(), bytes) == 0)
         return;
     std::memcpy (partialModulationSeen.data(), first, bytes);

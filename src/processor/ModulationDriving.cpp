@@ -276,6 +276,13 @@ void PALIXAudioProcessor::updateVoiceFeeds (int m) noexcept
 
 void PALIXAudioProcessor::publishOperatorSourceMods (const palix::PALIXVoice* v) noexcept
 {
+    // Without a voice the amounts are the global sums: unchanged since they were last
+    // taken, so are the amounts.
+    const auto sumsCount = modRoutes.sumsChangeCount();
+    if (v == nullptr && opRingFromSums && sumsCount == opRingSumsSeen)
+        return;
+    opRingFromSums = v == nullptr;
+    opRingSumsSeen = sumsCount;
     const auto& global = modRoutes.globalSums();
     for (int k = 0; k < 4; ++k)
         for (size_t i = 0; i < opRingDestinations.size(); ++i)
@@ -359,6 +366,8 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
     if (newest != nullptr && newest->getCurrentlyPlayingNote() >= 0)
         newestNoteNumber.store (newest->getCurrentlyPlayingNote(), relaxed);
     newestVoiceIndex.store (newest != nullptr ? newest->voiceIndex : -1, relaxed);
+    if (newest != nullptr)
+        lastNoteRandom.store (juce::jlimit (0.0f, 1.0f, newest->rnd), relaxed);
 }
 
 void PALIXAudioProcessor::publishOperatorScope() noexcept
@@ -475,6 +484,10 @@ void PALIXAudioProcessor::publishLiveModulation() noexcept
     const auto& linear = modRoutes.globalSums();
     const auto& semitones = modRoutes.keySums();
     constexpr size_t bytes = sizeof (float) * (size_t) kModDestinations;
+    const auto sumsCount = modRoutes.sumsChangeCount();
+    if (liveModEverPublished && sumsCount == liveModSumsSeen)
+        return;
+    liveModSumsSeen = sumsCount;
     if (liveModEverPublished && std::memcmp (linear.data(), liveModLinearSeen.data(), bytes) == 0
         && std::memcmp (semitones.data(), liveModKeySeen.data(), bytes) == 0)
         return;

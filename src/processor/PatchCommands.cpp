@@ -51,10 +51,14 @@ bool PALIXAudioProcessor::restorePatchChunk (const juce::MemoryBlock& chunk)
 //==============================================================================
 bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::String& category,
                                      const juce::StringArray& tags, const juce::String& author,
-                                     const juce::File& target)
+                                     const juce::File& target, juce::String* failure)
 {
     if (name.trim().isEmpty())
+    {
+        if (failure != nullptr)
+            *failure = "empty name";
         return false;
+    }
 
     juce::MemoryBlock chunk;
     writeState (chunk, false);
@@ -65,6 +69,8 @@ bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::Strin
     {
         if (written.fromException)
             reportPatchEvent ("exception", written.error);
+        if (failure != nullptr)
+            *failure = written.error;
 
         return false;
     }

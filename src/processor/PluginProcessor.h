@@ -167,13 +167,16 @@ public:
         PALIXAudioProcessor& processor;
     };
 
-    // Counts the change gestures open on FX parameters.
+    // Counts the change gestures open on FX parameters, and every change of an FX
+    // parameter's value (on whichever thread sets it), so that the audio thread need not
+    // read all of them each block to see that none moved.
     class FxGestureWatch : public juce::AudioProcessorParameter::Listener
     {
     public:
-        void parameterValueChanged (int, float) override {}
+        void parameterValueChanged (int, float) override { valueChanges.fetch_add (1, std::memory_order_release); }
         void parameterGestureChanged (int, bool starting) override { activeGestures += starting ? 1 : -1; }
         std::atomic<int> activeGestures { 0 };
+        std::atomic<juce::uint32> valueChanges { 0 };
     };
 
     // Marks the patch dirty on a sound parameter's change unless edits are suppressed.
@@ -634,8 +637,10 @@ public:
     // Writes a ".varn" file of the sound: the name as given (false when it is blank after
     // trimming), into the target or, when its path is empty, the patches folder's file for the
     // name. On success the sound takes that name and file and is clean.
+    // A failure leaves its reason in `failure` when given ("empty name", "folder not created",
+    // "file not written", or the exception's text).
     bool savePatch (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
-                    const juce::String& author, const juce::File& target);
+                    const juce::String& author, const juce::File& target, juce::String* failure = nullptr);
     // Loads a ".varn" file as one undo step "Load preset"; the parsed object, void on failure.
     // A refused file (by its checks or by the restore) changes nothing: sound, name, file,
     // dirty flag and undo history stay as they were.
@@ -881,6 +886,11 @@ public:
     bool fxSnapshotBuilt = false;
     std::array<const std::atomic<float>*, (size_t) numFxSlots * 14> fxSnapshotSources {};
     bool fxSnapshotSourcesReady = false;
+    // The FX parameters' change count the cached values were read at; they are read
+    // again when it moved, and every fxFullCheckInterval-th block all the same.
+    juce::uint32 fxParamChangesSeen = 0, fxModSumsSeen = 0;
+    int fxBlocksSinceFullCheck = 0;
+    static constexpr int fxFullCheckInterval = 64;
     // What the last hand-over to the rack carried: a block with the same snapshot, edit
     // sequence, layout and cleared slots, and a rack of settled empty slots, hands
     // nothing over again (the result would be the same).
@@ -1363,6 +1373,7 @@ public:
     LiveModTable liveModPublished;
     std::array<float, palix::kModDestinations> liveModLinearSeen {}, liveModKeySeen {};
     bool liveModEverPublished = false;
+    juce::uint32 liveModSumsSeen = 0; // the route bank's change count at the last look
     // Any thread: the live offset of the parameter's modulation destination (0 for an id
     // that is no modulation destination, or while a publication could not be read).
     float getDestinationModValue (const juce::String& parameterId) const noexcept;
@@ -1414,6 +1425,9 @@ public:
         std::atomic<int32_t> pickCounter { 0 };
     };
     std::array<ModGeneratorFeed, 4> modGeneratorFeeds;
+    // The RND value the newest sounding note drew (0..1; 0.5 until a note drew one),
+    // written by publishVoiceDisplay for the modulation panel.
+    std::atomic<float> lastNoteRandom { 0.5f };
     // Audio thread, after the voices rendered: the phase (and, for a generator whose
     // random line restarts per note, the random value and pick counter) of the newest
     // sounding voice's own generator, else those of the processor's.
@@ -1467,6 +1481,15 @@ private:
     palix::handover::SeqFeed<SamplePlayheads> samplePlayheadFeed;
     SamplePlayheads samplePlayheadsWritten;
     bool samplePlayheadsEverWritten = false;
+    bool samplePlayheadsWrittenEmpty = false; // the feed holds the frame of no voice
+    // The route bank's change count when the operators' ring amounts were last taken
+    // from the global sums (no newest voice), and whether they were.
+    juce::uint32 opRingSumsSeen = 0;
+    bool opRingFromSums = false;
+    // What publishMidiValues stored last of the per-note and per-channel values.
+    std::array<float, 128> polyPressureStored {};
+    std::array<float, 48> mpeValuesStored {};
+    bool midiValuesStored = false;
     // End of the modulation sources block.
 
 public:
@@ -1659,6 +1682,7 @@ private:
     std::array<std::atomic<float>, 4 * 64> partialModulation {}; // written by the audio thread
     std::array<float, 4 * 64> partialModulationSeen {};           // the sums last stored (audio thread)
     bool partialModulationStored = false;
+    juce::uint32 partialModulationSumsSeen = 0;
 
     //==========================================================================
     // The routing graph's node layout, the request hub, slot units and the patch's relative

@@ -16,6 +16,10 @@ bool PALIXAudioProcessor::readSamplePlayheads (SamplePlayheads& out) const noexc
 
 void PALIXAudioProcessor::publishSamplePlayheads (const palix::PALIXVoice* voice) noexcept
 {
+    // Without a voice the frame shows nothing: when the feed already holds that, there is
+    // nothing to fill or compare.
+    if (voice == nullptr && samplePlayheadsEverWritten && samplePlayheadsWrittenEmpty)
+        return;
     SamplePlayheads frame;
     if (voice != nullptr)
     {
@@ -35,8 +39,12 @@ void PALIXAudioProcessor::publishSamplePlayheads (const palix::PALIXVoice* voice
     }
     // Unchanged (no voice plays a sample, as when idle), the feed is not written again.
     if (samplePlayheadsEverWritten && std::memcmp (&frame, &samplePlayheadsWritten, sizeof frame) == 0)
+    {
+        samplePlayheadsWrittenEmpty = samplePlayheadsWrittenEmpty || voice == nullptr;
         return;
+    }
     samplePlayheadsWritten = frame;
     samplePlayheadsEverWritten = true;
+    samplePlayheadsWrittenEmpty = voice == nullptr;
     samplePlayheadFeed.write (frame);
 }

@@ -243,8 +243,11 @@ void FxRack::prepareSlotUnits (const std::array<uint32_t, numSlots>& wantedBySlo
 
 void FxRack::retireUnwantedUnits() noexcept
 {
+    // Most blocks no slot has a retirement requested: the units to keep are worked out
+    // only for one that has.
     for (auto& s : slots)
-        s.units.retireUnwanted (fx::unitsToKeep (s.type, s.runningKind, s.wantedKind));
+        if (s.units.retireRequest.load (std::memory_order_relaxed) != 0)
+            s.units.retireUnwanted (fx::unitsToKeep (s.type, s.runningKind, s.wantedKind));
 }
 
 //==============================================================================

@@ -332,6 +332,12 @@ void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyT
 
 void ModRouteBank::sumGlobalSources (const GlobalSourceFrame& frame) noexcept
 {
+    bool anyRow = false;
+    forEachRoutedRow (activeSet(), [&anyRow] (const PackedModRow&) { anyRow = true; });
+    if (! anyRow && sumsAllZero)
+        return;
+    sumsAllZero = ! anyRow;
+    ++sumsChanges;
     sums.fill (0.0f);
     keySumValues.fill (0.0f);
 

@@ -171,6 +171,9 @@ public:
     void sumGlobalSources (const GlobalSourceFrame& frame) noexcept;
     const std::array<float, kModDestinations>& globalSums() const noexcept { return sums; }
     const std::array<float, kModDestinations>& keySums() const noexcept { return keySumValues; }
+    // Moves whenever a sumGlobalSources may have left other sums than the call before;
+    // it stays while blocks without a routed row keep every sum at 0.
+    uint32_t sumsChangeCount() const noexcept { return sumsChanges; }
 
     // Audio thread: the shortest cycle in seconds of the running generators that a
     // row with a non-zero depth and a valid destination uses; 0 when there is none.
@@ -186,6 +189,8 @@ private:
     std::vector<ModRow> rowList;
     std::array<float, kModDestinations> sums {};
     std::array<float, kModDestinations> keySumValues {};
+    uint32_t sumsChanges = 1;
+    bool sumsAllZero = true;
 };
 
 // The frequency of an operator in fixed-frequency (HZ) mode after key tracking:

@@ -18,15 +18,14 @@ inline __m128 readPhase (__m128 phase, __m128 cycles) noexcept
 {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
     const __m128 sum = _mm_add_ps (phase, cycles);
-    const __m128 inside = _mm_and_ps (_mm_cmpge_ps (sum, zero), _mm_cmplt_ps (sum, one));
-    // sum - floor(sum) by truncation; where the truncation cannot hold the value (|sum|
-    // of 2^31 and more, infinities, NaN) the remainder comes out negative or at least 1,
-    // and the read falls to 0 as the exact reduction makes it.
+    // sum - floor(sum) by truncation (a sum already in [0, 1) truncates to 0 and comes
+    // back unchanged); where the truncation cannot hold the value (|sum| of 2^31 and
+    // more, infinities, NaN) the remainder comes out negative or at least 1, and the
+    // read falls to 0 as the exact reduction makes it.
     const __m128 whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (sum));
     __m128 rest = _mm_sub_ps (sum, _mm_sub_ps (whole, _mm_and_ps (_mm_cmpgt_ps (whole, sum), one)));
     rest = _mm_andnot_ps (_mm_cmpge_ps (rest, one), rest);
-    const __m128 p = select (inside, sum, rest);
-    return _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one)), p);
+    return _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (rest, zero), _mm_cmplt_ps (rest, one)), rest);
 }
 
 // readLevel of each lane's own level (2048 samples and a guard sample) at a phase in [0, 1).

@@ -214,6 +214,7 @@ struct PALIXVoice::LaneGroup
     bool used[4] {};       // operator k is rendered in some voice
     __m128 phase[4], inc[4], previous[4], lastWrap[4];
     __m128 needed[4], table[4];
+    bool allNeeded[4] {}; // every lane renders operator k (its mask changes nothing)
     __m128 coef[4][4], fm[4][4];
     __m128 level[4], outLevel[4], panL[4], panR[4], width[4], narrow[4];
     bool anyNarrow[4] {};
@@ -237,6 +238,11 @@ struct PALIXVoice::LaneGroup
     bool rowRamp[4] {};
     __m128 rampMask[4], level0[4], levelD[4], out0[4], outD[4], panL0[4], panLD[4], panR0[4], panRD[4];
     __m128 fm0[4][4], fmD[4][4];
+    // Which ramped values change over the block in some lane: a ramp with no change
+    // gives its start (the block's value) on every sample, so it is left as it is. An
+    // FM coefficient follows its depth and its modulator's level.
+    bool levelMoves[4] {}, outMoves[4] {}, panLMoves[4] {}, panRMoves[4] {};
+    bool fmMoves[4][4] {}, coefMoves[4][4] {};
 
     static __m128 lanes (const float* v) noexcept { return _mm_loadu_ps (v); }
     static __m128 maskOf (const bool* b) noexcept
@@ -320,6 +326,7 @@ struct PALIXVoice::LaneGroup
             previous[k] = _mm_load_ps (prev);
             lastWrap[k] = _mm_setzero_ps();
             needed[k] = maskOf (need);
+            allNeeded[k] = _mm_movemask_ps (needed[k]) == 15;
             table[k] = maskOf (own);
             level[k] = _mm_load_ps (lv);
             outLevel[k] = _mm_load_ps (ol);
@@ -339,6 +346,10 @@ struct PALIXVoice::LaneGroup
             panLD[k] = _mm_load_ps (pD);
             panR0[k] = _mm_load_ps (q0);
             panRD[k] = _mm_load_ps (qD);
+            levelMoves[k] = rowRamp[k] && changes (_mm_and_ps (rampMask[k], levelD[k]));
+            outMoves[k] = rowRamp[k] && changes (_mm_and_ps (rampMask[k], outD[k]));
+            panLMoves[k] = rowRamp[k] && changes (_mm_and_ps (rampMask[k], panLD[k]));
+            panRMoves[k] = rowRamp[k] && changes (_mm_and_ps (rampMask[k], panRD[k]));
             if (rowUnison)
                 loadUnisonRow (group, n, k);
         }
@@ -373,8 +384,16 @@ struct PALIXVoice::LaneGroup
                 fm[m][c] = _mm_load_ps (f);
                 fm0[m][c] = _mm_load_ps (f0);
                 fmD[m][c] = _mm_load_ps (fD);
+                fmMoves[m][c] = rowRamp[m] && changes (_mm_and_ps (rampMask[m], fmD[m][c]));
+                coefMoves[m][c] = fmMoves[m][c] || levelMoves[m];
             }
         }
+    }
+
+    // Some lane holds a change other than +0 or -0 (NaN included).
+    static bool changes (__m128 delta) noexcept
+    {
+        return _mm_movemask_ps (_mm_cmpneq_ps (delta, _mm_setzero_ps())) != 0;
     }
 
     void loadUnisonRow (PALIXVoice* const* group, int n, int k) noexcept
@@ -484,7 +503,7 @@ struct PALIXVoice::LaneGroup
         // outputs can differ (only a generated source has a stereo output).
         __m128 restL[4], restR[4];
         bool stereo[4], attackStarted[4];
-        bool unmodulated[4];
+        bool unmodulated[4], plainRead[4];
     };
 
     template <int Used>
@@ -540,8 +559,27 @@ struct PALIXVoice::LaneGroup
 #pragma GCC unroll 4
             for (int m = 0; m < 4; ++m)
                 if (((Used >> m) & 1) != 0)
-                    L.unmodulated[c] = L.unmodulated[c] && ! (anyAmpRamp && rowRamp[m])
+                    L.unmodulated[c] = L.unmodulated[c] && ! (anyAmpRamp && coefMoves[m][c])
                                      && _mm_movemask_ps (_mm_cmpneq_ps (L.cf[m][c], zero)) == 0;
+        }
+
+        // An unmodulated carrier whose phases all lie in [0, 1) reads its table at the
+        // phase itself (the reduction would give it back unchanged); the phases stay in
+        // [0, 1) from sample to sample, as the increments are finite and not negative.
+        // The same for the copies of a unison row, whose increments must not be negative.
+        const auto inUnitRange = [zero, one] (__m128 p) noexcept
+        { return _mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one))) == 15; };
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+        {
+            bool plain = L.unmodulated[c];
+            if (! unisonRow[c])
+                plain = plain && inUnitRange (L.ph[c]);
+            else
+                for (int u = 0; u < unisonCopies[c] && plain; ++u)
+                    plain = inUnitRange (uPhase[c][u])
+                            && _mm_movemask_ps (_mm_cmpge_ps (uInc[c][u], zero)) == 15;
+            L.plainRead[c] = plain;
         }
 
     }
@@ -564,14 +602,21 @@ struct PALIXVoice::LaneGroup
                 {
                     if (! rowRamp[k])
                         continue;
-                    L.lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), L.lvl[k]);
-                    L.olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), L.olv[k]);
-                    L.pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), L.pl[k]);
-                    L.pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), L.pr[k]);
+                    if (levelMoves[k])
+                        L.lvl[k] = select (rampMask[k], _mm_add_ps (level0[k], _mm_mul_ps (levelD[k], T)), L.lvl[k]);
+                    if (outMoves[k])
+                        L.olv[k] = select (rampMask[k], _mm_add_ps (out0[k], _mm_mul_ps (outD[k], T)), L.olv[k]);
+                    if (panLMoves[k])
+                        L.pl[k] = select (rampMask[k], _mm_add_ps (panL0[k], _mm_mul_ps (panLD[k], T)), L.pl[k]);
+                    if (panRMoves[k])
+                        L.pr[k] = select (rampMask[k], _mm_add_ps (panR0[k], _mm_mul_ps (panRD[k], T)), L.pr[k]);
 #pragma GCC unroll 4
                     for (int c = 0; c < 4; ++c)
                     {
-                        L.fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), L.fmv[k][c]);
+                        if (fmMoves[k][c])
+                            L.fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), L.fmv[k][c]);
+                        if (! coefMoves[k][c])
+                            continue;
                         const __m128 d = _mm_mul_ps (_mm_mul_ps (L.fmv[k][c], _mm_set1_ps (5.5f)), L.lvl[k]);
                         L.cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (L.fmv[k][c], zero), d);
                     }
@@ -627,15 +672,19 @@ struct PALIXVoice::LaneGroup
                 }
 
                 // The table read of phase + pm / 2pi, reduced to [0, 1).
-                const __m128 cycles = _mm_and_ps (finiteMask (pm[c]), _mm_mul_ps (pm[c], _mm_set1_ps (0.15915494f)));
+                const auto cyclesOf = [] (__m128 x) noexcept
+                { return _mm_and_ps (finiteMask (x), _mm_mul_ps (x, _mm_set1_ps (0.15915494f))); };
                 __m128 value;
                 if (unisonRow[c])
                 {
                     // The copies in order, each voice summing its own.
+                    const bool plain = L.plainRead[c];
+                    const __m128 cycles = plain ? zero : cyclesOf (pm[c]);
                     __m128 sum = zero, left = zero, right = zero;
                     for (int u = 0; u < unisonCopies[c]; ++u)
                     {
-                        const __m128 x = _mm_and_ps (uLive[c][u], vec::readLevels (mip[c], vec::readPhase (uPhase[c][u], cycles)));
+                        const __m128 at = plain ? uPhase[c][u] : vec::readPhase (uPhase[c][u], cycles);
+                        const __m128 x = _mm_and_ps (uLive[c][u], vec::readLevels (mip[c], at));
                         uPhase[c][u] = select (uLive[c][u], vec::nextUnisonPhase (uPhase[c][u], uInc[c][u]), uPhase[c][u]);
                         sum = _mm_add_ps (sum, x);
                         left = _mm_add_ps (left, _mm_mul_ps (x, uPanL[c][u]));
@@ -645,8 +694,10 @@ struct PALIXVoice::LaneGroup
                     uOutL[c] = _mm_mul_ps (uGain2[c], left);
                     uOutR[c] = _mm_mul_ps (uGain2[c], right);
                 }
+                else if (L.plainRead[c])
+                    value = vec::readLevels (mip[c], L.ph[c]);
                 else
-                    value = vec::readLevels (mip[c], vec::readPhase (L.ph[c], cycles));
+                    value = vec::readLevels (mip[c], vec::readPhase (L.ph[c], cyclesOf (pm[c])));
 
                 // The phases move on (a table lane's phase stays below 1 + its increment, far
                 // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
@@ -720,16 +771,16 @@ struct PALIXVoice::LaneGroup
                     l = select (narrow[k], _mm_add_ps (mid, side), l);
                     rr = select (narrow[k], _mm_sub_ps (mid, side), rr);
                 }
-                if (rowRamp[k])
-                {
+                if (panLMoves[k])
                     L.restL[k] = _mm_sub_ps (one, L.pl[k]);
+                if (panRMoves[k])
                     L.restR[k] = _mm_sub_ps (one, L.pr[k]);
-                }
                 const __m128 busL = _mm_add_ps (_mm_mul_ps (L.pl[k], l), _mm_mul_ps (L.restR[k], rr));
                 const __m128 busR = _mm_add_ps (_mm_mul_ps (L.pr[k], rr), _mm_mul_ps (L.restL[k], l));
                 const __m128 e = _mm_load_ps (scratch->env[k][j]);
-                _mm_store_ps (scratch->left[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busL)));
-                _mm_store_ps (scratch->right[k][j], _mm_and_ps (needed[k], _mm_mul_ps (e, busR)));
+                const __m128 valueL = _mm_mul_ps (e, busL), valueR = _mm_mul_ps (e, busR);
+                _mm_store_ps (scratch->left[k][j], allNeeded[k] ? valueL : _mm_and_ps (needed[k], valueL));
+                _mm_store_ps (scratch->right[k][j], allNeeded[k] ? valueR : _mm_and_ps (needed[k], valueR));
                 L.prev[k] = out[k];
             }
         }

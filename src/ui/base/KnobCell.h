@@ -67,6 +67,9 @@ public:
     void closeValueEntry();
     void resetToDefault();
     void showMenu();
+    // Unbinds the knob from its parameter, for an owner that moves the values both ways
+    // itself (a knob whose positions are not the parameter's normalised values).
+    void releaseAttachment() { attachment.reset(); }
     // One arrow or wheel step of the parameter (see the step rule in the source).
     void step (int direction, bool fine);
 

@@ -25,9 +25,6 @@ MainPage::MainPage (PALIXAudioProcessor& processor) : fmMatrix (processor)
     }
     harmonics = std::make_unique<HarmonicSection> (processor);
     addAndMakeVisible (*harmonics);
-    sourcePanels = std::make_unique<SourcePanelSlot> (processor);
-    addAndMakeVisible (*sourcePanels);
-    sourcePanels->setOperator (selectedOp);
     addAndMakeVisible (fmMatrix);
     fmMatrix.onOpSelected = [this] (int op)
     {
@@ -45,7 +42,6 @@ MainPage::~MainPage()
 void MainPage::resized()
 {
     harmonics->setBounds (0, 0, getWidth(), harmonicsHeight);
-    sourcePanels->setBounds (harmonics->getBounds());
     for (int i = 0; i < 4; ++i)
         oscStrips[static_cast<size_t> (i)]->setBounds (5 + stripPitch * i, stripY, stripWidth, stripHeight);
     fmMatrix.setBounds (0, fmMatrixY, getWidth(), getHeight() - fmMatrixY);
@@ -93,7 +89,6 @@ void MainPage::selectOperator (int op)
     if (op < 0 || op > 3)
         return;
     selectedOp = op;
-    sourcePanels->setOperator (op);
     fmMatrix.setSelectedOp (op);
     harmonics->setSelectedOsc (op);
     forwardSelection (op);

@@ -5,7 +5,6 @@
 #include "ui/fm/FmMatrixSection.h"
 #include "ui/harmonics/HarmonicSection.h"
 #include "ui/osc/OscSection.h"
-#include "ui/osc/SourcePanelHost.h"
 
 #include <array>
 #include <functional>
@@ -41,12 +40,11 @@ public:
     juce::MouseListener& getPressListener() noexcept { return pressSelect; }
 
     // The sections, for the editor and the tests.
-    juce::Component& getHarmonics() noexcept { return *harmonics; }
+    HarmonicSection& getHarmonics() noexcept { return *harmonics; }
     HarmonicSection& getHarmonicSection() noexcept { return *harmonics; }
     FmMatrixSection& getFmMatrix() noexcept { return fmMatrix; }
     OscSection& getStrip (int i) noexcept { return *oscStrips[static_cast<size_t> (i & 3)]; }
     // The selected operator's source panel over the harmonic section's area.
-    SourcePanelSlot& getSourcePanels() noexcept { return *sourcePanels; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -80,7 +78,6 @@ private:
     std::array<std::unique_ptr<OscSection>, 4> oscStrips;
     FmMatrixSection fmMatrix;
     std::unique_ptr<HarmonicSection> harmonics;
-    std::unique_ptr<SourcePanelSlot> sourcePanels;
     int selectedOp = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainPage)

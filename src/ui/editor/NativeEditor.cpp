@@ -7,6 +7,7 @@
 #include "ui/base/ModDropSlider.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/ImportAlert.h"
+#include "ui/editor/UndoHistory.h"
 
 namespace varn
 {
@@ -99,11 +100,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), store (p), mainPage (p)
 {
     store.pullFromProcessor();
-
-    startOperatorImport = [this] (const juce::File& file)
-    {
-        runOperatorImport (processor, *this, file);
-    };
+    startOperatorImport = [this] (const juce::File& file) { header.importOperatorPreset (file); };
 
     setLookAndFeel (&look);
     addAndMakeVisible (content);
@@ -117,14 +114,16 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     content.addAndMakeVisible (keyboardBar);
     installTabs();
     installChevrons();
+    installUndoHistory();
     installWindowHelpers();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
     feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
+    installSettingsSheet();
 
     setWantsKeyboardFocus (true);
 
-    mainPage.onOpSelected = [this] (int op) { followOperatorSelection (op); };
+    installPanelCallbacks();
     installProcessorCallbacks();
 
     sizeInitially();
@@ -189,28 +188,24 @@ NativeEditor::~NativeEditor()
 {
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
-    if (settingsChip != nullptr)
-        settingsChip->onClick = nullptr;
+    clearSettingsSheet();
     tooltipsAttachment.reset();
     tooltipWindow.reset();
     content.removeMouseListener (&opPressSelect);
     content.removeMouseListener (&focusRing);
     content.removeMouseListener (&fieldFocusReleaser);
-    clearProcessorCallbacks();
-    settingsOverlay.onDismiss = nullptr;
-    settingsOverlay.passThrough = nullptr;
-    fxChevron.onClick = nullptr;
-    matrixChevron.onClick = nullptr;
+    removeUndoHistory();
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();
     clearKnobImageCache();
     clearUiCaches();
+    clearProcessorCallbacks();
+    clearPanelCallbacks();
     for (auto& tab : leftTabs)
         tab.onClick = nullptr;
     for (auto& tab : rightTabs)
         tab.onClick = nullptr;
-    mainPage.onOpSelected = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -224,6 +219,7 @@ void NativeEditor::resized()
     content.setBounds (0, 0, editor::designWidth, editor::designHeight);
     layoutChildren();
     focusRing.setBounds (0, 0, editor::designWidth, editor::designHeight);
+    systemPage.refreshUiScaleSelection();
     processor.editorW.store (getWidth());
     processor.editorH.store (getHeight());
 }
@@ -240,6 +236,8 @@ void NativeEditor::layoutChildren()
     rightTabs[0].setBounds (h.x + 970, h.y + 8, 42, 18);
     rightTabs[1].setBounds (h.x + 1014, h.y + 8, 38, 18);
     matrixChevron.setBounds (h.x + 1054, h.y + 8, 14, 18);
+    undoChip->setBounds (h.x + 712, h.y + 4, 26, 26);
+    redoChip->setBounds (h.x + 742, h.y + 4, 26, 26);
     settingsOverlay.setBounds (rects::settingsOverlay);
     systemPage.setBounds (rects::settingsSheet);
 
@@ -297,12 +295,22 @@ void NativeEditor::applyPanes()
         fxPage.multiView = fxFull; // all three stacks side by side exactly in the full-width layout
         fxPage.applyStackViewMode();
     }
-    const RouteFlags route { panes.paneL == 1, matrixShown, ! panes.paneMatFull };
-    if (route != routeFlags)
+    // The route page lays itself out again for a new view only.
+    const bool showChain = panes.paneL == 1, compact = ! panes.paneMatFull;
+    if (routePage.showChain != showChain || routePage.showMatrix != matrixShown)
     {
-        routeFlags = route;
-        if (links.routeFlagsChanged)
-            links.routeFlagsChanged (route.showsChain, route.showsMatrix, route.matrixReduced);
+        routePage.showChain = showChain;
+        routePage.showMatrix = matrixShown;
+        routePage.compactMatrix = compact;
+        routePage.resized();
+        invalidateChrome (routePage);
+        routePage.repaint();
+    }
+    else if (routePage.compactMatrix != compact)
+    {
+        routePage.compactMatrix = compact;
+        routePage.resized();
+        routePage.repaint();
     }
     routePage.setVisible (panes.paneL == 1 || matrixShown);
     modSection.setVisible (! fxFull && panes.paneR == 0);
@@ -341,17 +349,14 @@ void NativeEditor::applyPanes()
         leftTabs[i].setToggleState (panes.paneL == leftTabPane[i], juce::dontSendNotification);
     rightTabs[0].setToggleState (panes.paneR == 0 && ! fxFull, juce::dontSendNotification);
     rightTabs[1].setToggleState (panes.paneR == 1 && ! fxFull, juce::dontSendNotification);
-
     // The header lights the tab of each group that shows (none on the right while the FX
     // page spans both columns).
     const int left = panes.paneL == 2 ? 1 : (panes.paneL == 1 ? 2 : 0);
     const int right = fxFull ? -1 : panes.paneR;
-    if (left != activeLeftTab || right != activeRightTab)
+    if (left != header.activeLeftTab || right != header.activeRightTab)
     {
-        activeLeftTab = left;
-        activeRightTab = right;
-        if (links.headerMarksChanged)
-            links.headerMarksChanged (left, right);
+        header.activeLeftTab = left;
+        header.activeRightTab = right;
         header.repaint (-8, -9, 165, 52);
         header.repaint (955, -9, 128, 52);
     }
@@ -426,6 +431,24 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
             & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier)) == 0)
     {
         setSettingsOpen (false);
+        return true;
+    }
+    // The preset keys leave open menus, alerts and text fields alone.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+        return false;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+            if (dynamic_cast<juce::TextEditor*> (c) != nullptr)
+                return false;
+    if (isLetter (key, 's') && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.saveAction();
+        return true;
+    }
+    if ((key.isKeyCode (juce::KeyPress::leftKey) || key.isKeyCode (juce::KeyPress::rightKey))
+        && hasExactly (key, ModifierKeys::commandModifier))
+    {
+        header.stepPreset (key.isKeyCode (juce::KeyPress::leftKey) ? -1 : 1);
         return true;
     }
     // Every other key goes on (to the framework's focus traversal for Tab).

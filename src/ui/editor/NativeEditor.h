@@ -6,10 +6,13 @@
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/editor/DefaultLookScope.h"
+#include "ui/editor/HeaderBar.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
-#include "ui/editor/Placeholder.h"
+#include "ui/editor/SystemPage.h"
 #include "ui/filter/FilterSection.h"
+#include "ui/mod/ModSection.h"
+#include "ui/route/RoutePage.h"
 #include "ui/fx/FxPage.h"
 #include "ui/keys/KeyboardBar.h"
 
@@ -28,8 +31,7 @@ class PALIXAudioProcessor;
 // design's aspect between half and double its size, by the host or by the corner grip. It
 // decides what the two columns show (the pane state, kept in the processor so it is saved
 // with the host project), answers the window's shortcuts, takes a dropped Operator preset and
-// holds the shared default look while it is open. Panels that are not built yet sit at their
-// rectangles as placeholders. Message thread only.
+// holds the shared default look while it is open. Message thread only.
 namespace varn
 {
 using PaneState = palix::PaneLayout;
@@ -37,7 +39,9 @@ using PaneState = palix::PaneLayout;
 class NativeEditor : public juce::AudioProcessorEditor,
                      public juce::DragAndDropContainer,
                      public juce::FileDragAndDropTarget,
-                     public ModAssignHost
+                     public ModAssignHost,
+                     public juce::Timer,
+                     public juce::ChangeListener
 {
 public:
     explicit NativeEditor (PALIXAudioProcessor& processor);
@@ -99,53 +103,14 @@ public:
     void hoverHighlight (int node);
     // A node of the signal-chain graph was opened: 0..3 operators, 4..5 filters, 6..8 stacks.
     void openNode (int node);
-    // An element of the MIDI chain asked for its tool: 0 arpeggiator, 1 chords, 2 scales.
+    // A block of the MIDI chain asked for its picker: 0 arpeggiator, 1 chords, 2 scales.
     void openNoteTool (int kind, juce::Component* anchor, juce::Rectangle<int> area);
     // The name the matrix shows for a modulation source (macros by their display name).
     juce::String matrixSourceName (int source) const;
+    // The store, the harmonic section and the modulation column follow a sound the header
+    // replaced as a whole (a preset, the init sound, A / B).
+    void followReplacedSound();
 
-    // What the editor reaches in panels that fill these hooks when they join the window;
-    // each hook is optional and called only when set. The header and the route page also
-    // read back the marks and flags the pane state gives them.
-    struct PanelLinks
-    {
-        // Modulation column.
-        std::function<void (int op)> modColumnFollowOperator;
-        std::function<void()> modColumnReloadCurves;
-        std::function<void()> modColumnRefreshMacroNames;
-        // Route page: its three flags changed; matrix re-reads names, scrolls to a source.
-        std::function<void (bool showsChain, bool showsMatrix, bool matrixReduced)> routeFlagsChanged;
-        std::function<void()> matrixRefreshSourceNames;
-        std::function<void (int source)> matrixScrollToSource;
-        // Header: the lit tabs changed (left 0..2, right -1..1).
-        std::function<void (int left, int right)> headerMarksChanged;
-        // Filter panel: the selected and the highlighted operator, the highlighted filter tab.
-        std::function<void (int op)> filterSelectOperator;
-        std::function<void (int op, int filter)> filterHighlight;
-        // FX page's modulation dock and the processor's selected operator.
-        std::function<void (int op)> fxDockSelectOperator;
-        std::function<void (int op)> processorSelectOperator;
-        // Settings sheet: re-read lists and choices.
-        std::function<void()> settingsRefreshMidiMap;
-        std::function<void()> settingsRefreshTooltipSelection;
-        std::function<void()> settingsRefreshOnOpen;
-        std::function<bool()> settingsCloseAboutPanel;
-        // Keyboard bar: a MIDI-chain element asked for its tool; false while its pickers are
-        // blocked (then nothing opens; the arpeggiator picker checks its block itself).
-        std::function<bool (int kind)> keyboardNoteToolRequested;
-    };
-    PanelLinks links;
-
-    // The lit tabs the header shows: left 0 OSC, 1 FX, 2 ROUTE; right -1 none, 0 MODS, 1 MATRIX.
-    int getActiveLeftTab() const noexcept { return activeLeftTab; }
-    int getActiveRightTab() const noexcept { return activeRightTab; }
-    // The route page's flags for the pane state.
-    struct RouteFlags
-    {
-        bool showsChain = false, showsMatrix = false, matrixReduced = true;
-        bool operator== (const RouteFlags&) const = default;
-    };
-    const RouteFlags& getRouteFlags() const noexcept { return routeFlags; }
     int getLearnGeneration() const noexcept { return learnGeneration; }
 
     // ---- the parts, for the panels' wiring and the tests ----------------------------------
@@ -237,11 +202,12 @@ public:
 
     ContentComp& getContent() noexcept { return content; }
     MainPage& getMainPage() noexcept { return mainPage; }
-    juce::Component& getFxPage() noexcept { return fxPage; }
-    juce::Component& getRoutePage() noexcept { return routePage; }
-    juce::Component& getModSection() noexcept { return modSection; }
-    juce::Component& getFilterSection() noexcept { return filterSection; }
+    FxPage& getFxPage() noexcept { return fxPage; }
+    RoutePage& getRoutePage() noexcept { return routePage; }
+    ModSection& getModSection() noexcept { return modSection; }
+    FilterSection& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
+    HeaderBar& getHeaderBar() noexcept { return header; }
     juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
     KeyboardBar& getKeyboard() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
@@ -251,11 +217,33 @@ public:
     FxChevron& getMatrixChevron() noexcept { return matrixChevron; }
     FocusRing& getFocusRing() noexcept { return focusRing; }
     SettingsOverlay& getSettingsOverlay() noexcept { return settingsOverlay; }
-    juce::Component& getSystemPage() noexcept { return systemPage; }
+    SystemPage& getSystemPage() noexcept { return systemPage; }
     // The header's SETTINGS chip: it opens and closes the sheet, and its clicks pass the
-    // overlay (the header hands its chip over when it joins the window).
+    // overlay (the editor hands it the header's chip when it is built).
     void attachSettingsChip (juce::Button* chip);
     FeedbackLayer& getFeedback() noexcept { return feedback; }
+
+    // ---- the undo history (UndoHistory.cpp) -------------------------------------------------
+    class HistoryChip;
+    class UndoGestureTracker;
+    HistoryChip& getUndoChip() noexcept { return *undoChip; }
+    HistoryChip& getRedoChip() noexcept { return *redoChip; }
+    juce::MouseListener& getUndoTracker() noexcept;
+    void updateHistoryChips();
+    juce::PopupMenu buildHistoryMenu (bool redo);
+    void showHistoryMenu (bool redo);
+    // A history menu's result, with the history sizes it was built from.
+    void applyHistoryChoice (int itemId, bool redo, int undoCount, int redoCount);
+    // True while no control keeps an undo step of its own open (an assignment being dragged,
+    // a level of the EZ FM view).
+    bool isUndoIdle();
+    const std::array<int, 2>& getHistorySizes() const noexcept { return historySizes; }
+    // The clock of the gesture rules (replaced by tests).
+    std::function<double()> undoClockMs;
+    bool mouseHeld = false;
+    double lastMouseActivityMs = -1e12, lastWheelMs = -1e12;
+    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     // The pane value of each left tab in the order OSC, FX, ROUTE.
     static constexpr std::array<int, 3> leftTabPane { 0, 2, 1 };
@@ -265,11 +253,21 @@ private:
     void installTabs();
     void installChevrons();
     void installWindowHelpers();
+    void installSettingsSheet();
+    void clearSettingsSheet();
+    // The panels' callbacks and the processor's model-change callbacks (PanelWiring.cpp);
+    // each is cleared again before the panels go.
+    void installPanelCallbacks();
+    void clearPanelCallbacks();
     void installProcessorCallbacks();
     void clearProcessorCallbacks();
+    void installUndoHistory();
+    void removeUndoHistory();
     void applyChevron (FxChevron& chevron, bool active, bool expanded, const char* caption, const char* title,
                        const char* help);
     bool isOverSettingsChip (juce::Point<int> p) const;
+    // The harmonic section takes the processor's spectra again.
+    void refreshHarmonics();
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;
@@ -279,15 +277,15 @@ private:
     ModAssignStore store;
     MainPage mainPage;
     FxPage fxPage { processor };
-    PanelPlaceholder routePage { "ROUTE PAGE" };
-    PanelPlaceholder systemPage { "SETTINGS" };
+    RoutePage routePage { processor.parameters, store };
+    SystemPage systemPage { processor };
     SettingsOverlay settingsOverlay;
     OpPressSelect opPressSelect { *this };
     FocusRing focusRing { *this };
     FeedbackLayer feedback;
-    PanelPlaceholder modSection { "MODULATION" };
+    ModSection modSection { processor };
     FilterSection filterSection { processor };
-    PanelPlaceholder header { "HEADER" };
+    HeaderBar header { processor, [this] { followReplacedSound(); } };
     KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
@@ -299,10 +297,11 @@ private:
     bool settingsOpen = false;
     int lastTipDelayIndex = 2;
     int learnGeneration = 1;
+    std::unique_ptr<HistoryChip> undoChip, redoChip;
+    std::unique_ptr<UndoGestureTracker> undoTracker;
+    std::array<int, 2> historySizes { -1, -1 };
     FieldFocusReleaser fieldFocusReleaser;
-    int activeLeftTab = 0, activeRightTab = 0;
     juce::Button* settingsChip = nullptr;
-    RouteFlags routeFlags;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };

@@ -1,6 +1,7 @@
 // The small actions that connect the editor's panels with each other and with the processor.
-// The panels do not know each other: each offers callbacks, and these fill them. A panel that
-// has not joined the window yet is reached through the editor's PanelLinks hooks.
+// The panels do not know each other: each offers callbacks, and the editor fills them here.
+// Whatever is installed here is cleared here too, before any panel goes, so that nothing the
+// processor or a panel calls later reaches a closed editor.
 #include "ui/editor/NativeEditor.h"
 
 #include "processor/PluginProcessor.h"
@@ -8,41 +9,40 @@
 
 namespace varn
 {
+namespace
+{
+constexpr int firstMacroSource = 16, lastMacroSource = 23;
+}
+
+// ---- the processor's model-change callbacks ---------------------------------------------------
 void NativeEditor::installProcessorCallbacks()
 {
     processor.onMidiLearnChanged = [this] (const juce::String&, int)
     {
-        ++learnGeneration;
-        if (links.settingsRefreshMidiMap)
-            links.settingsRefreshMidiMap();
+        ++learnGeneration; // every knob re-reads its learn mark
+        systemPage.refreshMidiMap();
         repaint();
     };
     // The store follows the processor's rows: every edit, undo and state load reports here,
-    // and a row the processor refused never lingers in the store.
-    processor.onModRowsChanged = [this] { store.pullFromProcessor(); };
-    // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
-    processor.onSpectrumChanged = [this] (int)
+    // and a row the processor refused never lingers in the store. The curve editors show
+    // the rows' targets too.
+    processor.onModRowsChanged = [this]
     {
-        auto& harmonics = mainPage.getHarmonicSection();
-        harmonics.clearPushPending();
-        harmonics.pullHarmonics();
+        store.pullFromProcessor();
+        modSection.reloadCurveEditors();
     };
+    // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
+    processor.onSpectrumChanged = [this] (int) { refreshHarmonics(); };
     processor.onVoicingChanged = [this]
     {
         if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
             voicing->refreshDisplay();
     };
-    processor.onModCurveChanged = [this] (int)
-    {
-        if (links.modColumnReloadCurves)
-            links.modColumnReloadCurves();
-    };
+    processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
     processor.onMacroNamesChanged = [this]
     {
-        if (links.modColumnRefreshMacroNames)
-            links.modColumnRefreshMacroNames();
-        if (links.matrixRefreshSourceNames)
-            links.matrixRefreshSourceNames();
+        modSection.getMacroColumn().refreshMacroNames (false);
+        routePage.matrix.refreshSourceNames();
     };
 }
 
@@ -56,25 +56,73 @@ void NativeEditor::clearProcessorCallbacks()
     processor.onMacroNamesChanged = nullptr;
 }
 
+void NativeEditor::refreshHarmonics()
+{
+    auto& harmonics = mainPage.getHarmonicSection();
+    harmonics.clearPushPending();
+    harmonics.pullHarmonics();
+}
+
+void NativeEditor::followReplacedSound()
+{
+    store.pullFromProcessor();
+    refreshHarmonics();
+    modSection.reloadCurveEditors();
+}
+
+// ---- the panels' callbacks --------------------------------------------------------------------
+void NativeEditor::installPanelCallbacks()
+{
+    mainPage.onOpSelected = [this] (int op) { followOperatorSelection (op); };
+    modSection.openInRouteCallback = [this] (int source) { showSourceInMatrix (source); };
+
+    routePage.graph.onHover = [this] (int node) { hoverHighlight (node); };
+    routePage.graph.onSelectOsc = [this] (int op) { mainPage.selectOperator (juce::jlimit (0, 3, op)); };
+    routePage.graph.onOpenNode = [this] (int node) { openNode (node); };
+    routePage.onOpenStage = [this] (int kind, juce::Component* anchor, juce::Rectangle<int> area)
+    {
+        openNoteTool (kind, anchor, area);
+    };
+    routePage.matrix.sourceNameFor = [this] (int source) { return matrixSourceName (source); };
+    routePage.matrix.refreshSourceNames();
+
+    header.onWindowScale = [this] (float scale) { setUiScale (scale); };
+    header.getWindowScale = [this] { return currentUiScale(); };
+    systemPage.onScale = [this] (float scale) { setUiScale (scale); };
+    systemPage.getScale = [this] { return currentUiScale(); };
+}
+
+void NativeEditor::clearPanelCallbacks()
+{
+    mainPage.onOpSelected = nullptr;
+    modSection.openInRouteCallback = nullptr;
+    routePage.graph.onHover = nullptr;
+    routePage.graph.onSelectOsc = nullptr;
+    routePage.graph.onOpenNode = nullptr;
+    routePage.onOpenStage = nullptr;
+    routePage.matrix.sourceNameFor = nullptr;
+    header.onWindowScale = nullptr;
+    header.getWindowScale = nullptr;
+    systemPage.onScale = nullptr;
+    systemPage.getScale = nullptr;
+}
+
+// ---- the actions ------------------------------------------------------------------------------
 juce::String NativeEditor::matrixSourceName (int source) const
 {
-    constexpr int firstMacro = 16, lastMacro = 23;
-    if (source >= firstMacro && source <= lastMacro)
-        return processor.getMacroDisplayName (source - firstMacro);
+    if (source >= firstMacroSource && source <= lastMacroSource)
+        return processor.getMacroDisplayName (source - firstMacroSource);
     return modSourceName (source);
 }
 
 void NativeEditor::followOperatorSelection (int op)
 {
     const int o = juce::jlimit (0, 3, op);
-    if (links.modColumnFollowOperator)
-        links.modColumnFollowOperator (o);
-    if (links.processorSelectOperator)
-        links.processorSelectOperator (o);
-    if (links.filterSelectOperator)
-        links.filterSelectOperator (o);
-    if (links.fxDockSelectOperator)
-        links.fxDockSelectOperator (op);
+    processor.editorOpEnvShown.store (o);
+    // The column's ENV1 tab becomes that operator's envelope; it recounts and shows it.
+    modSection.setEnvelopeOscillator (o);
+    filterSection.setFocusOsc (o);
+    fxPage.dock().setSelectedOperator (o);
 }
 
 void NativeEditor::showSourceInMatrix (int source)
@@ -86,16 +134,16 @@ void NativeEditor::showSourceInMatrix (int source)
         next.paneFull = 0;
         setPanes (next, true);
     }
-    if (links.matrixScrollToSource)
-        links.matrixScrollToSource (source);
+    auto& matrix = routePage.matrix;
+    if (const int row = matrix.firstRowOfSource (source); row >= 0)
+        matrix.scrollToRow (row);
 }
 
 void NativeEditor::hoverHighlight (int node)
 {
     const int op = node >= 0 && node <= 3 ? node : -1;
     const int filter = node == 4 ? 0 : (node == 5 ? 1 : -1);
-    if (links.filterHighlight)
-        links.filterHighlight (op, filter);
+    filterSection.setHoverHighlight (op, filter);
 }
 
 void NativeEditor::openNode (int node)
@@ -105,7 +153,7 @@ void NativeEditor::openNode (int node)
     {
         next.paneL = 0;
         next.paneFull = 0;
-        mainPage.getFmMatrix().setSelectedOp (node);
+        mainPage.selectOperator (node);
     }
     else if (node == 4 || node == 5)
     {
@@ -122,8 +170,7 @@ void NativeEditor::openNode (int node)
         return;
     }
 
-    if (next.paneL != panes.paneL || next.paneR != panes.paneR || next.paneFull != panes.paneFull
-        || next.paneMatFull != panes.paneMatFull)
+    if (palix::paneLayoutsDiffer (next, panes))
         setPanes (next, true);
 
     if (node == 4 || node == 5)
@@ -143,24 +190,25 @@ void NativeEditor::openNode (int node)
 
 void NativeEditor::openNoteTool (int kind, juce::Component* anchor, juce::Rectangle<int> area)
 {
-    // The bar's own bookkeeping (the last tool asked for, the count, a block on its pickers).
-    const bool allowed = ! links.keyboardNoteToolRequested || links.keyboardNoteToolRequested (kind);
-    if (kind == 0)
+    // The chain's blocks open the very pickers of the keyboard bar, so a pick there behaves
+    // (and is undone) exactly like one made from the bar.
+    if (anchor == nullptr)
+        return;
+    switch (kind)
     {
-        keyboardBar.showArpPicker (anchor, area);
-        return;
+        case 0:
+            keyboardBar.showArpPicker (anchor, area);
+            break;
+        case 1:
+            keyboardBar.reloadUserChords();
+            keyboardBar.showPicker (keyboardBar.makeChordPicker(), *anchor, area);
+            break;
+        case 2:
+            keyboardBar.reloadUserScales();
+            keyboardBar.showPicker (keyboardBar.makeScalePicker(), *anchor, area);
+            break;
+        default:
+            break;
     }
-    if (! allowed)
-        return;
-    if (kind == 1)
-    {
-        keyboardBar.reloadUserChords();
-        keyboardBar.showPicker (keyboardBar.makeChordPicker(),
-                                anchor != nullptr ? *anchor : keyboardBar.getChordReadout(), area);
-        return;
-    }
-    keyboardBar.reloadUserScales();
-    keyboardBar.showPicker (keyboardBar.makeScalePicker(), anchor != nullptr ? *anchor : keyboardBar.getScaleChip(),
-                            area);
 }
 } // namespace varn

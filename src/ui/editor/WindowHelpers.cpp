@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/KnobCell.h"
+#include "ui/editor/AboutPanel.h"
 #include "ui/editor/EditorGeometry.h"
 
 #include <array>
@@ -268,8 +269,12 @@ void NativeEditor::setSettingsOpen (bool open)
         settingsChip->setToggleState (open, juce::dontSendNotification);
     if (open)
     {
-        if (links.settingsRefreshOnOpen)
-            links.settingsRefreshOnOpen();
+        // The sheet shows what the processor holds now, whatever changed while it was closed.
+        systemPage.refreshTooltipSelection();
+        systemPage.fxVisualsSelector().setSelected (processor.getFxVisualsMode()); // repaints on a change
+        systemPage.refreshMidiMap();
+        systemPage.refreshChipTexts();
+        systemPage.refreshRandomiser();
         layoutChildren();
         settingsOverlay.setVisible (true);
         settingsOverlay.toFront (false);
@@ -284,6 +289,8 @@ void NativeEditor::setSettingsOpen (bool open)
         if (focusInside)
             grabKeyboardFocus();
     }
+    // The sheet's own visibility stays on; its load readout runs only while the overlay shows it.
+    systemPage.updateTimer();
     content.repaint (settingsOverlay.getBounds());
 }
 
@@ -304,8 +311,7 @@ void NativeEditor::applyTooltipSettings()
         else
             tooltipWindow = std::make_unique<juce::TooltipWindow> (&content, tipDelayMs);
     }
-    if (links.settingsRefreshTooltipSelection)
-        links.settingsRefreshTooltipSelection();
+    systemPage.refreshTooltipSelection();
 }
 
 // ---- press listeners --------------------------------------------------------------------------
@@ -349,19 +355,11 @@ void NativeEditor::FieldFocusReleaser::mouseDown (const juce::MouseEvent& e)
 void NativeEditor::installWindowHelpers()
 {
     content.addChildComponent (settingsOverlay);
-    settingsOverlay.addAndMakeVisible (systemPage);
     content.addAndMakeVisible (focusRing);
     content.addMouseListener (&opPressSelect, true);
     content.addMouseListener (&focusRing, true);
     content.addMouseListener (&fieldFocusReleaser, true);
 
-    settingsOverlay.onDismiss = [this]
-    {
-        if (links.settingsCloseAboutPanel && links.settingsCloseAboutPanel())
-            return;
-        setSettingsOpen (false);
-    };
-    settingsOverlay.passThrough = [this] (juce::Point<int> p) { return isOverSettingsChip (p); };
 
     if (auto* tooltips = processor.parameters.getParameter ("global.tooltips"))
     {
@@ -381,5 +379,32 @@ void NativeEditor::installWindowHelpers()
     {
         applyTooltipSettings();
     }
+}
+void NativeEditor::installSettingsSheet()
+{
+    settingsOverlay.addAndMakeVisible (systemPage);
+    settingsOverlay.onDismiss = [this]
+    {
+        // An about page open inside the sheet goes first; the next dismissal closes the sheet.
+        if (systemPage.getAboutPanel().isVisible())
+        {
+            systemPage.closeAboutPage();
+            return;
+        }
+        setSettingsOpen (false);
+    };
+    settingsOverlay.passThrough = [this] (juce::Point<int> p) { return isOverSettingsChip (p); };
+    systemPage.onClose = [this] { setSettingsOpen (false); };
+    systemPage.onTooltipDelayChanged = [this] { applyTooltipSettings(); };
+    attachSettingsChip (&header.settingsChip);
+}
+
+void NativeEditor::clearSettingsSheet()
+{
+    attachSettingsChip (nullptr);
+    settingsOverlay.onDismiss = nullptr;
+    settingsOverlay.passThrough = nullptr;
+    systemPage.onClose = nullptr;
+    systemPage.onTooltipDelayChanged = nullptr;
 }
 } // namespace varn

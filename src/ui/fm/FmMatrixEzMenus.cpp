@@ -2,6 +2,7 @@
 #include "ui/base/ParameterMenu.h"
 #include "ui/fm/FmMatrixEz.h"
 #include "ui/osc/KeyMod.h"
+#include "ui/osc/OscClipboard.h"
 
 // The right-click menus of the EZ view's cards: the card menu, the level menu of a fader and
 // the REMOVE menu of a card's rows. Each is built fresh, shown asynchronously, and answered
@@ -93,9 +94,7 @@ void FmMatrixEz::showRemoveMenu (int op)
 void FmMatrixEz::buildCardMenu (juce::PopupMenu& menu, int op, MenuKeys& keysOut)
 {
     menu.setLookAndFeel (&getLookAndFeel());
-    // The operator's own items (copy, paste, envelope copy) belong to the oscillator panels'
-    // operator menu; until it exists the menu heads the card's rows with the operator's name.
-    menu.addSectionHeader ("OSC " + ez::operatorLetter (op));
+    oscContextMenu (menu, &getLookAndFeel(), op);
     if (store == nullptr)
         return;
     const auto rows = rowsOfCard (op);
@@ -114,6 +113,8 @@ void FmMatrixEz::buildCardMenu (juce::PopupMenu& menu, int op, MenuKeys& keysOut
 
 void FmMatrixEz::performCardMenuItem (int op, int itemId, const MenuKeys& keys)
 {
+    if (performOscMenuItem (processor, op, itemId))
+        return;
     if (store == nullptr)
         return;
     if (itemId == item::removeAllRows)

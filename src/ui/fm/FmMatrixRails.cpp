@@ -7,6 +7,7 @@
 #include "ui/base/ParameterMenu.h"
 #include "ui/fm/FmMatrixSection.h"
 #include "ui/osc/KeyMod.h"
+#include "ui/osc/OscClipboard.h"
 
 #include <cmath>
 
@@ -181,9 +182,7 @@ juce::PopupMenu FmMatrixSection::buildOperatorMenu (int op, const juce::String& 
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
-    // The operator's copy and paste items belong to the oscillator panels' operator menu;
-    // until it exists the menu is headed by the operator's name.
-    menu.addSectionHeader ("OSC " + letterOf (op));
+    oscContextMenu (menu, &getLookAndFeel(), op);
     if (auto* store = getStore())
     {
         bool first = true;
@@ -203,8 +202,10 @@ juce::PopupMenu FmMatrixSection::buildOperatorMenu (int op, const juce::String& 
     return menu;
 }
 
-void FmMatrixSection::performOperatorMenuItem (int, int itemId, const FmMatrixEz::MenuKeys& keys)
+void FmMatrixSection::performOperatorMenuItem (int op, int itemId, const FmMatrixEz::MenuKeys& keys)
 {
+    if (performOscMenuItem (processor, op, itemId))
+        return;
     auto* store = getStore();
     if (store == nullptr)
         return;

@@ -43,16 +43,30 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
         };
         c.header.onSelect = [this] (int stack)
         {
-            shownStack = stack;
-            applyStackViewMode();
+            stack = juce::jlimit (0, numStacks - 1, stack);
+            setFocusedStack (stack);
+            if (stack != shownStack)
+            {
+                shownStack = stack;
+                applyStackViewMode();
+            }
         };
+        c.header.onPowerToggle = [this, k] { toggleStackPower (k); };
+        c.header.onPowerMenu = [this, k] { showStackPowerMenu (k); };
+        c.header.onPowerChanged = [this] (int) { updateVeils(); };
+        c.header.onDropSlot = [this, k] (int slot)
+        {
+            if (isCopyKeyDown())
+                copyUnit (slot, k, endOfStack);
+            else
+                moveUnit (slot, k, endOfStack);
+        };
+        c.header.onDropType = [this, k] (int type) { addUnit (type, k, endOfStack); };
         c.addRow.isPoolFull = [this] { return poolFull; };
+        c.addRow.onClick = [this] (int stack) { showAddMenu (stack); };
         const auto powerId = "fx.stack" + juce::String (k) + ".on";
         if (auto* param = tree.getParameter (powerId))
-        {
-            c.power = std::make_unique<juce::ParameterAttachment> (*param, [this] (float) { updateVeils(); }, nullptr);
-            c.power->sendInitialUpdate();
-        }
+            c.header.attachPower (*param);
         c.tap.onDown = [this, k] { setFocusedStack (k); };
         c.header.addMouseListener (&c.tap, false);
         c.viewport.addMouseListener (&c.tap, true);
@@ -75,12 +89,28 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
             else if (command == 1001)
                 reloadFaceplates();
         };
+        strips[(size_t) s]->onTypeChosen = [this] (int slot, int type, bool byStrip) { onTypeChosen (slot, type, byStrip); };
+        strips[(size_t) s]->onDuplicate = [this, s] { duplicateUnit (s); };
+        strips[(size_t) s]->onDragOverStrip = [this, s] (const juce::String& d, juce::Point<int> p)
+        {
+            auto& st = *strips[(size_t) s];
+            dragOverColumn (d, p + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
+        };
+        strips[(size_t) s]->onDropOnStrip = [this, s] (const juce::String& d, juce::Point<int> p)
+        {
+            auto& st = *strips[(size_t) s];
+            dropOnColumn (d, p + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
+        };
+        strips[(size_t) s]->onDragLeftStrip = [this] { dragLeftColumn(); };
     }
 
     addAndMakeVisible (paletteBand);
     addAndMakeVisible (modDock);
-    paletteBand.setInterceptsMouseClicks (false, false);
-    modDock.setInterceptsMouseClicks (false, false);
+    for (auto& block : paletteBand.blocks)
+    {
+        block->isPoolFull = [this] { return poolFull; };
+        block->onAdd = [this] (int type) { addUnit (type, multiView ? focusedStack : shownStack, endOfStack); };
+    }
 
     applyStackViewMode();
 
@@ -96,6 +126,8 @@ FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
     stopTimer();
+    dragScroller.stopTimer();
+    copyKeyPoller.stopTimer();
     feedTimer.stopTimer();
     setFeedsActive (false);
     for (auto& c : columns)
@@ -147,6 +179,8 @@ void FxPage::applyStackViewMode()
     if (paletteNarrow != ! multiView)
     {
         paletteNarrow = ! multiView;
+        paletteBand.narrow = paletteNarrow;
+        paletteBand.layoutBlocks();
         repaint();
     }
     modDock.setVisible (multiView);
@@ -154,9 +188,9 @@ void FxPage::applyStackViewMode()
     {
         auto& c = *columns[(size_t) k];
         const bool tab = ! multiView, shown = shownStack == k;
-        if (c.header.tab != tab || c.header.shown != shown)
+        if (c.header.tabMode != tab || c.header.shown != shown)
         {
-            c.header.tab = tab;
+            c.header.tabMode = tab;
             c.header.shown = shown;
             c.header.repaint();
         }
@@ -192,8 +226,7 @@ void FxPage::updateVeils()
         if (columns[(size_t) k] == nullptr) // the power attachment's first update runs while the columns are built
             continue;
         auto& c = *columns[(size_t) k];
-        auto* param = tree.getParameter ("fx.stack" + juce::String (k) + ".on");
-        const bool off = param != nullptr && param->getValue() < 0.5f;
+        const bool off = ! c.header.powerOn;
         c.veil.setVisible (off && c.viewport.isVisible());
         if (c.veil.isVisible())
             c.veil.toFront (false);
@@ -304,6 +337,7 @@ void FxPage::visibilityChanged()
     else
     {
         stopTimer();
+        dragScroller.stopTimer();
         feedTimer.stopTimer();
         setFeedsActive (false);
     }

@@ -8,6 +8,8 @@
 // shown) or one stack at a time with the headers as tabs. Message thread only.
 
 #include "ui/base/TipRegions.h"
+#include "ui/fx/FxModDock.h"
+#include "ui/fx/FxPalette.h"
 #include "ui/fx/FxSlotStrip.h"
 #include "ui/fx/FxStackParts.h"
 
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PALIXAudioProcessor;
 
@@ -51,11 +54,18 @@ public:
         }
     };
 
-    struct ChainList : public juce::Component
+    // The column's scrolled content; a drop target for unit and palette drags.
+    struct ChainList : public juce::Component, public juce::DragAndDropTarget
     {
         ChainList (FxPage& p, int k) : page (p), stack (k) {}
         FxPage& page;
         const int stack;
+
+        bool isInterestedInDragSource (const SourceDetails& details) override;
+        void itemDragMove (const SourceDetails& details) override;
+        void itemDragExit (const SourceDetails& details) override;
+        void itemDropped (const SourceDetails& details) override;
+        void paintOverChildren (juce::Graphics& g) override;
     };
 
     struct Column
@@ -67,7 +77,6 @@ public:
         StackHeader header;
         AddRow addRow;
         StackVeil veil;
-        std::unique_ptr<juce::ParameterAttachment> power;
     };
 
     // Set by the editor shell, then applyStackViewMode.
@@ -79,6 +88,82 @@ public:
     void setFocusedStack (int k);
     void assignStacks();
     void layoutStacks();
+    // Stack power and the add menu.
+    void toggleStackPower (int k);
+    void showStackPowerMenu (int k);
+    void showAddMenu (int k);
+    juce::PopupMenu buildAddMenu() const;
+
+    // The rack edits. Positions are insertion indices within a stack; anything above the
+    // stack's unit count means its end.
+    static constexpr int endOfStack = 0x100000;
+    struct PendingInsert
+    {
+        int stack = -1;
+        int position = 0;
+    };
+    struct StackLayout
+    {
+        std::vector<int> slots;
+        int bound0 = 0, bound1 = 0;
+        int start (int k) const { return k <= 0 ? 0 : (k == 1 ? bound0 : bound1); }
+        int end (int k) const { return k <= 0 ? bound0 : (k == 1 ? bound1 : (int) slots.size()); }
+    };
+    struct SlotTarget
+    {
+        int slot = -1;
+        int bound0 = 0, bound1 = 0;
+    };
+    bool addUnit (int type, int stack, int position);
+    void moveUnit (int slot, int stack, int position);
+    bool copyUnit (int source, int stack, int position);
+    StackLayout stackLayout (int leaveOut) const;
+    static SlotTarget insertionTarget (int slot, const StackLayout& layout, int stack, int index);
+    SlotTarget moveTarget (int slot, int stack, int position) const;
+    void applySlotMove (int from, int to, int bound0, int bound1);
+    void revealSlot (int slot);
+    static bool isCopyKeyDown();
+    PendingInsert pendingInsert;
+
+    // Drags over the stack columns: the insertion line where a drop would land.
+    struct DropIndicator
+    {
+        int stack = -1;
+        int position = 0;
+        int lineY = 0;
+        bool refused = false;
+        bool atEnd = false;
+        bool copy = false;
+        bool operator== (const DropIndicator&) const = default;
+    };
+    struct DragScroller : public juce::Timer
+    {
+        explicit DragScroller (FxPage& p) : page (p) {}
+        void timerCallback() override;
+        FxPage& page;
+    };
+    struct CopyKeyPoller : public juce::Timer
+    {
+        explicit CopyKeyPoller (FxPage& p) : page (p) {}
+        void timerCallback() override;
+        FxPage& page;
+    };
+    void dragOverColumn (const juce::String& description, juce::Point<int> position, int stack);
+    void dropOnColumn (const juce::String& description, juce::Point<int> position, int stack);
+    void dragLeftColumn();
+    DropIndicator computeDropIndicator (const juce::String& description, juce::Point<int> position, int stack) const;
+    void setDropIndicator (const DropIndicator& line);
+    juce::Rectangle<int> dropIndicatorBounds (const DropIndicator& line) const;
+    void paintDropIndicator (juce::Graphics& g, int stack);
+    DropIndicator dropLine;
+    juce::String dragDescription;
+    juce::Point<int> lastDragPosition;
+    int dragStack = -1;
+    bool dragCopyKey = false;
+    int scrollStack = -1;
+    DragScroller dragScroller { *this };
+    CopyKeyPoller copyKeyPoller { *this };
+
     // The page refresh: bypass states, label rows, layout and the pool badge.
     void timerCallback() override;
 
@@ -109,8 +194,8 @@ public:
 
     FxSlotStrip& strip (int s) { return *strips[(size_t) s]; }
     Column& column (int k) { return *columns[(size_t) k]; }
-    juce::Component& palette() { return paletteBand; }
-    juce::Component& dock() { return modDock; }
+    FxPalette& palette() { return paletteBand; }
+    FxModDock& dock() { return modDock; }
 
     // Column k's left edge and width for the page's width; the column height Hc.
     int columnX (int k) const;
@@ -124,8 +209,12 @@ public:
     void visibilityChanged() override;
     void visitRegions (const Visitor& visit) override;
 
-private:
     void updateVeils();
+
+private:
+    void onTypeChosen (int slot, int type, bool byStrip);
+    void duplicateUnit (int slot);
+    void rackEditDone (int stack, int position, int fallbackSlot);
     int visualsLevelOf (int slot) const;
     bool wantsScope (const FxSlotStrip& strip) const;
     void takeScopeFrames (FxSlotStrip& strip, int sourceSlot);
@@ -135,7 +224,8 @@ private:
     juce::AudioProcessorValueTreeState& tree;
     std::array<std::unique_ptr<Column>, numStacks> columns;
     std::array<std::unique_ptr<FxSlotStrip>, numSlots> strips;
-    juce::Component paletteBand, modDock;
+    FxPalette paletteBand;
+    FxModDock modDock;
     std::atomic<float>* stackBound0 = nullptr;
     std::atomic<float>* stackBound1 = nullptr;
     bool paletteNarrow = false;

@@ -1,4 +1,5 @@
 #include "ui/fx/FxSlotStrip.h"
+#include "ui/fx/ResonatorEditor.h"
 
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/FxSlot.h"
@@ -183,6 +184,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
 
     addChildComponent (visual);
     initModeTabs();
+    attachResonatorParams();
     addChildComponent (bypTag);
 
     handleTypeChanged();
@@ -582,6 +584,7 @@ void FxSlotStrip::rebuildKnobLayout()
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshResonatorOverlay();
     placeBypassTag();
 }
 

@@ -252,6 +252,9 @@ public:
         bool valid = false;
     };
 
+    // The RESONATOR unit's editor over its live visual (ResonatorEditor.h).
+    class ResOverlay;
+
     // Two tabs drawn over the live visual that switch a unit's mode (trigger source, DEGRADE
     // engine, GATER mode, PITCH mode).
     class DegOverlay : public juce::Component, public tips::Regions
@@ -402,6 +405,26 @@ public:
     palix::EqBands eqBandsCopy;
     palix::ResonatorModel resonatorCopy;
     int hoveredResonator = -1;
+
+    // The RESONATOR editor over the visual and its edits (ResonatorControls.cpp).
+    std::unique_ptr<ResOverlay> resOverlay;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> resonatorAttachments;
+    palix::ResonatorModel resonatorDragBefore;
+    bool learnArmed = false, learnKeysSeen = false;
+    juce::String knobParamId (int lane) const { return prefix + "p" + juce::String (lane); }
+    bool isResonatorShown() const;
+    bool isModeSwitchOn() const;
+    void attachResonatorParams();
+    void refreshResonatorOverlay();
+    void refreshResonatorTitle();
+    float resonatorFreqNorm() const;
+    void dragResonatorFreq (float hz);
+    void endResonatorFreqDrag();
+    void commitResonatorResult (bool made);
+    void applyResonatorAction (int id, int argument);
+    void resetResonatorControl (int id);
+    // The feed tick's part: ring levels and LEARN FROM KEYS from the slot's live state.
+    void pushResonatorFrame();
     std::shared_ptr<const palix::IrWave> sharedIr;
 
     PlateLook plateLook;
@@ -435,7 +458,7 @@ public:
     bool isKnobInert (int type, int knobIndex) const;
     KnobLabelRow currentLabelRow() const;
     juce::String knobTip (int type, int knobIndex, const juce::String& caption) const;
-    juce::String resonatorTitle() const { return "RESONATORS"; }
+    juce::String resonatorTitle() const;
     int resonatorTitleIndex = -1;
     bool knobBuildGuard = false;
 
@@ -469,6 +492,7 @@ public:
     };
     void dragParameter (ParameterDrag& drag, int control, int lane, float value, const juce::String& stepName);
     void endParameterDrag (ParameterDrag& drag);
+    ParameterDrag resonatorFreqDrag; // the FREQ handle of the RESONATOR editor
     // A lane set in one go (reset, toggle) as one named step; false when it changed nothing.
     bool setLaneInOneStep (int lane, float value, const juce::String& stepName);
     // Model commits: with commit set one named step against `before` (none when equal),

@@ -276,6 +276,7 @@ void FxSlotStrip::syncFromModel()
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshResonatorOverlay();
 }
 
 //==============================================================================
@@ -292,6 +293,7 @@ void FxSlotStrip::pushFeedFrame (const fxfeed::SlotFeedFrame& frame)
     visual.engineRecord = &unit.resonatorDisplay;
     visual.stutterRecord = &unit.stutterDisplay;
     visual.applyFeedFrame (frame);
+    pushResonatorFrame();
 }
 
 juce::Rectangle<int> FxSlotStrip::meterBarRect (bool right) const

@@ -8,6 +8,8 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/CallOut.h"
 #include "ui/base/DrawKit.h"
+#include "ui/osc/SamplePanel.h"
+#include "ui/osc/WaveFramePicker.h"
 
 namespace varn
 {
@@ -17,18 +19,6 @@ namespace
 
     constexpr int sampleSource = 5, granularSource = 6, wavetableSource = 7;
 } // namespace
-
-HarmonicSection::FramePickerOpener& HarmonicSection::framePickerOpener()
-{
-    static FramePickerOpener opener;
-    return opener;
-}
-
-HarmonicSection::SeveralWavsImporter& HarmonicSection::severalWavsImporter()
-{
-    static SeveralWavsImporter importer;
-    return importer;
-}
 
 userwave::Wave HarmonicSection::currentWave() const
 {
@@ -66,7 +56,7 @@ void HarmonicSection::showMessage (const juce::String& title, const juce::String
 
 void HarmonicSection::closeBoxes()
 {
-    for (auto* box : { messageBox.getComponent(), saveBox.getComponent(), shapeBox.getComponent() })
+    for (auto* box : { messageBox.getComponent(), saveBox.getComponent(), shapeBox.getComponent(), wavChoiceBox.getComponent() })
         if (box != nullptr)
         {
             box->setLookAndFeel (nullptr);
@@ -208,12 +198,52 @@ void HarmonicSection::importWaveFiles (const juce::Array<juce::File>& files)
         importWaveFile (files.getFirst());
         return;
     }
-    if (auto& importer = severalWavsImporter(); importer != nullptr)
+    if (wavChoiceBox != nullptr)
+        return;
+    int wavCount = 0;
+    for (const auto& f : files)
+        wavCount += f.hasFileExtension ("wav") ? 1 : 0;
+    if (onWavChoice != nullptr)
     {
-        importer (*this, files);
+        onWavChoice (wavCount, sourceType() == wavetableSource);
         return;
     }
-    importWaveFile (files.getFirst());
+    auto alert = showWavImportChoice (*this, wavCount, osc, sourceType() == wavetableSource);
+    wavChoiceBox = alert.get();
+    juce::Component::SafePointer<HarmonicSection> safe (this);
+    const int target = osc;
+    alert.release()->enterModalState (true, juce::ModalCallbackFunction::create ([safe, files, target] (int result)
+                                                                                 {
+                                                                                     if (safe != nullptr)
+                                                                                         safe->applyWavImportChoice (files, target, result);
+                                                                                 }),
+                                      true);
+}
+
+void HarmonicSection::applyWavImportChoice (const juce::Array<juce::File>& files, int target, int choice)
+{
+    if ((choice != 1 && choice != 2) || files.isEmpty() || target < 0 || target > 3)
+        return;
+    if (target != osc)
+        setSelectedOsc (target);
+    pushFirst();
+    const bool intoOsc = choice == 1;
+    lastWavImport = intoOsc ? importWavsIntoOscs (processor, files, osc) : importWavsAsWavetable (processor, files, osc);
+    lastWaveImportFolder() = files.getFirst().getParentDirectory().getFullPathName();
+    pullHarmonics();
+    repaint();
+
+    const auto& r = lastWavImport;
+    const bool onlyLongSamples = r.imported == 0 && r.longSamples > 0 && r.longSamples == r.unreadable.size() && r.noRoom.isEmpty();
+    if (onlyLongSamples)
+    {
+        // Nothing was a wave: the user dropped recordings, so the first one becomes the sample.
+        loadAsSample (juce::File (r.firstLongSample));
+        return;
+    }
+    const auto summary = wavImportSummary (r, intoOsc);
+    if (summary.isNotEmpty())
+        showMessage (r.imported > 0 ? "Import finished" : "Import failed", summary);
 }
 
 void HarmonicSection::importAsWavetable (int target, const TablePtr& table)
@@ -232,12 +262,9 @@ void HarmonicSection::openFramePicker (const TablePtr& table)
 {
     if (table == nullptr)
         return;
-    if (auto& opener = framePickerOpener(); opener != nullptr)
-    {
-        opener (*this, table);
-        return;
-    }
-    importAsWavetable (osc, table);
+    pushFirst();
+    // Picked frames go through the section's own edit path, so its bars follow at once.
+    framePicker = openWaveFramePicker (processor, *this, waveCombo.getBounds(), table, osc, waveApplier());
 }
 
 void HarmonicSection::loadAsSample (const juce::File& file)
@@ -299,8 +326,10 @@ void HarmonicSection::filesDropped (const juce::StringArray& files, int, int)
     {
         case Action::samplePanel:
             // The shown SAMPLE or GRANULAR panel takes the file as it is (the source stays).
-            if (! processor.loadOperatorSampleWithUndo (osc, route.file.getFullPathName()))
-                showMessage ("Import failed", route.file.getFileName() + u8 (" · not a readable WAV / AIFF / FLAC file"));
+            if (auto* samples = dynamic_cast<SamplePanel*> (sourcePanel.get()))
+                samples->loadSampleFile (route.file);
+            else
+                loadAsSample (route.file);
             break;
         case Action::sample: loadAsSample (route.file); break;
         case Action::severalFiles: importWaveFiles (route.files); break;

@@ -7,6 +7,7 @@
 #include "ui/base/DrawKit.h"
 #include "ui/base/ModDropSlider.h"
 #include "ui/harmonics/UserWaveFiles.h"
+#include "ui/osc/SourcePanelHost.h"
 
 #include <cmath>
 
@@ -56,12 +57,6 @@ juce::String HarmonicSection::tipFor (const juce::String& title)
         if (title == name)
             return joinWithTipSeparator (title, u8 (help));
     return {};
-}
-
-HarmonicSection::SourcePanelMaker& HarmonicSection::sourcePanelMaker()
-{
-    static SourcePanelMaker maker;
-    return maker;
 }
 
 //==============================================================================
@@ -285,7 +280,12 @@ void HarmonicSection::paintChrome (juce::Graphics& g)
         return;
     }
     if (special)
-        return; // the source panel paints its own face
+    {
+        // The panel draws only its live parts; its static face is part of the section's chrome.
+        if (sourcePanel != nullptr)
+            paintSourcePanelChrome (sourceType(), g, panelArea().toFloat());
+        return;
+    }
 
     wellIn ({ 286, 42, 74, 14 });
     const float barH = (float) barHeight();

@@ -24,6 +24,7 @@
 #include "ui/harmonics/UserShapes.h"
 #include "ui/harmonics/VoicingPanel.h"
 #include "ui/harmonics/WaveImport.h"
+#include "ui/osc/WavImport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -255,6 +256,9 @@ public:
     using TablePtr = waveimport::TablePtr;
     // Receives every result the section tells the user; without it an alert shows it.
     std::function<void (const juce::String& title, const juce::String& text)> onMessage;
+    // How several WAVs ask INTO OSC / AS ONE WAVETABLE; the styled alert when empty. The answer
+    // comes back through applyWavImportChoice.
+    std::function<void (int wavCount, bool wavetableDefault)> onWavChoice;
     void showMessage (const juce::String& title, const juce::String& text);
     // SAVE WAVE: the name box; its answer goes to finishSaveWave.
     void saveUserWave();
@@ -289,13 +293,12 @@ public:
     bool saveWaveAsUserShape (const juce::String& name);
     juce::AlertWindow* getShapeBox() noexcept { return shapeBox.getComponent(); }
 
-    // The frame picker and the import of several WAVs at once belong to the oscillator panels,
-    // which install them here. Without a picker a table of several frames becomes the osc's
-    // user wavetable; without the several-files import only the first file is imported.
-    using FramePickerOpener = std::function<void (HarmonicSection&, const TablePtr&)>;
-    static FramePickerOpener& framePickerOpener();
-    using SeveralWavsImporter = std::function<void (HarmonicSection&, const juce::Array<juce::File>&)>;
-    static SeveralWavsImporter& severalWavsImporter();
+    // Several WAVs at once: the INTO OSC / AS ONE WAVETABLE answer (1, 2; 0 = cancel) for the
+    // osc that was selected when they arrived.
+    void applyWavImportChoice (const juce::Array<juce::File>& files, int osc, int choice);
+    juce::AlertWindow* getWavChoiceBox() noexcept { return wavChoiceBox.getComponent(); }
+    const WavImportResult& getLastWavImport() const noexcept { return lastWavImport; }
+    juce::Component* getFramePicker() noexcept { return framePicker.getComponent(); }
 
     // ---- the header row -------------------------------------------------------------
     juce::Array<int> waveStepOrder();
@@ -335,11 +338,6 @@ public:
     VarnKnobCell* getWidthCell() noexcept { return widthCell.get(); }
     juce::Component* getSourcePanel() noexcept { return sourcePanel.get(); }
     int getPanelOsc() const noexcept { return panelOsc; }
-
-    // Makes the panel of a special source (1..7) for the osc; the oscillator panels install
-    // their maker here. Without one the content area stays empty.
-    using SourcePanelMaker = std::function<std::unique_ptr<juce::Component> (PALIXAudioProcessor&, int type, int osc)>;
-    static SourcePanelMaker& sourcePanelMaker();
 
     juce::Colour oscColour() const;
     juce::String letter() const { return juce::String::charToString ((juce::juce_wchar) ('A' + osc)); }
@@ -385,6 +383,9 @@ private:
     void setSource (int type);
     void pushFirst();
     void buildSourcePanel (int type);
+    // The meter timer of an AUDIO IN panel and the animation timer of a SAMPLE panel follow
+    // their visibility.
+    void syncSourcePanelTimers();
     void placeCells (int top);
     void repaintGlyph();
     void repaintScreen();
@@ -429,7 +430,9 @@ private:
 
     bool dropOverlay = false;
     std::unique_ptr<juce::FileChooser> chooser;
-    juce::Component::SafePointer<juce::AlertWindow> messageBox, saveBox, shapeBox;
+    juce::Component::SafePointer<juce::AlertWindow> messageBox, saveBox, shapeBox, wavChoiceBox;
+    juce::Component::SafePointer<juce::Component> framePicker;
+    WavImportResult lastWavImport;
     std::vector<UserShape> userShapes;
     waveimport::WaveApplier waveApplier();
     userwave::Wave currentWave() const;

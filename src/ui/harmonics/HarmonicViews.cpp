@@ -10,6 +10,10 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Styling.h"
+#include "ui/osc/AudioInPanel.h"
+#include "ui/osc/SamplePanel.h"
+#include "ui/osc/SourcePanelHost.h"
+#include "ui/osc/WavetablePanel.h"
 
 #include <cmath>
 
@@ -109,6 +113,8 @@ void HarmonicSection::refreshViewTabs()
     {
         sourcePanel->setBounds (area);
         sourcePanel->setVisible (view == viewSound || view == viewPhase);
+        if (view == viewSettings)
+            syncSourcePanelTimers();
     }
 
     invalidateChrome (*this);
@@ -346,12 +352,24 @@ void HarmonicSection::setSourceType (int type)
 
 void HarmonicSection::buildSourcePanel (int type)
 {
-    if (auto& maker = sourcePanelMaker(); maker != nullptr)
-        sourcePanel = maker (processor, type, osc);
+    sourcePanel = makeSourcePanel (processor, osc, type);
     if (sourcePanel == nullptr)
         return;
+    if (auto* table = dynamic_cast<WavetablePanel*> (sourcePanel.get()))
+        table->onImportWav = [this] { chooseWaveImport(); };
+    if (auto* samples = dynamic_cast<SamplePanel*> (sourcePanel.get()))
+        samples->refuseFileDrops = [this] { return waveCombo.isExternalDragRunning(); };
     addAndMakeVisible (*sourcePanel);
     sourcePanel->setBounds (panelArea());
+    syncSourcePanelTimers();
+}
+
+void HarmonicSection::syncSourcePanelTimers()
+{
+    if (auto* audioIn = dynamic_cast<AudioInPanel*> (sourcePanel.get()))
+        audioIn->syncMeterTimer();
+    if (auto* samples = dynamic_cast<SamplePanel*> (sourcePanel.get()))
+        samples->syncAnimationTimer();
 }
 
 void HarmonicSection::pullHarmonics()
@@ -503,6 +521,10 @@ void HarmonicSection::timerCallback()
 
     if (voicingPanel != nullptr && view == viewVoicing && isShowing())
         voicingPanel->getBoard().updateSoundingSlots (processor.voicingSlotMask.load (std::memory_order_relaxed) & 0xffffu);
+
+    syncSourcePanelTimers();
+    if (auto* poll = sourcePanelPoll (sourcePanel.get()))
+        poll->syncToVisibility();
 
     if (oscHasBinRows && ! barsHidden())
     {

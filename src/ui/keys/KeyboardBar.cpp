@@ -383,6 +383,21 @@ void KeyboardBar::toggleStage (juce::ParameterAttachment* attachment, juce::Rang
 KeyboardBar::~KeyboardBar()
 {
     stopTimer();
+    // An open picker or popup goes with the bar, and its box is closed: nothing of it may
+    // wait for the message loop while the processor it reads may be gone.
+    for (auto& frame : callOutFrames)
+    {
+        if (auto* f = frame.getComponent())
+        {
+            f->release();
+            if (auto* box = f->getParentComponent())
+            {
+                box->setVisible (false);
+                box->exitModalState (0);
+            }
+        }
+    }
+    callOutFrames.clear();
     // An open name dialog or message must never call back into a bar that is gone.
     if (auto* dialog = openDialog.getComponent())
     {
@@ -593,7 +608,7 @@ void KeyboardBar::mouseDown (const juce::MouseEvent& e)
     glideKeyDown = true;
     repaint (1061, 39, 28, 23);
     if (auto* curve = parameter ("voice.glideCurve"))
-        showCallOutInEditor (std::make_unique<GlideCurvePopup> (curve), *this, glideKeyArea().toNearestInt(), nullptr);
+        openCallOutOf (std::make_unique<GlideCurvePopup> (curve), *this, glideKeyArea().toNearestInt(), nullptr);
 }
 
 void KeyboardBar::mouseUp (const juce::MouseEvent&)

@@ -217,7 +217,7 @@ void KeyboardBar::showArpPicker (juce::Component* anchor, juce::Rectangle<int> a
     auto& target = anchor != nullptr ? *anchor : static_cast<juce::Component&> (arpModeChip);
     if (area.getWidth() <= 0 || area.getHeight() <= 0)
         area = target.getLocalBounds();
-    if (showCallOutInEditor (std::move (picker), target, area, this) == nullptr)
+    if (openCallOutOf (std::move (picker), target, area, this) == nullptr)
         openArpPicker = nullptr;
 }
 } // namespace varn

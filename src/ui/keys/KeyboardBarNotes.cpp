@@ -11,6 +11,8 @@
 #include "ui/base/UserLibraryFiles.h"
 #include "ui/keys/TilePicker.h"
 
+#include <algorithm>
+
 namespace varn
 {
 namespace
@@ -422,6 +424,42 @@ void KeyboardBar::saveScaleAs (const juce::String& typedName)
 }
 
 // ---- pickers ----------------------------------------------------------------------------------
+KeyboardBar::CallOutFrame::CallOutFrame (std::unique_ptr<juce::Component> p) : popup (std::move (p))
+{
+    setInterceptsMouseClicks (false, true);
+    if (popup != nullptr)
+    {
+        popup->setTopLeftPosition (0, 0);
+        setSize (popup->getWidth(), popup->getHeight());
+        addAndMakeVisible (*popup);
+    }
+}
+
+void KeyboardBar::CallOutFrame::childBoundsChanged (juce::Component* child)
+{
+    if (child != nullptr && child == popup.get())
+        setSize (child->getWidth(), child->getHeight());
+}
+
+void KeyboardBar::CallOutFrame::release() { popup.reset(); }
+
+juce::CallOutBox* KeyboardBar::openCallOutOf (std::unique_ptr<juce::Component> popup, juce::Component& anchor,
+                                              juce::Rectangle<int> area, juce::Component* watched)
+{
+    if (popup == nullptr)
+        return nullptr;
+    auto frame = std::make_unique<CallOutFrame> (std::move (popup));
+    juce::Component::SafePointer<CallOutFrame> safeFrame (frame.get());
+    auto* box = showCallOutInEditor (std::move (frame), anchor, area, watched);
+    if (box == nullptr)
+        return nullptr;
+    callOutFrames.erase (std::remove_if (callOutFrames.begin(), callOutFrames.end(),
+                                         [] (const auto& f) { return f == nullptr; }),
+                         callOutFrames.end());
+    callOutFrames.push_back (safeFrame);
+    return box;
+}
+
 void KeyboardBar::showPicker (std::unique_ptr<juce::Component> picker, juce::Component& anchor, juce::Rectangle<int> area)
 {
     if (picker == nullptr)
@@ -429,7 +467,7 @@ void KeyboardBar::showPicker (std::unique_ptr<juce::Component> picker, juce::Com
     if (area.getWidth() < 1 || area.getHeight() < 1)
         area = anchor.getLocalBounds();
     juce::Component::SafePointer<juce::Component> safePicker (picker.get());
-    auto* box = showCallOutInEditor (std::move (picker), anchor, area, nullptr);
+    auto* box = openCallOutOf (std::move (picker), anchor, area, nullptr);
     if (box == nullptr)
         return;
     openCallOut = box;

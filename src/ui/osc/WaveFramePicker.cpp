@@ -593,7 +593,7 @@ void WaveFramePicker::visitRegions (const Visitor& visit)
 
 //==============================================================================
 WaveFramePicker* openWaveFramePicker (PALIXAudioProcessor& processor, juce::Component& target, juce::Rectangle<int> area,
-                                      WaveFramePicker::TablePtr table, int osc)
+                                      WaveFramePicker::TablePtr table, int osc, waveimport::WaveApplier apply)
 {
     if (table == nullptr || table->frameCount < 2)
         return nullptr;
@@ -601,11 +601,11 @@ WaveFramePicker* openWaveFramePicker (PALIXAudioProcessor& processor, juce::Comp
     auto* p = &processor;
     juce::Component::SafePointer<juce::Component> owner (&target);
     const auto tableName = table->name;
-    auto frameImport = [p, op, tableName] (int frame, const float* a, const float* ph) {
+    auto frameImport = [p, op, tableName, apply = std::move (apply)] (int frame, const float* a, const float* ph) {
         userwave::Wave wave;
         std::copy (a, a + 256, wave.amps.begin());
         std::copy (ph, ph + 256, wave.phases.begin());
-        waveimport::importPickedFrame (*p, op, tableName, frame, wave);
+        waveimport::importPickedFrame (*p, op, tableName, frame, wave, apply);
     };
     auto tableImport = [p, op, table, owner] {
         const auto outcome = waveimport::importAsWavetable (*p, op, *table);

@@ -2,6 +2,7 @@
 
 #include "engine/voice/WavetableFile.h"
 #include "ui/base/TipRegions.h"
+#include "ui/harmonics/WaveImport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,6 +60,7 @@ public:
     static juce::Rectangle<float> targetRect (int target) noexcept;
 
     int getCurrentFrame() const noexcept { return currentFrame; }
+    const TablePtr& getTable() const noexcept { return table; }
     int getDefaultAction() const noexcept { return defaultAction; }
     bool isSilent() const noexcept { return silent; }
     bool isPreviewHeld() const noexcept { return previewHeld; }
@@ -116,7 +118,8 @@ private:
 // Opens the picker for the operator in a call-out inside the target's editor, pointing at the
 // area: its imports are the operator's named undo steps, its audition drives the processor's
 // audition player, the editor's on-screen keys stay playable, and it takes the keyboard focus.
-// Null when it could not be shown.
+// Null when it could not be shown. A picked frame goes through apply when one is given (an
+// editor that keeps its own copy of the wave), else straight to the processor.
 WaveFramePicker* openWaveFramePicker (PALIXAudioProcessor& processor, juce::Component& target, juce::Rectangle<int> area,
-                                      WaveFramePicker::TablePtr table, int osc);
+                                      WaveFramePicker::TablePtr table, int osc, waveimport::WaveApplier apply = {});
 } // namespace varn

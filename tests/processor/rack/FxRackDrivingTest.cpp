@@ -414,4 +414,11 @@ TEST (FxRackDriving, SnapshotFollowsEveryChangeOfItsInputsBlockByBlock)
     setSlot (h, 1, fxtype::phaser);
     h.render (256);
     EXPECT_EQ (p.fxSnapshot[1].type, fxtype::phaser);
+
+    // Long at rest (the parameters are then not read every block), a change still
+    // reaches the next block.
+    h.render (256 * 100);
+    ASSERT_TRUE (h.setNormalised ("fx.1.p2", 0.25f));
+    h.render (256);
+    EXPECT_FLOAT_EQ (p.fxSnapshot[1].values[2], 0.25f);
 }

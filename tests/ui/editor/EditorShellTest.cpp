@@ -7,6 +7,7 @@
 #include "support/MessagePump.h"
 #include "params/ParameterHelp.h"
 #include "ui/base/KnobCell.h"
+#include "ui/editor/AboutPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,11 @@ TEST_F (EditorShell, EachPanePlanShowsItsPagesAndChevrons)
         if (c.routeShown)
             EXPECT_EQ (ed.getRoutePage().getBounds(), c.route);
         EXPECT_EQ (ed.getContent().getWells(), c.wells);
-        EXPECT_EQ (ed.getActiveLeftTab(), c.leftMark);
-        EXPECT_EQ (ed.getActiveRightTab(), c.rightMark);
-        EXPECT_EQ (ed.getRouteFlags().showsChain, c.panes.paneL == 1);
-        EXPECT_EQ (ed.getRouteFlags().showsMatrix, c.matActive);
-        EXPECT_EQ (ed.getRouteFlags().matrixReduced, ! c.panes.paneMatFull);
+        EXPECT_EQ (ed.getHeaderBar().activeLeftTab, c.leftMark);
+        EXPECT_EQ (ed.getHeaderBar().activeRightTab, c.rightMark);
+        EXPECT_EQ (ed.getRoutePage().showChain, c.panes.paneL == 1);
+        EXPECT_EQ (ed.getRoutePage().showMatrix, c.matActive);
+        EXPECT_EQ (ed.getRoutePage().compactMatrix, ! c.panes.paneMatFull);
     }
 }
 
@@ -166,21 +167,6 @@ TEST_F (EditorShell, TheSamePlanTwiceKeepsTheChromeCache)
     EXPECT_FALSE (ed.getContent().getChromeHost().isValid());
 }
 
-TEST_F (EditorShell, PaneHooksHearOnlyChanges)
-{
-    auto& ed = open();
-    std::vector<std::pair<int, int>> marks;
-    int routeCalls = 0;
-    ed.links.headerMarksChanged = [&] (int l, int r) { marks.emplace_back (l, r); };
-    ed.links.routeFlagsChanged = [&] (bool, bool, bool) { ++routeCalls; };
-    ed.setPanes ({ 0, 0, 0, false }, false);
-    ed.setPanes ({ 2, 0, 1, false }, false);
-    ed.setPanes ({ 2, 0, 1, true }, false);
-    ed.setPanes ({ 1, 1, 0, true }, false);
-    EXPECT_EQ (marks, (std::vector<std::pair<int, int>> { { 1, -1 }, { 2, 1 } }));
-    EXPECT_EQ (routeCalls, 2);
-}
-
 TEST_F (EditorShell, ChevronsPaintTheirStates)
 {
     auto& ed = open();
@@ -209,28 +195,41 @@ TEST_F (EditorShell, ChevronsPaintTheirStates)
 TEST_F (EditorShell, SettingsOverlayOpensAndCloses)
 {
     auto& ed = open();
-    juce::TextButton chip;
-    ed.getContent().addAndMakeVisible (chip);
-    chip.setBounds (900, 18, 60, 18);
-    ed.attachSettingsChip (&chip);
-    int refreshes = 0;
-    ed.links.settingsRefreshOnOpen = [&] { ++refreshes; };
-
+    auto& chip = ed.getHeaderBar().settingsChip;
+    auto& sheet = ed.getSystemPage();
     auto& overlay = ed.getSettingsOverlay();
     EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (sheet.getParentComponent(), &overlay);
+
+    // What changed while the sheet was closed shows when it opens.
+    proc->setMidiChannel (5);
+    proc->setFxVisualsMode (2);
+    proc->setTipDelay (0);
     varn::test::click (chip);
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_TRUE (chip.getToggleState());
-    EXPECT_EQ (refreshes, 1);
+    EXPECT_EQ (sheet.midiChannel().text, "CH 5");
+    EXPECT_EQ (sheet.fxVisualsSelector().selected, 2);
+    EXPECT_EQ (sheet.tooltipsSelector().selected, 0);
     EXPECT_EQ (overlay.getBounds(), Rect (0, 0, 1129, 728));
-    EXPECT_EQ (ed.getSystemPage().getBounds(), Rect (40, 30, 1049, 668));
+    EXPECT_EQ (sheet.getBounds(), Rect (40, 30, 1049, 668));
     // The chip's clicks pass through to it; the dimmed area takes the rest.
-    EXPECT_FALSE (overlay.hitTest (910, 25));
+    const auto chipArea = ed.getContent().getLocalArea (&chip, chip.getLocalBounds());
+    EXPECT_FALSE (overlay.hitTest (chipArea.getCentreX(), chipArea.getCentreY()));
     EXPECT_TRUE (overlay.hitTest (10, 10));
 
     overlay.mouseDown (varn::test::mouseEventAt (overlay, { 10.0f, 10.0f }));
     EXPECT_FALSE (ed.isSettingsOpen());
     EXPECT_FALSE (chip.getToggleState());
+
+    // The chip again, and the sheet's own CLOSE SETTINGS key.
+    varn::test::click (chip);
+    varn::test::click (chip);
+    EXPECT_FALSE (ed.isSettingsOpen());
+    ed.setSettingsOpen (true);
+    sheet.getCloseKey().triggerClick();
+    varn::test::deliverPendingMessages();
+    EXPECT_FALSE (ed.isSettingsOpen());
 
     ed.setSettingsOpen (true);
     EXPECT_FALSE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0)));
@@ -246,21 +245,56 @@ TEST_F (EditorShell, SettingsOverlayOpensAndCloses)
     varn::test::click (ed.getLeftTab (1));
     EXPECT_FALSE (ed.isSettingsOpen());
 
-    // An open about panel closes first.
-    bool aboutOpen = true;
-    ed.links.settingsCloseAboutPanel = [&]
+    // An open about page closes first, on Escape and on a click outside alike.
+    for (const bool byClick : { false, true })
     {
-        const bool was = aboutOpen;
-        aboutOpen = false;
-        return was;
-    };
-    ed.setSettingsOpen (true);
-    overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (ed.isSettingsOpen());
-    EXPECT_FALSE (aboutOpen);
-    overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_FALSE (ed.isSettingsOpen());
-    ed.attachSettingsChip (nullptr);
+        ed.setSettingsOpen (true);
+        sheet.showAboutPage (0);
+        const auto dismiss = [&]
+        {
+            if (byClick)
+                overlay.mouseDown (varn::test::mouseEventAt (overlay, { 10.0f, 700.0f }));
+            else
+                overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        };
+        dismiss();
+        EXPECT_TRUE (ed.isSettingsOpen());
+        EXPECT_FALSE (sheet.getAboutPanel().isVisible());
+        dismiss();
+        EXPECT_FALSE (ed.isSettingsOpen());
+    }
+}
+
+// The sheet's own controls reach the window: its size, and the tooltip delay.
+TEST_F (EditorShell, TheSheetSetsTheWindowSizeAndTheTooltips)
+{
+    auto& ed = open();
+    auto& sheet = ed.getSystemPage();
+    EXPECT_EQ (ed.getWidth(), 1242);
+    EXPECT_EQ (sheet.uiScaleSelector().selected, 2); // 100%
+
+    sheet.uiScaleSelector().onChange (4); // 125%
+    EXPECT_EQ (ed.getWidth(), 1552);
+    EXPECT_EQ (sheet.uiScaleSelector().selected, 4);
+    EXPECT_FLOAT_EQ (ed.getHeaderBar().getWindowScale(), ed.currentUiScale());
+    ed.getHeaderBar().onWindowScale (1.1f);
+    EXPECT_EQ (ed.getWidth(), 1242);
+    EXPECT_EQ (sheet.uiScaleSelector().selected, 2);
+    ed.setSize (1300, 838); // not one of the seven sizes
+    EXPECT_EQ (sheet.uiScaleSelector().selected, -1);
+
+    sheet.tooltipsSelector().onChange (0);
+    ASSERT_NE (ed.getTooltipWindow(), nullptr);
+    EXPECT_EQ (ed.getTipDelayMs(), 0);
+    sheet.tooltipsSelector().onChange (3);
+    EXPECT_EQ (ed.getTipDelayMs(), 1500);
+    sheet.tooltipsSelector().onChange (4);
+    EXPECT_EQ (ed.getTooltipWindow(), nullptr);
+    EXPECT_EQ (proc->parameters.getParameter ("global.tooltips")->getValue(), 0.0f);
+    sheet.tooltipsSelector().onChange (1);
+    ASSERT_NE (ed.getTooltipWindow(), nullptr);
+    EXPECT_EQ (ed.getTipDelayMs(), 150);
+    EXPECT_EQ (proc->parameters.getParameter ("global.tooltips")->getValue(), 1.0f);
 }
 
 TEST_F (EditorShell, OverlayDimsTheWindow)

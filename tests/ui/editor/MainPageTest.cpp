@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 
 #include "support/Gallery.h"
+#include "ui/osc/NoisePanel.h"
 
 namespace
 {
@@ -37,13 +38,11 @@ TEST_F (MainPage, PlacesItsSections)
         EXPECT_EQ ((int) page->getStrip (i).getProperties()["selectOp"], i);
     }
     EXPECT_EQ (page->getFmMatrix().getBounds(), Rect (0, 311, 400, 263));
-    EXPECT_EQ (page->getSourcePanels().getBounds(), page->getHarmonics().getBounds());
-    // From the bottom: the strips, the harmonic section, the source panels over it, the FM matrix.
+    // From the bottom: the strips, the harmonic section, the FM matrix.
     const auto& kids = page->getChildren();
-    ASSERT_EQ (kids.size(), 7);
+    ASSERT_EQ (kids.size(), 6);
     EXPECT_EQ (kids[4], &page->getHarmonics());
-    EXPECT_EQ (kids[5], &page->getSourcePanels());
-    EXPECT_EQ (kids[6], &page->getFmMatrix());
+    EXPECT_EQ (kids[5], &page->getFmMatrix());
 }
 
 TEST_F (MainPage, PressOnAStripSelectsItsOperator)
@@ -66,12 +65,12 @@ TEST_F (MainPage, SourcePanelFollowsTheSelectedOperator)
 {
     auto& src = *proc->parameters.getParameter ("op.C.src");
     src.setValueNotifyingHost (src.convertTo0to1 (1.0f)); // NOISE
-    EXPECT_EQ (page->getSourcePanels().getPanel(), nullptr);
+    EXPECT_EQ (page->getHarmonics().getSourcePanel(), nullptr);
     press (page->getStrip (2));
-    ASSERT_NE (page->getSourcePanels().getPanel(), nullptr);
-    EXPECT_EQ (page->getSourcePanels().getShownSource(), 1);
+    ASSERT_NE (dynamic_cast<varn::NoisePanel*> (page->getHarmonics().getSourcePanel()), nullptr);
+    EXPECT_EQ (page->getHarmonics().getSourcePanel()->getParentComponent(), &page->getHarmonics());
     press (page->getStrip (0));
-    EXPECT_EQ (page->getSourcePanels().getPanel(), nullptr);
+    EXPECT_EQ (page->getHarmonics().getSourcePanel(), nullptr);
 }
 
 TEST_F (MainPage, LinkIndicatorsSelectTheirStripsOperator)

@@ -2,6 +2,7 @@
 
 #include "params/ParameterHelp.h"
 #include "processor/UndoManager.h"
+#include "ui/osc/OscClipboard.h"
 
 using varn::FmMatrixSection;
 using Rect = juce::Rectangle<int>;
@@ -231,7 +232,8 @@ TEST_F (AdvMatrix, OperatorMenuRemovesRowsByWhatTheyAre)
     store().addRow (2, "out.C");
     varn::FmMatrixEz::MenuKeys keys;
     const auto menu = section.buildOperatorMenu (A, "op.A.fb", keys);
-    EXPECT_EQ (itemIds (menu), (std::vector<int> { 2, 4 }));
+    // The operator's own items first, then its rows by store index + 1.
+    EXPECT_EQ (itemIds (menu), (std::vector<int> { 30001, 30002, 30011, 30012, 30013, 30004, 2, 4 }));
     juce::PopupMenu::MenuItemIterator it (menu);
     juce::String first;
     while (it.next())
@@ -247,6 +249,17 @@ TEST_F (AdvMatrix, OperatorMenuRemovesRowsByWhatTheyAre)
     EXPECT_EQ (store().getRows()[0].target, "op.A.fb");
     EXPECT_EQ (store().getRows()[0].modIdx, 5);
     EXPECT_EQ (store().getRows()[2].target, "out.C");
+
+    // The operator items go to the clipboard, not to the rows.
+    section.showOperatorMenu (A, "op.A.fb");
+    menuAnswer (30001);
+    EXPECT_EQ (varn::OscClipboard::instance().sourceOsc, A);
+    EXPECT_EQ (store().size(), 3);
+    p.parameters.getParameter ("env.C.amp.decay")->setValueNotifyingHost (0.9f);
+    section.showOperatorMenu (C, "op.C.fb");
+    menuAnswer (30010);
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Copy ENV C to A");
+    varn::OscClipboard::instance() = {};
 }
 
 TEST_F (AdvMatrix, TypedAmountsAreOneStepEach)

@@ -1,5 +1,7 @@
 #include "EzViewFixture.h"
 
+#include "ui/osc/OscClipboard.h"
+
 #include "ui/base/Fonts.h"
 #include "ui/base/TextPaint.h"
 
@@ -335,6 +337,21 @@ TEST_F (EzView, RemoveMenusFindTheirRowsAfterTheListChanged)
     store().removeRow (0);
     ez().performCardMenuItem (B, 2, cardKeys);
     EXPECT_EQ (store().size(), 0);
+
+    // The card's operator items: copy B, paste onto D as one step.
+    cardMenu = {};
+    ez().buildCardMenu (cardMenu, B, cardKeys);
+    items = itemsOf (cardMenu);
+    ASSERT_NE (findItem (items, 30001), nullptr);
+    EXPECT_FALSE (findItem (items, 30002)->enabled);
+    EXPECT_EQ (findItem (items, 30011), nullptr);
+    p.parameters.getParameter ("op.B.coarse")->setValueNotifyingHost (0.9f);
+    ez().performCardMenuItem (B, 30001, cardKeys);
+    ez().performCardMenuItem (D, 30002, cardKeys);
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Paste OSC D");
+    EXPECT_FLOAT_EQ (p.parameters.getParameter ("op.D.coarse")->getValue(), p.parameters.getParameter ("op.B.coarse")->getValue());
+    EXPECT_EQ (store().size(), 0);
+    varn::OscClipboard::instance() = {};
 
     // A right press on a fader opens its level menu without moving the value.
     const auto before = card (B).getFader().getValue();

@@ -157,7 +157,7 @@ TEST_F (PageFixture, SingleStackView)
     const auto ms = juce::Desktop::getInstance().getMainMouseSource();
     const juce::MouseEvent up (ms, { 20.0f, 10.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &header, &header,
                                juce::Time::getCurrentTime(), { 20.0f, 10.0f }, juce::Time::getCurrentTime(), 1, false);
-    static_cast<juce::Component&> (header).mouseUp (up);
+    static_cast<juce::Component&> (header).mouseDown (up);
     EXPECT_EQ (page->shownStack, 0);
     EXPECT_TRUE (page->column (0).viewport.isVisible());
     EXPECT_FALSE (page->column (1).viewport.isVisible());

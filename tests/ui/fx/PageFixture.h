@@ -3,8 +3,11 @@
 // An FX page on a fresh processor with every slot empty, in the three-column view.
 #include "engine/fx/FxMappings.h"
 #include "processor/PluginProcessor.h"
+#include "ui/base/FeedbackLayer.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/fx/FxPage.h"
+
+#include "../base/StoreHost.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,29 @@ struct PageFixture : public ::testing::Test
             if (page->stackOfSlot[(size_t) s] >= 0)
                 out += std::to_string (s) + ":" + page->strip (s).earLabel.toStdString() + " ";
         return out;
+    }
+};
+
+// The page inside a host that owns the modulation store (as the editor does), with a
+// feedback layer for the page's toasts.
+struct HostedPageFixture : public PageFixture
+{
+    std::unique_ptr<StoreHost> host;
+    FeedbackLayer toasts;
+
+    void SetUp() override
+    {
+        PageFixture::SetUp();
+        host = std::make_unique<StoreHost> (*proc);
+        host->setSize (1109, 760);
+        host->addAndMakeVisible (*page);
+        toasts.attachTo (*host);
+    }
+    void TearDown() override
+    {
+        host->removeChildComponent (page.get());
+        PageFixture::TearDown();
+        host.reset();
     }
 };
 } // namespace varn::test

@@ -12,25 +12,8 @@ using namespace varn::test;
 
 namespace
 {
-struct UnitOps : public PageFixture
+struct UnitOps : public HostedPageFixture
 {
-    std::unique_ptr<StoreHost> host;
-    FeedbackLayer toasts;
-
-    void SetUp() override
-    {
-        PageFixture::SetUp();
-        host = std::make_unique<StoreHost> (*proc);
-        host->setSize (1109, 760);
-        host->addAndMakeVisible (*page);
-        toasts.attachTo (*host);
-    }
-    void TearDown() override
-    {
-        host->removeChildComponent (page.get());
-        PageFixture::TearDown();
-        host.reset();
-    }
 
     FxSlotStrip& unit (int slot, int type)
     {

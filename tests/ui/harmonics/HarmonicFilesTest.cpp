@@ -3,6 +3,9 @@
 // every wave that arrives lands in the section's working copy and the processor alike.
 #include "HarmonicSectionFixture.h"
 
+#include "support/MessagePump.h"
+#include "ui/osc/WaveFramePicker.h"
+
 #include <cmath>
 
 namespace
@@ -21,8 +24,6 @@ protected:
 
     void TearDown() override
     {
-        HarmonicSection::framePickerOpener() = nullptr;
-        HarmonicSection::severalWavsImporter() = nullptr;
         HarmonicSectionFixture::TearDown();
     }
 
@@ -119,15 +120,23 @@ TEST_F (HarmonicFilesTest, DroppedFilesGoWhereTheirContentSays)
     expectInSync();
     EXPECT_FALSE (section->isDropOverlayShown());
 
-    // Eight frames of 2048: the frame picker, or without it the whole table.
+    // Eight frames of 2048: the frame picker opens on them; a picked frame lands in the section.
     const auto table = writeWav ("Eight.wav", 2048 * 8, twoPartials (2048));
-    int frames = 0;
-    HarmonicSection::framePickerOpener() = [&frames] (HarmonicSection&, const HarmonicSection::TablePtr& t) { frames = t->frameCount; };
     drop ({ table.getFullPathName() });
-    EXPECT_EQ (frames, 8);
-    HarmonicSection::framePickerOpener() = nullptr;
+    auto* picker = dynamic_cast<varn::WaveFramePicker*> (section->getFramePicker());
+    ASSERT_NE (picker, nullptr);
+    EXPECT_EQ (picker->getTable()->frameCount, 8);
+    const auto eight = picker->getTable();
     p->undoManager.clearUndoHistory();
-    drop ({ table.getFullPathName() });
+    picker->selectFrame (2, true);
+    picker->importSelected (0);
+    EXPECT_EQ (undoSteps(), "Import wave: OSC A" + juce::String::fromUTF8 (" \xc2\xb7 Eight \xc2\xb7 F3"));
+    EXPECT_NEAR (section->getAmplitudes()[2], 0.5f, 0.01f);
+    expectInSync();
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (section->getFramePicker(), nullptr);
+    p->undoManager.clearUndoHistory();
+    section->importAsWavetable (0, eight);
     EXPECT_EQ (section->sourceType(), 7);
     EXPECT_TRUE (undoSteps().find ("Import wavetable: OSC A") != std::string::npos);
 
@@ -150,19 +159,40 @@ TEST_F (HarmonicFilesTest, DroppedFilesGoWhereTheirContentSays)
     EXPECT_EQ (undoSteps(), "");
 }
 
-TEST_F (HarmonicFilesTest, SeveralWavsGoToTheSeveralFilesImportWithTheirAudioFiles)
+TEST_F (HarmonicFilesTest, SeveralWavsAskIntoOscOrAsOneWavetable)
 {
-    juce::StringArray got;
-    HarmonicSection::severalWavsImporter() = [&got] (HarmonicSection&, const juce::Array<juce::File>& files)
-    {
-        for (const auto& f : files)
-            got.add (f.getFileName());
-    };
     const auto a = writeWav ("A.wav", 600, twoPartials (600));
     const auto b = writeWav ("B.wav", 600, twoPartials (600));
     const auto aiff = temp.getChildFile ("in").getChildFile ("C.aiff");
+    juce::StringArray asked;
+    section->onWavChoice = [&asked] (int wavs, bool wavetableDefault) { asked.add (juce::String (wavs) + (wavetableDefault ? " table" : " oscs")); };
     drop ({ a.getFullPathName(), b.getFullPathName(), aiff.getFullPathName() });
-    EXPECT_EQ (got.joinIntoString ("|"), "A.wav|B.wav|C.aiff");
+    EXPECT_EQ (asked.joinIntoString ("|"), "2 oscs");
+    EXPECT_EQ (undoSteps(), "");
+
+    // INTO OSC from B: two oscs take the two WAVs, the missing AIFF is told in the summary.
+    section->applyWavImportChoice ({ a, b, aiff }, 1, 1);
+    EXPECT_EQ (section->getSelectedOsc(), 1);
+    EXPECT_EQ (section->getLastWavImport().imported, 2);
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].startsWith ("Import finished / ")) << messages[0];
+    EXPECT_NEAR (section->getAmplitudes()[2], 0.5f, 0.01f);
+    expectInSync();
+    EXPECT_EQ (undoSteps(), "Import 2 WAVS");
+
+    // Cancel changes nothing; AS ONE WAVETABLE makes a two-frame table; only long recordings
+    // fall back to the first one as a sample.
+    section->applyWavImportChoice ({ a, b }, 0, 0);
+    EXPECT_EQ (section->getSelectedOsc(), 1);
+    section->applyWavImportChoice ({ a, b }, 0, 2);
+    EXPECT_EQ (section->sourceType(), 7);
+    const auto l1 = writeWav ("L1.wav", 441000, [] (int i) { return (float) std::sin (i * 0.01); });
+    const auto l2 = writeWav ("L2.wav", 441000, [] (int i) { return (float) std::sin (i * 0.02); });
+    messages.clear();
+    section->applyWavImportChoice ({ l1, l2 }, 2, 1);
+    EXPECT_EQ (section->getSelectedOsc(), 2);
+    EXPECT_EQ (section->sourceType(), 5);
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
 
     // A dragged-out file of the section's own is not taken back.
     section->getWaveCombo().performDrag = [] (const juce::File&) {};

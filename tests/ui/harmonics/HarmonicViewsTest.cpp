@@ -4,6 +4,10 @@
 #include "HarmonicSectionFixture.h"
 
 #include "ui/base/FeedbackLayer.h"
+#include "ui/osc/NoisePanel.h"
+#include "ui/osc/SamplePanel.h"
+#include "ui/osc/SourcePanelHost.h"
+#include "ui/osc/WavetablePanel.h"
 
 #include <cmath>
 
@@ -68,6 +72,43 @@ TEST_F (HarmonicViewsTest, SourceSwitchShowsSoundAndKeepsVoicing)
     EXPECT_TRUE (section->getVoicingPanel()->isVisible());
     EXPECT_FALSE (section->getWaveCombo().isVisible());
     EXPECT_EQ (section->getViewTab (3).getBounds(), juce::Rectangle<int> (48, 42, 42, 14));
+}
+
+TEST_F (HarmonicViewsTest, HostsTheSourcePanelAndDrivesItsPoll)
+{
+    hostSet ("op.A.src", 1.0f); // NOISE
+    auto* noise = dynamic_cast<varn::NoisePanel*> (section->getSourcePanel());
+    ASSERT_NE (noise, nullptr);
+    EXPECT_EQ (noise->getParentComponent(), section.get());
+    EXPECT_EQ (noise->getBounds(), juce::Rectangle<int> (8, 42, 384, 107));
+    EXPECT_TRUE (noise->getPoll().isTimerRunning());
+    gallery ("noise-panel", 2.0f);
+
+    // Hidden in SETTINGS and VOICING: the section's tick stops the poll; back on SOUND it runs.
+    section->setView (HarmonicSection::viewSettings);
+    section->timerCallback();
+    EXPECT_FALSE (noise->getPoll().isTimerRunning());
+    section->setView (HarmonicSection::viewSound);
+    section->timerCallback();
+    EXPECT_TRUE (noise->getPoll().isTimerRunning());
+
+    // The WAVETABLE panel's IMPORT WAV... is the section's own chooser.
+    hostSet ("op.A.src", 7.0f);
+    auto* table = dynamic_cast<varn::WavetablePanel*> (section->getSourcePanel());
+    ASSERT_NE (table, nullptr);
+    ASSERT_NE (table->onImportWav, nullptr);
+
+    // An audio file dropped anywhere on the section goes to the shown SAMPLE panel; the
+    // section's own drag-out is refused there too.
+    hostSet ("op.A.src", 5.0f);
+    auto* samples = dynamic_cast<varn::SamplePanel*> (section->getSourcePanel());
+    ASSERT_NE (samples, nullptr);
+    ASSERT_NE (samples->refuseFileDrops, nullptr);
+    EXPECT_FALSE (samples->refuseFileDrops());
+    const auto longWav = writeWav ("Rec.wav", 44100, [] (int i) { return (float) std::sin (i * 0.01); });
+    section->filesDropped ({ longWav.getFullPathName() }, 300, 20);
+    EXPECT_EQ (p->getOperatorSampleRef (0).path, longWav.getFullPathName());
+    EXPECT_EQ (section->sourceType(), 5);
 }
 
 TEST_F (HarmonicViewsTest, SelectorTextNamesTheSourceAndItsSetting)

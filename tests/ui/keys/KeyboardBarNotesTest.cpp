@@ -4,6 +4,7 @@
 #include "BarFixture.h"
 
 #include "support/Gallery.h"
+#include "support/MessagePump.h"
 #include "params/ParameterHelp.h"
 #include "ui/base/UserLibraryFiles.h"
 #include "ui/keys/TilePicker.h"
@@ -316,4 +317,29 @@ TEST_F (BarNotes, Gallery)
     clickLearn();
     tick();
     varn::test::writeGallery ("keys-bar", "learning", *bar, 2.0f, bed);
+}
+
+TEST_F (BarNotes, PickersOpenWhenTheBarGoesCloseWithIt)
+{
+    // The bar goes while its window stays (a host closing the editor keeps its own window):
+    // the pickers go at once and their boxes neither show nor hold the mouse any longer.
+    bar->showPicker (bar->makeChordPicker(), bar->getChordReadout(), {});
+    bar->showArpPicker (nullptr, {});
+    juce::Component::SafePointer<varn::ArpPicker> arp (bar->getOpenArpPicker());
+    ASSERT_NE (arp.getComponent(), nullptr);
+    std::vector<juce::Component::SafePointer<juce::Component>> boxes;
+    for (auto* c : window.getChildren())
+        if (dynamic_cast<juce::CallOutBox*> (c) != nullptr)
+            boxes.emplace_back (c);
+    ASSERT_EQ (boxes.size(), 2u);
+
+    bar.reset();
+    EXPECT_EQ (arp.getComponent(), nullptr);
+    for (auto& box : boxes)
+        EXPECT_TRUE (box == nullptr || (! box->isVisible() && box->getNumChildComponents() == 1
+                                        && box->getChildComponent (0)->getNumChildComponents() == 0));
+    varn::test::deliverPendingMessages();
+    for (auto& box : boxes)
+        EXPECT_EQ (box.getComponent(), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

@@ -340,7 +340,7 @@ TEST_F (SamplePanelTest, GalleryOfTheEmptyStates)
 {
     setPlain ("op.A.src", 5.0f);
     auto& s = makeSlot (0);
-    auto* p = dynamic_cast<SamplePanel*> (s.getPanel());
+    auto* p = dynamic_cast<SamplePanel*> (s.getSourcePanel());
     ASSERT_NE (p, nullptr);
     EXPECT_FALSE (p->isGranular());
     EXPECT_TRUE (p->tooltipAt ({ 100, 60 }).endsWith (utf8 (" \xc2\xb7 empty: click to load")));
@@ -353,8 +353,8 @@ TEST_F (SamplePanelTest, GalleryOfTheEmptyStates)
 
     setPlain ("op.A.src", 6.0f);
     s.timerCallback();
-    ASSERT_NE (dynamic_cast<SamplePanel*> (s.getPanel()), nullptr);
-    EXPECT_TRUE (static_cast<SamplePanel*> (s.getPanel())->isGranular());
+    ASSERT_NE (dynamic_cast<SamplePanel*> (s.getSourcePanel()), nullptr);
+    EXPECT_TRUE (static_cast<SamplePanel*> (s.getSourcePanel())->isGranular());
     varn::test::writeGallery ("source-panel", "granular-empty", s, 2.0f, varn::chassis);
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/HeadlessWindow.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Palette.h"
+#include "ui/harmonics/HarmonicSection.h"
 #include "ui/osc/SourcePanelHost.h"
 
 #include "../base/StoreHost.h"
@@ -58,13 +59,14 @@ protected:
         return static_cast<Panel&> (*panel);
     }
 
-    // The slot over the harmonic section's area showing the operator's source panel.
-    SourcePanelSlot& makeSlot (int osc = 0)
+    // The harmonic section at its design size, showing the operator's source panel.
+    HarmonicSection& makeSlot (int osc = 0)
     {
-        slot = std::make_unique<SourcePanelSlot> (proc());
+        slot.reset();
+        slot = std::make_unique<HarmonicSection> (proc());
         host->addAndMakeVisible (*slot);
         slot->setBounds (0, 0, 400, 156);
-        slot->setOperator (osc);
+        slot->setSelectedOsc (osc);
         return *slot;
     }
 
@@ -101,6 +103,6 @@ protected:
     HeadlessWindow window { 400, 400 };
     std::unique_ptr<StoreHost> host;
     std::unique_ptr<juce::Component> panel;
-    std::unique_ptr<SourcePanelSlot> slot;
+    std::unique_ptr<HarmonicSection> slot;
 };
 } // namespace varn::test

@@ -1,6 +1,6 @@
 // What the source panels share: the live-modulation poll (start, threshold, visibility), the
-// operator index clamping, the choice-tab strips' grids, the icon paths, and the slot that makes
-// the selected operator's panel and follows its source.
+// operator index clamping, the choice-tab strips' grids, the icon paths, and the harmonic section
+// that makes the selected operator's panel and follows its source.
 #include "SourcePanelFixture.h"
 
 #include "ui/osc/AudioInPanel.h"
@@ -164,27 +164,24 @@ TEST_F (SourcePanelFrameTest, IconPaths)
     EXPECT_NEAR (points (varn::pluckIconPath (r)).front().y, 28.0f, 1.0e-5f); // starts at mid
 }
 
-TEST_F (SourcePanelFrameTest, SlotMakesThePanelOfTheSourceAndFollowsIt)
+TEST_F (SourcePanelFrameTest, SectionMakesThePanelOfTheSourceAndFollowsIt)
 {
     auto& s = makeSlot (0);
-    EXPECT_EQ (s.getPanel(), nullptr); // WAVE
+    EXPECT_EQ (s.getSourcePanel(), nullptr); // WAVE
 
     setPlain ("op.B.src", 3.0f);
-    s.setOperator (1);
-    auto* pluck = dynamic_cast<varn::PluckPanel*> (s.getPanel());
+    s.setSelectedOsc (1);
+    auto* pluck = dynamic_cast<varn::PluckPanel*> (s.getSourcePanel());
     ASSERT_NE (pluck, nullptr);
     EXPECT_EQ (pluck->getBounds(), juce::Rectangle<int> (8, 42, 384, 107));
     EXPECT_TRUE (pluck->getPoll().isTimerRunning());
 
-    s.setOperator (1); // the same request keeps the panel
-    EXPECT_EQ (s.getPanel(), pluck);
-
     setPlain ("op.B.src", 4.0f);
     s.timerCallback();
-    EXPECT_NE (dynamic_cast<varn::FormantPanel*> (s.getPanel()), nullptr);
+    EXPECT_NE (dynamic_cast<varn::FormantPanel*> (s.getSourcePanel()), nullptr);
     setPlain ("op.B.src", 2.0f);
     s.timerCallback();
-    auto* audioIn = dynamic_cast<varn::AudioInPanel*> (s.getPanel());
+    auto* audioIn = dynamic_cast<varn::AudioInPanel*> (s.getSourcePanel());
     ASSERT_NE (audioIn, nullptr);
     EXPECT_TRUE (audioIn->isTimerRunning());
 
@@ -195,8 +192,7 @@ TEST_F (SourcePanelFrameTest, SlotMakesThePanelOfTheSourceAndFollowsIt)
 
     setPlain ("op.B.src", 0.0f);
     s.timerCallback();
-    EXPECT_EQ (s.getPanel(), nullptr);
-    EXPECT_EQ (varn::sourcePanelArea (60, 58), juce::Rectangle<int> (8, 58, 384, 60));
+    EXPECT_EQ (s.getSourcePanel(), nullptr);
 }
 
 TEST_F (SourcePanelFrameTest, GalleryOfThePanels)

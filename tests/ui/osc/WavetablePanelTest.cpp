@@ -202,7 +202,7 @@ TEST_F (WavetablePanelTest, GalleryThroughTheSlot)
     setPlain ("op.A.wtpos", 0.3f);
     proc().rebuildOperatorWavetables();
     auto& s = makeSlot (0);
-    ASSERT_NE (dynamic_cast<WavetablePanel*> (s.getPanel()), nullptr);
+    ASSERT_NE (dynamic_cast<WavetablePanel*> (s.getSourcePanel()), nullptr);
     varn::test::writeGallery ("source-panel", "wavetable-basic-step", s, 2.0f, varn::chassis);
 }
 } // namespace

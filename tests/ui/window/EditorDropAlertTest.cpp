@@ -26,11 +26,12 @@ TEST (EditorDropAlert, ARefusedDropIsToldAndClosesWithTheEditor)
 
     ASSERT_TRUE (editor.isInterestedInFileDrag ({ file.getFullPathName() }));
     editor.filesDropped ({ file.getFullPathName() }, 100, 100);
-    EXPECT_EQ (varn::openImportAlerts (&editor), 1);
+    // The header bar runs the import, so the alert is the header's.
+    EXPECT_EQ (varn::openImportAlerts (&editor.getHeaderBar()), 1);
     auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Import failed");
-    EXPECT_EQ (&alert->getLookAndFeel(), &editor.getLookAndFeel());
+    EXPECT_EQ (&alert->getLookAndFeel(), &editor.getHeaderBar().getLookAndFeel());
     EXPECT_EQ (processor.getPatchName(), nameBefore);
     EXPECT_TRUE (processor.undoManager.getUndoDescriptions().isEmpty());
 

@@ -138,13 +138,12 @@ TEST_F (EditorShellWindow, AMarkedFieldLetsGoOfTheFocusOnAClickElsewhere)
 
 TEST_F (EditorShellWindow, TheSheetTakesTheFocusAndGivesItBack)
 {
-    juce::TextButton chip ("SETTINGS");
-    editor->getContent().addAndMakeVisible (chip, 0); // under the overlay, as the header's chip is
-    chip.setBounds (900, 18, 60, 18);
-    editor->attachSettingsChip (&chip);
-
-    editor->setSettingsOpen (true);
+    auto& chip = editor->getHeaderBar().settingsChip;
+    clickOn (chip);
+    ASSERT_TRUE (editor->isSettingsOpen());
     EXPECT_TRUE (editor->getSettingsOverlay().hasKeyboardFocus (false));
+    EXPECT_TRUE (editor->getSystemPage().isShowing());
+    varn::test::writeGallery ("editor", "settings-window", *editor, 1.0f);
     clickOn (editor->getContent(), { 10, 400 }); // the dimmed area
     EXPECT_FALSE (editor->isSettingsOpen());
     EXPECT_TRUE (editor->hasKeyboardFocus (false));
@@ -153,8 +152,11 @@ TEST_F (EditorShellWindow, TheSheetTakesTheFocusAndGivesItBack)
     editor->setSettingsOpen (true);
     clickOn (chip);
     EXPECT_FALSE (editor->isSettingsOpen());
+    EXPECT_FALSE (chip.getToggleState());
 
-    editor->attachSettingsChip (nullptr);
-    editor->getContent().removeChildComponent (&chip);
+    // The sheet's CLOSE SETTINGS key.
+    editor->setSettingsOpen (true);
+    clickOn (editor->getSystemPage().getCloseKey());
+    EXPECT_FALSE (editor->isSettingsOpen());
 }
 } // namespace

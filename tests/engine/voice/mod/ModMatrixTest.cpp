@@ -226,6 +226,36 @@ TEST_F (BankFixture, GlobalSumsReadTheFrameLayout)
     EXPECT_FLOAT_EQ (bank.globalSums()[751], 0.039f);
 }
 
+// The change count lets readers of the sums skip comparing them: it stays only while
+// blocks without a routed row leave every sum at 0.
+TEST_F (BankFixture, SumsChangeCountStaysOnlyWhileNoRowIsRouted)
+{
+    GlobalSourceFrame frame;
+    frame[6] = 0.7f; // MOD 3 output
+    const auto count = [this] { return bank.sumsChangeCount(); };
+    auto seen = count();
+    bank.sumGlobalSources (frame);
+    EXPECT_EQ (count(), seen);
+
+    publish ({ row (2, "master.vol", 1.0f) });
+    for (int block = 0; block < 2; ++block)
+    {
+        bank.sumGlobalSources (frame);
+        EXPECT_NE (count(), seen);
+        seen = count();
+    }
+    EXPECT_FLOAT_EQ (bank.globalSums()[0], 0.7f);
+
+    // The first block without rows clears the sums (a change), the next ones do not.
+    publish ({});
+    bank.sumGlobalSources (frame);
+    EXPECT_NE (count(), seen);
+    EXPECT_FLOAT_EQ (bank.globalSums()[0], 0.0f);
+    seen = count();
+    bank.sumGlobalSources (frame);
+    EXPECT_EQ (count(), seen);
+}
+
 TEST_F (BankFixture, PublishLimitsRowsKeepsMutedOnesAndSetsFlags)
 {
     std::vector<ModRow> rows;

@@ -1,0 +1,239 @@
+#include "ui/editor/UndoHistory.h"
+
+#include "params/ParameterHelp.h"
+#include "processor/PluginProcessor.h"
+#include "processor/UndoManager.h"
+#include "ui/base/DrawKit.h"
+#include "ui/base/Fonts.h"
+
+namespace varn
+{
+namespace
+{
+const char* const undoIcon = "M4.5 2 1.8 4.8l2.7 2.7M2 4.8h6.2a3.6 3.6 0 0 1 0 7.2H5";
+const char* const redoIcon = "M9.5 2l2.7 2.8-2.7 2.7M12 4.8H5.8a3.6 3.6 0 0 0 0 7.2H9";
+
+// The parameter values into the tree, so the open transaction records them.
+void flushParameterValues (PALIXAudioProcessor& p)
+{
+    p.absorbForeignParameterValues();
+    p.parameters.copyState();
+}
+} // namespace
+
+// ---- the chips --------------------------------------------------------------------------------
+NativeEditor::HistoryChip::HistoryChip() : juce::TextButton (juce::String()) { setChamfer (*this, -1.0); }
+NativeEditor::HistoryChip::~HistoryChip() { stopTimer(); }
+
+void NativeEditor::HistoryChip::mouseDown (const juce::MouseEvent& e)
+{
+    stopTimer();
+    suppressNextClick = false;
+    if (e.mods.isPopupMenu())
+    {
+        suppressNextClick = true;
+        if (onHistory)
+            onHistory();
+        return;
+    }
+    juce::TextButton::mouseDown (e);
+    startTimer (holdMs);
+}
+
+void NativeEditor::HistoryChip::timerCallback()
+{
+    stopTimer();
+    auto* parent = getParentComponent();
+    if (isDown() && isEnabled() && parent != nullptr && parent->isShowing())
+    {
+        suppressNextClick = true;
+        if (onHistory)
+            onHistory();
+    }
+}
+
+void NativeEditor::HistoryChip::mouseUp (const juce::MouseEvent& e)
+{
+    stopTimer();
+    juce::TextButton::mouseUp (e);
+}
+
+void NativeEditor::HistoryChip::clicked (const juce::ModifierKeys& modifiers)
+{
+    const bool suppressed = suppressNextClick;
+    suppressNextClick = false;
+    if (suppressed || modifiers.isRightButtonDown())
+        return;
+    if (onStep)
+        onStep();
+}
+
+void NativeEditor::HistoryChip::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const bool enabled = isEnabled();
+    paintKeyCap (g, getLocalBounds().toFloat(), down && enabled, highlighted && enabled);
+    auto icon = svgIconPath (isRedo ? redoIcon : undoIcon);
+    icon.applyTransform (juce::AffineTransform::scale (13.0f / 14.0f)
+                             .translated (static_cast<float> (getWidth()) / 2.0f - 6.5f,
+                                          static_cast<float> (getHeight()) / 2.0f - 6.5f));
+    const juce::Colour colour = ! enabled ? mutedText : (down ? ink : offCaption);
+    strokePathEmbossed (g, icon, 1.4f, colour);
+}
+
+// ---- the editor's part ------------------------------------------------------------------------
+void NativeEditor::installUndoHistory()
+{
+    undoClockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    undoChip = std::make_unique<HistoryChip>();
+    redoChip = std::make_unique<HistoryChip>();
+    redoChip->isRedo = true;
+    undoChip->onStep = [this] { processor.undoManager.undoInFxScope(); };
+    redoChip->onStep = [this] { processor.undoManager.redoInFxScope(); };
+    undoChip->onHistory = [this] { showHistoryMenu (false); };
+    redoChip->onHistory = [this] { showHistoryMenu (true); };
+    undoChip->setTooltip (toPlatformWording (juce::String::fromUTF8 (
+        "UNDO \xe2\x80\x94 step back (\xe2\x8c\x98Z); hold or right-click for the history, pick a step to jump back to it")));
+    redoChip->setTooltip (toPlatformWording (juce::String::fromUTF8 (
+        "REDO \xe2\x80\x94 step forward (\xe2\x87\xa7\xe2\x8c\x98Z); hold or right-click for the history, pick a step to "
+        "jump forward to it")));
+    content.addAndMakeVisible (*undoChip);
+    content.addAndMakeVisible (*redoChip);
+
+    undoTracker = std::make_unique<UndoGestureTracker> (*this);
+    content.addMouseListener (undoTracker.get(), true);
+    processor.undoManager.addChangeListener (this);
+    updateHistoryChips();
+    startTimer (undohistory::timerMs);
+}
+
+void NativeEditor::removeUndoHistory()
+{
+    stopTimer();
+    processor.undoManager.removeChangeListener (this);
+    content.removeMouseListener (undoTracker.get());
+    undoChip->onStep = nullptr;
+    undoChip->onHistory = nullptr;
+    redoChip->onStep = nullptr;
+    redoChip->onHistory = nullptr;
+}
+
+juce::MouseListener& NativeEditor::getUndoTracker() noexcept { return *undoTracker; }
+
+bool NativeEditor::isUndoIdle()
+{
+    return ! store.isGestureOpen() && mainPage.getFmMatrix().getEzView().getController().gestureOperator() < 0;
+}
+
+void NativeEditor::updateHistoryChips()
+{
+    undoChip->setEnabled (processor.undoManager.canUndo());
+    redoChip->setEnabled (processor.undoManager.canRedo());
+}
+
+void NativeEditor::changeListenerCallback (juce::ChangeBroadcaster*) { updateHistoryChips(); }
+
+juce::PopupMenu NativeEditor::buildHistoryMenu (bool redo)
+{
+    processor.nameParameterUndoStep();
+    const auto undos = processor.undoManager.getUndoDescriptions();
+    const auto redos = processor.undoManager.getRedoDescriptions();
+    historySizes = { undos.size(), redos.size() };
+    const auto& list = redo ? redos : undos;
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
+    menu.addSectionHeader (redo ? "REDO HISTORY" : "UNDO HISTORY");
+    menu.addItem (undohistory::currentStateId, "CURRENT STATE", true, true);
+    const int n = list.size();
+    for (int i = 1; i <= std::min (n, undohistory::maxListed); ++i)
+        menu.addItem (i, list[i - 1].isEmpty() ? juce::String ("Edit") : list[i - 1]);
+    if (n > undohistory::maxListed)
+        menu.addItem (undohistory::overflowId,
+                      "+ " + juce::String (n - undohistory::maxListed) + (redo ? " LATER STEPS" : " OLDER STEPS"), false,
+                      false);
+    return menu;
+}
+
+void NativeEditor::showHistoryMenu (bool redo)
+{
+    auto menu = buildHistoryMenu (redo);
+    const auto sizes = historySizes;
+    juce::Component::SafePointer<NativeEditor> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (redo ? redoChip.get() : undoChip.get()),
+                        [safe, redo, sizes] (int result)
+                        {
+                            if (safe != nullptr)
+                                safe->applyHistoryChoice (result, redo, sizes[0], sizes[1]);
+                        });
+}
+
+void NativeEditor::applyHistoryChoice (int itemId, bool redo, int undoCount, int redoCount)
+{
+    if (itemId < 1 || itemId > undohistory::maxListed)
+        return;
+    auto& um = processor.undoManager;
+    if (um.getUndoDescriptions().size() != undoCount || um.getRedoDescriptions().size() != redoCount)
+        return;
+    for (int i = 0; i < itemId; ++i)
+    {
+        if (redo ? ! um.canRedo() : ! um.canUndo())
+            break;
+        if (! (redo ? um.redoInFxScope() : um.undoInFxScope()))
+            break;
+    }
+    updateHistoryChips();
+}
+
+void NativeEditor::timerCallback()
+{
+    const double now = undoClockMs();
+    const bool calm = now - lastMouseActivityMs >= undohistory::calmMs;
+    if (mouseHeld && calm && ! juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        mouseHeld = false;
+    if (! mouseHeld && calm && processor.undoManager.getNumActionsInCurrentTransaction() > 0 && isUndoIdle())
+        processor.undoManager.beginUnnamedTransaction();
+    updateHistoryChips();
+}
+
+// ---- gestures ---------------------------------------------------------------------------------
+void NativeEditor::UndoGestureTracker::mouseEnter (const juce::MouseEvent&)
+{
+    if (! editor.mouseHeld && editor.isUndoIdle())
+        flushParameterValues (editor.processor);
+}
+
+void NativeEditor::UndoGestureTracker::mouseDown (const juce::MouseEvent&)
+{
+    editor.mouseHeld = true;
+    editor.lastMouseActivityMs = editor.undoClockMs();
+    if (editor.isUndoIdle())
+        editor.processor.undoManager.beginUnnamedTransaction();
+}
+
+void NativeEditor::UndoGestureTracker::mouseDrag (const juce::MouseEvent&)
+{
+    editor.lastMouseActivityMs = editor.undoClockMs();
+}
+
+void NativeEditor::UndoGestureTracker::mouseUp (const juce::MouseEvent&)
+{
+    editor.mouseHeld = false;
+    editor.lastMouseActivityMs = editor.undoClockMs();
+    if (editor.isUndoIdle())
+        palix::commitParameterStep (editor.processor.parameters);
+    editor.updateHistoryChips();
+}
+
+void NativeEditor::UndoGestureTracker::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+    const double previous = editor.lastWheelMs;
+    const double now = editor.undoClockMs();
+    editor.lastMouseActivityMs = now;
+    editor.lastWheelMs = now;
+    if (! editor.isUndoIdle())
+        return;
+    if (now - previous >= wheelBurstGapMs)
+        editor.processor.undoManager.beginUnnamedTransaction();
+    flushParameterValues (editor.processor);
+}
+} // namespace varn

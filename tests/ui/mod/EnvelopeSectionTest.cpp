@@ -1,0 +1,268 @@
+#include "ui/mod/ModPanelFixture.h"
+
+#include "params/ParameterHelp.h"
+
+// The envelope editor inside the modulation column: dragging its points and segments, the
+// linked operator envelopes, the live voice dots and the time zoom, each checked for host
+// gestures and undo steps.
+namespace
+{
+using varn::EnvelopeSection;
+using varn::test::click;
+using varn::test::deliverPendingMessages;
+using varn::test::ModPanel;
+using varn::test::mouseAt;
+using varn::test::undoSteps;
+
+const juce::String dot = juce::String::fromUTF8 ("\xc2\xb7");
+
+class Envelope : public ModPanel
+{
+protected:
+    Envelope()
+    {
+        for (const char* letter : { "A", "B", "C", "D" })
+        {
+            const juce::String prefix = juce::String ("env.") + letter + ".amp.";
+            hostSet (prefix + "attack", 0.5f);
+            hostSet (prefix + "decay", 0.5f);
+            hostSet (prefix + "sustain", 0.5f);
+            hostSet (prefix + "release", 0.5f);
+        }
+    }
+
+    EnvelopeSection& showOsc (int k)
+    {
+        section.setEnvelopeOscillator (k);
+        section.selectSource (4);
+        return section.getAmpEnvelope (k);
+    }
+
+    void drag (EnvelopeSection& e, juce::Point<float> from, juce::Point<float> by, juce::ModifierKeys mods = {})
+    {
+        e.mouseDown (mouseAt (e, from, mods));
+        e.mouseDrag (mouseAt (e, from + by, mods, from));
+        e.mouseUp (mouseAt (e, from + by, mods, from));
+    }
+};
+} // namespace
+
+TEST_F (Envelope, DrawsItsEnvelopeOverTheTimeAxis)
+{
+    auto& e = showOsc (0);
+    EXPECT_EQ (e.getTitle(), "ENV1 " + dot + " OSC A");
+    EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (125, 49, 449, 240));
+    EXPECT_EQ (e.getProperties()["dragHint"].toString(), juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = FIT VIEW"));
+    EXPECT_NEAR (e.fitSpan(), 1.5f * 1.15f, 1.0e-5f);
+    const auto gm = e.layoutGeometry();
+    EXPECT_FLOAT_EQ (gm.plotH, 202.0f);
+    EXPECT_NEAR (gm.pxPerSec, 425.0f / 1.725f, 1.0e-3f);
+    EXPECT_NEAR (e.handlePoint (gm, 1).x, 12.0f + 0.5f * gm.pxPerSec, 1.0e-3f);
+    EXPECT_NEAR (e.handlePoint (gm, 2).y, 22.0f + 4.0f + 194.0f * 0.5f, 1.0e-3f);
+    EXPECT_FLOAT_EQ (EnvelopeSection::curveShape (0.3f, 0.0f), 0.3f);
+    EXPECT_NEAR (EnvelopeSection::curveShape (0.5f, 1.0f), std::expm1 (2.5f) / std::expm1 (5.0f), 1.0e-6f);
+    EXPECT_TRUE (e.tooltipAt ({ 100, 100 }).startsWith ("ENV1 " + dot + " OSC A" + varn::tipSeparator() + "drag the points"));
+    EXPECT_EQ (e.getLinkButton().getBounds(), juce::Rectangle<int> (305, 3, 132, 16));
+    EXPECT_EQ (e.getZoomChip().getBounds(), juce::Rectangle<int> (375, 225, 62, 14));
+    EXPECT_EQ (e.getZoomInButton().getBounds(), juce::Rectangle<int> (359, 225, 14, 14));
+    EXPECT_EQ (e.getZoomOutButton().getBounds(), juce::Rectangle<int> (343, 225, 14, 14));
+    EXPECT_EQ (e.getTimeScroller().getBounds(), juce::Rectangle<int> (12, 225, 323, 14));
+
+    auto& env3 = section.getModEnvelope (1);
+    EXPECT_FALSE (env3.getLinkButton().isVisible());
+    EXPECT_EQ (env3.getColour(), varn::modSourceColour (14));
+    gallery ("env1-a");
+}
+
+TEST_F (Envelope, DraggingPointsAndSegmentsIsOneGestureEach)
+{
+    auto& e = showOsc (0);
+    hostSet ("env.A.amp.sustain", 1.0f);
+    auto gm = e.layoutGeometry();
+    EXPECT_FALSE (e.handleShown (gm, 5)); // no decay to bend at full sustain
+
+    varn::test::HostEar ear (p);
+    drag (e, e.handlePoint (gm, 2), { 0.0f, gm.plotH - 8.0f });
+    EXPECT_NEAR (plain ("env.A.amp.sustain"), 0.0f, 1.0e-4f);
+    EXPECT_NEAR (plain ("env.A.amp.decay"), 0.5f, 1.0e-3f);
+    EXPECT_FALSE (e.handleShown (e.layoutGeometry(), 6)); // no release to bend at zero sustain
+    EXPECT_EQ (ear.ungestured, 0);
+    EXPECT_EQ (ear.begins, ear.ends);
+    EXPECT_FALSE (undoSteps (p).empty());
+    EXPECT_EQ (e.getGrabbed(), 0);
+
+    hostSet ("env.A.amp.sustain", 1.0f);
+    gm = e.layoutGeometry();
+    drag (e, e.handlePoint (gm, 2), { 0.0f, gm.plotH - 8.0f }, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (plain ("env.A.amp.sustain"), 0.9f, 1.0e-3f);
+
+    hostSet ("env.A.amp.sustain", 0.5f);
+    hostSet ("env.A.amp.acurve", 0.0f);
+    hostSet ("env.A.amp.dcurve", 0.0f);
+    gm = e.layoutGeometry();
+    drag (e, e.handlePoint (gm, 4), { 0.0f, 125.0f });
+    EXPECT_NEAR (plain ("env.A.amp.acurve"), 1.0f, 1.0e-3f);
+    gm = e.layoutGeometry();
+    drag (e, e.handlePoint (gm, 5), { 0.0f, 125.0f });
+    EXPECT_NEAR (plain ("env.A.amp.dcurve"), -1.0f, 1.0e-3f);
+
+    // The attack point moves by the frozen scale: 100 px at the span the drag started with.
+    gm = e.layoutGeometry();
+    const float secondsPerPixel = e.fitSpan() / 425.0f;
+    drag (e, e.handlePoint (gm, 1), { 100.0f, 0.0f });
+    EXPECT_NEAR (plain ("env.A.amp.attack"), 0.5f + 100.0f * secondsPerPixel, 2.0e-3f);
+
+    // A press far from every point and segment grabs nothing.
+    p.undoManager.clearUndoHistory();
+    e.mouseDown (mouseAt (e, { 430.0f, 30.0f }));
+    EXPECT_EQ (e.getGrabbed(), 0);
+    e.mouseUp (mouseAt (e, { 430.0f, 30.0f }));
+    EXPECT_TRUE (undoSteps (p).empty());
+}
+
+TEST_F (Envelope, LinkedOperatorEnvelopesEditTogether)
+{
+    for (const char* letter : { "A", "B", "C" })
+        hostSet (juce::String ("env.") + letter + ".amp.link", 1.0f);
+    hostSet ("env.D.amp.link", 0.0f);
+    auto& e = showOsc (1);
+    EXPECT_FALSE (e.isAmpLinkOn());
+    EXPECT_FALSE (e.getLinkButton().linked);
+    e.toggleAmpLink();
+    EXPECT_TRUE (e.isAmpLinkOn());
+    EXPECT_TRUE (e.getLinkButton().linked);
+    EXPECT_EQ (undoSteps (p), "LINK OSC AMPS ON");
+    p.undoManager.clearUndoHistory();
+
+    const auto gm = e.layoutGeometry();
+    drag (e, e.handlePoint (gm, 1), { 40.0f, 0.0f });
+    const float attack = normalised ("env.B.amp.attack");
+    for (const char* letter : { "A", "C", "D" })
+        EXPECT_FLOAT_EQ (normalised (juce::String ("env.") + letter + ".amp.attack"), attack) << letter;
+    EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_NEAR (plain ("env.D.amp.attack"), 0.5f, 1.0e-4f);
+
+    // A typed value of a knob reaches the twins as one named step.
+    p.undoManager.clearUndoHistory();
+    auto* release = e.knobs()[3];
+    ASSERT_TRUE (release->commitTypedValue ("1.2s"));
+    EXPECT_NEAR (plain ("env.C.amp.release"), plain ("env.B.amp.release"), 1.0e-4f);
+    EXPECT_EQ (undoSteps (p), "OSC B ENV RELEASE (LINKED)");
+
+    p.undoManager.clearUndoHistory();
+    click (e.getLinkButton(), { 50.0f, 8.0f });
+    EXPECT_FALSE (e.isAmpLinkOn());
+    EXPECT_EQ (plain ("env.A.amp.link"), 0.0f);
+    EXPECT_EQ (undoSteps (p), "LINK OSC AMPS OFF");
+    gallery ("env1-b-link-off");
+}
+
+TEST_F (Envelope, LiveDotsSitOnTheirStage)
+{
+    auto& e = showOsc (0);
+    auto publish = [this] (int i, int stage, float level, float position, bool releasing) {
+        auto& d = p.opEnvDots[(size_t) i];
+        d.stage = stage;
+        d.level = level;
+        d.position = position;
+        d.releasing = releasing;
+    };
+    // The envelope's own stage numbers: 1 attack, 2 decay, 3 sustain, 4 release, 0 idle.
+    publish (0, 3, 0.1f, 0.0f, false); // sustain: on the sustain point whatever its level
+    publish (1, 4, 0.75f, 0.0f, true); // released above the sustain: on the decay segment
+    publish (2, 1, 0.5f, 0.0f, false);
+    publish (3, 0, 0.5f, 0.0f, false); // idle: no dot
+    publish (4, 9, 0.5f, 0.0f, false); // no such stage: dropped
+    p.opEnvDotCount = 5;
+    e.timerCallback();
+    const auto& dots = e.getLiveDots();
+    ASSERT_EQ (dots.size(), 3u);
+    const auto gm = e.layoutGeometry();
+    EXPECT_EQ (e.dotPosition (gm, dots[0]), e.handlePoint (gm, 2));
+    const auto onDecay = e.dotPosition (gm, dots[1]);
+    EXPECT_GT (onDecay.x, e.handlePoint (gm, 1).x);
+    EXPECT_LT (onDecay.x, e.handlePoint (gm, 2).x);
+    EXPECT_NEAR (onDecay.y, 26.0f + 194.0f * 0.25f, 0.5f);
+    const auto onAttack = e.dotPosition (gm, dots[2]);
+    EXPECT_NEAR (onAttack.y, 26.0f + 194.0f * 0.5f, 0.5f);
+    EXPECT_LT (onAttack.x, e.handlePoint (gm, 1).x);
+    gallery ("env1-a-dots");
+    p.opEnvDotCount = 0;
+    e.timerCallback();
+    EXPECT_TRUE (e.getLiveDots().empty());
+}
+
+TEST_F (Envelope, OnlyTheShowingModEnvelopeIsMarkedVisible)
+{
+    section.selectSource (6);
+    EXPECT_EQ (p.editorModEnvShown.load(), 1);
+    EXPECT_TRUE (section.getModEnvelope (1).isTimerRunning());
+    EXPECT_FALSE (section.getModEnvelope (0).isTimerRunning());
+    EXPECT_FALSE (section.getAmpEnvelope (0).isTimerRunning());
+    section.selectSource (5);
+    EXPECT_EQ (p.editorModEnvShown.load(), 0);
+    section.setVisible (false);
+    EXPECT_EQ (p.editorModEnvShown.load(), -1);
+    EXPECT_FALSE (section.getModEnvelope (0).isTimerRunning());
+    section.setVisible (true);
+    EXPECT_EQ (p.editorModEnvShown.load(), 0);
+    section.selectSource (0);
+    EXPECT_EQ (p.editorModEnvShown.load(), -1);
+}
+
+TEST_F (Envelope, ZoomsAndScrollsTheViewOnly)
+{
+    auto& e = showOsc (0);
+    const float fit = e.fitSpan();
+    auto& scroller = e.getTimeScroller();
+    click (scroller, { 200.0f, 7.0f }); // the thumb fills the track: nothing to page
+    EXPECT_FALSE (e.isZoomed());
+
+    e.zoomAroundCentre (0.6666667f); // never past FIT with the keys
+    EXPECT_FALSE (e.isZoomed());
+    EXPECT_EQ (e.getZoomChip().getButtonText(), "FIT");
+
+    e.getZoomInButton().triggerClick();
+    deliverPendingMessages();
+    EXPECT_TRUE (e.isZoomed());
+    EXPECT_NEAR (e.currentSpan(), fit / 1.5f, 1.0e-4f);
+    EXPECT_NEAR (e.viewStartTime(), (fit - fit / 1.5f) / 2.0f, 1.0e-4f);
+    EXPECT_EQ (e.getZoomChip().getButtonText(), "ZOOM 1.5x");
+    gallery ("env1-zoomed");
+
+    // Paging and dragging the thumb scroll the view, never past the end.
+    const auto thumb = e.getTimeScroller().thumbBounds();
+    EXPECT_LT (thumb.getWidth(), 321.0f);
+    click (scroller, { thumb.getRight() + 10.0f, 7.0f });
+    EXPECT_NEAR (e.viewStartTime(), fit - fit / 1.5f, 1.0e-4f);
+    scroller.mouseDown (mouseAt (scroller, e.getTimeScroller().thumbBounds().getCentre()));
+    EXPECT_TRUE (scroller.dragging);
+    scroller.mouseDrag (mouseAt (scroller, { 0.0f, 7.0f }, {}, e.getTimeScroller().thumbBounds().getCentre()));
+    scroller.mouseUp (mouseAt (scroller, { 0.0f, 7.0f }));
+    EXPECT_FLOAT_EQ (e.viewStartTime(), 0.0f);
+
+    e.getZoomOutButton().triggerClick();
+    deliverPendingMessages();
+    EXPECT_FALSE (e.isZoomed());
+    EXPECT_EQ (e.getZoomChip().getButtonText(), "FIT");
+
+    // The wheel zooms out past FIT up to 30 s; a view at 0 within 1 % of FIT is FIT.
+    for (int i = 0; i < 20; ++i)
+        e.mouseWheelMove (mouseAt (e, { 200.0f, 100.0f }), { 0.0f, -0.5f, false, false, false });
+    EXPECT_FLOAT_EQ (e.currentSpan(), 30.0f);
+    e.setView (0.0f, fit * 1.005f);
+    EXPECT_FALSE (e.isZoomed());
+
+    // Editing at FIT follows the new span, except while a drag holds the scale.
+    const auto gm = e.layoutGeometry();
+    e.mouseDown (mouseAt (e, e.handlePoint (gm, 3)));
+    e.mouseDrag (mouseAt (e, e.handlePoint (gm, 3) + juce::Point<float> (60.0f, 0.0f), {}, e.handlePoint (gm, 3)));
+    EXPECT_FLOAT_EQ (e.currentSpan(), fit);
+    e.zoomAroundCentre (1.5f); // refused while a handle is held
+    EXPECT_FALSE (e.isZoomed());
+    e.mouseUp (mouseAt (e, e.handlePoint (gm, 3)));
+    EXPECT_GT (e.currentSpan(), fit);
+    e.mouseDoubleClick (mouseAt (e, { 200.0f, 100.0f }));
+    EXPECT_FALSE (e.isZoomed());
+}
