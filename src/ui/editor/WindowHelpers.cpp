@@ -278,6 +278,10 @@ void NativeEditor::setSettingsOpen (bool open)
         layoutChildren();
         settingsOverlay.setVisible (true);
         settingsOverlay.toFront (false);
+        // The focus ring and the toasts stay above the sheet, so that Tab through its
+        // controls still shows where the focus is.
+        focusRing.toFront (false);
+        feedback.toFront (false);
         settingsOverlay.grabKeyboardFocus();
     }
     else

@@ -100,11 +100,18 @@ TEST_F (EditorShellWindow, APressSelectsTheOperatorOfItsControl)
     ASSERT_NE (knob, nullptr);
     ASSERT_EQ (editor->getMainPage().getSelectedOperator(), 0);
     clickOn (*knob);
+    // Operator C across the panels: the MAIN page, the modulation column's ENV1 tab, the
+    // filter panel's row, the FX page's dock and the processor.
     EXPECT_EQ (editor->getMainPage().getSelectedOperator(), 2);
+    EXPECT_EQ (editor->getModSection().getEnvelopeOsc(), 2);
+    EXPECT_EQ (editor->getFilterSection().getFocusOsc(), 2);
+    EXPECT_EQ (editor->getFxPage().dock().selectedOperator, 2);
+    EXPECT_EQ (processor.editorOpEnvShown.load(), 2);
 
     editor->setPanes ({ 2, 0, 0, false }, false);
     clickOn (editor->getFxPage());
     EXPECT_EQ (editor->getMainPage().getSelectedOperator(), 2);
+    EXPECT_EQ (editor->getFxPage().dock().selectedOperator, 2);
 }
 
 TEST_F (EditorShellWindow, AMarkedFieldLetsGoOfTheFocusOnAClickElsewhere)
@@ -158,5 +165,48 @@ TEST_F (EditorShellWindow, TheSheetTakesTheFocusAndGivesItBack)
     editor->setSettingsOpen (true);
     clickOn (editor->getSystemPage().getCloseKey());
     EXPECT_FALSE (editor->isSettingsOpen());
+}
+
+// Tab through the open sheet: the ring shows above the dimming layer.
+TEST_F (EditorShellWindow, TheRingShowsOnTheSheet)
+{
+    editor->setSettingsOpen (true);
+    auto& content = editor->getContent();
+    auto& ring = editor->getFocusRing();
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+    auto& close = editor->getSystemPage().getCloseKey();
+    close.grabKeyboardFocus();
+    varn::test::deliverPendingMessages();
+    ASSERT_TRUE (ring.armed);
+    EXPECT_EQ (ring.ring, content.getLocalArea (&close, close.getLocalBounds()).expanded (1));
+    EXPECT_GT (content.getIndexOfChildComponent (&ring), content.getIndexOfChildComponent (&editor->getSettingsOverlay()));
+    varn::test::writeGalleryImage (varn::test::paintComponentToImage (content, 2.0f)
+                                       .getClippedImage ({ 2 * 1000, 0, 2 * 129, 2 * 90 }),
+                                   "editor", "settings-focus", 2.0f);
+}
+
+// The sheet's load readout follows the voices only while the sheet shows.
+TEST_F (EditorShellWindow, TheLoadReadoutRunsWhileTheSheetShows)
+{
+    auto& sheet = editor->getSystemPage();
+    const auto waitTicks = []
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 600;
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            varn::test::deliverPendingMessages();
+            juce::Thread::sleep (10);
+        }
+    };
+    editor->setSettingsOpen (true);
+    processor.activeVoiceCount.store (3);
+    waitTicks();
+    EXPECT_TRUE (sheet.shownReadoutText().startsWith ("VOICES 3/16")) << sheet.shownReadoutText();
+
+    editor->setSettingsOpen (false);
+    processor.activeVoiceCount.store (5);
+    waitTicks();
+    EXPECT_TRUE (sheet.shownReadoutText().startsWith ("VOICES 3/16")) << sheet.shownReadoutText();
+    processor.activeVoiceCount.store (0);
 }
 } // namespace
