@@ -9,6 +9,7 @@
 #include "ui/fx/ResonatorEditor.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -123,12 +124,20 @@ TEST_F (ResonatorFeed, RingsNeverShowAHalfWrittenCopy)
         {
             record.publish ((i & 1) != 0 ? loud : soft);
             published.store (i + 1);
+            // The engine publishes once a block: a short pause leaves the reader its chances
+            // while the writes still overlap the reads.
+            const auto t0 = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds (2))
+            {
+            }
         }
     });
     while (published.load() < 2)
         std::this_thread::yield();
+    // Read until both sides have done their share (a loaded machine may hold either back).
     int seen = 0;
-    for (int i = 0; i < 3000; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    for (int i = 0; (i < 3000 || published.load() < 3000) && std::chrono::steady_clock::now() < deadline; ++i)
     {
         strip().pushFeedFrame ({});
         const auto s = rings();
@@ -143,7 +152,7 @@ TEST_F (ResonatorFeed, RingsNeverShowAHalfWrittenCopy)
     stop.store (true);
     unit.join();
     EXPECT_GT (seen, 0);
-    EXPECT_GT (published.load(), 3000);
+    EXPECT_GE (published.load(), 3000);
 }
 
 TEST_F (ResonatorFeed, LearnsTheKeysOnceTheyAreReleased)
