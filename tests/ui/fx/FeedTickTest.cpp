@@ -7,6 +7,7 @@
 #include "support/Gallery.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace varn;
@@ -92,6 +93,7 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
 {
     units ({ fxt::delay, fxt::chorus });
     std::atomic<bool> stop { false };
+    std::atomic<int> published { 0 };
     std::thread writer ([&]
     {
         for (int k = 1; ! stop.load(); ++k)
@@ -100,10 +102,18 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
             std::array<float, 330> v {};
             v.fill ((float) (k % 100) / 1000.0f);
             proc->publishLiveFxValues (v.data(), 0);
+            published.store (k);
+            // A block's worth of pause: the writes still overlap the reads, but a loaded
+            // machine cannot starve the reader of whole copies.
+            const auto t0 = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds (2))
+            {
+            }
         }
     });
     int applied = 0;
-    for (int i = 0; i < 3000; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    for (int i = 0; (i < 3000 || published.load() < 3000) && std::chrono::steady_clock::now() < deadline; ++i)
     {
         page->pollFeeds (0.016f);
         for (int s = 0; s < 2; ++s)
@@ -121,6 +131,7 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
     stop = true;
     writer.join();
     EXPECT_GT (applied, 0);
+    EXPECT_GE (published.load(), 3000);
 }
 
 TEST_F (FeedTick, LiveValuesGoStaleWithAnFxEdit)
