@@ -26,6 +26,11 @@ struct UnitOps : public HostedPageFixture
     }
 
     float value (const juce::String& id) { return proc->parameters.getParameter (id)->getValue(); }
+    float raw (const juce::String& id)
+    {
+        auto* p = proc->parameters.getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    }
     juce::String lastStep() { return proc->undoManager.getUndoDescription(); }
     bool undo() { return proc->undoManager.undoInFxScope(); }
     ModAssignStore& store() { return host->store; }
@@ -156,6 +161,46 @@ TEST_F (UnitOps, SyncBypassAndTypedValues)
     EXPECT_EQ (reverb.typeInBox->getHeight(), 17);
     reverb.dismissValueEditor();
     EXPECT_EQ (reverb.typeInBox, nullptr);
+}
+
+TEST_F (UnitOps, AliasedBypassRateKnobsVisualsLevelAndUnchangedText)
+{
+    // BYPASS on a LIMITER first rewrites it as the COMPRESSION it stands for, in its own step.
+    auto& lim = unit (0, fxt::limiter);
+    setRaw (*proc, "fx.0.on", 1.0f);
+    proc->undoManager.clearUndoHistory();
+    lim.handleUnitMenuItem (900);
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions(), juce::StringArray ("FX: BYPASS COMPRESSION", "FX: COMPRESSION"));
+    EXPECT_FLOAT_EQ (raw ("fx.0.type"), (float) fxt::compression);
+    EXPECT_TRUE (lim.bypassed);
+    ASSERT_TRUE (undo());
+    ASSERT_TRUE (undo());
+    EXPECT_FLOAT_EQ (raw ("fx.0.type"), (float) fxt::limiter);
+    EXPECT_FLOAT_EQ (value ("fx.0.on"), 1.0f);
+
+    // SYNC TO TEMPO: knob 7 of a REVERB in its IR algorithm, nowhere on the other algorithms.
+    auto& reverb = unit (1, fxt::reverb);
+    setRaw (*proc, "fx.1.p5", 0.9f);
+    EXPECT_TRUE ((bool) reverb.makeParamMenuSite (7).addItems);
+    EXPECT_FALSE ((bool) reverb.makeParamMenuSite (0).addItems);
+    setRaw (*proc, "fx.1.p5", 0.1f);
+    EXPECT_FALSE ((bool) reverb.makeParamMenuSite (7).addItems);
+
+    // The visual's menu: OFF, then FOLLOW SETTINGS takes the global level again; no step.
+    proc->undoManager.clearUndoHistory();
+    proc->setFxVisualsMode (1);
+    reverb.handleVisualsMenuResult (4);
+    EXPECT_EQ (reverb.visual.getVisualsLevel(), 2);
+    reverb.handleVisualsMenuResult (1);
+    EXPECT_EQ (proc->getFxVisualsSlotMode (1), 0);
+    EXPECT_EQ (reverb.visual.getVisualsLevel(), 1);
+
+    // Return on the value box with the text it opened with writes nothing.
+    reverb.showValueEditor (1);
+    ASSERT_NE (reverb.typeInBox, nullptr);
+    reverb.typeInBox->onReturnKey();
+    EXPECT_EQ (reverb.typeInBox, nullptr);
+    EXPECT_FALSE (proc->undoManager.canUndo());
 }
 
 TEST_F (UnitOps, TypePopupListsFamiliesAndUnitActions)
