@@ -78,4 +78,13 @@ inline __m128 nextUnisonPhase (__m128 p, __m128 inc) noexcept
     return _mm_and_ps (finite, r);
 }
 
+// nextUnisonPhase for a phase and an increment both in [0, 1): the sum lies in [0, 2),
+// where taking off its whole part is exactly what the wrap does. Lanes with no copy
+// hold phase and increment 0 and stay at 0.
+inline __m128 nextPlainPhase (__m128 p, __m128 inc) noexcept
+{
+    const __m128 up = _mm_add_ps (p, inc);
+    return _mm_sub_ps (up, _mm_cvtepi32_ps (_mm_cvttps_epi32 (up)));
+}
+
 } // namespace palix::vec

@@ -573,7 +573,8 @@ struct PALIXVoice::LaneGroup
         // An unmodulated carrier whose phases all lie in [0, 1) reads its table at the
         // phase itself (the reduction would give it back unchanged); the phases stay in
         // [0, 1) from sample to sample, as the increments are finite and not negative.
-        // The same for the copies of a unison row, whose increments must not be negative.
+        // The same for the copies of a unison row, whose increments must lie in [0, 1):
+        // a copy's phase then moves on by subtracting its whole part alone.
         const auto inUnitRange = [zero, one] (__m128 p) noexcept
         { return _mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one))) == 15; };
 #pragma GCC unroll 4
@@ -584,8 +585,7 @@ struct PALIXVoice::LaneGroup
                 plain = plain && inUnitRange (L.ph[c]);
             else
                 for (int u = 0; u < unisonCopies[c] && plain; ++u)
-                    plain = inUnitRange (uPhase[c][u])
-                            && _mm_movemask_ps (_mm_cmpge_ps (uInc[c][u], zero)) == 15;
+                    plain = inUnitRange (uPhase[c][u]) && inUnitRange (uInc[c][u]);
             L.plainRead[c] = plain;
         }
 
@@ -693,7 +693,8 @@ struct PALIXVoice::LaneGroup
                     {
                         const __m128 at = plain ? uPhase[c][u] : vec::readPhase (uPhase[c][u], cycles);
                         const __m128 x = _mm_and_ps (uLive[c][u], vec::readLevels (mip[c], at));
-                        uPhase[c][u] = select (uLive[c][u], vec::nextUnisonPhase (uPhase[c][u], uInc[c][u]), uPhase[c][u]);
+                        uPhase[c][u] = plain ? vec::nextPlainPhase (uPhase[c][u], uInc[c][u])
+                                             : select (uLive[c][u], vec::nextUnisonPhase (uPhase[c][u], uInc[c][u]), uPhase[c][u]);
                         sum = _mm_add_ps (sum, x);
                         left = _mm_add_ps (left, _mm_mul_ps (x, uPanL[c][u]));
                         right = _mm_add_ps (right, _mm_mul_ps (x, uPanR[c][u]));
