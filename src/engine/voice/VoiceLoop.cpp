@@ -836,31 +836,32 @@ struct PALIXVoice::LaneGroup
             L.wrapped[k] = _mm_cmpge_ps (_mm_add_ps (L.before[k], L.in[k]), one);
     }
 
+    // Samples [from, to) of the chunk at `offset` (from > 0: the group has run up to it).
     template <int Used, bool Lean>
-    void run (int offset, int length) noexcept
+    void run (int offset, int from, int to) noexcept
     {
         Locals L;
         begin<Used> (L);
-        for (int j = 0; j < length; ++j)
+        for (int j = from; j < to; ++j)
         {
-            if (j + 1 == length)
+            if (j + 1 == to)
                 keepPhases (L);
             step<Used, Lean> (L, offset, j);
         }
         findWraps (L);
-        finish<Used> (L, length);
+        finish<Used> (L, to - from);
     }
 
     // Two groups that render the same operators, sample by sample side by side.
     template <int Used, bool Lean>
-    static void runPair (LaneGroup& a, LaneGroup& b, int offset, int length) noexcept
+    static void runPair (LaneGroup& a, LaneGroup& b, int offset, int from, int to) noexcept
     {
         Locals A, B;
         a.begin<Used> (A);
         b.begin<Used> (B);
-        for (int j = 0; j < length; ++j)
+        for (int j = from; j < to; ++j)
         {
-            if (j + 1 == length)
+            if (j + 1 == to)
             {
                 keepPhases (A);
                 keepPhases (B);
@@ -870,8 +871,8 @@ struct PALIXVoice::LaneGroup
         }
         findWraps (A);
         findWraps (B);
-        a.finish<Used> (A, length);
-        b.finish<Used> (B, length);
+        a.finish<Used> (A, to - from);
+        b.finish<Used> (B, to - from);
     }
 
     // No pitch ramp, no generated lane, no narrowed width, no de-click ramp running.
@@ -886,21 +887,21 @@ struct PALIXVoice::LaneGroup
     }
 
     template <int Used>
-    static void pairOf (bool lean, LaneGroup& a, LaneGroup& b, int offset, int length) noexcept
+    static void pairOf (bool lean, LaneGroup& a, LaneGroup& b, int offset, int from, int to) noexcept
     {
         if (lean)
-            runPair<Used, true> (a, b, offset, length);
+            runPair<Used, true> (a, b, offset, from, to);
         else
-            runPair<Used, false> (a, b, offset, length);
+            runPair<Used, false> (a, b, offset, from, to);
     }
 
     template <int Used>
-    void runOf (bool lean, int offset, int length) noexcept
+    void runOf (bool lean, int offset, int from, int to) noexcept
     {
         if (lean)
-            run<Used, true> (offset, length);
+            run<Used, true> (offset, from, to);
         else
-            run<Used, false> (offset, length);
+            run<Used, false> (offset, from, to);
     }
 
     int usedMask() const noexcept
@@ -909,51 +910,51 @@ struct PALIXVoice::LaneGroup
     }
 
     // This group and `other` (which renders the same operators) side by side.
-    void runChunkWith (LaneGroup& other, int offset, int length) noexcept
+    void runChunkWith (LaneGroup& other, int offset, int from, int to) noexcept
     {
         const bool lean = isLean() && other.isLean();
         switch (usedMask())
         {
-            case 1: pairOf<1> (lean, *this, other, offset, length); break;
-            case 2: pairOf<2> (lean, *this, other, offset, length); break;
-            case 3: pairOf<3> (lean, *this, other, offset, length); break;
-            case 4: pairOf<4> (lean, *this, other, offset, length); break;
-            case 5: pairOf<5> (lean, *this, other, offset, length); break;
-            case 6: pairOf<6> (lean, *this, other, offset, length); break;
-            case 7: pairOf<7> (lean, *this, other, offset, length); break;
-            case 8: pairOf<8> (lean, *this, other, offset, length); break;
-            case 9: pairOf<9> (lean, *this, other, offset, length); break;
-            case 10: pairOf<10> (lean, *this, other, offset, length); break;
-            case 11: pairOf<11> (lean, *this, other, offset, length); break;
-            case 12: pairOf<12> (lean, *this, other, offset, length); break;
-            case 13: pairOf<13> (lean, *this, other, offset, length); break;
-            case 14: pairOf<14> (lean, *this, other, offset, length); break;
-            case 15: pairOf<15> (lean, *this, other, offset, length); break;
+            case 1: pairOf<1> (lean, *this, other, offset, from, to); break;
+            case 2: pairOf<2> (lean, *this, other, offset, from, to); break;
+            case 3: pairOf<3> (lean, *this, other, offset, from, to); break;
+            case 4: pairOf<4> (lean, *this, other, offset, from, to); break;
+            case 5: pairOf<5> (lean, *this, other, offset, from, to); break;
+            case 6: pairOf<6> (lean, *this, other, offset, from, to); break;
+            case 7: pairOf<7> (lean, *this, other, offset, from, to); break;
+            case 8: pairOf<8> (lean, *this, other, offset, from, to); break;
+            case 9: pairOf<9> (lean, *this, other, offset, from, to); break;
+            case 10: pairOf<10> (lean, *this, other, offset, from, to); break;
+            case 11: pairOf<11> (lean, *this, other, offset, from, to); break;
+            case 12: pairOf<12> (lean, *this, other, offset, from, to); break;
+            case 13: pairOf<13> (lean, *this, other, offset, from, to); break;
+            case 14: pairOf<14> (lean, *this, other, offset, from, to); break;
+            case 15: pairOf<15> (lean, *this, other, offset, from, to); break;
             default: break;
         }
     }
 
-    void runChunk (int offset, int length) noexcept
+    void runChunk (int offset, int from, int to) noexcept
     {
         const bool lean = isLean();
         const int mask = usedMask();
         switch (mask)
         {
-            case 1: runOf<1> (lean, offset, length); break;
-            case 2: runOf<2> (lean, offset, length); break;
-            case 3: runOf<3> (lean, offset, length); break;
-            case 4: runOf<4> (lean, offset, length); break;
-            case 5: runOf<5> (lean, offset, length); break;
-            case 6: runOf<6> (lean, offset, length); break;
-            case 7: runOf<7> (lean, offset, length); break;
-            case 8: runOf<8> (lean, offset, length); break;
-            case 9: runOf<9> (lean, offset, length); break;
-            case 10: runOf<10> (lean, offset, length); break;
-            case 11: runOf<11> (lean, offset, length); break;
-            case 12: runOf<12> (lean, offset, length); break;
-            case 13: runOf<13> (lean, offset, length); break;
-            case 14: runOf<14> (lean, offset, length); break;
-            case 15: runOf<15> (lean, offset, length); break;
+            case 1: runOf<1> (lean, offset, from, to); break;
+            case 2: runOf<2> (lean, offset, from, to); break;
+            case 3: runOf<3> (lean, offset, from, to); break;
+            case 4: runOf<4> (lean, offset, from, to); break;
+            case 5: runOf<5> (lean, offset, from, to); break;
+            case 6: runOf<6> (lean, offset, from, to); break;
+            case 7: runOf<7> (lean, offset, from, to); break;
+            case 8: runOf<8> (lean, offset, from, to); break;
+            case 9: runOf<9> (lean, offset, from, to); break;
+            case 10: runOf<10> (lean, offset, from, to); break;
+            case 11: runOf<11> (lean, offset, from, to); break;
+            case 12: runOf<12> (lean, offset, from, to); break;
+            case 13: runOf<13> (lean, offset, from, to); break;
+            case 14: runOf<14> (lean, offset, from, to); break;
+            case 15: runOf<15> (lean, offset, from, to); break;
             default: break;
         }
     }
@@ -1067,11 +1068,13 @@ struct PALIXVoice::LaneGroup
             }
     }
 
-    // The chunk onto the buses in voice order. The fast way adds each operator's four
-    // voices to its two buses with vector adds; a group whose later voices bring a
-    // tail, a shelf or a summed output hands every voice its own chunk instead.
-    void addToBuses (juce::AudioBuffer<float>& buffer, int offset, int length) noexcept
+    // Rows [first, first + length) of the chunk at `chunkOffset` onto the buses in voice
+    // order. The fast way adds each operator's four voices to its two buses with vector
+    // adds; a group whose later voices bring a tail, a shelf or a summed output hands
+    // every voice its own rows instead.
+    void addToBuses (juce::AudioBuffer<float>& buffer, int chunkOffset, int first, int length) noexcept
     {
+        const int offset = chunkOffset + first;
         bool direct = buffer.getNumChannels() >= 8;
         for (int v = 0; v < count && direct; ++v)
             direct = ! voices[v]->loop.shelved && (v == 0 || voices[v]->tailRun.length <= offset);
@@ -1086,8 +1089,8 @@ struct PALIXVoice::LaneGroup
                 for (int j = 0; j < length; ++j)
                     for (int k = 0; k < 4; ++k)
                     {
-                        voice.chunkL[j][k] = scratch->left[k][j][v];
-                        voice.chunkR[j][k] = scratch->right[k][j][v];
+                        voice.chunkL[j][k] = scratch->left[k][first + j][v];
+                        voice.chunkR[j][k] = scratch->right[k][first + j][v];
                     }
                 voice.addChunk (buffer, offset, length);
             }
@@ -1102,17 +1105,21 @@ struct PALIXVoice::LaneGroup
             for (int side = 0; side < 2; ++side)
             {
                 float* d = buffer.getWritePointer (2 * k + side, start);
-                const float (*src)[4] = side == 0 ? scratch->left[k] : scratch->right[k];
+                const float (*src)[4] = (side == 0 ? scratch->left[k] : scratch->right[k]) + first;
                 int j = 0;
                 for (; j + 4 <= length; j += 4)
                 {
                     __m128 r0 = _mm_load_ps (src[j]), r1 = _mm_load_ps (src[j + 1]), r2 = _mm_load_ps (src[j + 2]),
                            r3 = _mm_load_ps (src[j + 3]);
                     _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-                    const __m128 column[4] = { r0, r1, r2, r3 };
-                    __m128 acc = _mm_loadu_ps (d + j);
-                    for (int v = 0; v < count; ++v)
-                        acc = _mm_add_ps (acc, column[v]);
+                    // The voices' columns one after the other, kept in registers.
+                    __m128 acc = _mm_add_ps (_mm_loadu_ps (d + j), r0);
+                    if (count > 1)
+                        acc = _mm_add_ps (acc, r1);
+                    if (count > 2)
+                        acc = _mm_add_ps (acc, r2);
+                    if (count > 3)
+                        acc = _mm_add_ps (acc, r3);
                     _mm_storeu_ps (d + j, acc);
                 }
                 for (; j < length; ++j)
@@ -1411,6 +1418,7 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
     }
 
     LaneGroup lanes, next;
+    constexpr int busPart = 64;
     for (int offset = 0; offset < n; offset += renderChunk)
     {
         const int length = std::min (renderChunk, n - offset);
@@ -1423,25 +1431,34 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
                 lanes.load (voices + unit.first, unit.count);
                 lanes.stepEnvelopes (length);
                 // Two groups in a row that render the same operators run side by side;
-                // their buses still receive the first group's voices first.
+                // their buses still receive the first group's voices first. The rows go
+                // onto the buses a part at a time, while they are still in the cache.
                 if (u + 1 < numUnits && units[u + 1].group)
                 {
                     next.load (voices + units[u + 1].first, units[u + 1].count);
                     if (next.usedMask() == lanes.usedMask())
                     {
                         next.stepEnvelopes (length);
-                        lanes.runChunkWith (next, offset, length);
+                        for (int from = 0; from < length; from += busPart)
+                        {
+                            const int to = std::min (length, from + busPart);
+                            lanes.runChunkWith (next, offset, from, to);
+                            lanes.addToBuses (buffer, offset, from, to - from);
+                            next.addToBuses (buffer, offset, from, to - from);
+                        }
                         lanes.store();
                         next.store();
-                        lanes.addToBuses (buffer, offset, length);
-                        next.addToBuses (buffer, offset, length);
                         ++u;
                         continue;
                     }
                 }
-                lanes.runChunk (offset, length);
+                for (int from = 0; from < length; from += busPart)
+                {
+                    const int to = std::min (length, from + busPart);
+                    lanes.runChunk (offset, from, to);
+                    lanes.addToBuses (buffer, offset, from, to - from);
+                }
                 lanes.store();
-                lanes.addToBuses (buffer, offset, length);
                 continue;
             }
             first->runTail (buffer, offset, length);
