@@ -2,6 +2,7 @@
 #include "ScreenGrab.h"
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace varnhost
@@ -196,6 +197,22 @@ struct CpuSpan
 };
 } // namespace
 
+namespace
+{
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
 juce::String snapshotEditor (Session& session, float uiScale, int waitMs, EditorLoad& load, juce::Image& picture)
 {
     auto* plugin = session.instance();
@@ -238,20 +255,40 @@ juce::String snapshotEditor (Session& session, float uiScale, int waitMs, Editor
             editor->setBounds (window);
     });
     juce::Timer::callAfterDelay (2 * phaseMs + restMs / 2, [&] { span.begin(); });
+    // A loaded machine (or a slow X server) may still be drawing when the rest ends: pictures
+    // are taken a little apart until two in a row agree, so the one kept is what the window
+    // settled on rather than a frame half way through its first paint.
+    int attempts = 0;
+    std::function<void()> settle = [&]
+    {
+        if (editor == nullptr || editor->getWidth() != window.getWidth() || editor->getHeight() != window.getHeight())
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+        auto next = grabScreenArea (area, error);
+        const bool settled = error.isNotEmpty() || samePixels (picture, next) || ++attempts >= 20;
+        picture = next;
+        if (settled)
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        else
+            juce::Timer::callAfterDelay (250, [&] { settle(); });
+    };
     juce::Timer::callAfterDelay (2 * phaseMs + restMs, [&]
     {
         load.editorAtRest = span.shareOfOneCore();
-        juce::MessageManager::getInstance()->stopDispatchLoop();
+        settle();
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
     if (editor == nullptr)
         return error.isNotEmpty() ? error : juce::String ("the editor did not open");
 
-    const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
     if (editor->getBounds().getWidth() != window.getWidth() || editor->getBounds().getHeight() != window.getHeight())
+    {
         error = "the editor window is " + editor->getBounds().toString() + ", not " + window.toString();
-    else
-        picture = grabScreenArea (area, error);
+        picture = {};
+    }
 
     editor->setVisible (false);
     editor->removeFromDesktop();

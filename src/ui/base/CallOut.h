@@ -32,6 +32,34 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnCallOutBox)
 };
 
+// What every call-out of showCallOutInEditor holds: its content inside a frame of the same
+// size that belongs to an owner component. When the owner goes, or when it asks with
+// closeCallOutsOf, the frame deletes the content at once and closes its box (hidden, modal
+// state ended). The box and the empty frame leave later, when the framework ends the box's
+// modal state; by then the content's parameters and callbacks may be gone with the processor
+// (a host closes the editor and drops the plug-in), so nothing of the content may wait for it.
+class CallOutFrame : public juce::Component, private juce::ComponentListener
+{
+public:
+    CallOutFrame (std::unique_ptr<juce::Component> content, juce::Component* owner);
+    ~CallOutFrame() override;
+
+    juce::Component* getContent() const noexcept { return content.get(); }
+    juce::Component* getOwner() const noexcept { return owner; }
+    // Deletes the content and closes the box around the frame.
+    void close();
+
+    void childBoundsChanged (juce::Component* child) override;
+
+private:
+    void componentBeingDeleted (juce::Component& component) override;
+
+    std::unique_ptr<juce::Component> content;
+    juce::Component* owner = nullptr; // listened to; cleared when it goes
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CallOutFrame)
+};
+
 // Owns a call-out's content and its box while the box is modal; the modal manager deletes
 // it when the box's modal state ends, which deletes the box first and then the content.
 class VarnCallOutHolder : public juce::ModalComponentManager::Callback
@@ -51,10 +79,17 @@ public:
 // Opens the content as a call-out pointing at the area (in the target's coordinates),
 // inside the target's plug-in editor (its top-level component when it has none). With a
 // watched component the box is a VarnCallOutBox that lets the watched component keep the
-// mouse; without, the framework's own asynchronous call-out. Returns the box, or null (the
-// content released) when there is no content or nowhere to show it.
+// mouse; without, the framework's own asynchronous call-out. The content sits in a
+// CallOutFrame of the owner (the target when none is given) and goes with it. Returns the
+// box, or null (the content released) when there is no content or nowhere to show it.
 juce::CallOutBox* showCallOutInEditor (std::unique_ptr<juce::Component> content, juce::Component& target,
-                                       juce::Rectangle<int> area, juce::Component* watched);
+                                       juce::Rectangle<int> area, juce::Component* watched,
+                                       juce::Component* owner = nullptr);
+
+// Closes every call-out of the owner in the owner's window now (content deleted, boxes
+// closed), for an owner whose call-outs must not outlive the start of its own destructor.
+// Returns how many were open.
+int closeCallOutsOf (juce::Component& owner);
 
 // Gives an alert the message the look-and-feel draws (the "varnMessage" property), the
 // look-and-feel of its owner (or the default one) and keeps it on top. The caller sets the

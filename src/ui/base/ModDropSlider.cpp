@@ -296,25 +296,6 @@ void updateModDropSliderTimers (juce::Component& root)
 }
 
 //==============================================================================
-juce::Path wavesIconPath (juce::Rectangle<float> area)
-{
-    juce::Path path;
-    const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
-    for (int k = 0; k < 3; ++k)
-        for (int j = 0; j <= 28; ++j)
-        {
-            const float t = (float) j / 28.0f;
-            const float s = std::sin (3.0f * juce::MathConstants<float>::pi * t);
-            const float x = x0 + (0.92f * t + 0.04f * (float) k) * w;
-            const float y = y0 + (0.22f + 0.28f * (float) k) * h - 0.2f * h * (s + 0.5f * (float) k * (std::tanh (3.0f * s) - s));
-            if (j == 0)
-                path.startNewSubPath (x, y);
-            else
-                path.lineTo (x, y);
-        }
-    return path;
-}
-
 std::pair<juce::Path, juce::Path> sourceIconPaths (int type)
 {
     juce::Path stroke, fill;

@@ -3,6 +3,7 @@
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/ModRing.h"
+#include "ui/base/SourceIcons.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,7 +86,6 @@ void updateModDropSliderTimers (juce::Component& root);
 // ---- source icons (1 NOISE, 2 AUDIO IN, 3 PLUCK, 4 FORMANT, 5 SAMPLE, 6 GRANULAR, 7 WAVETABLE) ----
 // The stroke part and the fill part of the icon in the unit square (y downwards).
 std::pair<juce::Path, juce::Path> sourceIconPaths (int type);
-juce::Path wavesIconPath (juce::Rectangle<float> area);
 void paintSourceIcon (juce::Graphics& g, int type, juce::Rectangle<float> area, juce::Colour colour, bool glow);
 
 namespace specialicons

@@ -4,6 +4,7 @@
 #include "ui/base/ModRing.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
+#include "ui/base/SourceIcons.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 #include "ui/fm/FmMatrixSection.h"
@@ -405,11 +406,22 @@ void FmMatrixSection::paintOutPreview (juce::Graphics& g, int k, juce::Colour co
 
     if (noiseOrInput[static_cast<size_t> (k)])
     {
-        // The source's own icon stands in for a waveform that would only be noise.
-        const float e = 0.64f * t;
-        const int type = audioInput[static_cast<size_t> (k)] ? 2 : 1;
-        const juce::Rectangle<float> box (a + 2.0f, c + 0.18f * t, std::max (0.0f, bw - 4.0f), e);
-        paintSourceIcon (g, type, box, colour.withAlpha (l), false);
+        // The source's own drawing stands in for a waveform that would only be noise.
+        const float e = 0.64f * t, room = std::max (0.0f, bw - 4.0f);
+        juce::Path icon;
+        if (audioInput[static_cast<size_t> (k)])
+        {
+            const float width = std::min (3.0f * e, room);
+            icon = audioInIconPath ({ a + 2.0f + (room - width) / 2.0f, c + 0.18f * t, width, e });
+        }
+        else
+        {
+            icon = noiseIconPath ({ a + 2.0f, c + 0.18f * t, room, e }, 40);
+        }
+        g.setColour (colour.withAlpha (0.18f * l));
+        g.strokePath (icon, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (colour.withAlpha (l));
+        g.strokePath (icon, juce::PathStrokeType (1.1f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         return;
     }
 
@@ -427,8 +439,12 @@ void FmMatrixSection::paintOutPreview (juce::Graphics& g, int k, juce::Colour co
     g.strokePath (wave, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved));
     g.setColour (colour.withAlpha (l));
     g.strokePath (wave, juce::PathStrokeType (1.2f, juce::PathStrokeType::curved));
-    if (const int icon = iconKind[static_cast<size_t> (k)]; icon != 0)
-        paintSourceIcon (g, icon, { a + 2.0f, c + 2.0f, 12.0f, 6.0f }, colour.withAlpha (0.75f * l), false);
+    if (const int kind = iconKind[static_cast<size_t> (k)]; kind != 0)
+    {
+        g.setColour (colour.withAlpha (0.75f * l));
+        g.strokePath (sourceKindIconPath (kind, { a + 2.0f, c + 2.0f, 12.0f, 6.0f }),
+                      juce::PathStrokeType (0.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
 }
 
 void FmMatrixSection::paintOverChildren (juce::Graphics& g)

@@ -8,6 +8,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/fx/ResonatorEditor.h"
 
 #include <cmath>
 
@@ -58,6 +59,8 @@ void FxPage::setFeedsActive (bool on)
     {
         s->meters = { 0.0f, 0.0f, 0.0f, 0.0f, false, s->meters.hidden, 0, 0, false, false };
         s->visual.clearLiveState();
+        if (s->resOverlay != nullptr)
+            s->resOverlay->clearRingLevels();
         s->clearLiveValues();
         s->framePending = false;
     }

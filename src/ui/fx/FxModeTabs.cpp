@@ -199,6 +199,7 @@ void FxSlotStrip::initModeTabs()
     gaterTabs.setTabs ("STEPS", "LFO", "GATER", gaterStepsHelp, gaterLfoHelp);
     gaterTabs.onTabClicked = [this] (int tab) { setGaterMode (tab); };
     gaterCopy = processor.getFxGaterPattern (slot);
+    initGaterStepEditor();
     for (auto* tabs : { &triggerTabs, &degradeTabs, &gaterTabs, &pitchTabs })
         addChildComponent (*tabs);
 
@@ -445,6 +446,7 @@ void FxSlotStrip::refreshDegradeTabs()
 
 void FxSlotStrip::refreshGaterOverlay()
 {
+    refreshGaterStepEditor(); // under the tabs
     showTabs (gaterTabs, visual, listedType() == fxt::gater);
     if (gaterTabs.isVisible())
         setActive (gaterTabs, unitKnobs[9].getValue() < 0.5 ? 1 : 0);

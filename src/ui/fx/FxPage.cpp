@@ -7,6 +7,7 @@
 #include "ui/base/Plates.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
+#include "ui/fx/FaceplateTemplates.h"
 #include "ui/fx/Faceplates.h"
 
 #include <cmath>
@@ -85,9 +86,11 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
         {
             const auto folder = faceplatesFolder();
             if (command == 1000 && (folder.isDirectory() || folder.createDirectory().wasOk()))
-                folder.revealToUser();
+                revealFolder (folder);
             else if (command == 1001)
                 reloadFaceplates();
+            else if (command == 1002 && writeFaceplateTemplates (folder))
+                revealFolder (folder);
         };
         strips[(size_t) s]->onTypeChosen = [this] (int slot, int type, bool byStrip) { onTypeChosen (slot, type, byStrip); };
         strips[(size_t) s]->onDuplicate = [this, s] { duplicateUnit (s); };
@@ -118,6 +121,22 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
     stackBound1 = tree.getRawParameterValue ("fx.stackBound1");
 
     processor.onFxLayoutChanged = [this] { timerCallback(); };
+    // Every strip compares, so one call refreshes whichever patterns changed (undo, patches).
+    processor.onGaterChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->reloadGaterPattern();
+    };
+    processor.onDynCurveChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->syncDynCurveFromModel();
+    };
+    processor.onEqBandsChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->syncEqBandsFromModel();
+    };
 
     timerCallback();
 }
@@ -125,6 +144,9 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
 FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
+    processor.onGaterChanged = nullptr;
+    processor.onEqBandsChanged = nullptr;
+    processor.onDynCurveChanged = nullptr;
     stopTimer();
     dragScroller.stopTimer();
     copyKeyPoller.stopTimer();
@@ -311,6 +333,7 @@ void FxPage::timerCallback()
     for (auto& s : strips)
     {
         s->refreshLabelRow();
+        s->refreshIrState();
         s->refreshSyncDisplay();
     }
     layoutStacks();

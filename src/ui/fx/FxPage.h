@@ -180,6 +180,8 @@ public:
     void setFeedsActive (bool on);
     // Reads the faceplates folder again and lets every strip take its new look.
     void reloadFaceplates();
+    // Shows a folder in the system's file browser (SHOW FACEPLATES FOLDER, EXPORT TEMPLATE).
+    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
     bool feedsActive = false;
     std::array<std::array<float, 11>, numSlots> liveValues {};
     juce::int64 lastMeterSequence = -1;

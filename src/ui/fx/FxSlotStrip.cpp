@@ -1,5 +1,10 @@
 #include "ui/fx/FxSlotStrip.h"
+#include "ui/fx/DynCurveEditor.h"
+#include "ui/fx/EqBandEditor.h"
+#include "ui/fx/IrChip.h"
 #include "ui/fx/ResonatorEditor.h"
+#include "ui/fx/GaterStepEditor.h"
+#include "ui/fx/CrossoverEditor.h"
 
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/FxSlot.h"
@@ -177,6 +182,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     if (sync != nullptr)
         syncCellBox.bindParameter (sync, { "FREE", "SYNC" });
     addChildComponent (syncCellBox);
+    initIrControls();
 
     gaterCopy = palix::GaterPattern::fromPreset (0);
     dynCurveCopy = palix::DynCurve::fromPreset (0);
@@ -184,7 +190,10 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
 
     addChildComponent (visual);
     initModeTabs();
+    wireCrossoverOverlay();
     attachResonatorParams();
+    wireDynamicsOverlay();
+    wireEqOverlay();
     addChildComponent (bypTag);
 
     handleTypeChanged();
@@ -578,12 +587,15 @@ void FxSlotStrip::rebuildKnobLayout()
     syncCellBox.setBounds (W - 129, 10, 71, 15);
     const int sk = syncKind();
     syncCellBox.setVisible (t >= 1 && (sk == fxt::reverbIr || (sk >= 0 && sk < 32 && ((0x81003Au >> sk) & 1u) != 0)));
+    placeIrControls (t == fxt::reverb && palix::isReverbIrMode (v[5]));
 
     placeVisual (effective, v);
     refreshDegradeTabs();
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshDynamicsOverlay();
+    refreshEqOverlay();
     refreshResonatorOverlay();
     placeBypassTag();
 }
@@ -609,7 +621,7 @@ void FxSlotStrip::updateKnobDimming()
             inert = inert || isKnobInert (id - 1, i);
         if (id == fxt::eq + 1 && i == 1)
         {
-            const int bt = eqBandsCopy.bands[(size_t) juce::jlimit (0, 5, (int) eqBandsCopy.selected)].type;
+            const int bt = eqEditBands.bands[(size_t) juce::jlimit (0, 5, (int) eqEditBands.selected)].type;
             inert = inert || (bt != 1 && bt != 2 && bt != 4);
         }
         setAlpha (unitKnobs[(size_t) i], inert ? 89.0f / 255.0f : base);

@@ -254,6 +254,10 @@ public:
 
     // The RESONATOR unit's editor over its live visual (ResonatorEditor.h).
     class ResOverlay;
+    // The GATER step editor over the STEPS picture (GaterStepEditor.h).
+    class GaterOverlay;
+    // The MULTIBAND crossover editor over the band picture (CrossoverEditor.h).
+    class MbOverlay;
 
     // Two tabs drawn over the live visual that switch a unit's mode (trigger source, DEGRADE
     // engine, GATER mode, PITCH mode).
@@ -425,7 +429,113 @@ public:
     void resetResonatorControl (int id);
     // The feed tick's part: ring levels and LEARN FROM KEYS from the slot's live state.
     void pushResonatorFrame();
+    // Takes the slot's model when it no longer equals the strip's copy (undo, a drag row,
+    // a restored state) and refreshes the editor and the visual; true when it did.
+    bool adoptResonatorModel();
+    // The RESONATOR editor's popups and type-ins (ResonatorPopups.cpp): the key popup with
+    // its GAIN / FINE drag rows, the SHAPE and input filter menus, the handle menus and the
+    // unit's items of the visual's right-click menu.
+    class ResDragRow;
+    class ResMenuRow;
+    class ResMenuHeader;
+    enum class ResNoteField { gain, fine };
+    void showResonatorHandleMenu (int which);
+    void showResonatorKeyMenu (int resonator);
+    void handleResonatorKeyMenu (int resonator, int id);
+    juce::PopupMenu buildResonatorKeyMenu (int resonator);
+    int nextResonatorOnKey (int resonator) const;
+    juce::String resNoteGainText (int resonator) const;
+    void nudgeResNoteGain (int resonator, int steps);
+    void nudgeResNoteFine (int resonator, int steps);
+    void showResNoteEditor (int resonator, ResNoteField field);
+    bool applyResNoteText (int resonator, ResNoteField field, const juce::String& text);
+    void showResonatorTuningsMenu (juce::Rectangle<int> area);
+    void handleResonatorTuningsMenu (int result);
+    juce::PopupMenu buildResonatorTuningsMenu();
+    static juce::String resonatorShapeHint (int index, int source);
+    void showResonatorFilterMenu (juce::Rectangle<int> area);
+    juce::PopupMenu buildResonatorFilterMenu();
+    void addResonatorMenuItems (juce::PopupMenu& menu);
+    bool handleResonatorMenuItem (int id);
     std::shared_ptr<const palix::IrWave> sharedIr;
+
+    // The EQ unit's band editor over the visual and its edits (EqBandEditor.h, EqBandEdits.cpp).
+    // The editor shows eqEditBands, re-read after every band edit, drag, wheel commit and EQ
+    // change of the processor, so a knob turn shows as a ring until then.
+    class EqOverlay;
+    std::unique_ptr<EqOverlay> eqOverlay;
+    palix::EqBands eqEditBands;
+    bool eqSelectedHasNoGain = false, eqDragging = false;
+    int eqDragBand = -1;
+    double eqLastWheelMs = 0.0;
+    void wireEqOverlay();
+    bool isEqShown() const;
+    void refreshEqOverlay();
+    void syncEqBandsFromModel();
+    bool commitEqBands (const palix::EqBands& edited, const juce::String& stepName);
+    void selectEqBand (int band);
+    void toggleEqBand (int band);
+    void setEqBandType (int band, int bandType);
+    void addEqBandAt (double hz, double db);
+    void resetEqBand (int band);
+    void deleteEqBand (int band);
+    void restoreEqBandDefaults (int band, bool turnOff, const juce::String& word);
+    void switchEqBandFromMenu (int band);
+    juce::PopupMenu buildEqTypeMenu (int band);
+    void showEqBandMenu (int band, juce::Rectangle<int> typeArea);
+    void buildEqBandMenu (juce::PopupMenu& menu, int band, int bandType, bool on);
+    void handleEqBandMenu (int band, int item);
+    ParamMenuExtras makeEqBandMenuSite (int band);
+    void showEqBandParamMenu (int band);
+    void startEqBandDrag (int band);
+    void dragEqBand (float freq, float gain, bool hasGain);
+    void endEqBandDrag();
+    void wheelEqBandQ (int band, int direction, bool fine);
+    void commitEqWheel (int band);
+
+    // The DYNAMICS unit's curve editor over the visual and its edits (DynCurveEditor.h,
+    // DynCurveEdits.cpp); the level handles 0 INPUT, 1 OUTPUT, 2 THRESHOLD are p5, p6, p7.
+    class DynOverlay;
+    std::unique_ptr<DynOverlay> dynOverlay;
+    void wireDynamicsOverlay();
+    bool isDynamicsShown() const;
+    juce::String dynamicsParamId (int handle) const;
+    juce::RangedAudioParameter* dynamicsParam (int handle) const;
+    void dragDynamicsLevel (int handle, float value);
+    void endDynamicsDrag();
+    void resetDynamicsLevel (int handle);
+    void showDynamicsLevelEditor (int handle);
+    bool applyDynamicsLevelText (int handle, const juce::String& text);
+    void showDynamicsHandleMenu (int handle);
+    void addDynamicsModRow (int handle, int source);
+    // Re-reads the slot's curve; on a change refreshes the editor and the picture.
+    void syncDynCurveFromModel();
+    void refreshDynamicsOverlay();
+
+    // The impulse-response chip and its PREVIOUS / NEXT steps (IrChip.h), shown for REVERB
+    // in its IR algorithm.
+    class IrChip;
+    class IrStep;
+    std::unique_ptr<IrChip> irChip;
+    std::array<std::unique_ptr<IrStep>, 2> irSteps;
+    std::unique_ptr<juce::FileChooser> irChooser; // the last BROWSE... chooser
+    juce::String irCaption;                       // the caption the chip last showed
+    void initIrControls();
+    void placeIrControls (bool shown);
+    juce::String irChipText() const;
+    // Caption, file-IR flag and the loaded response for the visual, brought up to date.
+    void refreshIrState();
+    juce::PopupMenu buildIrMenu (const juce::Array<juce::File>& files);
+    void showIrMenu();
+    // The answers of the popup (with the file list it showed) and of the file chooser; both
+    // do nothing once the strip is gone.
+    static void onIrMenuResult (juce::Component::SafePointer<FxSlotStrip> strip, const juce::Array<juce::File>& files,
+                                int id);
+    static void onIrFileChosen (juce::Component::SafePointer<FxSlotStrip> strip, const juce::File& chosen);
+    // The slot's IR (empty = CHARACTER) as one undo step "FX: IR " + the name.
+    void setIrFile (const juce::String& path);
+    // Walks CHARACTER, then the IR folder's files, wrapping round.
+    void stepIr (int direction);
 
     PlateLook plateLook;
     std::array<PlateCacheEntry, 2> plateCache;
@@ -482,6 +592,29 @@ public:
     void refreshPitchTabs();
     void remapLaneModRows (const std::array<int, 10>& laneMap, int laneMask);
 
+    // The GATER step editor (GaterStepEditor.cpp): built once with the strip, shown in STEPS
+    // mode; the page calls reloadGaterPattern when the processor's pattern changed.
+    std::unique_ptr<GaterOverlay> gaterOverlay;
+    void initGaterStepEditor();
+    void refreshGaterStepEditor();
+    void reloadGaterPattern();
+
+    // The MULTIBAND crossover editor (CrossoverEditor.cpp): its overlay, wired once with the
+    // strip, and the lane edits it asks for (nothing unless the unit is MULTIBAND).
+    std::unique_ptr<MbOverlay> mbOverlay;
+    void wireCrossoverOverlay();
+    void refreshMultibandOverlay();
+    juce::String crossoverParamId (int crossover) const;
+    juce::RangedAudioParameter* crossoverParam (int crossover) const;
+    bool isMultibandShown() const;
+    void dragCrossoverTo (int crossover, float hz);
+    void endCrossoverDrag();
+    void resetCrossover (int crossover);
+    bool applyCrossoverText (int crossover, const juce::String& text);
+    void toggleMultibandSolo (int band);
+    void showCrossoverMenu (int crossover);
+    void showCrossoverEditor (int crossover);
+
     // The edit shapes of the unit controls beyond the knobs. A parameter drag: every move
     // sets the lane (the first one opens the named step and the gesture), the end closes both.
     struct ParameterDrag
@@ -493,6 +626,8 @@ public:
     void dragParameter (ParameterDrag& drag, int control, int lane, float value, const juce::String& stepName);
     void endParameterDrag (ParameterDrag& drag);
     ParameterDrag resonatorFreqDrag; // the FREQ handle of the RESONATOR editor
+    ParameterDrag crossoverDrag;     // a MULTIBAND crossover handle or readout
+    ParameterDrag dynamicsLevelDrag; // INPUT, OUTPUT and THRESHOLD of the DYNAMICS editor
     // A lane set in one go (reset, toggle) as one named step; false when it changed nothing.
     bool setLaneInOneStep (int lane, float value, const juce::String& stepName);
     // Model commits: with commit set one named step against `before` (none when equal),
@@ -523,6 +658,10 @@ public:
     void showValueEditor (int knobIndex);
     bool applyValueText (int knobIndex, const juce::String& text);
     void dismissValueEditor();
+    // The one value box of the strip (a knob's value or a crossover's frequency): target is
+    // the knob index, or 100 + crossover; an edited text goes to apply.
+    void openValueBox (int target, const juce::String& tooltip, const juce::String& initial, juce::Rectangle<int> bounds,
+                       std::function<void (FxSlotStrip&, const juce::String&)> apply);
     std::unique_ptr<juce::TextEditor> typeInBox;
     int typeInTarget = -2;
 

@@ -276,6 +276,9 @@ void FxSlotStrip::syncFromModel()
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
+    refreshMultibandOverlay();
+    refreshDynamicsOverlay();
+    refreshEqOverlay();
     refreshResonatorOverlay();
 }
 

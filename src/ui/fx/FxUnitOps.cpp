@@ -350,8 +350,22 @@ void FxSlotStrip::showValueEditor (int k)
     auto& target = knob (k < 0 ? -1 : std::min (k, 9));
     if (target.parameter == nullptr || ! target.isVisible() || ! target.isEnabled() || ! isOccupied())
         return;
+    const auto r = target.getBounds();
+    const int W = std::max (58, r.getWidth() + 14);
+    int left = r.getX() + r.getWidth() / 2 - W / 2, top = r.getY() + r.getHeight() / 2 - 8;
+    left = juce::jlimit (19, 19 + std::max (0, getWidth() - 19 - W), left);
+    top = juce::jlimit (0, std::max (0, getHeight() - 17), top);
+    openValueBox (k, "TYPE A VALUE" + tipSeparator() + "Return sets it (one undo step), Escape cancels; units work (350ms, 2k, 1/8, 40%)",
+                  target.parameter->getCurrentValueAsText(),
+                  { left, top, std::min (W, std::max (0, getWidth() - 19)), std::min (17, getHeight()) },
+                  [k] (FxSlotStrip& strip, const juce::String& text) { strip.applyValueText (k, text); });
+}
+
+void FxSlotStrip::openValueBox (int target, const juce::String& tooltip, const juce::String& initial,
+                                juce::Rectangle<int> bounds, std::function<void (FxSlotStrip&, const juce::String&)> apply)
+{
     dismissValueEditor();
-    typeInTarget = k;
+    typeInTarget = target;
     typeInBox = std::make_unique<juce::TextEditor>();
     auto& box = *typeInBox;
     box.getProperties().set ("varnLcd", true);
@@ -361,18 +375,18 @@ void FxSlotStrip::showValueEditor (int k)
     box.setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x59));
     box.setColour (juce::TextEditor::highlightedTextColourId, brightText);
     box.setInputRestrictions (16);
-    box.setTooltip ("TYPE A VALUE" + tipSeparator() + "Return sets it (one undo step), Escape cancels; units work (350ms, 2k, 1/8, 40%)");
-    const auto initial = target.parameter->getCurrentValueAsText();
+    box.setTooltip (tooltip);
     box.setText (initial, false);
 
+    // Return and focus loss apply an edited text; the box closes whatever the result.
     juce::Component::SafePointer<FxSlotStrip> weak (this);
-    const auto commit = [weak, k, initial]
+    const auto commit = [weak, initial, apply]
     {
         if (weak == nullptr || weak->typeInBox == nullptr)
             return;
         const auto text = weak->typeInBox->getText().trim();
         if (text.isNotEmpty() && text != initial)
-            weak->applyValueText (k, text);
+            apply (*weak, text);
         if (weak != nullptr)
             weak->dismissValueEditor();
     };
@@ -384,13 +398,7 @@ void FxSlotStrip::showValueEditor (int k)
             weak->dismissValueEditor();
     };
     addAndMakeVisible (box);
-
-    const auto r = target.getBounds();
-    const int W = std::max (58, r.getWidth() + 14);
-    int left = r.getX() + r.getWidth() / 2 - W / 2, top = r.getY() + r.getHeight() / 2 - 8;
-    left = juce::jlimit (19, 19 + std::max (0, getWidth() - 19 - W), left);
-    top = juce::jlimit (0, std::max (0, getHeight() - 17), top);
-    box.setBounds (left, top, std::min (W, std::max (0, getWidth() - 19)), std::min (17, getHeight()));
+    box.setBounds (bounds);
 
     float size = 10.5f;
     while (size > 8.0f && cachedTextWidth (cachedFont (2, size, true), initial) > (float) box.getWidth() - 6.0f)
@@ -543,6 +551,8 @@ juce::PopupMenu FxSlotStrip::buildVisualsMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
+    if (isResonatorShown())
+        addResonatorMenuItems (menu);
     const int mode = processor.getFxVisualsSlotMode (slot);
     menu.addSectionHeader ("VISUALS");
     const char* names[] = { "FOLLOW SETTINGS", "ON", "REDUCED", "OFF" };
@@ -553,7 +563,7 @@ juce::PopupMenu FxSlotStrip::buildVisualsMenu()
 
 void FxSlotStrip::handleVisualsMenuResult (int id)
 {
-    if (id <= 0)
+    if (id <= 0 || handleResonatorMenuItem (id))
         return;
     const int mode = juce::jlimit (0, 3, id - 1);
     processor.setFxVisualsSlotMode (slot, mode);

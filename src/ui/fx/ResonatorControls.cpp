@@ -104,6 +104,10 @@ void FxSlotStrip::attachResonatorParams()
     auto& o = *resOverlay;
     o.onAction = [this] (int id, int argument) { applyResonatorAction (id, argument); };
     o.onAltReset = [this] (int id) { resetResonatorControl (id); };
+    o.onHandleMenu = [this] (int which) { showResonatorHandleMenu (which); };
+    o.onShapeMenu = [this] (juce::Rectangle<int> area) { showResonatorTuningsMenu (area); };
+    o.onFilterTypeMenu = [this] (juce::Rectangle<int> area) { showResonatorFilterMenu (area); };
+    o.onKeyMenu = [this] (int resonator) { showResonatorKeyMenu (resonator); };
     o.noteParamId = [this] { return knobParamId (7); };
     o.freqParamId = [this] { return knobParamId (2); };
     auto addModRow = [this] (int source, int lane)
@@ -138,7 +142,11 @@ void FxSlotStrip::attachResonatorParams()
         syncFromModel();
     };
     o.onFreqTypeIn = [this] { showValueEditor (2); };
-    o.onOtherRightClick = [this] { showVisualsMenu(); };
+    o.onOtherRightClick = [this]
+    {
+        showVisualsMenu();
+        resOverlay->noteMenuOpened();
+    };
 
     resonatorCopy = processor.getFxResonatorModel (slot);
 }
@@ -297,26 +305,43 @@ void FxSlotStrip::resetResonatorControl (int id)
         return;
     commitResonatorResult (made);
 }
+bool FxSlotStrip::adoptResonatorModel()
+{
+    const auto model = processor.getFxResonatorModel (slot);
+    if (model.pack() == resonatorCopy.pack())
+        return false;
+    resonatorCopy = model;
+    refreshResonatorOverlay();
+    syncFromModel();
+    return true;
+}
+
 void FxSlotStrip::pushResonatorFrame()
 {
     if (! isResonatorShown() || resOverlay == nullptr)
         return;
-    palix::fx::ResonatorDisplay shown;
-    const bool valid = processor.getFxSlotUnit (slot).resonatorDisplay.read (shown) && shown.valid != 0;
-    if (visual.getVisualsLevel() == 2 || ! valid)
+    adoptResonatorModel();
+    if (visual.getVisualsLevel() == 2)
         resOverlay->clearRingLevels();
-    else if (resOverlay->isVisible())
-        resOverlay->setRingLevels (std::min ((int) shown.count, 5), shown.levels);
-
-    if (! learnArmed || ! valid)
+    // A copy the unit was writing is dropped: the rings keep their levels, learning waits.
+    palix::fx::ResonatorDisplay shown;
+    if (! processor.getFxSlotUnit (slot).resonatorDisplay.read (shown))
         return;
-    const int held = juce::jlimit (0, 16, (int) shown.heldCount);
-    if (held > 0)
+    // The rings ring on after the keys are released, so their levels never depend on keys.
+    if (visual.getVisualsLevel() != 2 && resOverlay->isVisible())
+        resOverlay->setRingLevels ((int) shown.count, shown.levels);
+
+    // LEARN FROM KEYS: the unit reports whether keys are down now (`valid`) and keeps the
+    // notes it followed last after they come up; those are learnt once the keys are released.
+    if (! learnArmed)
+        return;
+    if (shown.valid != 0)
     {
         learnKeysSeen = true;
         return;
     }
-    if (! learnKeysSeen)
+    const int held = juce::jlimit (0, 16, (int) shown.heldCount);
+    if (! learnKeysSeen || held == 0)
         return;
     learnArmed = learnKeysSeen = false;
     if (processor.learnResonatorFromKeys (slot))

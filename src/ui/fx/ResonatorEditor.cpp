@@ -60,7 +60,12 @@ FxSlotStrip::ResOverlay::ResOverlay()
     getProperties().set ("dragHint", "SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT");
 }
 
-FxSlotStrip::ResOverlay::~ResOverlay() { disconnectModStoreClient (*this); }
+FxSlotStrip::ResOverlay::~ResOverlay()
+{
+    disconnectModStoreClient (*this);
+    if (openMenu != nullptr && openMenu->isCurrentlyModal (false))
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 float FxSlotStrip::ResOverlay::ux (float u) const noexcept { return 29.0f + u * ((float) getWidth() - 86.0f) / 314.0f; }
 float FxSlotStrip::ResOverlay::pianoLeft() const noexcept { return ux (78.0f); }

@@ -129,6 +129,11 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void visitRegions (const Visitor& visit) override;
 
+    // The menu last opened from the editor (while it is open); the editor closes it when it
+    // goes, so that no popup outlives the strip it edits.
+    juce::Component::SafePointer<juce::Component> openMenu;
+    void noteMenuOpened() { openMenu = juce::Component::getCurrentlyModalComponent(); }
+
     bool noteModulated = false, freqModulated = false;
     bool dropOverPiano = false, dropOverFreq = false;
     int hoveredRegion() const noexcept { return hovered; }

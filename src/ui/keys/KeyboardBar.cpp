@@ -385,19 +385,7 @@ KeyboardBar::~KeyboardBar()
     stopTimer();
     // An open picker or popup goes with the bar, and its box is closed: nothing of it may
     // wait for the message loop while the processor it reads may be gone.
-    for (auto& frame : callOutFrames)
-    {
-        if (auto* f = frame.getComponent())
-        {
-            f->release();
-            if (auto* box = f->getParentComponent())
-            {
-                box->setVisible (false);
-                box->exitModalState (0);
-            }
-        }
-    }
-    callOutFrames.clear();
+    closeCallOutsOf (*this);
     // An open name dialog or message must never call back into a bar that is gone.
     if (auto* dialog = openDialog.getComponent())
     {

@@ -202,22 +202,6 @@ public:
         int barX (const juce::MouseEvent& e) const;
     };
 
-    // What the bar's call-outs hold: the popup inside a frame of the bar's, so that the bar can
-    // take the popup down at once when it goes. The box and its frame leave later, when the
-    // framework ends the box's modal state, and by then the popup's parameters and callbacks
-    // may be gone with the processor (a host closes the editor and drops the plug-in).
-    class CallOutFrame : public juce::Component
-    {
-    public:
-        explicit CallOutFrame (std::unique_ptr<juce::Component> popup);
-        void childBoundsChanged (juce::Component* child) override;
-        void release();
-        juce::Component* getPopup() const noexcept { return popup.get(); }
-
-    private:
-        std::unique_ptr<juce::Component> popup;
-    };
-
     class GlideCurvePopup : public juce::Component
     {
     public:
@@ -454,8 +438,9 @@ public:
     ArpPicker* getOpenArpPicker() const noexcept { return openArpPicker.getComponent(); }
 
     // ---- pickers ----------------------------------------------------------------------------
-    // Opens a popup of the bar in a call-out at the area of the anchor (see showCallOutInEditor);
-    // the popup is closed with the bar. Null when nothing could be shown (the popup is deleted).
+    // Opens a popup of the bar in a call-out at the area of the anchor (see showCallOutInEditor),
+    // owned by the bar: the popup is closed with the bar. Null when nothing could be shown
+    // (the popup is deleted).
     juce::CallOutBox* openCallOutOf (std::unique_ptr<juce::Component> popup, juce::Component& anchor,
                                      juce::Rectangle<int> area, juce::Component* watched);
     void showPicker (std::unique_ptr<juce::Component> picker, juce::Component& anchor, juce::Rectangle<int> area);
@@ -582,7 +567,6 @@ private:
         NoteSet learned {};
     } readoutMemo;
     juce::Component::SafePointer<juce::Component> openDialog, openCallOut;
-    std::vector<juce::Component::SafePointer<CallOutFrame>> callOutFrames;
 
     LedToggle scaleLed;
     ScaleChip rootChip, scaleChip;

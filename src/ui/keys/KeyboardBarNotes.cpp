@@ -424,40 +424,10 @@ void KeyboardBar::saveScaleAs (const juce::String& typedName)
 }
 
 // ---- pickers ----------------------------------------------------------------------------------
-KeyboardBar::CallOutFrame::CallOutFrame (std::unique_ptr<juce::Component> p) : popup (std::move (p))
-{
-    setInterceptsMouseClicks (false, true);
-    if (popup != nullptr)
-    {
-        popup->setTopLeftPosition (0, 0);
-        setSize (popup->getWidth(), popup->getHeight());
-        addAndMakeVisible (*popup);
-    }
-}
-
-void KeyboardBar::CallOutFrame::childBoundsChanged (juce::Component* child)
-{
-    if (child != nullptr && child == popup.get())
-        setSize (child->getWidth(), child->getHeight());
-}
-
-void KeyboardBar::CallOutFrame::release() { popup.reset(); }
-
 juce::CallOutBox* KeyboardBar::openCallOutOf (std::unique_ptr<juce::Component> popup, juce::Component& anchor,
                                               juce::Rectangle<int> area, juce::Component* watched)
 {
-    if (popup == nullptr)
-        return nullptr;
-    auto frame = std::make_unique<CallOutFrame> (std::move (popup));
-    juce::Component::SafePointer<CallOutFrame> safeFrame (frame.get());
-    auto* box = showCallOutInEditor (std::move (frame), anchor, area, watched);
-    if (box == nullptr)
-        return nullptr;
-    callOutFrames.erase (std::remove_if (callOutFrames.begin(), callOutFrames.end(),
-                                         [] (const auto& f) { return f == nullptr; }),
-                         callOutFrames.end());
-    callOutFrames.push_back (safeFrame);
-    return box;
+    return showCallOutInEditor (std::move (popup), anchor, area, watched, this);
 }
 
 void KeyboardBar::showPicker (std::unique_ptr<juce::Component> picker, juce::Component& anchor, juce::Rectangle<int> area)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/KnobCell.h"
+#include "ui/base/SourceIcons.h"
 #include "ui/base/TipRegions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -150,12 +151,4 @@ juce::String joinLegend (const juce::StringArray& parts);
 // ---- live values as the engine applies them ---------------------------------------------------
 // value + offset clamped into 0..1, or the value itself when the offset is exactly 0.
 float withLiveUnit (float value, float offset) noexcept;
-
-// ---- icons of the special sources --------------------------------------------------------------
-juce::Path noiseIconPath (juce::Rectangle<float> r, int segments);
-juce::Path audioInIconPath (juce::Rectangle<float> r);
-juce::Path pluckIconPath (juce::Rectangle<float> r);
-juce::Path formantIconPath (juce::Rectangle<float> r);
-juce::Path sampleIconPath (juce::Rectangle<float> r);
-juce::Path granularIconPath (juce::Rectangle<float> r);
 } // namespace varn

@@ -146,6 +146,84 @@ TEST_F (CallOut, WatchedComponentThatGoesAwayIsNoLongerLetThrough)
     EXPECT_TRUE (contentDeleted);
 }
 
+TEST_F (CallOut, ContentGoesAtOnceWithItsOwner)
+{
+    // With or without a watched component, owned by the target or by another component: when
+    // the owner goes the content is deleted there and then and the box neither shows nor holds
+    // the mouse; the box itself leaves at the next message-loop pass.
+    for (const bool watchedKeys : { false, true })
+        for (const bool ownerIsTarget : { true, false })
+        {
+            SCOPED_TRACE (juce::String (watchedKeys ? "watched" : "plain") + (ownerIsTarget ? ", target owns" : ", other owns"));
+            contentDeleted = false;
+            auto owner = std::make_unique<juce::Component>();
+            editor.panel.addAndMakeVisible (*owner);
+            owner->setBounds (100, 100, 40, 20);
+            auto& target = ownerIsTarget ? *owner : static_cast<juce::Component&> (editor.button);
+            juce::Component::SafePointer<juce::CallOutBox> box (varn::showCallOutInEditor (
+                std::make_unique<Content> (contentDeleted), target, target.getLocalBounds(), watchedKeys ? &editor.keys : nullptr,
+                ownerIsTarget ? nullptr : owner.get()));
+            ASSERT_NE (box.getComponent(), nullptr);
+            auto* frame = dynamic_cast<varn::CallOutFrame*> (box->getChildComponent (0));
+            ASSERT_NE (frame, nullptr);
+            EXPECT_EQ (frame->getOwner(), owner.get());
+            EXPECT_EQ (frame->getBounds().getWidth(), 160); // the frame is the content's size
+
+            owner.reset();
+            EXPECT_TRUE (contentDeleted);
+            ASSERT_NE (box.getComponent(), nullptr);
+            EXPECT_FALSE (box->isVisible());
+            EXPECT_FALSE (box->isCurrentlyModal());
+            EXPECT_FALSE (editor.other.isCurrentlyBlockedByAnotherModalComponent());
+            deliverPendingMessages();
+            EXPECT_EQ (box.getComponent(), nullptr);
+            EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        }
+}
+
+TEST_F (CallOut, AnOwnerCanCloseItsCallOutsFirst)
+{
+    bool otherDeleted = false;
+    auto owner = std::make_unique<juce::Component>();
+    editor.addAndMakeVisible (*owner);
+    varn::showCallOutInEditor (std::make_unique<Content> (contentDeleted), editor.button, {}, nullptr, owner.get());
+    // Another component's call-out stays open.
+    juce::Component::SafePointer<juce::CallOutBox> kept (
+        varn::showCallOutInEditor (std::make_unique<Content> (otherDeleted), editor.button, {}, &editor.keys));
+    EXPECT_EQ (varn::closeCallOutsOf (*owner), 1);
+    EXPECT_TRUE (contentDeleted);
+    EXPECT_FALSE (otherDeleted);
+    EXPECT_EQ (varn::closeCallOutsOf (*owner), 0);
+    deliverPendingMessages();
+    owner.reset();
+    ASSERT_NE (kept.getComponent(), nullptr);
+    EXPECT_TRUE (kept->isVisible());
+    kept->dismiss();
+    deliverPendingMessages();
+    EXPECT_TRUE (otherDeleted);
+}
+
+TEST_F (CallOut, ADismissedCallOutLeavesItsOwnerAlone)
+{
+    // The frame stops listening when it goes first: the owner's end calls nothing of it.
+    for (const bool watchedKeys : { false, true })
+    {
+        contentDeleted = false;
+        auto owner = std::make_unique<juce::Component>();
+        editor.addAndMakeVisible (*owner);
+        juce::Component::SafePointer<juce::CallOutBox> box (varn::showCallOutInEditor (
+            std::make_unique<Content> (contentDeleted), *owner, {}, watchedKeys ? &editor.keys : nullptr));
+        ASSERT_NE (box.getComponent(), nullptr);
+        box->dismiss();
+        deliverPendingMessages();
+        EXPECT_EQ (box.getComponent(), nullptr);
+        EXPECT_TRUE (contentDeleted);
+        EXPECT_EQ (varn::closeCallOutsOf (*owner), 0);
+        owner.reset();
+        deliverPendingMessages();
+    }
+}
+
 TEST_F (CallOut, Gallery)
 {
     varn::VarnLookAndFeel lnf;

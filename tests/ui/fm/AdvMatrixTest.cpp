@@ -348,3 +348,84 @@ TEST_F (AdvMatrix, CellsTellWhatModulatesThemAndShowTheirFeedback)
     set ("op.B.fb", 1.0f);
     EXPECT_NEAR (barPixels(), 78, 1);
 }
+
+namespace
+{
+// The box of the pixels in which two paintings of the panel differ, within one OUT slider.
+juce::Rectangle<int> differenceIn (const juce::Image& a, const juce::Image& b, Rect area)
+{
+    int x0 = area.getRight(), y0 = area.getBottom(), x1 = area.getX() - 1, y1 = area.getY() - 1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue()) > 24)
+            {
+                x0 = std::min (x0, x);
+                y0 = std::min (y0, y);
+                x1 = std::max (x1, x);
+                y1 = std::max (y1, y);
+            }
+        }
+    return x1 < x0 ? Rect() : Rect (x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+} // namespace
+
+TEST_F (AdvMatrix, OutPreviewsDrawTheSourcesOwnIcons)
+{
+    for (int k = 0; k < 4; ++k)
+        set ("out." + juce::String::charToString ((juce::juce_wchar) ('A' + k)), 1.0f);
+    auto& scopes = section.scopes();
+    auto sound = [&scopes] (float level)
+    {
+        for (auto& scope : scopes)
+            for (int i = 0; i < 64; ++i)
+                scope[(size_t) i] = level * std::sin (juce::MathConstants<float>::twoPi * (float) i / 64.0f);
+    };
+    auto withSources = [&] (std::array<float, 4> kinds, const char* gallery = nullptr)
+    {
+        for (int k = 0; k < 4; ++k)
+            set ("op." + juce::String::charToString ((juce::juce_wchar) ('A' + k)) + ".src", kinds[(size_t) k]);
+        if (gallery != nullptr)
+            varn::test::writeGallery ("fm-adv", gallery, section, 2.0f);
+        return varn::test::paintComponentToImage (section, 1.0f);
+    };
+    // OUT A 90 x 40 at (5, 213): A = 11, C = 217, B = 78, T = 25.
+    const Rect outA = section.getOut (A).getBounds(), outB = section.getOut (B).getBounds();
+
+    // NOISE and AUDIO IN draw their scribble instead of the waveform, and nothing when silent.
+    sound (0.0f);
+    const auto silent = withSources ({ 1, 2, 0, 0 });
+    sound (0.8f);
+    const auto noisy = withSources ({ 1, 2, 0, 0 }, "out-previews-noise-audio-in");
+    // Noise fills the icon row: x from A + 2 over B - 4, y from C + 0.18 T over 0.64 T (16 px).
+    const auto noise = differenceIn (silent, noisy, outA);
+    EXPECT_NEAR (noise.getX(), 13, 2);
+    EXPECT_NEAR (noise.getRight(), 13 + 74, 2);
+    EXPECT_GE (noise.getY(), 217 + 4 - 2);
+    EXPECT_LE (noise.getBottom(), 217 + 4 + 16 + 2);
+    // Audio in keeps three heights of width, centred on the slider (3 x 16 = 48).
+    const auto input = differenceIn (silent, noisy, outB);
+    EXPECT_NEAR (input.getWidth(), 48 + 3, 3); // plus the 3 px halo
+    EXPECT_NEAR (input.getCentreX(), outB.getCentreX(), 2);
+
+    // The other special sources add their small icon in (A + 2, C + 2, 12, 6) over the wave.
+    const auto plain = withSources ({ 0, 0, 0, 0 });
+    std::vector<juce::Image> marked;
+    marked.push_back (withSources ({ 3, 4, 5, 6 }, "out-previews-pluck-formant-sample-granular"));
+    marked.push_back (withSources ({ 7, 7, 7, 7 }, "out-previews-wavetable"));
+    std::vector<juce::Image> icons;
+    for (int k = 0; k < 5; ++k)
+    {
+        const auto out = section.getOut (k % 4).getBounds();
+        const auto& image = marked[(size_t) (k / 4)];
+        const auto box = differenceIn (plain, image, out);
+        SCOPED_TRACE (k + 3);
+        EXPECT_TRUE (Rect (out.getX() + 7, out.getY() + 5, 14, 8).contains (box)) << box.toString();
+        EXPECT_GE (box.getWidth(), 10); // fitted to the 12 px box, not squared into its height
+        icons.push_back (image.getClippedImage (out.withTrimmedLeft (7).withTrimmedTop (5).withSize (14, 8)).createCopy());
+    }
+    for (size_t i = 0; i < icons.size(); ++i)
+        for (size_t j = i + 1; j < icons.size(); ++j)
+            EXPECT_FALSE (differenceIn (icons[i], icons[j], { 0, 0, 14, 8 }).isEmpty()) << i + 3 << " and " << j + 3;
+}

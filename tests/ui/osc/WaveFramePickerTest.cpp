@@ -226,3 +226,24 @@ TEST_F (WaveFramePickerTest, OpenedForAnOperatorDrivesTheAuditionAndImports)
     varn::test::deliverPendingMessages();
 }
 } // namespace
+
+namespace
+{
+TEST_F (WaveFramePickerTest, GoesWithTheSectionThatOpenedIt)
+{
+    // The section that opened the picker goes (the editor closes): the picker and its audition
+    // end there and then, not at a later message-loop pass when the processor may be gone.
+    auto section = std::make_unique<juce::Component>();
+    host->addAndMakeVisible (*section);
+    section->setBounds (0, 0, 400, 160);
+    juce::Component::SafePointer<WaveFramePicker> opened (varn::openWaveFramePicker (proc(), *section, { 8, 42, 384, 107 }, makeTable (4), 1));
+    ASSERT_NE (opened.getComponent(), nullptr);
+    auto& listen = proc().getAuditionPlayer();
+    EXPECT_TRUE (listen.isListening());
+    section.reset();
+    EXPECT_EQ (opened.getComponent(), nullptr);
+    EXPECT_FALSE (listen.isListening());
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+} // namespace
