@@ -428,6 +428,8 @@ public:
     bool isModeSwitchOn() const;
     void attachResonatorParams();
     void refreshResonatorOverlay();
+    // Shows or hides one of the unit editors' overlays and keeps it on `area`; returns `show`.
+    static bool placeOverlay (juce::Component& overlay, bool show, juce::Rectangle<int> area);
     void refreshResonatorTitle();
     float resonatorFreqNorm() const;
     void dragResonatorFreq (float hz);

@@ -594,15 +594,11 @@ void FxSlotStrip::refreshGaterStepEditor()
     auto& o = *gaterOverlay;
     const auto lane = [this] (int i) { return laneNow (i); };
     const bool show = visual.isVisible() && listedType() == fxt::gater && lane (9) >= 0.5;
-    if (show != o.isVisible())
-        o.setVisible (show);
-    if (! show)
+    if (! placeOverlay (o, show, visual.getBounds()))
     {
         o.dismissStepCountEditor();
         return;
     }
-    if (o.getBounds() != visual.getBounds())
-        o.setBounds (visual.getBounds());
     // It was added below the mode tabs and above the visual, so no reordering is needed.
     if (o.gestureRunning())
         return;

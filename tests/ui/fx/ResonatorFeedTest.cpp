@@ -45,20 +45,14 @@ std::vector<int> offsetsOf (const palix::ResonatorModel& m)
 }
 
 // Slot 0 holds a RESONATOR whose editor shows over its visual.
-struct ResonatorFeed : public HostedPageFixture
+struct ResonatorFeed : public ResonatorPageFixture
 {
     void SetUp() override
     {
-        HostedPageFixture::SetUp();
-        setType (*proc, 0, fxt::resonator);
-        setRaw (*proc, "fx.stackBound0", 1.0f);
-        setRaw (*proc, "fx.stackBound1", 1.0f);
-        refresh();
-        proc->undoManager.clearUndoHistory();
+        ResonatorPageFixture::SetUp();
         ASSERT_NE (strip().resOverlay, nullptr);
         ASSERT_TRUE (strip().resOverlay->isVisible());
     }
-    FxSlotStrip& strip() { return page->strip (0); }
     const Steps& rings() { return strip().resOverlay->ringSteps(); }
 
     // One feed frame of the slot after the unit published d.
