@@ -71,16 +71,7 @@ protected:
         page->timerCallback();
         host->addToDesktop (0);
         host->setVisible (true);
-        // A popup closes itself while no window of the process has the focus.
-        host->setWantsKeyboardFocus (true);
-        host->toFront (true);
-        const auto until = juce::Time::getMillisecondCounter() + 3000;
-        while (! host->hasKeyboardFocus (true) && juce::Time::getMillisecondCounter() < until)
-        {
-            deliverPendingMessages();
-            juce::Thread::sleep (5);
-            host->grabKeyboardFocus();
-        }
+        takeKeyboardFocus (*host);
         proc->undoManager.clearUndoHistory();
     }
 

@@ -52,17 +52,7 @@ protected:
         bar->setBounds (0, 0, 1109, 34);
         window.addToDesktop (0);
         window.setVisible (true);
-        // A popup menu closes itself while no window of the process has the focus: the
-        // window takes it first (the X server hands it over asynchronously).
-        window.setWantsKeyboardFocus (true);
-        window.toFront (true);
-        const auto until = juce::Time::getMillisecondCounter() + 3000;
-        while (! window.hasKeyboardFocus (true) && juce::Time::getMillisecondCounter() < until)
-        {
-            deliverPendingMessages();
-            juce::Thread::sleep (5);
-            window.grabKeyboardFocus();
-        }
+        varn::test::takeKeyboardFocus (window);
     }
 
     void TearDown() override
