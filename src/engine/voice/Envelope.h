@@ -54,6 +54,17 @@ struct Envelope
     // segments stepped inline).
     void render (float* out, int stride, int n) noexcept;
 
+    // Idle or sustaining: every call of next() gives the same level until a note event.
+    bool holds() const noexcept { return stage == stageIdle || stage == stageSustain; }
+
+    // The level a holding envelope gives from now on, its state as next() leaves it.
+    float hold() noexcept
+    {
+        if (stage == stageSustain)
+            level = sustain;
+        return level;
+    }
+
     // The state n calls of next() leave, without the levels in between: the position
     // moves by the same per-sample steps, so an envelope that is skipped this way and
     // one stepped sample by sample agree exactly.

@@ -5,8 +5,21 @@
 // samples.
 #include <emmintrin.h>
 
+#include <cstdint>
+
 namespace palix::vec
 {
+
+// The vector constants of the reads, kept in memory out of the compiler's sight: the
+// arithmetic then takes them as memory operands instead of building each one anew
+// (a scalar load and a shuffle) wherever registers run short in a long loop.
+struct Constants
+{
+    alignas (16) float one[4], half[4], cyclesPerRadian[4], tableSize[4], tableLast[4], wholeFrom[4], fmScale[4];
+};
+extern const Constants constants;
+
+inline __m128 constant (const float (&c)[4]) noexcept { return _mm_load_ps (c); }
 
 inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
 {
@@ -16,7 +29,7 @@ inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
 // readPhase (phase, cycles): the sum reduced to [0, 1), 0 where it is not a number.
 inline __m128 readPhase (__m128 phase, __m128 cycles) noexcept
 {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+    const __m128 zero = _mm_setzero_ps(), one = constant (constants.one);
     const __m128 sum = _mm_add_ps (phase, cycles);
     // sum - floor(sum) by truncation (a sum already in [0, 1) truncates to 0 and comes
     // back unchanged); where the truncation cannot hold the value (|sum| of 2^31 and
@@ -31,13 +44,15 @@ inline __m128 readPhase (__m128 phase, __m128 cycles) noexcept
 // readLevel of each lane's own level (2048 samples and a guard sample) at a phase in [0, 1).
 inline __m128 readLevels (const float* const* levels, __m128 p) noexcept
 {
-    const __m128 xs = _mm_mul_ps (p, _mm_set1_ps (2048.0f));
-    const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, _mm_set1_ps (2047.0f)));
+    const __m128 xs = _mm_mul_ps (p, constant (constants.tableSize));
+    const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, constant (constants.tableLast)));
     const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
-    const int i0 = _mm_cvtsi128_si32 (index);
-    const int i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (1, 1, 1, 1)));
-    const int i2 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (2, 2, 2, 2)));
-    const int i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, _MM_SHUFFLE (3, 3, 3, 3)));
+    // The indices lie in [0, 2047]: two at a time through a 64-bit move, split without
+    // sign extension.
+    const auto low = (uint64_t) _mm_cvtsi128_si64 (index);
+    const auto high = (uint64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (index, index));
+    const auto i0 = (uint32_t) low, i1 = (uint32_t) (low >> 32);
+    const auto i2 = (uint32_t) high, i3 = (uint32_t) (high >> 32);
     // Each lane's two neighbouring samples in one load.
     const __m128 q0 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[0] + i0)));
     const __m128 q1 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[1] + i1)));
@@ -52,15 +67,24 @@ inline __m128 readLevels (const float* const* levels, __m128 p) noexcept
 // nextUnisonPhase (p, inc): moved on and wrapped below 1, 0 where no longer finite.
 inline __m128 nextUnisonPhase (__m128 p, __m128 inc) noexcept
 {
-    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 one = constant (constants.one);
     const __m128 up = _mm_add_ps (p, inc);
     const __m128 wraps = _mm_cmpge_ps (up, one);
     // From 2^23 on every float is whole: up - floor(up) is 0 (and NaN for +inf).
-    const __m128 whole = _mm_cmpge_ps (up, _mm_set1_ps (8388608.0f));
+    const __m128 whole = _mm_cmpge_ps (up, constant (constants.wholeFrom));
     const __m128 rest = _mm_andnot_ps (whole, _mm_sub_ps (up, _mm_cvtepi32_ps (_mm_cvttps_epi32 (up))));
     const __m128 r = select (wraps, rest, up);
     const __m128 finite = _mm_cmpeq_ps (_mm_sub_ps (r, r), _mm_setzero_ps());
     return _mm_and_ps (finite, r);
+}
+
+// nextUnisonPhase for a phase and an increment both in [0, 1): the sum lies in [0, 2),
+// where taking off its whole part is exactly what the wrap does. Lanes with no copy
+// hold phase and increment 0 and stay at 0.
+inline __m128 nextPlainPhase (__m128 p, __m128 inc) noexcept
+{
+    const __m128 up = _mm_add_ps (p, inc);
+    return _mm_sub_ps (up, _mm_cvtepi32_ps (_mm_cvttps_epi32 (up)));
 }
 
 } // namespace palix::vec

@@ -113,7 +113,7 @@ public:
     // anything to render or a tail to run (the buses are untouched).
     static bool renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
                               int numSamples) noexcept;
-    static constexpr int renderChunk = 128;
+    static constexpr int renderChunk = 256;
     static constexpr int maxVectorGroup = 4;
     void setCurrentPlaybackSampleRate (double newRate) override;
 

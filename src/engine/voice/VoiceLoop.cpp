@@ -234,6 +234,10 @@ struct PALIXVoice::LaneGroup
         uPanR[4][Operator::maxUnison], uLive[4][Operator::maxUnison];
     __m128 uGain[4], uGain2[4], uOutL[4], uOutR[4];
 
+    // Operators whose envelopes hold one level through the chunk, and those levels.
+    bool envFlat[4] {};
+    __m128 envLevel[4];
+
     bool anyAmpRamp = false;
     bool rowRamp[4] {};
     __m128 rampMask[4], level0[4], levelD[4], out0[4], outD[4], panL0[4], panLD[4], panR0[4], panRD[4];
@@ -498,7 +502,7 @@ struct PALIXVoice::LaneGroup
     {
         __m128 ph[4], in[4], prev[4], cf[4][4], fmv[4][4], lvl[4], olv[4], pl[4], pr[4], tab[4], ac[4];
         bool running[4];
-        __m128 wrapped[4];
+        __m128 wrapped[4], before[4];
         // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
         // outputs can differ (only a generated source has a stereo output).
         __m128 restL[4], restR[4];
@@ -530,8 +534,11 @@ struct PALIXVoice::LaneGroup
                 L.fmv[k][c] = fm[k][c];
             }
         }
-        for (auto& w : L.wrapped)
-            w = zero;
+        for (int k = 0; k < 4; ++k)
+        {
+            L.wrapped[k] = zero;
+            L.before[k] = L.ph[k];
+        }
         // 1 - pan of each side, moved only with a ramp; whether a lane's left and right
         // outputs can differ (only a generated source has a stereo output).
         for (int k = 0; k < 4; ++k)
@@ -566,7 +573,8 @@ struct PALIXVoice::LaneGroup
         // An unmodulated carrier whose phases all lie in [0, 1) reads its table at the
         // phase itself (the reduction would give it back unchanged); the phases stay in
         // [0, 1) from sample to sample, as the increments are finite and not negative.
-        // The same for the copies of a unison row, whose increments must not be negative.
+        // The same for the copies of a unison row, whose increments must lie in [0, 1):
+        // a copy's phase then moves on by subtracting its whole part alone.
         const auto inUnitRange = [zero, one] (__m128 p) noexcept
         { return _mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (p, zero), _mm_cmplt_ps (p, one))) == 15; };
 #pragma GCC unroll 4
@@ -577,19 +585,19 @@ struct PALIXVoice::LaneGroup
                 plain = plain && inUnitRange (L.ph[c]);
             else
                 for (int u = 0; u < unisonCopies[c] && plain; ++u)
-                    plain = inUnitRange (uPhase[c][u])
-                            && _mm_movemask_ps (_mm_cmpge_ps (uInc[c][u], zero)) == 15;
+                    plain = inUnitRange (uPhase[c][u]) && inUnitRange (uInc[c][u]);
             L.plainRead[c] = plain;
         }
 
     }
 
     // Sample j of the chunk for the operators in `Used` (bit k: operator k is rendered
-    // in some voice of the group).
-    template <int Used>
+    // in some voice of the group). A `Lean` chunk has no pitch ramp, no lane with its own
+    // generator, no narrowed width and no de-click ramp running: those steps are left out.
+    template <int Used, bool Lean>
     inline __attribute__ ((always_inline)) void step (Locals& L, int offset, int j) noexcept
     {
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
+        const __m128 zero = _mm_setzero_ps(), one = vec::constant (vec::constants.one);
         {
             const int i = offset + j;
             const float r = (float) (i + 1);
@@ -617,7 +625,7 @@ struct PALIXVoice::LaneGroup
                             L.fmv[k][c] = select (rampMask[k], _mm_add_ps (fm0[k][c], _mm_mul_ps (fmD[k][c], T)), L.fmv[k][c]);
                         if (! coefMoves[k][c])
                             continue;
-                        const __m128 d = _mm_mul_ps (_mm_mul_ps (L.fmv[k][c], _mm_set1_ps (5.5f)), L.lvl[k]);
+                        const __m128 d = _mm_mul_ps (_mm_mul_ps (L.fmv[k][c], vec::constant (vec::constants.fmScale)), L.lvl[k]);
                         L.cf[k][c] = _mm_and_ps (_mm_cmpgt_ps (L.fmv[k][c], zero), d);
                     }
                 }
@@ -625,7 +633,7 @@ struct PALIXVoice::LaneGroup
 
             const __m128 G = _mm_add_ps (gain0, _mm_mul_ps (_mm_set1_ps (r), gainStep));
 
-            if (anyPitchRamp && (i & 7) == 0)
+            if (! Lean && anyPitchRamp && (i & 7) == 0)
             {
 #pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k)
@@ -673,7 +681,7 @@ struct PALIXVoice::LaneGroup
 
                 // The table read of phase + pm / 2pi, reduced to [0, 1).
                 const auto cyclesOf = [] (__m128 x) noexcept
-                { return _mm_and_ps (finiteMask (x), _mm_mul_ps (x, _mm_set1_ps (0.15915494f))); };
+                { return _mm_and_ps (finiteMask (x), _mm_mul_ps (x, vec::constant (vec::constants.cyclesPerRadian))); };
                 __m128 value;
                 if (unisonRow[c])
                 {
@@ -685,7 +693,8 @@ struct PALIXVoice::LaneGroup
                     {
                         const __m128 at = plain ? uPhase[c][u] : vec::readPhase (uPhase[c][u], cycles);
                         const __m128 x = _mm_and_ps (uLive[c][u], vec::readLevels (mip[c], at));
-                        uPhase[c][u] = select (uLive[c][u], vec::nextUnisonPhase (uPhase[c][u], uInc[c][u]), uPhase[c][u]);
+                        uPhase[c][u] = plain ? vec::nextPlainPhase (uPhase[c][u], uInc[c][u])
+                                             : select (uLive[c][u], vec::nextUnisonPhase (uPhase[c][u], uInc[c][u]), uPhase[c][u]);
                         sum = _mm_add_ps (sum, x);
                         left = _mm_add_ps (left, _mm_mul_ps (x, uPanL[c][u]));
                         right = _mm_add_ps (right, _mm_mul_ps (x, uPanR[c][u]));
@@ -700,10 +709,9 @@ struct PALIXVoice::LaneGroup
                     value = vec::readLevels (mip[c], vec::readPhase (L.ph[c], cyclesOf (pm[c])));
 
                 // The phases move on (a table lane's phase stays below 1 + its increment, far
-                // below 2^31, so truncation is its floor); a wrap is kept for the sync offset
-                // of the last sample. Other lanes' phases are not kept.
+                // below 2^31, so truncation is its floor); whether the last sample wrapped is
+                // worked out after it (for the sync offset). Other lanes' phases are not kept.
                 const __m128 advanced = _mm_add_ps (L.ph[c], L.in[c]);
-                L.wrapped[c] = _mm_cmpge_ps (advanced, one);
                 L.ph[c] = _mm_sub_ps (advanced, _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced)));
                 out[c] = value;
             }
@@ -715,7 +723,7 @@ struct PALIXVoice::LaneGroup
                 outL[c] = unisonRow[c] ? uOutL[c] : out[c];
                 outR[c] = unisonRow[c] ? uOutR[c] : out[c];
             }
-            if (numGenerated > 0)
+            if (! Lean && numGenerated > 0)
             {
                 alignas (16) float pms[4][4], o[4][4], ol[4][4], orr[4][4];
 #pragma GCC unroll 4
@@ -752,8 +760,8 @@ struct PALIXVoice::LaneGroup
                 if (((Used >> k) & 1) == 0)
                     continue;
                 __m128 attack = one;
-                L.attackStarted[k] = L.running[k];
-                if (L.running[k])
+                L.attackStarted[k] = ! Lean && L.running[k];
+                if (! Lean && L.running[k])
                 {
                     const __m128 ramping = _mm_and_ps (needed[k], _mm_cmplt_ps (L.ac[k], attackLength));
                     attack = select (ramping, _mm_div_ps (L.ac[k], attackDivisor), one);
@@ -763,9 +771,9 @@ struct PALIXVoice::LaneGroup
                 const __m128 amp = _mm_mul_ps (L.attackStarted[k] ? _mm_mul_ps (L.olv[k], attack) : L.olv[k], G);
                 __m128 l = _mm_mul_ps (amp, outL[k]);
                 __m128 rr = L.stereo[k] ? _mm_mul_ps (amp, outR[k]) : l;
-                if (anyNarrow[k])
+                if (! Lean && anyNarrow[k])
                 {
-                    const __m128 half = _mm_set1_ps (0.5f);
+                    const __m128 half = vec::constant (vec::constants.half);
                     const __m128 mid = _mm_mul_ps (_mm_add_ps (l, rr), half);
                     const __m128 side = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (l, rr), half), width[k]);
                     l = select (narrow[k], _mm_add_ps (mid, side), l);
@@ -777,7 +785,7 @@ struct PALIXVoice::LaneGroup
                     L.restR[k] = _mm_sub_ps (one, L.pr[k]);
                 const __m128 busL = _mm_add_ps (_mm_mul_ps (L.pl[k], l), _mm_mul_ps (L.restR[k], rr));
                 const __m128 busR = _mm_add_ps (_mm_mul_ps (L.pr[k], rr), _mm_mul_ps (L.restL[k], l));
-                const __m128 e = _mm_load_ps (scratch->env[k][j]);
+                const __m128 e = envFlat[k] ? envLevel[k] : _mm_load_ps (scratch->env[k][j]);
                 const __m128 valueL = _mm_mul_ps (e, busL), valueR = _mm_mul_ps (e, busR);
                 _mm_store_ps (scratch->left[k][j], allNeeded[k] ? valueL : _mm_and_ps (needed[k], valueL));
                 _mm_store_ps (scratch->right[k][j], allNeeded[k] ? valueR : _mm_and_ps (needed[k], valueR));
@@ -813,30 +821,87 @@ struct PALIXVoice::LaneGroup
         }
     }
 
-    template <int Used>
-    void run (int offset, int length) noexcept
+    // Before the last sample of a chunk: its phases, to tell afterwards which lanes wrapped.
+    static void keepPhases (Locals& L) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            L.before[k] = L.ph[k];
+    }
+
+    // After the last sample: the wrap its phase step made (the same sum it advanced by).
+    static void findWraps (Locals& L) noexcept
+    {
+        const __m128 one = vec::constant (vec::constants.one);
+        for (int k = 0; k < 4; ++k)
+            L.wrapped[k] = _mm_cmpge_ps (_mm_add_ps (L.before[k], L.in[k]), one);
+    }
+
+    // Samples [from, to) of the chunk at `offset` (from > 0: the group has run up to it).
+    template <int Used, bool Lean>
+    void run (int offset, int from, int to) noexcept
     {
         Locals L;
         begin<Used> (L);
-        for (int j = 0; j < length; ++j)
-            step<Used> (L, offset, j);
-        finish<Used> (L, length);
+        for (int j = from; j < to; ++j)
+        {
+            if (j + 1 == to)
+                keepPhases (L);
+            step<Used, Lean> (L, offset, j);
+        }
+        findWraps (L);
+        finish<Used> (L, to - from);
     }
 
     // Two groups that render the same operators, sample by sample side by side.
-    template <int Used>
-    static void runPair (LaneGroup& a, LaneGroup& b, int offset, int length) noexcept
+    template <int Used, bool Lean>
+    static void runPair (LaneGroup& a, LaneGroup& b, int offset, int from, int to) noexcept
     {
         Locals A, B;
         a.begin<Used> (A);
         b.begin<Used> (B);
-        for (int j = 0; j < length; ++j)
+        for (int j = from; j < to; ++j)
         {
-            a.step<Used> (A, offset, j);
-            b.step<Used> (B, offset, j);
+            if (j + 1 == to)
+            {
+                keepPhases (A);
+                keepPhases (B);
+            }
+            a.step<Used, Lean> (A, offset, j);
+            b.step<Used, Lean> (B, offset, j);
         }
-        a.finish<Used> (A, length);
-        b.finish<Used> (B, length);
+        findWraps (A);
+        findWraps (B);
+        a.finish<Used> (A, to - from);
+        b.finish<Used> (B, to - from);
+    }
+
+    // No pitch ramp, no generated lane, no narrowed width, no de-click ramp running.
+    bool isLean() const noexcept
+    {
+        if (anyPitchRamp || numGenerated > 0)
+            return false;
+        for (int k = 0; k < 4; ++k)
+            if (anyNarrow[k] || attackRunning[k])
+                return false;
+        return true;
+    }
+
+    template <int Used>
+    static void pairOf (bool lean, LaneGroup& a, LaneGroup& b, int offset, int from, int to) noexcept
+    {
+        if (lean)
+            runPair<Used, true> (a, b, offset, from, to);
+        else
+            runPair<Used, false> (a, b, offset, from, to);
+    }
+
+    template <int Used>
+    void runOf (bool lean, int offset, int from, int to) noexcept
+    {
+        if (lean)
+            run<Used, true> (offset, from, to);
+        else
+            run<Used, false> (offset, from, to);
     }
 
     int usedMask() const noexcept
@@ -845,49 +910,51 @@ struct PALIXVoice::LaneGroup
     }
 
     // This group and `other` (which renders the same operators) side by side.
-    void runChunkWith (LaneGroup& other, int offset, int length) noexcept
+    void runChunkWith (LaneGroup& other, int offset, int from, int to) noexcept
     {
+        const bool lean = isLean() && other.isLean();
         switch (usedMask())
         {
-            case 1: runPair<1> (*this, other, offset, length); break;
-            case 2: runPair<2> (*this, other, offset, length); break;
-            case 3: runPair<3> (*this, other, offset, length); break;
-            case 4: runPair<4> (*this, other, offset, length); break;
-            case 5: runPair<5> (*this, other, offset, length); break;
-            case 6: runPair<6> (*this, other, offset, length); break;
-            case 7: runPair<7> (*this, other, offset, length); break;
-            case 8: runPair<8> (*this, other, offset, length); break;
-            case 9: runPair<9> (*this, other, offset, length); break;
-            case 10: runPair<10> (*this, other, offset, length); break;
-            case 11: runPair<11> (*this, other, offset, length); break;
-            case 12: runPair<12> (*this, other, offset, length); break;
-            case 13: runPair<13> (*this, other, offset, length); break;
-            case 14: runPair<14> (*this, other, offset, length); break;
-            case 15: runPair<15> (*this, other, offset, length); break;
+            case 1: pairOf<1> (lean, *this, other, offset, from, to); break;
+            case 2: pairOf<2> (lean, *this, other, offset, from, to); break;
+            case 3: pairOf<3> (lean, *this, other, offset, from, to); break;
+            case 4: pairOf<4> (lean, *this, other, offset, from, to); break;
+            case 5: pairOf<5> (lean, *this, other, offset, from, to); break;
+            case 6: pairOf<6> (lean, *this, other, offset, from, to); break;
+            case 7: pairOf<7> (lean, *this, other, offset, from, to); break;
+            case 8: pairOf<8> (lean, *this, other, offset, from, to); break;
+            case 9: pairOf<9> (lean, *this, other, offset, from, to); break;
+            case 10: pairOf<10> (lean, *this, other, offset, from, to); break;
+            case 11: pairOf<11> (lean, *this, other, offset, from, to); break;
+            case 12: pairOf<12> (lean, *this, other, offset, from, to); break;
+            case 13: pairOf<13> (lean, *this, other, offset, from, to); break;
+            case 14: pairOf<14> (lean, *this, other, offset, from, to); break;
+            case 15: pairOf<15> (lean, *this, other, offset, from, to); break;
             default: break;
         }
     }
 
-    void runChunk (int offset, int length) noexcept
+    void runChunk (int offset, int from, int to) noexcept
     {
+        const bool lean = isLean();
         const int mask = usedMask();
         switch (mask)
         {
-            case 1: run<1> (offset, length); break;
-            case 2: run<2> (offset, length); break;
-            case 3: run<3> (offset, length); break;
-            case 4: run<4> (offset, length); break;
-            case 5: run<5> (offset, length); break;
-            case 6: run<6> (offset, length); break;
-            case 7: run<7> (offset, length); break;
-            case 8: run<8> (offset, length); break;
-            case 9: run<9> (offset, length); break;
-            case 10: run<10> (offset, length); break;
-            case 11: run<11> (offset, length); break;
-            case 12: run<12> (offset, length); break;
-            case 13: run<13> (offset, length); break;
-            case 14: run<14> (offset, length); break;
-            case 15: run<15> (offset, length); break;
+            case 1: runOf<1> (lean, offset, from, to); break;
+            case 2: runOf<2> (lean, offset, from, to); break;
+            case 3: runOf<3> (lean, offset, from, to); break;
+            case 4: runOf<4> (lean, offset, from, to); break;
+            case 5: runOf<5> (lean, offset, from, to); break;
+            case 6: runOf<6> (lean, offset, from, to); break;
+            case 7: runOf<7> (lean, offset, from, to); break;
+            case 8: runOf<8> (lean, offset, from, to); break;
+            case 9: runOf<9> (lean, offset, from, to); break;
+            case 10: runOf<10> (lean, offset, from, to); break;
+            case 11: runOf<11> (lean, offset, from, to); break;
+            case 12: runOf<12> (lean, offset, from, to); break;
+            case 13: runOf<13> (lean, offset, from, to); break;
+            case 14: runOf<14> (lean, offset, from, to); break;
+            case 15: runOf<15> (lean, offset, from, to); break;
             default: break;
         }
     }
@@ -956,11 +1023,31 @@ struct PALIXVoice::LaneGroup
             }
     }
 
-    // ENV1 of the group's operators for the chunk, into the leader's scratch.
+    // ENV1 of the group's operators for the chunk, into the leader's scratch; an operator
+    // whose envelopes all hold their level (or are not rendered) keeps one vector instead.
     void stepEnvelopes (int length) noexcept
     {
         for (int k = 0; k < 4; ++k)
-            for (int v = 0; v < 4; ++v)
+        {
+            bool flat = true;
+            for (int v = 0; v < count && flat; ++v)
+                flat = ! voices[v]->loop.needed[k] || voices[v]->env[k].holds();
+            envFlat[k] = flat;
+            if (! flat)
+                continue;
+            alignas (16) float held[4] {};
+            for (int v = 0; v < count; ++v)
+            {
+                auto& e = voices[v]->env[k];
+                if (voices[v]->loop.needed[k])
+                    held[v] = e.hold();
+                else
+                    e.skip (length);
+            }
+            envLevel[k] = _mm_load_ps (held);
+        }
+        for (int k = 0; k < 4; ++k)
+            for (int v = 0; v < 4 && ! envFlat[k]; ++v)
             {
                 if (v >= count)
                 {
@@ -981,11 +1068,13 @@ struct PALIXVoice::LaneGroup
             }
     }
 
-    // The chunk onto the buses in voice order. The fast way adds each operator's four
-    // voices to its two buses with vector adds; a group whose later voices bring a
-    // tail, a shelf or a summed output hands every voice its own chunk instead.
-    void addToBuses (juce::AudioBuffer<float>& buffer, int offset, int length) noexcept
+    // Rows [first, first + length) of the chunk at `chunkOffset` onto the buses in voice
+    // order. The fast way adds each operator's four voices to its two buses with vector
+    // adds; a group whose later voices bring a tail, a shelf or a summed output hands
+    // every voice its own rows instead.
+    void addToBuses (juce::AudioBuffer<float>& buffer, int chunkOffset, int first, int length) noexcept
     {
+        const int offset = chunkOffset + first;
         bool direct = buffer.getNumChannels() >= 8;
         for (int v = 0; v < count && direct; ++v)
             direct = ! voices[v]->loop.shelved && (v == 0 || voices[v]->tailRun.length <= offset);
@@ -1000,8 +1089,8 @@ struct PALIXVoice::LaneGroup
                 for (int j = 0; j < length; ++j)
                     for (int k = 0; k < 4; ++k)
                     {
-                        voice.chunkL[j][k] = scratch->left[k][j][v];
-                        voice.chunkR[j][k] = scratch->right[k][j][v];
+                        voice.chunkL[j][k] = scratch->left[k][first + j][v];
+                        voice.chunkR[j][k] = scratch->right[k][first + j][v];
                     }
                 voice.addChunk (buffer, offset, length);
             }
@@ -1016,17 +1105,21 @@ struct PALIXVoice::LaneGroup
             for (int side = 0; side < 2; ++side)
             {
                 float* d = buffer.getWritePointer (2 * k + side, start);
-                const float (*src)[4] = side == 0 ? scratch->left[k] : scratch->right[k];
+                const float (*src)[4] = (side == 0 ? scratch->left[k] : scratch->right[k]) + first;
                 int j = 0;
                 for (; j + 4 <= length; j += 4)
                 {
                     __m128 r0 = _mm_load_ps (src[j]), r1 = _mm_load_ps (src[j + 1]), r2 = _mm_load_ps (src[j + 2]),
                            r3 = _mm_load_ps (src[j + 3]);
                     _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-                    const __m128 column[4] = { r0, r1, r2, r3 };
-                    __m128 acc = _mm_loadu_ps (d + j);
-                    for (int v = 0; v < count; ++v)
-                        acc = _mm_add_ps (acc, column[v]);
+                    // The voices' columns one after the other, kept in registers.
+                    __m128 acc = _mm_add_ps (_mm_loadu_ps (d + j), r0);
+                    if (count > 1)
+                        acc = _mm_add_ps (acc, r1);
+                    if (count > 2)
+                        acc = _mm_add_ps (acc, r2);
+                    if (count > 3)
+                        acc = _mm_add_ps (acc, r3);
                     _mm_storeu_ps (d + j, acc);
                 }
                 for (; j < length; ++j)
@@ -1325,6 +1418,7 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
     }
 
     LaneGroup lanes, next;
+    constexpr int busPart = 64;
     for (int offset = 0; offset < n; offset += renderChunk)
     {
         const int length = std::min (renderChunk, n - offset);
@@ -1337,25 +1431,34 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
                 lanes.load (voices + unit.first, unit.count);
                 lanes.stepEnvelopes (length);
                 // Two groups in a row that render the same operators run side by side;
-                // their buses still receive the first group's voices first.
+                // their buses still receive the first group's voices first. The rows go
+                // onto the buses a part at a time, while they are still in the cache.
                 if (u + 1 < numUnits && units[u + 1].group)
                 {
                     next.load (voices + units[u + 1].first, units[u + 1].count);
                     if (next.usedMask() == lanes.usedMask())
                     {
                         next.stepEnvelopes (length);
-                        lanes.runChunkWith (next, offset, length);
+                        for (int from = 0; from < length; from += busPart)
+                        {
+                            const int to = std::min (length, from + busPart);
+                            lanes.runChunkWith (next, offset, from, to);
+                            lanes.addToBuses (buffer, offset, from, to - from);
+                            next.addToBuses (buffer, offset, from, to - from);
+                        }
                         lanes.store();
                         next.store();
-                        lanes.addToBuses (buffer, offset, length);
-                        next.addToBuses (buffer, offset, length);
                         ++u;
                         continue;
                     }
                 }
-                lanes.runChunk (offset, length);
+                for (int from = 0; from < length; from += busPart)
+                {
+                    const int to = std::min (length, from + busPart);
+                    lanes.runChunk (offset, from, to);
+                    lanes.addToBuses (buffer, offset, from, to - from);
+                }
                 lanes.store();
-                lanes.addToBuses (buffer, offset, length);
                 continue;
             }
             first->runTail (buffer, offset, length);

@@ -2,7 +2,8 @@
 // in voice order) give exactly the samples of the same voices rendered one by one:
 // with the full FM matrix, stolen notes whose tails overlap the next notes, unison
 // and sync operators that run their own generators, moving levels and pitches, odd
-// block lengths that split the chunks, and the summed pair of a small buffer.
+// block lengths that split the chunks, envelopes that hold their level, and the summed
+// pair of a small buffer.
 #include "../core/VoiceRig.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,29 @@ void moving (VoiceRig& r)
     };
 }
 
+// Short envelopes that soon hold their sustain level (a chunk's envelopes then stay one
+// vector), with a unison row beside the matrix.
+void heldEnvelopes (VoiceRig& r)
+{
+    fullMatrix (r);
+    for (int k = 0; k < 4; ++k)
+    {
+        r.set (slot::ampAttack + k, 0.002f);
+        r.set (slot::ampDecay + k, 0.004f + 0.002f * (float) k);
+        r.set (slot::ampSustain + k, 0.6f);
+        r.set (slot::ampRelease + k, 0.01f);
+    }
+    // D: a unison carrier without FM input or feedback (its copies read at their phases).
+    r.set (slot::uni + 3, 3.0f);
+    r.set (slot::det + 3, 0.4f);
+    r.set (slot::fb + 3, 0.0f);
+    for (int j = 0; j < 3; ++j)
+    {
+        r.set (slot::fmAmount (j, 3), 0.0f);
+        r.set (slot::fmAmount (3, j), 0.0f);
+    }
+}
+
 const Case cases[] = {
     { "full matrix", fullMatrix, 256, 8 },
     { "full matrix, blocks of 300", fullMatrix, 300, 8 },
@@ -78,6 +102,8 @@ const Case cases[] = {
       200, 8 },
     { "moving levels and pitch", moving, 256, 8 },
     { "one operator", [] (VoiceRig& r) { r.set (slot::out + 0, 0.05f); }, 512, 8 },
+    { "held envelopes", heldEnvelopes, 512, 8 },
+    { "held envelopes, blocks of 300", heldEnvelopes, 300, 8 },
 };
 
 // together: the voices side by side; perSample: every voice through the full
