@@ -536,12 +536,8 @@ void FxSlotStrip::refreshMultibandOverlay()
         return;
     auto& o = *mbOverlay;
     const bool show = visual.isVisible() && isMultibandShown();
-    if (show != o.isVisible())
-        o.setVisible (show);
-    if (! show)
+    if (! placeOverlay (o, show, visual.getBounds()))
         return;
-    if (o.getBounds() != visual.getBounds())
-        o.setBounds (visual.getBounds());
 
     std::array<float, 10> live {}, set {};
     readUnitParams (live, true);

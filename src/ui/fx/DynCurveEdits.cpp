@@ -177,12 +177,8 @@ void FxSlotStrip::refreshDynamicsOverlay()
         return;
     auto& o = *dynOverlay;
     const bool show = visual.isVisible() && isDynamicsShown();
-    if (show != o.isVisible())
-        o.setVisible (show);
-    if (! show)
+    if (! placeOverlay (o, show, visual.getBounds()))
         return;
-    if (o.getBounds() != visual.getBounds())
-        o.setBounds (visual.getBounds());
 
     const auto shade = mutedLegibleColour (plateLook.accent);
     if (o.gesture == DynOverlay::noGesture && (! (o.curve == dynCurveCopy) || o.accentColour != shade))

@@ -375,16 +375,10 @@ void FxSlotStrip::refreshEqOverlay()
         return;
     auto& o = *eqOverlay;
     const bool show = visual.isVisible() && isEqShown();
-    if (show != o.isVisible())
-    {
-        o.setVisible (show);
-        if (show && ! eqDragging)
-            eqEditBands = processor.getFxEqBandsLive (slot);
-    }
-    if (! show)
+    if (show && ! o.isVisible() && ! eqDragging)
+        eqEditBands = processor.getFxEqBandsLive (slot);
+    if (! placeOverlay (o, show, visual.getBounds()))
         return;
-    if (o.getBounds() != visual.getBounds())
-        o.setBounds (visual.getBounds());
 
     // The live (modulated) FREQ and GAIN; a ring only where they leave the stored point.
     std::array<float, 10> v {};

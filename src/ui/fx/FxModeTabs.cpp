@@ -178,12 +178,12 @@ void FxSlotStrip::DegOverlay::paint (juce::Graphics& g)
 
 bool FxSlotStrip::triggerIsMidi() const
 {
-    return (listedType() == fxt::stutter ? unitKnobs[6] : unitKnobs[9]).getValue() >= 0.5;
+    return laneNow (listedType() == fxt::stutter ? 6 : 9) >= 0.5;
 }
 
 bool FxSlotStrip::degradeIsTape() const
 {
-    const double v = unitKnobs[9].getValue();
+    const double v = laneNow (9);
     return std::isfinite (v) && v >= 0.5;
 }
 
@@ -314,21 +314,29 @@ void FxSlotStrip::setGaterMode (int tab)
     if (listedType() != fxt::gater || p9 == nullptr)
         return;
     const bool steps = tab == 0;
-    if (steps == (unitKnobs[9].getValue() >= 0.5))
+    if (steps == (laneNow (9) >= 0.5))
         return;
     switchMode (
         steps ? "FX: GATER STEPS" : "FX: GATER LFO", false,
         [this] { remapLaneModRows ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 8); }, p9, steps ? 1.0f : 0.0f, true);
 }
 
+// A PITCH unit shows as FREQSHIFT in its FREQ mode; a stored FREQSHIFT unit has no PITCH
+// mode (its p4 is not a mode switch), so it gets no tabs.
+bool FxSlotStrip::isPitchUnit() const
+{
+    if (type != nullptr)
+        return type->getIndex() == fxt::pitch;
+    return listedType() == fxt::pitch;
+}
+
 void FxSlotStrip::setPitchMode (int tab)
 {
     auto* p4 = values[4];
-    const int t = listedType();
-    if ((t != fxt::pitch && t != fxt::freqshift) || p4 == nullptr)
+    if (! isPitchUnit() || p4 == nullptr)
         return;
     const bool freq = tab == 1;
-    if (freq == (unitKnobs[4].getValue() > 0.5))
+    if (freq == (laneNow (4) > 0.5))
         return;
     switchMode (
         freq ? "FX: PITCH FREQ" : "FX: PITCH PITCH", true,
@@ -354,7 +362,7 @@ void FxSlotStrip::togglePingPong()
     auto* p6 = values[6];
     if (listedType() != fxt::gater || p6 == nullptr)
         return;
-    const bool on = unitKnobs[6].getValue() > 0.5;
+    const bool on = laneNow (6) > 0.5;
     setLaneInOneStep (6, on ? 0.0f : 1.0f, on ? "GATER: PING-PONG OFF" : "GATER: PING-PONG ON");
     refreshGaterOverlay();
 }
@@ -449,15 +457,15 @@ void FxSlotStrip::refreshGaterOverlay()
     refreshGaterStepEditor(); // under the tabs
     showTabs (gaterTabs, visual, listedType() == fxt::gater);
     if (gaterTabs.isVisible())
-        setActive (gaterTabs, unitKnobs[9].getValue() < 0.5 ? 1 : 0);
+        setActive (gaterTabs, laneNow (9) < 0.5 ? 1 : 0);
 }
 
 void FxSlotStrip::refreshPitchTabs()
 {
     const int t = listedType();
-    showTabs (pitchTabs, visual, t == fxt::pitch || t == fxt::freqshift);
+    showTabs (pitchTabs, visual, isPitchUnit() && (t == fxt::pitch || t == fxt::freqshift));
     if (pitchTabs.isVisible())
-        setActive (pitchTabs, unitKnobs[4].getValue() > 0.5 ? 1 : 0);
+        setActive (pitchTabs, laneNow (4) > 0.5 ? 1 : 0);
 }
 } // namespace varn
 

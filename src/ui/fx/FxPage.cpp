@@ -127,6 +127,11 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
         for (auto& s : strips)
             s->reloadGaterPattern();
     };
+    processor.onResonatorChanged = [this] (int)
+    {
+        for (auto& s : strips)
+            s->adoptResonatorModel();
+    };
     processor.onDynCurveChanged = [this] (int)
     {
         for (auto& s : strips)
@@ -145,6 +150,7 @@ FxPage::~FxPage()
 {
     processor.onFxLayoutChanged = nullptr;
     processor.onGaterChanged = nullptr;
+    processor.onResonatorChanged = nullptr;
     processor.onEqBandsChanged = nullptr;
     processor.onDynCurveChanged = nullptr;
     stopTimer();
@@ -354,6 +360,7 @@ void FxPage::visibilityChanged()
         reloadFaceplates();
         timerCallback();
         startTimer (250);
+        modDock.refreshTips();
         pollFeeds (-1.0f);
         feedTimer.startTimer (16);
     }

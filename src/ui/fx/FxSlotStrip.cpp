@@ -777,8 +777,8 @@ void FxSlotStrip::paint (juce::Graphics& g)
         return;
     }
 
-    const auto badge = fxUnitBadge (t);
-    const juce::Colour captionColour { 0xffc3bdb8 }, legendColour { 0xffa8a198 };
+    // The faceplate may recolour captions and legends; the accent is the unit's.
+    const auto captionColour = plateLook.caption, legendColour = plateLook.legend, unitAccent = plateLook.set ? plateLook.accent : fxUnitBadge (t).accent;
     const auto dimmed = [] (juce::Colour c)
     { return c.withAlpha ((juce::uint8) std::min (255, (int) std::lround (c.getAlpha() * 0.38f))); };
     const auto scaledAlpha = [] (juce::Colour c, float k)
@@ -798,7 +798,7 @@ void FxSlotStrip::paint (juce::Graphics& g)
             const bool clip = side == 0 ? meters.clipL : meters.clipR;
             if (gh > 0)
             {
-                const auto bar = clip ? alarm : badge.accent;
+                const auto bar = clip ? alarm : unitAccent;
                 g.setColour (withAlphaByte (bar, 71));
                 g.fillRect (x - 1, 36 + m - gh, 5, gh);
                 g.setColour (bar);
@@ -871,7 +871,7 @@ void FxSlotStrip::paint (juce::Graphics& g)
         const int d = resonatorMode ? w - 57 : fxDisplayExtent (w, t);
         const juce::Rectangle<float> chip (33.0f, 32.0f, 50.0f, 16.0f);
         paintWell (g, chip, black, black);
-        drawSoftBoldText (g, "FILE IR", chip, juce::Justification::centred, mutedLegibleColour (badge.accent),
+        drawSoftBoldText (g, "FILE IR", chip, juce::Justification::centred, mutedLegibleColour (unitAccent),
                           cachedFont (2, 8.0f, true, 0.04f));
         const juce::String row = "MIX PRE TONE FB APPLY";
         g.setColour (softText);

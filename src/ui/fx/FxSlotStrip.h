@@ -315,6 +315,14 @@ public:
     // The shown type (type list id - 1; -1 when nothing is selected) and whether the slot
     // holds a unit.
     int listedType() const { return typeList.getSelectedId() - 1; }
+    // A lane's value as the parameter holds it now (the knob's when the parameter is missing).
+    // Parameter listeners run newest first, so a mode lane's own listener hears of a change
+    // before the knob's attachment has moved the knob.
+    double laneNow (int lane) const
+    {
+        const auto* p = values[(size_t) lane];
+        return p != nullptr ? (double) p->getValue() : unitKnobs[(size_t) lane].getValue();
+    }
     bool isOccupied() const { return typeList.getSelectedId() >= 2; }
     juce::RangedAudioParameter* powerParameter() const noexcept { return power; }
 
@@ -420,6 +428,8 @@ public:
     bool isModeSwitchOn() const;
     void attachResonatorParams();
     void refreshResonatorOverlay();
+    // Shows or hides one of the unit editors' overlays and keeps it on `area`; returns `show`.
+    static bool placeOverlay (juce::Component& overlay, bool show, juce::Rectangle<int> area);
     void refreshResonatorTitle();
     float resonatorFreqNorm() const;
     void dragResonatorFreq (float hz);
@@ -638,6 +648,7 @@ public:
                          const juce::String& stepName, bool commit);
     bool triggerIsMidi() const;
     bool degradeIsTape() const;
+    bool isPitchUnit() const;
 
     // Unit operations, each one named undo step.
     void setUnitType (int newType, bool throughAttachment, bool switchOn, const juce::String& undoName);

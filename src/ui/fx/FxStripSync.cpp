@@ -161,9 +161,11 @@ bool FxSlotStrip::usesFileIr() const
 
 std::array<float, 10> FxSlotStrip::layoutParamValues() const
 {
+    // The lanes as the parameters hold them: a mode lane's listener relays the knobs before
+    // the knobs themselves have heard of the change.
     std::array<float, 10> v {};
-    for (size_t i = 0; i < 10; ++i)
-        v[i] = (float) unitKnobs[i].getValue();
+    for (int i = 1; i < 9; ++i)
+        v[(size_t) i] = (float) laneNow (i);
     v[0] = paramValue (values[0], 0.5f);
     v[9] = paramValue (values[9], 0.5f);
     const float mode = aliasedReverbMode();
@@ -204,15 +206,25 @@ fxfeed::UnitSnapshot FxSlotStrip::buildSnapshot (bool withLive) const
     {
         s.resonator = resonatorCopy;
         s.focusNote = hoveredResonator;
+        // The unit keeps the notes it followed after the keys come up (it rings on with them),
+        // so the picture shows them whether or not keys are down; `valid` says they are down now.
         palix::fx::ResonatorDisplay shown;
-        if (const_cast<PALIXAudioProcessor&> (processor).getFxSlotUnit (slot).resonatorDisplay.read (shown)
-            && shown.valid != 0)
+        if (const_cast<PALIXAudioProcessor&> (processor).getFxSlotUnit (slot).resonatorDisplay.read (shown))
         {
             s.heldCount = (uint8_t) juce::jlimit (0, 16, (int) shown.heldCount);
             for (int i = 0; i < s.heldCount; ++i)
                 s.heldNotes[(size_t) i] = shown.heldNotes[i];
             s.lastNote = shown.lastNote;
-            s.heldFlag = s.heldCount > 0 ? 1 : 0;
+            s.heldFlag = shown.valid != 0 ? 1 : 0;
+        }
+        else
+        {
+            // A copy the unit was writing: keep what the picture shows until a whole one arrives.
+            const auto& now = visual.snapshot;
+            s.heldCount = now.heldCount;
+            s.heldNotes = now.heldNotes;
+            s.lastNote = now.lastNote;
+            s.heldFlag = now.heldFlag;
         }
         int root = 0, mask = 0;
         processor.getScaleMask (root, mask);
@@ -272,11 +284,11 @@ void FxSlotStrip::syncFromModel()
         ++rebuildCount;
     }
 
+    refreshMultibandOverlay();
     refreshDegradeTabs();
     refreshPitchTabs();
     refreshTriggerTabs();
     refreshGaterOverlay();
-    refreshMultibandOverlay();
     refreshDynamicsOverlay();
     refreshEqOverlay();
     refreshResonatorOverlay();
@@ -292,11 +304,18 @@ void FxSlotStrip::pushFeedFrame (const fxfeed::SlotFeedFrame& frame)
     meters.targetR = fxfeed::outPeakR (frame);
     meters.newPeak = true;
     // The unit records of the slot this position plays now (the layout may have moved it).
+    // The resonator's rings and a pending learn are brought up to date before the picture
+    // takes the frame, so both show the same publication.
     auto& unit = processor.getFxSlotUnit (slot);
-    visual.engineRecord = &unit.resonatorDisplay;
-    visual.stutterRecord = &unit.stutterDisplay;
+    const int t = listedType();
+    if (t == fxt::resonator)
+    {
+        visual.engineRecord = &unit.resonatorDisplay;
+        pushResonatorFrame();
+    }
+    if (t == fxt::stutter)
+        visual.stutterRecord = &unit.stutterDisplay;
     visual.applyFeedFrame (frame);
-    pushResonatorFrame();
 }
 
 juce::Rectangle<int> FxSlotStrip::meterBarRect (bool right) const
@@ -475,9 +494,9 @@ void FxSlotStrip::placeBypassTag()
         area = syncCell->getBounds();
     if (bypassed)
         area = area.isEmpty() ? bypTag.getBounds() : area.getUnion (bypTag.getBounds());
-    if (area.isEmpty())
-        return;
-    const auto inPanel = area.translated (-visual.getX(), -visual.getY()).toFloat();
+    // Nothing left to keep clear (the unit was switched back on and has no sync cell): the
+    // picture gets its whole area back.
+    const auto inPanel = area.isEmpty() ? fxfeed::Rect {} : area.translated (-visual.getX(), -visual.getY()).toFloat();
     if (inPanel != visual.legendBox)
     {
         visual.legendBox = inPanel;

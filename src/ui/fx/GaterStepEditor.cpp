@@ -592,19 +592,13 @@ void FxSlotStrip::refreshGaterStepEditor()
     if (gaterOverlay == nullptr)
         return;
     auto& o = *gaterOverlay;
-    // The lanes themselves: a knob hears of a change after the mode lane's own listener.
-    const auto lane = [this] (int i)
-    { return values[(size_t) i] != nullptr ? (double) values[(size_t) i]->getValue() : unitKnobs[(size_t) i].getValue(); };
+    const auto lane = [this] (int i) { return laneNow (i); };
     const bool show = visual.isVisible() && listedType() == fxt::gater && lane (9) >= 0.5;
-    if (show != o.isVisible())
-        o.setVisible (show);
-    if (! show)
+    if (! placeOverlay (o, show, visual.getBounds()))
     {
         o.dismissStepCountEditor();
         return;
     }
-    if (o.getBounds() != visual.getBounds())
-        o.setBounds (visual.getBounds());
     // It was added below the mode tabs and above the visual, so no reordering is needed.
     if (o.gestureRunning())
         return;

@@ -159,6 +159,15 @@ float FxSlotStrip::resonatorFreqNorm() const
     return juce::jlimit (0.0f, 1.0f, v);
 }
 
+bool FxSlotStrip::placeOverlay (juce::Component& overlay, bool show, juce::Rectangle<int> area)
+{
+    if (show != overlay.isVisible())
+        overlay.setVisible (show);
+    if (show && overlay.getBounds() != area)
+        overlay.setBounds (area);
+    return show;
+}
+
 void FxSlotStrip::refreshResonatorOverlay()
 {
     if (resOverlay == nullptr)
@@ -166,12 +175,8 @@ void FxSlotStrip::refreshResonatorOverlay()
     auto& o = *resOverlay;
     const bool show = visual.isVisible() && isResonatorShown();
     const bool justShown = show && ! o.isVisible();
-    if (show != o.isVisible())
-        o.setVisible (show);
-    if (! show)
+    if (! placeOverlay (o, show, getLocalBounds()))
         return;
-    if (o.getBounds() != getLocalBounds())
-        o.setBounds (getLocalBounds());
 
     ResOverlay::ViewState v;
     v.model = processor.getFxResonatorModel (slot);

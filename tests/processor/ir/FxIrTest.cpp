@@ -5,6 +5,7 @@
 #include "engine/fx/units/Reverb.h"
 #include "processor/ModelFiles.h"
 #include "support/Harness.h"
+#include "support/IrFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -39,20 +40,11 @@ struct TempUserFolders
 bool writeResponse (const juce::File& file, int length = 800)
 {
     file.getParentDirectory().createDirectory();
-    file.deleteFile();
     juce::AudioBuffer<float> audio (2, length);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
             audio.setSample (c, i, std::pow (0.995f, (float) i) * std::cos (0.02f * (float) (i + 30 * c)));
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, length);
+    return irtest::writeWav (file, audio, 48000.0);
 }
 } // namespace
 

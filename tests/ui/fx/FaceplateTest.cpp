@@ -197,6 +197,27 @@ TEST_F (PageFixture, PlateLookFromFaceplatesAndItsCache)
     EXPECT_EQ (pitch.plateLook.caption, juce::Colour (0xffc08040));
     EXPECT_EQ (pitch.plateLook.legend.getAlpha(), 217);
 
+    // The strip paints its captions and legend words in the faceplate's colour.
+    const auto warmest = [] (FxSlotStrip& st, juce::Rectangle<int> r)
+    {
+        const auto image = test::paintComponentToImage (st, 1.0f);
+        int best = -255;
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                best = std::max (best, (int) c.getRed() - (int) c.getBlue());
+            }
+        return best;
+    };
+    ASSERT_TRUE (pitch.knobVisible[0]);
+    const auto legends = pitch.currentKnobLayout().legends;
+    ASSERT_FALSE (legends.empty());
+    EXPECT_GT (warmest (pitch, pitch.captionRects[0]), 60);
+    EXPECT_GT (warmest (pitch, legendRect (pitch.getWidth(), pitch.listedType(), legends[0])), 60);
+    EXPECT_LT (warmest (delay, delay.captionRects[0]), 30);
+    test::writeGallery ("fx-strip", "pitch-faceplate-legend", pitch, 2.0f);
+
     // Painted twice at one place: rendered once.
     const int renders = delay.plateRenders;
     test::writeGallery ("fx-strip", "delay-faceplate", delay, 2.0f);

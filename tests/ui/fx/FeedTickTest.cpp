@@ -7,6 +7,7 @@
 #include "support/Gallery.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace varn;
@@ -92,6 +93,7 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
 {
     units ({ fxt::delay, fxt::chorus });
     std::atomic<bool> stop { false };
+    std::atomic<int> published { 0 };
     std::thread writer ([&]
     {
         for (int k = 1; ! stop.load(); ++k)
@@ -100,10 +102,18 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
             std::array<float, 330> v {};
             v.fill ((float) (k % 100) / 1000.0f);
             proc->publishLiveFxValues (v.data(), 0);
+            published.store (k);
+            // A block's worth of pause: the writes still overlap the reads, but a loaded
+            // machine cannot starve the reader of whole copies.
+            const auto t0 = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds (2))
+            {
+            }
         }
     });
     int applied = 0;
-    for (int i = 0; i < 3000; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    for (int i = 0; (i < 3000 || published.load() < 3000) && std::chrono::steady_clock::now() < deadline; ++i)
     {
         page->pollFeeds (0.016f);
         for (int s = 0; s < 2; ++s)
@@ -121,6 +131,7 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
     stop = true;
     writer.join();
     EXPECT_GT (applied, 0);
+    EXPECT_GE (published.load(), 3000);
 }
 
 TEST_F (FeedTick, LiveValuesGoStaleWithAnFxEdit)
@@ -199,9 +210,14 @@ TEST_F (FeedTick, MetersShowMinusSixtyToZeroDecibels)
     st.tickMeters (0.0f);
     test::writeGallery ("fx-strip", "delay-meters", st, 2.0f);
 
-    // Each frame also points the picture at the unit records of the slot the position plays.
-    EXPECT_EQ (st.visual.engineRecord, &proc->getFxSlotUnit (0).resonatorDisplay);
-    EXPECT_EQ (st.visual.stutterRecord, &proc->getFxSlotUnit (0).stutterDisplay);
+    // A RESONATOR or STUTTER frame also points the picture at the live record of the unit
+    // the position plays; other units have none to draw.
+    EXPECT_EQ (st.visual.engineRecord, nullptr);
+    units ({ fxt::resonator, fxt::stutter });
+    page->strip (0).pushFeedFrame (f);
+    page->strip (1).pushFeedFrame (f);
+    EXPECT_EQ (page->strip (0).visual.engineRecord, &proc->getFxSlotUnit (0).resonatorDisplay);
+    EXPECT_EQ (page->strip (1).visual.stutterRecord, &proc->getFxSlotUnit (1).stutterDisplay);
 }
 
 TEST_F (FeedTick, SyncedKnobFacesFollowModeAndHostTempo)
@@ -278,6 +294,17 @@ TEST_F (FeedTick, BypassedUnitShowsItsTagAndHatch)
     EXPECT_EQ (st.bypTag.getBounds(), juce::Rectangle<int> (st.getWidth() - 159, 10, 26, 15));
     EXPECT_FALSE (st.visual.legendBox.isEmpty());
     test::writeGallery ("fx-strip", "chorus-bypassed", st, 2.0f);
+
+    // A unit without a sync cell keeps only the tag clear, and gets its picture back whole
+    // when it is switched on again.
+    units ({ fxt::distortion, fxt::none });
+    auto& dist = page->strip (0);
+    setRaw (*proc, "fx.0.on", 0.0f);
+    EXPECT_EQ (dist.visual.legendBox, dist.bypTag.getBounds().translated (-dist.visual.getX(), -dist.visual.getY()).toFloat());
+    test::writeGallery ("fx-strip", "distortion-bypassed", dist, 2.0f);
+    setRaw (*proc, "fx.0.on", 1.0f);
+    EXPECT_FALSE (dist.bypassed);
+    EXPECT_TRUE (dist.visual.legendBox.isEmpty());
 
     auto& empty = page->strip (1);
     empty.setBounds (0, 0, 367, 136);

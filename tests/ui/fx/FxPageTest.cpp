@@ -170,7 +170,12 @@ TEST_F (PageFixture, LayoutChangesFromTheProcessorRefreshAtOnce)
     proc->onFxLayoutChanged();
     EXPECT_TRUE (page->strip (4).isVisible());
     page.reset();
-    EXPECT_TRUE (proc->onFxLayoutChanged == nullptr); // no callback of a closed page remains
+    // No callback of a closed page remains.
+    EXPECT_TRUE (proc->onFxLayoutChanged == nullptr);
+    EXPECT_TRUE (proc->onGaterChanged == nullptr);
+    EXPECT_TRUE (proc->onResonatorChanged == nullptr);
+    EXPECT_TRUE (proc->onDynCurveChanged == nullptr);
+    EXPECT_TRUE (proc->onEqBandsChanged == nullptr);
 }
 
 TEST_F (PageFixture, KnobEditsAreHostGestures)

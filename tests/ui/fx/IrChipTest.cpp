@@ -8,6 +8,7 @@
 #include "processor/ModelFiles.h"
 #include "support/Gallery.h"
 #include "ui/fx/IrChip.h"
+#include "support/IrFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,15 +24,7 @@ bool writeResponse (const juce::File& file, int length = 400)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
             audio.setSample (c, i, std::pow (0.99f, (float) i) * std::cos (0.05f * (float) (i + 20 * c)));
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, length);
+    return irtest::writeWav (file, audio, 48000.0);
 }
 
 // The user folders in a fresh temporary tree (the IR folder not yet made).

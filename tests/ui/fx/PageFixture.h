@@ -81,4 +81,20 @@ struct HostedPageFixture : public PageFixture
         host.reset();
     }
 };
+
+// Slot 0 holds a RESONATOR in a one-slot first stack, so its editor shows over the visual;
+// the undo history starts empty.
+struct ResonatorPageFixture : public HostedPageFixture
+{
+    void SetUp() override
+    {
+        HostedPageFixture::SetUp();
+        setType (*proc, 0, fxt::resonator);
+        setRaw (*proc, "fx.stackBound0", 1.0f);
+        setRaw (*proc, "fx.stackBound1", 1.0f);
+        refresh();
+        proc->undoManager.clearUndoHistory();
+    }
+    FxSlotStrip& strip() { return page->strip (0); }
+};
 } // namespace varn::test

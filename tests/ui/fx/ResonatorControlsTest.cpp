@@ -14,18 +14,8 @@ using namespace varn::test;
 
 namespace
 {
-struct ResonatorStrip : public HostedPageFixture
+struct ResonatorStrip : public ResonatorPageFixture
 {
-    void SetUp() override
-    {
-        HostedPageFixture::SetUp();
-        setType (*proc, 0, fxt::resonator);
-        setRaw (*proc, "fx.stackBound0", 1.0f);
-        setRaw (*proc, "fx.stackBound1", 1.0f);
-        refresh();
-        proc->undoManager.clearUndoHistory();
-    }
-    FxSlotStrip& strip() { return page->strip (0); }
     FxSlotStrip::ResOverlay& overlay() { return *strip().resOverlay; }
     juce::String lastStep() { return proc->undoManager.getUndoDescription(); }
 

@@ -4,10 +4,12 @@
 // the notes the unit followed, also with the real engine playing the keys.
 #include "PageFixture.h"
 
+#include "support/Gallery.h"
 #include "support/Harness.h"
 #include "ui/fx/ResonatorEditor.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -29,6 +31,7 @@ palix::fx::ResonatorDisplay display (std::vector<float> levels, std::vector<int>
     d.heldCount = (int) notes.size();
     for (size_t i = 0; i < notes.size(); ++i)
         d.heldNotes[i] = (uint8_t) notes[i];
+    d.lastNote = notes.empty() ? -1 : notes.back();
     d.valid = keysDown ? 1 : 0;
     return d;
 }
@@ -42,20 +45,14 @@ std::vector<int> offsetsOf (const palix::ResonatorModel& m)
 }
 
 // Slot 0 holds a RESONATOR whose editor shows over its visual.
-struct ResonatorFeed : public HostedPageFixture
+struct ResonatorFeed : public ResonatorPageFixture
 {
     void SetUp() override
     {
-        HostedPageFixture::SetUp();
-        setType (*proc, 0, fxt::resonator);
-        setRaw (*proc, "fx.stackBound0", 1.0f);
-        setRaw (*proc, "fx.stackBound1", 1.0f);
-        refresh();
-        proc->undoManager.clearUndoHistory();
+        ResonatorPageFixture::SetUp();
         ASSERT_NE (strip().resOverlay, nullptr);
         ASSERT_TRUE (strip().resOverlay->isVisible());
     }
-    FxSlotStrip& strip() { return page->strip (0); }
     const Steps& rings() { return strip().resOverlay->ringSteps(); }
 
     // One feed frame of the slot after the unit published d.
@@ -121,12 +118,20 @@ TEST_F (ResonatorFeed, RingsNeverShowAHalfWrittenCopy)
         {
             record.publish ((i & 1) != 0 ? loud : soft);
             published.store (i + 1);
+            // The engine publishes once a block: a short pause leaves the reader its chances
+            // while the writes still overlap the reads.
+            const auto t0 = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - t0 < std::chrono::microseconds (2))
+            {
+            }
         }
     });
     while (published.load() < 2)
         std::this_thread::yield();
+    // Read until both sides have done their share (a loaded machine may hold either back).
     int seen = 0;
-    for (int i = 0; i < 3000; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    for (int i = 0; (i < 3000 || published.load() < 3000) && std::chrono::steady_clock::now() < deadline; ++i)
     {
         strip().pushFeedFrame ({});
         const auto s = rings();
@@ -141,7 +146,7 @@ TEST_F (ResonatorFeed, RingsNeverShowAHalfWrittenCopy)
     stop.store (true);
     unit.join();
     EXPECT_GT (seen, 0);
-    EXPECT_GT (published.load(), 3000);
+    EXPECT_GE (published.load(), 3000);
 }
 
 TEST_F (ResonatorFeed, LearnsTheKeysOnceTheyAreReleased)
@@ -183,6 +188,48 @@ TEST_F (ResonatorFeed, LearnsTheKeysOnceTheyAreReleased)
     frame (display ({}, { 50, 53 }, false));
     EXPECT_FALSE (proc->undoManager.canUndo());
     EXPECT_EQ (proc->getFxResonatorModel (0).count, 3);
+}
+
+TEST_F (ResonatorFeed, PictureShowsTheFollowedNotesAndTheUnitsOwnKeysFlag)
+{
+    // A unit that follows the keys played into it.
+    auto m = proc->getFxResonatorModel (0);
+    m.source = 1;
+    proc->setFxResonatorModel (0, m, false);
+    strip().setSize (367, fxStripHeightForUnits (strip().rackUnits()));
+
+    // Keys down: the notes and the flag reach the picture.
+    frame (display ({ 1.0f }, { 55, 48, 52 }, true));
+    strip().syncFromModel();
+    const auto& s = strip().visual.snapshot;
+    EXPECT_EQ (s.heldCount, 3);
+    EXPECT_EQ (s.heldNotes[1], 48);
+    EXPECT_EQ (s.heldFlag, 1);
+    test::writeGallery ("fx-strip", "resonator-keys-down", strip(), 1.0f);
+
+    // Released: the unit rings on with the notes it kept, so they stay; only the flag drops.
+    frame (display ({ 0.5f }, { 55, 48, 52 }, false));
+    strip().syncFromModel();
+    EXPECT_EQ (strip().visual.snapshot.heldCount, 3);
+    EXPECT_EQ (strip().visual.snapshot.heldFlag, 0);
+    test::writeGallery ("fx-strip", "resonator-keys-released", strip(), 1.0f);
+
+    // A unit that reports no notes shows none.
+    frame (display ({}, {}, false));
+    strip().syncFromModel();
+    EXPECT_EQ (strip().visual.snapshot.heldCount, 0);
+}
+
+TEST_F (ResonatorFeed, ModelChangedElsewhereShowsWithoutAFeedFrame)
+{
+    // A patch load, an undo or another editor changes the model: the strip's copy and its
+    // editor follow at once, with the page hidden and no feed frame.
+    auto m = proc->getFxResonatorModel (0);
+    ASSERT_GT (m.count, 2);
+    m.count = 2;
+    proc->setFxResonatorModel (0, m, false);
+    EXPECT_EQ (strip().resonatorCopy.count, 2);
+    EXPECT_EQ (strip().resOverlay->viewState().model.count, 2);
 }
 
 TEST (ResonatorFeedEngine, KeysPlayedAndReleasedOnTheSlotAreLearnt)

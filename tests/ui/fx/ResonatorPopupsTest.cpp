@@ -56,18 +56,8 @@ juce::StringArray headers (const std::vector<Row>& rows)
     return out;
 }
 
-struct ResonatorPopups : public HostedPageFixture
+struct ResonatorPopups : public ResonatorPageFixture
 {
-    void SetUp() override
-    {
-        HostedPageFixture::SetUp();
-        setType (*proc, 0, fxt::resonator);
-        setRaw (*proc, "fx.stackBound0", 1.0f);
-        setRaw (*proc, "fx.stackBound1", 1.0f);
-        refresh();
-        proc->undoManager.clearUndoHistory();
-    }
-    FxSlotStrip& strip() { return page->strip (0); }
     // The menu's rows; the menu is kept so that its custom rows live on.
     std::vector<juce::PopupMenu> kept;
     std::vector<Row> menuRows (juce::PopupMenu menu)

@@ -26,6 +26,11 @@ struct UnitOps : public HostedPageFixture
     }
 
     float value (const juce::String& id) { return proc->parameters.getParameter (id)->getValue(); }
+    float raw (const juce::String& id)
+    {
+        auto* p = proc->parameters.getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    }
     juce::String lastStep() { return proc->undoManager.getUndoDescription(); }
     bool undo() { return proc->undoManager.undoInFxScope(); }
     ModAssignStore& store() { return host->store; }
@@ -158,6 +163,46 @@ TEST_F (UnitOps, SyncBypassAndTypedValues)
     EXPECT_EQ (reverb.typeInBox, nullptr);
 }
 
+TEST_F (UnitOps, AliasedBypassRateKnobsVisualsLevelAndUnchangedText)
+{
+    // BYPASS on a LIMITER first rewrites it as the COMPRESSION it stands for, in its own step.
+    auto& lim = unit (0, fxt::limiter);
+    setRaw (*proc, "fx.0.on", 1.0f);
+    proc->undoManager.clearUndoHistory();
+    lim.handleUnitMenuItem (900);
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions(), juce::StringArray ("FX: BYPASS COMPRESSION", "FX: COMPRESSION"));
+    EXPECT_FLOAT_EQ (raw ("fx.0.type"), (float) fxt::compression);
+    EXPECT_TRUE (lim.bypassed);
+    ASSERT_TRUE (undo());
+    ASSERT_TRUE (undo());
+    EXPECT_FLOAT_EQ (raw ("fx.0.type"), (float) fxt::limiter);
+    EXPECT_FLOAT_EQ (value ("fx.0.on"), 1.0f);
+
+    // SYNC TO TEMPO: knob 7 of a REVERB in its IR algorithm, nowhere on the other algorithms.
+    auto& reverb = unit (1, fxt::reverb);
+    setRaw (*proc, "fx.1.p5", 0.9f);
+    EXPECT_TRUE ((bool) reverb.makeParamMenuSite (7).addItems);
+    EXPECT_FALSE ((bool) reverb.makeParamMenuSite (0).addItems);
+    setRaw (*proc, "fx.1.p5", 0.1f);
+    EXPECT_FALSE ((bool) reverb.makeParamMenuSite (7).addItems);
+
+    // The visual's menu: OFF, then FOLLOW SETTINGS takes the global level again; no step.
+    proc->undoManager.clearUndoHistory();
+    proc->setFxVisualsMode (1);
+    reverb.handleVisualsMenuResult (4);
+    EXPECT_EQ (reverb.visual.getVisualsLevel(), 2);
+    reverb.handleVisualsMenuResult (1);
+    EXPECT_EQ (proc->getFxVisualsSlotMode (1), 0);
+    EXPECT_EQ (reverb.visual.getVisualsLevel(), 1);
+
+    // Return on the value box with the text it opened with writes nothing.
+    reverb.showValueEditor (1);
+    ASSERT_NE (reverb.typeInBox, nullptr);
+    reverb.typeInBox->onReturnKey();
+    EXPECT_EQ (reverb.typeInBox, nullptr);
+    EXPECT_FALSE (proc->undoManager.canUndo());
+}
+
 TEST_F (UnitOps, TypePopupListsFamiliesAndUnitActions)
 {
     auto& st = unit (0, fxt::freqshift);
@@ -221,6 +266,7 @@ TEST_F (UnitOps, ModeTabsSwitchLanesAndRowsInOneStep)
     EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
     ASSERT_TRUE (undo());
     EXPECT_FALSE (deg.degradeIsTape());
+    EXPECT_EQ (tabs.activeTab, 0); // the tabs follow the undo at once
     EXPECT_FLOAT_EQ (value ("fx.0.p3"), 0.5f);
     EXPECT_FALSE (store().getRows()[0].mute);
 
@@ -239,7 +285,49 @@ TEST_F (UnitOps, ModeTabsSwitchLanesAndRowsInOneStep)
     pitch.setPitchMode (0);
     EXPECT_FLOAT_EQ (value ("fx.1.p0"), 0.1f);
     EXPECT_NE (store().findRowForTarget ("fx.1.p0"), nullptr);
+    EXPECT_TRUE (pitch.pitchTabs.isVisible());
+
+    // A stored FREQSHIFT unit has no PITCH mode: no tabs, and no switch swaps its lanes.
+    auto& shift = unit (2, fxt::freqshift);
+    proc->parameters.getParameter ("fx.2.p0")->setValueNotifyingHost (0.3f);
+    proc->undoManager.clearUndoHistory();
+    EXPECT_FALSE (shift.pitchTabs.isVisible());
+    shift.setPitchMode (0);
+    shift.setPitchMode (1);
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    EXPECT_FLOAT_EQ (value ("fx.2.p0"), 0.3f);
     test::writeGallery ("fx-strip", "degrade-tabs", deg, 2.0f);
+}
+
+TEST_F (UnitOps, ModeChangedElsewhereShowsAtOnce)
+{
+    // Undo, automation or a preset move the mode lane: tabs and knob captions follow in the
+    // same call, before the knobs' own attachments have caught up.
+    const auto set = [this] (const juce::String& id, float v) { proc->parameters.getParameter (id)->setValueNotifyingHost (v); };
+    auto& deg = unit (0, fxt::degrade);
+    const auto crushCaption = deg.captions[3];
+    set ("fx.0.p9", 1.0f);
+    EXPECT_EQ (deg.degradeTabs.activeTab, 1);
+    EXPECT_NE (deg.captions[3], crushCaption);
+    set ("fx.0.p9", 0.0f);
+    EXPECT_EQ (deg.degradeTabs.activeTab, 0);
+    EXPECT_EQ (deg.captions[3], crushCaption);
+
+    auto& gater = unit (1, fxt::gater);
+    set ("fx.1.p9", 0.0f);
+    EXPECT_EQ (gater.gaterTabs.activeTab, 1);
+    set ("fx.1.p9", 1.0f);
+    EXPECT_EQ (gater.gaterTabs.activeTab, 0);
+
+    auto& pitch = unit (2, fxt::pitch);
+    const auto pitchCaption = pitch.captions[0];
+    set ("fx.2.p4", 1.0f);
+    EXPECT_EQ (pitch.pitchTabs.activeTab, 1);
+    EXPECT_NE (pitch.captions[0], pitchCaption);
+
+    auto& tr = unit (3, fxt::transient);
+    set ("fx.3.p9", 1.0f);
+    EXPECT_EQ (tr.triggerTabs.activeTab, 1);
 }
 
 TEST_F (UnitOps, EditShapesMakeOneStepEach)

@@ -1,7 +1,9 @@
-// The menus of the GATER step editor and the MULTIBAND crossover editor as real popups: a
-// right-click on the bars opens the step menu, the preset box opens the starter list, the
-// keyboard picks an item and the pick becomes one named step; a menu answered after its
-// page is gone changes nothing; a right-click on a crossover handle opens its parameter menu.
+// The menus of the FX strips as real popups: a right-click on the GATER step editor's bars
+// opens the step menu, the preset box opens the starter list, the keyboard picks an item and
+// the pick becomes one named step; a menu answered after its page is gone changes nothing; a
+// right-click on a crossover handle opens its parameter menu; the side tab's FX-type popup
+// opens on the press and its unit items act as steps; the live visual's menu sets the slot's
+// visuals level.
 #include "engine/fx/FxMappings.h"
 #include "processor/PluginProcessor.h"
 #include "support/Gallery.h"
@@ -179,5 +181,32 @@ TEST_F (FxEditorMenus, CrossoverHandleOpensItsParameterMenu)
     EXPECT_TRUE (strip.typeInBox->getTooltip().startsWith ("TYPE A FREQUENCY"));
     strip.typeInBox->onEscapeKey();
     EXPECT_FALSE (proc->undoManager.canUndo());
+}
+
+TEST_F (FxEditorMenus, TypePopupOpensOnThePressAndVisualsMenuSetsTheLevel)
+{
+    auto& strip = page->strip (0);
+    auto& tab = strip.typeSelect;
+    ASSERT_TRUE (tab.isShowing());
+    const juce::Point<float> mid (8.0f, 40.0f);
+    tab.mouseDown (varn::test::makeMouseEvent (tab, { mid, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) }));
+    deliverPendingMessages();
+    auto* menu = topModal(); // open before any release
+    ASSERT_NE (menu, nullptr);
+    varn::test::writeGallery ("fx-strip", "type-popup", *menu, 2.0f, varn::chassis);
+    pick (1); // BYPASS, under the unit's header
+    EXPECT_EQ (lastStep(), "FX: BYPASS GATER");
+    EXPECT_TRUE (strip.bypassed);
+    EXPECT_EQ (topModal(), nullptr);
+
+    strip.showVisualsMenu();
+    deliverPendingMessages();
+    menu = topModal();
+    ASSERT_NE (menu, nullptr);
+    varn::test::writeGallery ("fx-strip", "visuals-menu", *menu, 2.0f, varn::chassis);
+    pick (4); // OFF
+    EXPECT_EQ (proc->getFxVisualsSlotMode (0), 3);
+    EXPECT_EQ (strip.visual.getVisualsLevel(), 2);
+    EXPECT_EQ (lastStep(), "FX: BYPASS GATER"); // the level is not an undo step
 }
 } // namespace

@@ -8,7 +8,7 @@
 
 #include "../units/SlotDriver.h"
 #include "../units/UnitRender.h"
-#include "IrFiles.h"
+#include "support/IrFiles.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <gtest/gtest.h>
