@@ -433,6 +433,11 @@ void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) no
         keySource = (glide ? voice->glidedNote : (float) voice->note) - 60.0f;
         pressureSource = atSmooth > 0.0f ? voice->pressureSmoothed : voice->currentPressure();
         slideSource = voice->mpeSlide;
+
+        float inputs[3];
+        voice->responseInputs (inputs);
+        for (int k = 0; k < 3; ++k)
+            responseSourceInputs[(size_t) k].store (juce::jlimit (0.0f, 1.0f, finiteOr (inputs[k], 0.0f)), std::memory_order_relaxed);
     }
     else
     {
@@ -441,6 +446,10 @@ void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) no
         keySource = 0.0f;
         pressureSource = at;
         slideSource = 0.5f;
+
+        // Without a note the AT curve is given the channel's smoothed aftertouch; VEL and
+        // NOTE keep showing the last note's.
+        responseSourceInputs[2].store (juce::jlimit (0.0f, 1.0f, finiteOr (at, 0.0f)), std::memory_order_relaxed);
     }
 
     if (! modRoutes.usesModEnvelopes())

@@ -1428,6 +1428,11 @@ public:
     // The RND value the newest sounding note drew (0..1; 0.5 until a note drew one),
     // written by publishVoiceDisplay for the modulation panel.
     std::atomic<float> lastNoteRandom { 0.5f };
+    // What the VEL, NOTE and AT response curves were given last (0..1, before the curve),
+    // for the markers of the modulation panel: the newest sounding voice's velocity, key
+    // and pressure; without a voice AT follows the channel's smoothed aftertouch and VEL
+    // and NOTE hold the last note's. Written by updateNoteSources.
+    std::array<std::atomic<float>, 3> responseSourceInputs { 0.0f, 0.5f, 0.0f };
     // Audio thread, after the voices rendered: the phase (and, for a generator whose
     // random line restarts per note, the random value and pick counter) of the newest
     // sounding voice's own generator, else those of the processor's.

@@ -122,24 +122,32 @@ float PALIXVoice::drawNoteRandom (int midiNote) noexcept
     return noteSourceRandom (law, midiNote, (uint32_t) counter);
 }
 
-void PALIXVoice::computeNoteSources (float out[4]) const noexcept
+void PALIXVoice::responseInputs (float out[3]) const noexcept
 {
-    const ModCurve* curves = links != nullptr ? links->curves : nullptr;
-    auto shaped = [curves] (int curve, float x) { return curves != nullptr ? curves[curve].lookup (x) : x; };
-
-    const float velMin = param (slot::velMin, 0.0f);
-    const float velMax = param (slot::velMax, 1.0f);
-    out[0] = velMin + (velMax - velMin) * shaped (0, velocity);
+    out[0] = velocity;
 
     const float centre = param (slot::noteCentre, 60.0f);
     const float range = param (slot::noteRange, 10.0f);
     KeyRange keys;
     keys.centre = hasParam (params, slot::noteCentre) ? &centre : nullptr;
     keys.range = hasParam (params, slot::noteRange) ? &range : nullptr;
-    const float key = param (slot::noteGlide, 0.0f) > 0.5f ? keys.valueOfPitch (glidedNote) : keys.valueOfNote (sourceNote);
-    out[1] = shaped (1, key);
+    out[1] = param (slot::noteGlide, 0.0f) > 0.5f ? keys.valueOfPitch (glidedNote) : keys.valueOfNote (sourceNote);
 
-    out[2] = shaped (2, param (slot::atSmooth, 0.0f) > 0.0f ? pressureSmoothed : currentPressure());
+    out[2] = param (slot::atSmooth, 0.0f) > 0.0f ? pressureSmoothed : currentPressure();
+}
+
+void PALIXVoice::computeNoteSources (float out[4]) const noexcept
+{
+    const ModCurve* curves = links != nullptr ? links->curves : nullptr;
+    auto shaped = [curves] (int curve, float x) { return curves != nullptr ? curves[curve].lookup (x) : x; };
+
+    float in[3];
+    responseInputs (in);
+    const float velMin = param (slot::velMin, 0.0f);
+    const float velMax = param (slot::velMax, 1.0f);
+    out[0] = velMin + (velMax - velMin) * shaped (0, in[0]);
+    out[1] = shaped (1, in[1]);
+    out[2] = shaped (2, in[2]);
     out[3] = param (slot::rndSmooth, 0.0f) > 0.0f ? rndSmoothed : rnd;
 }
 

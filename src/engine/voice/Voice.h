@@ -130,6 +130,9 @@ public:
     float drawNoteRandom (int midiNote) noexcept;
     // This block's VEL, NOTE, AT and RND source values.
     void computeNoteSources (float out[4]) const noexcept;
+    // What the VEL, NOTE and AT response curves are given this block (0..1 each): the
+    // note's velocity, its key in the NOTE range and its pressure.
+    void responseInputs (float out[3]) const noexcept;
 
     void refreshOpEnvelopes() noexcept;
     void refreshModEnvelopes() noexcept;

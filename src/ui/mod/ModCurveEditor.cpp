@@ -874,8 +874,9 @@ void ModCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)
 // Live watch and timer
 float ModCurveEditor::publishedInput() const
 {
-    // The processor publishes no raw input of the response sources yet: the marker stays.
-    return inputMarker;
+    const int k = juce::jlimit (0, 2, sourceIndex - 4);
+    const float v = processor.responseSourceInputs[(size_t) k].load (std::memory_order_relaxed);
+    return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f;
 }
 
 void ModCurveEditor::updateLiveWatch()
@@ -969,6 +970,16 @@ juce::Rectangle<int> ModCurveEditor::inputMarkerRepaintArea (float p) const
 {
     return juce::Rectangle<float> (roundAway (plotWidth() * p + 8.0f) - 9.0f, 2.0f, 18.0f, (float) getHeight() - 12.0f)
         .getSmallestIntegerContainer();
+}
+
+juce::Point<float> ModCurveEditor::inputMarkerPoint (float p) const
+{
+    return { plotWidth() * p + 8.0f, (1.0f - evaluate (p)) * plotHeight() + 10.0f };
+}
+
+juce::String ModCurveEditor::inputReadoutText (float p)
+{
+    return "IN " + juce::String (std::round (p * 100.0f) / 100.0f, 2);
 }
 
 //==============================================================================
@@ -1082,7 +1093,7 @@ void ModCurveEditor::paint (juce::Graphics& g)
         g.drawText ("PHASE " + juce::String (std::round (phase * 100.0f) / 100.0f, 2),
                     juce::Rectangle<float> (98.0f, 5.0f, 70.0f, 11.0f), juce::Justification::centredLeft, false);
     if (sourceIndex >= 4)
-        g.drawText ("IN " + juce::String (std::round (inputMarker * 100.0f) / 100.0f, 2),
+        g.drawText (inputReadoutText (inputMarker),
                     juce::Rectangle<float> (w / 2.0f, 5.0f, w / 2.0f - 12.0f, 11.0f), juce::Justification::centredRight, false);
 
     if (points.empty())
@@ -1131,7 +1142,8 @@ void ModCurveEditor::paint (juce::Graphics& g)
     }
     if (sourceIndex >= 4)
     {
-        const float u = plotW * inputMarker + 8.0f, v = (1.0f - evaluate (inputMarker)) * plotH + 10.0f;
+        const auto at = inputMarkerPoint (inputMarker);
+        const float u = at.x, v = at.y;
         g.setColour (markerWhite.withAlpha ((juce::uint8) 0x73));
         g.fillRect (juce::Rectangle<float> (roundAway (u) - 0.5f, v, 1.0f, h - 18.0f - v));
         const juce::Rectangle<float> dot (u - 3.5f, v - 3.5f, 7.0f, 7.0f);

@@ -141,6 +141,12 @@ public:
     juce::Rectangle<int> playheadRepaintArea (float p) const;
     juce::Rectangle<int> readoutRepaintArea() const;
     juce::Rectangle<int> inputMarkerRepaintArea (float p) const;
+    // Curves 4..6: the raw value the processor last gave this response curve, 0..1.
+    float publishedInput() const;
+    // Curves 4..6: where the input marker's dot sits for the raw value p (on the curve),
+    // and the readout, "IN " and p to two decimals.
+    juce::Point<float> inputMarkerPoint (float p) const;
+    static juce::String inputReadoutText (float p);
     juce::String captionText() const;
     juce::String generalTooltip() const;
 
@@ -165,7 +171,6 @@ private:
     void markCurveChanged();
     void beginCurveEdit();
     void endCurveEdit();
-    float publishedInput() const;
 
     void installSmoothBoxCallbacks();
     void paintRandomChrome (juce::Graphics& g);

@@ -292,6 +292,7 @@ void SourcePanel::setSource (int newSource)
             editor.commitToProcessor();
         editor.sourceIndex = 4 + source;
         editor.phase = 0.0f;
+        editor.inputMarker = editor.publishedInput();
         editor.reloadFromProcessor();
         editor.bindRandomParameters();
         invalidateChrome (editor);

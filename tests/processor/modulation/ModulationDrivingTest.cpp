@@ -551,3 +551,49 @@ TEST (ModulationDriving, GeneratorFeedsFollowTheGeneratorThatIsHeard)
         EXPECT_TRUE (std::isfinite (feed.value.load())) << c.what;
     }
 }
+
+//==============================================================================
+// What the VEL, NOTE and AT response curves are given, as the modulation panel's markers
+// read it: the newest voice's velocity, key in the NOTE range and pressure, before the
+// curves; without a voice AT follows the channel's aftertouch while VEL and NOTE hold.
+TEST (ModulationDriving, ResponseInputsFollowTheNewestVoice)
+{
+    Harness h (48000.0, 256);
+    auto& p = h.processor();
+    const auto input = [&p] (int k) { return p.responseSourceInputs[(size_t) k].load(); };
+    setPlain (p, "src.note.range", 2.0f); // two octaves around C4: a key is (note - 60) / 24 + 0.5
+    setPlain (p, "env.A.amp.release", 0.01f);
+    // Curves that bend all three sources: the published values stay those before them.
+    for (int c = 4; c < 7; ++c)
+        p.setModCurvePoints (c, { 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f }, false);
+
+    h.render (1024, { Event { 0, juce::MidiMessage::noteOn (1, 66, (juce::uint8) 127) },
+                      Event { 0, juce::MidiMessage::channelPressureChange (1, 32) } });
+    EXPECT_FLOAT_EQ (input (0), 1.0f);
+    EXPECT_FLOAT_EQ (input (1), 0.75f);
+    EXPECT_NEAR (input (2), 32.0f / 127.0f, 1.0e-6f);
+    EXPECT_EQ (h.allocationsInLastRender(), 0u);
+
+    // A later note takes over; poly pressure on its key lifts its AT above the channel's.
+    h.render (1024, { Event { 0, juce::MidiMessage::noteOn (1, 54, (juce::uint8) 51) },
+                      Event { 512, juce::MidiMessage::aftertouchChange (1, 54, 100) } });
+    EXPECT_NEAR (input (0), 51.0f / 127.0f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (input (1), 0.25f);
+    EXPECT_NEAR (input (2), 100.0f / 127.0f, 1.0e-6f);
+    EXPECT_EQ (h.allocationsInLastRender(), 0u);
+
+    // Keys outside the range clip at its ends.
+    h.render (512, { Event { 0, juce::MidiMessage::noteOn (1, 100, (juce::uint8) 64) } });
+    EXPECT_FLOAT_EQ (input (1), 1.0f);
+
+    // All notes over: AT follows the channel pressure, VEL and NOTE keep the last note's.
+    h.render (48000, { Event { 0, juce::MidiMessage::allNotesOff (1) } });
+    ASSERT_EQ (p.getNewestVoice(), nullptr);
+    h.render (1024, { Event { 0, juce::MidiMessage::channelPressureChange (1, 0) } });
+    EXPECT_NEAR (input (0), 64.0f / 127.0f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (input (1), 1.0f);
+    EXPECT_FLOAT_EQ (input (2), 0.0f);
+    h.render (1024, { Event { 0, juce::MidiMessage::channelPressureChange (1, 127) } });
+    EXPECT_FLOAT_EQ (input (2), 1.0f);
+    EXPECT_EQ (h.allocationsInLastRender(), 0u);
+}

@@ -11,6 +11,7 @@ using varn::test::deliverPendingMessages;
 using varn::test::ModPanel;
 using varn::test::mouseAt;
 using varn::test::undoSteps;
+using Rect = juce::Rectangle<int>;
 
 class CurveEditor : public ModPanel
 {
@@ -195,4 +196,179 @@ TEST_F (CurveEditor, TheShapeRandomSwitchIsOneStepAndStopsEditing)
     release (shapeChip, shapeChip);
     EXPECT_FALSE (editor().isRandomOn());
     EXPECT_EQ (undoSteps (p), "MOD01: SHAPE");
+}
+
+//==============================================================================
+// The response curves' input marker: it follows what the processor last gave the curve,
+// sits on the curve at that input, and the tick repaints only its own areas and the
+// readout.
+namespace
+{
+// Records what a component asks to repaint (and paints nothing while installed).
+struct RepaintLog : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back ({ 0, 0, 1 << 20, 1 << 20 });
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+// Within a few steps of the live markers' white.
+bool markerWhite (juce::Colour c)
+{
+    const auto white = juce::Colour (0xffefe8de);
+    return std::abs (c.getRed() - white.getRed()) < 24 && std::abs (c.getGreen() - white.getGreen()) < 24
+           && std::abs (c.getBlue() - white.getBlue()) < 24;
+}
+
+// Pixels that differ between the two pictures outside the allowed areas.
+int differingOutside (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& allowed)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    int outside = 0;
+    for (int y = 0; y < da.height; ++y)
+        for (int x = 0; x < da.width; ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y) && ! allowed.containsPoint ({ x, y }))
+                ++outside;
+    return outside;
+}
+} // namespace
+
+TEST_F (CurveEditor, ResponseCurvesMarkTheLiveInput)
+{
+    auto& response = section.getSourcePanel().getEditor();
+    p.responseSourceInputs[0] = 0.5f;
+    section.selectSource (8);
+    ASSERT_TRUE (response.isShowing());
+    EXPECT_TRUE (response.isTimerRunning());
+    EXPECT_FLOAT_EQ (response.inputMarker, 0.5f); // taken at once, not at the next tick
+
+    // Where the marker sits and what it repaints (the editor is 449 x 240: the plot is
+    // 433 x 212 from (8, 10)).
+    struct Case
+    {
+        float input;
+        juce::Point<float> dot;
+        int areaX;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 0.0f, { 8.0f, 222.0f }, -1, "IN 0.00" },
+        { 0.25f, { 116.25f, 169.0f }, 107, "IN 0.25" },
+        { 0.5f, { 224.5f, 116.0f }, 216, "IN 0.50" }, // 224.5 rounds away from zero
+        { 0.734f, { 325.822f, 66.392f }, 317, "IN 0.73" },
+        { 1.0f, { 441.0f, 10.0f }, 432, "IN 1.00" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto dot = response.inputMarkerPoint (c.input);
+        EXPECT_NEAR (dot.x, c.dot.x, 1.0e-3f) << c.input;
+        EXPECT_NEAR (dot.y, c.dot.y, 1.0e-3f) << c.input;
+        EXPECT_EQ (response.inputMarkerRepaintArea (c.input), Rect (c.areaX, 2, 18, 228)) << c.input;
+        EXPECT_EQ (ModCurveEditor::inputReadoutText (c.input), c.text);
+    }
+    EXPECT_EQ (response.readoutRepaintArea(), Rect (221, 2, 219, 17));
+
+    // The dot rides on the curve, not on the diagonal.
+    p.setModCurvePoints (4, { 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f }, false);
+    section.reloadCurveEditors();
+    EXPECT_NEAR (response.inputMarkerPoint (0.5f).y, 169.0f, 1.0e-3f);
+
+    // The tick: a new value repaints the readout and the marker's old and new areas...
+    const auto before = varn::test::paintComponentToImage (response, 1.0f);
+    auto* log = new RepaintLog();
+    response.setCachedComponentImage (log);
+    log->areas.clear();
+    p.responseSourceInputs[0] = 0.734f;
+    response.timerCallback();
+    EXPECT_FLOAT_EQ (response.inputMarker, 0.734f);
+    const std::vector<Rect> moved { response.readoutRepaintArea(), response.inputMarkerRepaintArea (0.5f),
+                                    response.inputMarkerRepaintArea (0.734f) };
+    EXPECT_EQ (log->areas, moved);
+
+    // ...the same value nothing, a move within the pixel and the hundredth nothing, a new
+    // hundredth within the pixel only the readout, a new pixel with the same hundredth only
+    // the marker.
+    const std::pair<float, std::vector<Rect>> steps[] = {
+        { 0.734f, {} },
+        { 0.7341f, {} },
+        { 0.7349f, {} },
+        { 0.7351f, { response.readoutRepaintArea() } },
+        { 0.7389f, { response.inputMarkerRepaintArea (0.7351f), response.inputMarkerRepaintArea (0.7389f) } },
+    };
+    for (const auto& [value, expected] : steps)
+    {
+        log->areas.clear();
+        p.responseSourceInputs[0] = value;
+        response.timerCallback();
+        EXPECT_EQ (log->areas, expected) << value;
+    }
+    // Out-of-range and broken values are held to the plot.
+    p.responseSourceInputs[0] = 3.0f;
+    response.timerCallback();
+    EXPECT_FLOAT_EQ (response.inputMarker, 1.0f);
+    p.responseSourceInputs[0] = std::numeric_limits<float>::quiet_NaN();
+    response.timerCallback();
+    EXPECT_FLOAT_EQ (response.inputMarker, 0.0f);
+    response.setCachedComponentImage (nullptr);
+
+    // What those areas hold is all that changes in the picture.
+    response.inputMarker = 0.734f;
+    const auto after = varn::test::paintComponentToImage (response, 1.0f);
+    juce::RectangleList<int> allowed;
+    for (const auto& r : moved)
+        allowed.add (r);
+    EXPECT_GT (varn::test::countDifferingPixels (before, after, 0), 40);
+    EXPECT_EQ (differingOutside (before, after, allowed), 0);
+    // The dot: marker white around the source colour's lighter centre.
+    const auto dot = response.inputMarkerPoint (0.734f).roundToInt();
+    EXPECT_TRUE (markerWhite (after.getPixelAt (dot.x + 2, dot.y))) << after.getPixelAt (dot.x + 2, dot.y).toDisplayString (true);
+    EXPECT_FALSE (markerWhite (before.getPixelAt (dot.x + 2, dot.y)));
+    EXPECT_FALSE (markerWhite (after.getPixelAt (dot.x, dot.y))); // the centre is the source's colour
+
+    // Hidden, the editor stops watching.
+    section.selectSource (11);
+    EXPECT_FALSE (response.isTimerRunning());
+}
+
+// Each response curve in a shape of its own with the marker where its source's input is.
+TEST_F (CurveEditor, ResponseCurveGallery)
+{
+    auto& response = section.getSourcePanel().getEditor();
+    struct Case
+    {
+        int source;
+        std::vector<float> points;
+        float input;
+        const char* state;
+    };
+    const Case cases[] = {
+        { 0, { 0.0f, 0.0f, 0.45f, 1.0f, 1.0f, 0.0f }, 0.3f, "vel-response-marker" },
+        { 1, { 0.0f, 0.1f, -0.3f, 0.5f, 0.5f, 0.3f, 1.0f, 0.9f, 0.0f }, 0.62f, "note-response-marker" },
+        { 2, { 0.0f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 1.0f, 1.0f, -0.4f }, 0.85f, "at-response-marker" },
+    };
+    for (const auto& c : cases)
+    {
+        p.setModCurvePoints (4 + c.source, c.points, false);
+        p.responseSourceInputs[(size_t) c.source] = c.input;
+        section.selectSource (8 + c.source);
+        section.reloadCurveEditors();
+        ASSERT_EQ (response.sourceIndex, 4 + c.source);
+        EXPECT_FLOAT_EQ (response.inputMarker, c.input);
+        const auto at = response.inputMarkerPoint (c.input).roundToInt();
+        const auto image = varn::test::paintComponentToImage (response, 1.0f);
+        EXPECT_TRUE (markerWhite (image.getPixelAt (at.x + 2, at.y))) << c.state;
+        gallery (c.state);
+        varn::test::writeGallery ("mod-curve", c.state, response, 2.0f, juce::Colour (0xff0b0b0c));
+    }
 }
