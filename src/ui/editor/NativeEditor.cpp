@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/KnobFace.h"
+#include "ui/base/ModDropSlider.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/ImportAlert.h"
 #include "ui/editor/UndoHistory.h"
@@ -98,41 +99,7 @@ void NativeEditor::ContentComp::paintStaticChrome (juce::Graphics& g) const
 NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), store (p), mainPage (p)
 {
-    // The store follows the processor's rows: every edit, undo and state load reports here,
-    // and a row the processor refused never lingers in the store.
-    processor.onModRowsChanged = [this] {
-        store.pullFromProcessor();
-        modSection.reloadCurveEditors();
-    };
     store.pullFromProcessor();
-    processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
-    mainPage.onOpSelected = [this] (int op) {
-        modSection.setEnvelopeOscillator (op);
-        processor.editorOpEnvShown.store (juce::jlimit (0, 3, op));
-    };
-    modSection.openInRouteCallback = [this] (int source) {
-        auto next = panes;
-        next.paneL = 1;
-        next.paneFull = 0;
-        setPanes (next, true);
-        if (const int row = routePage.matrix.firstRowOfSource (source); row >= 0)
-            routePage.matrix.scrollToRow (row);
-    };
-    installRoutePage();
-
-    // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
-    processor.onSpectrumChanged = [this] (int)
-    {
-        auto& harmonics = mainPage.getHarmonicSection();
-        harmonics.clearPushPending();
-        harmonics.pullHarmonics();
-    };
-    processor.onVoicingChanged = [this]
-    {
-        if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
-            voicing->refreshDisplay();
-    };
-
     startOperatorImport = [this] (const juce::File& file) { header.importOperatorPreset (file); };
 
     setLookAndFeel (&look);
@@ -146,12 +113,18 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     content.addAndMakeVisible (header);
     content.addAndMakeVisible (keyboardBar);
     installTabs();
+    installChevrons();
     installUndoHistory();
+    installWindowHelpers();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
     feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
+    installSettingsSheet();
 
     setWantsKeyboardFocus (true);
+
+    installPanelCallbacks();
+    installProcessorCallbacks();
 
     sizeInitially();
 
@@ -204,87 +177,6 @@ void NativeEditor::installTabs()
     }
 }
 
-void NativeEditor::installRoutePage()
-{
-    auto& matrix = routePage.matrix;
-    matrix.sourceNameFor = [this] (int source)
-    {
-        return source >= modSource::macro1 && source < modSource::macro1 + 8
-                   ? processor.getMacroDisplayName (source - modSource::macro1)
-                   : modSourceName (source);
-    };
-    matrix.refreshSourceNames();
-    processor.onMacroNamesChanged = [this]
-    {
-        modSection.getMacroColumn().refreshMacroNames (false);
-        routePage.matrix.refreshSourceNames();
-    };
-
-    routePage.graph.onOpenNode = [this] (int node) { openRouteNode (node); };
-    routePage.graph.onSelectOsc = [this] (int osc)
-    {
-        mainPage.selectOperator (osc);
-        modSection.setEnvelopeOscillator (osc);
-    };
-    routePage.onOpenStage = [this] (int stage, juce::Component* anchor, juce::Rectangle<int> area)
-    {
-        openChainStage (stage, anchor, area);
-    };
-}
-
-void NativeEditor::openChainStage (int stage, juce::Component* anchor, juce::Rectangle<int> area)
-{
-    // The chain's blocks open the very pickers of the keyboard bar, so a pick there behaves
-    // (and is undone) exactly like one made from the bar.
-    if (anchor == nullptr)
-        return;
-    switch (stage)
-    {
-        case 0:
-            keyboardBar.showArpPicker (anchor, area);
-            break;
-        case 1:
-            keyboardBar.reloadUserChords();
-            keyboardBar.showPicker (keyboardBar.makeChordPicker(), *anchor, area);
-            break;
-        case 2:
-            keyboardBar.reloadUserScales();
-            keyboardBar.showPicker (keyboardBar.makeScalePicker(), *anchor, area);
-            break;
-        default:
-            break;
-    }
-}
-
-void NativeEditor::openRouteNode (int node)
-{
-    auto next = panes;
-    if (node >= 0 && node <= 3)
-    {
-        mainPage.selectOperator (node);
-        modSection.setEnvelopeOscillator (node);
-        next.paneL = 0;
-    }
-    else if (node == 4 || node == 5)
-    {
-        next.paneR = 0;
-        next.paneMatFull = false;
-        filterSection.selectFilter (node - 4);
-    }
-    else if (node >= 6 && node <= 8)
-    {
-        next.paneL = 2;
-        fxPage.setFocusedStack (node - 6);
-    }
-    else
-    {
-        return;
-    }
-    next.paneFull = 0;
-    if (palix::paneLayoutsDiffer (next, panes))
-        setPanes (next, true);
-}
-
 void NativeEditor::sizeInitially()
 {
     const auto stored = storedEditorSize (processor);
@@ -296,27 +188,24 @@ NativeEditor::~NativeEditor()
 {
     // An alert of this editor must not outlive it (it uses the editor's look).
     dismissAlertsOwnedBy (*this);
+    clearSettingsSheet();
+    tooltipsAttachment.reset();
+    tooltipWindow.reset();
+    content.removeMouseListener (&opPressSelect);
+    content.removeMouseListener (&focusRing);
+    content.removeMouseListener (&fieldFocusReleaser);
     removeUndoHistory();
-    processor.onModRowsChanged = nullptr;
-    processor.onModCurveChanged = nullptr;
-    processor.onMacroNamesChanged = nullptr;
-    routePage.onOpenStage = nullptr;
-    modSection.openInRouteCallback = nullptr;
-    routePage.graph.onOpenNode = nullptr;
-    routePage.graph.onSelectOsc = nullptr;
-    routePage.matrix.sourceNameFor = nullptr;
-    processor.onSpectrumChanged = nullptr;
-    processor.onVoicingChanged = nullptr;
     feedback.onUndo = nullptr;
     feedback.detach();
     glContext.detach();
     clearKnobImageCache();
     clearUiCaches();
+    clearProcessorCallbacks();
+    clearPanelCallbacks();
     for (auto& tab : leftTabs)
         tab.onClick = nullptr;
     for (auto& tab : rightTabs)
         tab.onClick = nullptr;
-    mainPage.onOpSelected = nullptr;
     setLookAndFeel (nullptr);
 }
 
@@ -329,6 +218,8 @@ void NativeEditor::resized()
     content.setTransform (juce::AffineTransform::scale (s));
     content.setBounds (0, 0, editor::designWidth, editor::designHeight);
     layoutChildren();
+    focusRing.setBounds (0, 0, editor::designWidth, editor::designHeight);
+    systemPage.refreshUiScaleSelection();
     processor.editorW.store (getWidth());
     processor.editorH.store (getHeight());
 }
@@ -340,11 +231,15 @@ void NativeEditor::layoutChildren()
     header.setBounds (rects::header);
     leftTabs[0].setBounds (h.x + 7, h.y + 8, 38, 18);
     leftTabs[1].setBounds (h.x + 47, h.y + 8, 32, 18);
+    fxChevron.setBounds (h.x + 81, h.y + 8, 14, 18);
     leftTabs[2].setBounds (h.x + 97, h.y + 8, 48, 18);
     rightTabs[0].setBounds (h.x + 970, h.y + 8, 42, 18);
     rightTabs[1].setBounds (h.x + 1014, h.y + 8, 38, 18);
+    matrixChevron.setBounds (h.x + 1054, h.y + 8, 14, 18);
     undoChip->setBounds (h.x + 712, h.y + 4, 26, 26);
     redoChip->setBounds (h.x + 742, h.y + 4, 26, 26);
+    settingsOverlay.setBounds (rects::settingsOverlay);
+    systemPage.setBounds (rects::settingsSheet);
 
     mainPage.setBounds (rects::leftColumn);
     fxPage.setBounds (panes.paneFull == 1 ? rects::wideColumns : rects::leftColumn);
@@ -383,6 +278,7 @@ void NativeEditor::setPanes (PaneState state, bool storeInProcessor)
         auto stored = state;
         processor.setPaneLayout (stored);
     }
+    setSettingsOpen (false);
     applyPanes();
 }
 
@@ -399,19 +295,27 @@ void NativeEditor::applyPanes()
         fxPage.multiView = fxFull; // all three stacks side by side exactly in the full-width layout
         fxPage.applyStackViewMode();
     }
-    const bool compact = ! panes.paneMatFull;
-    if (routePage.showChain != (panes.paneL == 1) || routePage.showMatrix != matrixShown
-        || routePage.compactMatrix != compact)
+    // The route page lays itself out again for a new view only.
+    const bool showChain = panes.paneL == 1, compact = ! panes.paneMatFull;
+    if (routePage.showChain != showChain || routePage.showMatrix != matrixShown)
     {
-        routePage.showChain = panes.paneL == 1;
+        routePage.showChain = showChain;
         routePage.showMatrix = matrixShown;
         routePage.compactMatrix = compact;
         routePage.resized();
         invalidateChrome (routePage);
+        routePage.repaint();
+    }
+    else if (routePage.compactMatrix != compact)
+    {
+        routePage.compactMatrix = compact;
+        routePage.resized();
+        routePage.repaint();
     }
     routePage.setVisible (panes.paneL == 1 || matrixShown);
     modSection.setVisible (! fxFull && panes.paneR == 0);
     filterSection.setVisible (! fxFull && (panes.paneR == 0 || matrixTopOnly));
+    updateModDropSliderTimers (mainPage);
 
     std::vector<juce::Rectangle<int>> wells;
     if (fxFull)
@@ -445,12 +349,50 @@ void NativeEditor::applyPanes()
         leftTabs[i].setToggleState (panes.paneL == leftTabPane[i], juce::dontSendNotification);
     rightTabs[0].setToggleState (panes.paneR == 0 && ! fxFull, juce::dontSendNotification);
     rightTabs[1].setToggleState (panes.paneR == 1 && ! fxFull, juce::dontSendNotification);
-    header.activeLeftTab = -1;
-    for (size_t i = 0; i < leftTabs.size(); ++i)
-        if (leftTabs[i].getToggleState())
-            header.activeLeftTab = static_cast<int> (i);
-    header.activeRightTab = fxFull ? -1 : (panes.paneR == 1 ? 1 : 0);
-    header.repaint();
+    // The header lights the tab of each group that shows (none on the right while the FX
+    // page spans both columns).
+    const int left = panes.paneL == 2 ? 1 : (panes.paneL == 1 ? 2 : 0);
+    const int right = fxFull ? -1 : panes.paneR;
+    if (left != header.activeLeftTab || right != header.activeRightTab)
+    {
+        header.activeLeftTab = left;
+        header.activeRightTab = right;
+        header.repaint (-8, -9, 165, 52);
+        header.repaint (955, -9, 128, 52);
+    }
+
+    {
+        const bool active = panes.paneL == 2;
+        const bool expanded = active && fxFull;
+        if (! active)
+            applyChevron (fxChevron, false, false, "EXPAND", "FX LAYOUT",
+                          "pick FX in the header first: this chevron then EXPANDS the FX page to the full window "
+                          "(FX pool + all three stacks side by side) and COLLAPSES it back");
+        else if (expanded)
+            applyChevron (fxChevron, true, true, "COLLAPSE", "COLLAPSE FX",
+                          "back to the compact FX page: one stack at a time in the left column, the right column "
+                          "comes back (view setting, saved with the session)");
+        else
+            applyChevron (fxChevron, true, false, "EXPAND", "EXPAND FX",
+                          "show the FX page full window: the FX pool and all three stacks side by side with the "
+                          "mod dock, the right column is hidden (view setting, saved with the session)");
+    }
+    {
+        const bool active = matrixShown;
+        const bool expanded = active && panes.paneMatFull;
+        if (! active)
+            applyChevron (matrixChevron, false, false, "EXPAND", "MATRIX HEIGHT",
+                          "pick MATRIX in the header first: this arrow then shows the matrix at FULL height (the "
+                          "whole right column) and REDUCES it back");
+        else if (expanded)
+            applyChevron (matrixChevron, true, true, "REDUCE", "REDUCE HEIGHT",
+                          "back to the reduced matrix: it replaces only the MODS section at the top, the filters "
+                          "stay in view below (view setting, saved with the session)");
+        else
+            applyChevron (matrixChevron, true, false, "EXPAND", "SHOW FULL HEIGHT",
+                          "show the matrix over the whole right column, the filters are hidden (view setting, "
+                          "saved with the session)");
+    }
 
     layoutChildren();
 }
@@ -466,6 +408,11 @@ void NativeEditor::selectOperatorForParameter (const juce::String& parameterId)
 bool NativeEditor::keyPressed (const juce::KeyPress& key)
 {
     using juce::ModifierKeys;
+    if (key.getKeyCode() == juce::KeyPress::tabKey && ! focusRing.armed)
+    {
+        focusRing.armed = true;
+        updateFocusRing();
+    }
     // Undo and redo act on the processor's history wherever the focus is, and are used up
     // even when there is nothing to undo.
     if (isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier))
@@ -477,6 +424,13 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
         || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
     {
         processor.undoManager.redoInFxScope();
+        return true;
+    }
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && settingsOpen
+        && (key.getModifiers().getRawFlags()
+            & (ModifierKeys::shiftModifier | ModifierKeys::ctrlModifier | ModifierKeys::altModifier)) == 0)
+    {
+        setSettingsOpen (false);
         return true;
     }
     // The preset keys leave open menus, alerts and text fields alone.

@@ -9,7 +9,7 @@
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
-#include "ui/editor/Placeholder.h"
+#include "ui/editor/SystemPage.h"
 #include "ui/filter/FilterSection.h"
 #include "ui/mod/ModSection.h"
 #include "ui/route/RoutePage.h"
@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class PALIXAudioProcessor;
@@ -30,8 +31,7 @@ class PALIXAudioProcessor;
 // design's aspect between half and double its size, by the host or by the corner grip. It
 // decides what the two columns show (the pane state, kept in the processor so it is saved
 // with the host project), answers the window's shortcuts, takes a dropped Operator preset and
-// holds the shared default look while it is open. Panels that are not built yet sit at their
-// rectangles as placeholders. Message thread only.
+// holds the shared default look while it is open. Message thread only.
 namespace varn
 {
 using PaneState = palix::PaneLayout;
@@ -81,6 +81,38 @@ public:
     // The call a dropped Operator preset goes through (replaced by tests).
     std::function<void (const juce::File&)> startOperatorImport;
 
+    // ---- window-wide helpers ----------------------------------------------------------------
+    // Opens or closes the settings sheet over the dimmed window.
+    void setSettingsOpen (bool open);
+    bool isSettingsOpen() const noexcept { return settingsOpen; }
+    // Makes the tooltip window follow the processor's tooltip-delay index (4 = no tooltips).
+    void applyTooltipSettings();
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    int getTipDelayMs() const noexcept { return tipDelayMs; }
+    // Recomputes and repaints the keyboard-focus ring.
+    void updateFocusRing();
+    // The parameter id behind a pressed control (its own or a parent's below stop), or empty.
+    static juce::String findPressedParameterId (const juce::Component* pressed, const juce::Component* stop);
+
+    // ---- actions between the panels ---------------------------------------------------------
+    // An operator was selected somewhere: every panel follows it.
+    void followOperatorSelection (int op);
+    // Brings the matrix into view and scrolls to the first row of the source.
+    void showSourceInMatrix (int source);
+    // The pointer is over a node of the signal-chain graph (-1 = none).
+    void hoverHighlight (int node);
+    // A node of the signal-chain graph was opened: 0..3 operators, 4..5 filters, 6..8 stacks.
+    void openNode (int node);
+    // A block of the MIDI chain asked for its picker: 0 arpeggiator, 1 chords, 2 scales.
+    void openNoteTool (int kind, juce::Component* anchor, juce::Rectangle<int> area);
+    // The name the matrix shows for a modulation source (macros by their display name).
+    juce::String matrixSourceName (int source) const;
+    // The store, the harmonic section and the modulation column follow a sound the header
+    // replaced as a whole (a preset, the init sound, A / B).
+    void followReplacedSound();
+
+    int getLearnGeneration() const noexcept { return learnGeneration; }
+
     // ---- the parts, for the panels' wiring and the tests ----------------------------------
     class ContentComp : public juce::Component, public ChromeHostOwner
     {
@@ -103,18 +135,92 @@ public:
         ChromeHost chrome;
     };
 
+    // One of the two layout chevrons beside the FX and the MATRIX tab.
+    class FxChevron : public juce::TextButton
+    {
+    public:
+        FxChevron();
+        ~FxChevron() override;
+        bool keyPressed (const juce::KeyPress& key) override;
+        void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
+
+        bool expanded = false; // the mode is on: the arrow leads back
+        bool active = false;   // applies to the current page: drawn lit
+        bool vertical = false; // the matrix-height chevron (up / down)
+    };
+
+    // The ring around the focused control once the user works with Tab.
+    class FocusRing : public juce::Component, public juce::FocusChangeListener
+    {
+    public:
+        explicit FocusRing (NativeEditor& owner);
+        ~FocusRing() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+        void globalFocusChanged (juce::Component* focused) override;
+
+        bool armed = false;
+        juce::Rectangle<int> ring;
+        float ringChamfer = 0.0f;
+
+    private:
+        NativeEditor& editor;
+    };
+
+    // The dimming layer that carries the settings sheet.
+    class SettingsOverlay : public juce::Component
+    {
+    public:
+        SettingsOverlay();
+        ~SettingsOverlay() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        bool hitTest (int x, int y) override;
+        void paint (juce::Graphics& g) override;
+        bool keyPressed (const juce::KeyPress& key) override;
+
+        std::function<void()> onDismiss;
+        std::function<bool (juce::Point<int>)> passThrough;
+    };
+
+    // Any press selects the operator of the pressed control.
+    class OpPressSelect : public juce::MouseListener
+    {
+    public:
+        explicit OpPressSelect (NativeEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+
+    private:
+        NativeEditor& editor;
+    };
+
+    // A press outside a marked text field takes the keyboard focus from it.
+    class FieldFocusReleaser : public juce::MouseListener
+    {
+    public:
+        void mouseDown (const juce::MouseEvent& e) override;
+    };
+
     ContentComp& getContent() noexcept { return content; }
     MainPage& getMainPage() noexcept { return mainPage; }
-    juce::Component& getFxPage() noexcept { return fxPage; }
+    FxPage& getFxPage() noexcept { return fxPage; }
     RoutePage& getRoutePage() noexcept { return routePage; }
-    juce::Component& getModSection() noexcept { return modSection; }
-    juce::Component& getFilterSection() noexcept { return filterSection; }
+    ModSection& getModSection() noexcept { return modSection; }
+    FilterSection& getFilterSection() noexcept { return filterSection; }
     juce::Component& getHeader() noexcept { return header; }
     HeaderBar& getHeaderBar() noexcept { return header; }
     juce::Component& getKeyboardBar() noexcept { return keyboardBar; }
+    KeyboardBar& getKeyboard() noexcept { return keyboardBar; }
     MenuTab& getLeftTab (int i) noexcept { return leftTabs[static_cast<size_t> (i)]; }
     MenuTab& getRightTab (int i) noexcept { return rightTabs[static_cast<size_t> (i)]; }
     juce::OpenGLContext& getGlContext() noexcept { return glContext; }
+    FxChevron& getFxChevron() noexcept { return fxChevron; }
+    FxChevron& getMatrixChevron() noexcept { return matrixChevron; }
+    FocusRing& getFocusRing() noexcept { return focusRing; }
+    SettingsOverlay& getSettingsOverlay() noexcept { return settingsOverlay; }
+    SystemPage& getSystemPage() noexcept { return systemPage; }
+    // The header's SETTINGS chip: it opens and closes the sheet, and its clicks pass the
+    // overlay (the editor hands it the header's chip when it is built).
+    void attachSettingsChip (juce::Button* chip);
     FeedbackLayer& getFeedback() noexcept { return feedback; }
 
     // ---- the undo history (UndoHistory.cpp) -------------------------------------------------
@@ -145,13 +251,23 @@ public:
 private:
     void sizeInitially();
     void installTabs();
-    void installRoutePage();
-    // The graph asked to open a node: an osc, a filter or an FX stack.
-    void openRouteNode (int node);
-    // A block of the ROUTE page's MIDI chain was clicked: stage 0 ARP, 1 CHORD, 2 SCALE.
-    void openChainStage (int stage, juce::Component* anchor, juce::Rectangle<int> area);
+    void installChevrons();
+    void installWindowHelpers();
+    void installSettingsSheet();
+    void clearSettingsSheet();
+    // The panels' callbacks and the processor's model-change callbacks (PanelWiring.cpp);
+    // each is cleared again before the panels go.
+    void installPanelCallbacks();
+    void clearPanelCallbacks();
+    void installProcessorCallbacks();
+    void clearProcessorCallbacks();
     void installUndoHistory();
     void removeUndoHistory();
+    void applyChevron (FxChevron& chevron, bool active, bool expanded, const char* caption, const char* title,
+                       const char* help);
+    bool isOverSettingsChip (juce::Point<int> p) const;
+    // The harmonic section takes the processor's spectra again.
+    void refreshHarmonics();
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;
@@ -162,18 +278,30 @@ private:
     MainPage mainPage;
     FxPage fxPage { processor };
     RoutePage routePage { processor.parameters, store };
+    SystemPage systemPage { processor };
+    SettingsOverlay settingsOverlay;
+    OpPressSelect opPressSelect { *this };
+    FocusRing focusRing { *this };
     FeedbackLayer feedback;
     ModSection modSection { processor };
     FilterSection filterSection { processor };
-    HeaderBar header { processor, [this] { store.pullFromProcessor(); } };
+    HeaderBar header { processor, [this] { followReplacedSound(); } };
     KeyboardBar keyboardBar { processor };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
+    FxChevron fxChevron, matrixChevron;
     PaneState panes;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    int tipDelayMs = 150;
+    std::unique_ptr<juce::ParameterAttachment> tooltipsAttachment;
+    bool settingsOpen = false;
+    int lastTipDelayIndex = 2;
     int learnGeneration = 1;
     std::unique_ptr<HistoryChip> undoChip, redoChip;
     std::unique_ptr<UndoGestureTracker> undoTracker;
     std::array<int, 2> historySizes { -1, -1 };
+    FieldFocusReleaser fieldFocusReleaser;
+    juce::Button* settingsChip = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeEditor)
 };

@@ -109,6 +109,8 @@ public:
     ChipButton& privacy() noexcept { return privacyChip; }
     ChipButton& licences() noexcept { return licenceChip; }
     juce::String loadReadoutText() const;
+    // The readout as last painted (it follows the audio thread only while the sheet shows).
+    const juce::String& shownReadoutText() const noexcept { return readoutText; }
     void updateTimer();
 
     void setTooltipDelayIndex (int index);

@@ -479,6 +479,30 @@ bool FilterSection::cellOn (int src, int dst) const
 }
 
 //==============================================================================
+void FilterSection::setFocusOsc (int op)
+{
+    focusOsc = juce::jlimit (0, 3, op);
+    oscRow.repaint();
+}
+
+void FilterSection::setHoverHighlight (int op, int filter)
+{
+    if (op != highlightedOsc)
+    {
+        highlightedOsc = op;
+        oscRow.repaint();
+    }
+    for (int n = 0; n < 2; ++n)
+    {
+        auto& tab = tabs[(size_t) n];
+        if (tab.highlighted != (filter == n))
+        {
+            tab.highlighted = filter == n;
+            tab.repaint();
+        }
+    }
+}
+
 void FilterSection::selectFilter (int n)
 {
     selectedFilter = juce::jlimit (0, 1, n);

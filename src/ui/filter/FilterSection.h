@@ -77,6 +77,7 @@ public:
         std::function<juce::String()> subtitle, summary;
         std::function<void()> onSelect, onPowerToggle;
         bool selected = false;
+        bool highlighted = false; // the ROUTE graph's pointer is over this filter's node
 
         void mouseDown (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
@@ -351,6 +352,14 @@ public:
     void selectFilter (int n);
     int getSelectedFilter() const noexcept { return selectedFilter; }
 
+    // The editor's marks: the operator the oscillator row underlines (the one selected across
+    // the editor), and the operator (-1 none) and filter tab (-1 none) under the pointer in
+    // the ROUTE graph. Each repaints only what changed.
+    void setFocusOsc (int op);
+    int getFocusOsc() const noexcept { return focusOsc; }
+    void setHoverHighlight (int op, int filter);
+    int getHighlightedOsc() const noexcept { return highlightedOsc; }
+
     // ---- operations the children's callbacks run -----------------------------------------
     void togglePower (int n);
     juce::String typeName (int n) const;
@@ -455,6 +464,7 @@ private:
     std::vector<std::unique_ptr<VarnKnobCell>> knobs;
     int selectedFilter = 0;
     int focusOsc = 0;
+    int highlightedOsc = -1;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FilterSection)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterSection)

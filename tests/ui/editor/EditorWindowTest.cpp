@@ -157,8 +157,8 @@ TEST_F (EditorWindow, OneTransformScalesTheDesignLayout)
         EXPECT_EQ (ed.getModSection().getBounds(), Rect (420, 54, 699, 297));
         EXPECT_EQ (ed.getFilterSection().getBounds(), Rect (420, 361, 699, 267));
         EXPECT_EQ (ed.getKeyboardBar().getBounds(), Rect (10, 638, 1109, 80));
-        for (auto* c : { &ed.getHeader(), (juce::Component*) &ed.getMainPage(), &ed.getModSection(),
-                         &ed.getFilterSection(), &ed.getKeyboardBar() })
+        for (auto* c : std::initializer_list<juce::Component*> { &ed.getHeader(), &ed.getMainPage(), &ed.getModSection(),
+                                                                 &ed.getFilterSection(), &ed.getKeyboardBar() })
             EXPECT_EQ (c->getParentComponent(), &content);
     }
 }

@@ -70,7 +70,8 @@ TEST_F (EditorFixture, OpenInRouteMacroNamesAndNodes)
     auto& section = dynamic_cast<varn::ModSection&> (ed.getModSection());
     ASSERT_TRUE (section.openInRouteCallback != nullptr);
     section.openInRouteCallback (17);
-    EXPECT_EQ (ed.getPanes().paneL, 1);
+    EXPECT_EQ (ed.getPanes().paneR, 1);
+    EXPECT_TRUE (ed.getRoutePage().showMatrix);
     EXPECT_TRUE (matrix.getRow (12)->isVisible());
 
     // Opening nodes: FILTER02 selects it in the filter panel; an osc shows the MAIN page.

@@ -1,0 +1,212 @@
+// The editor's window-wide helpers in a real window, where focus and mouse events travel the
+// framework's own dispatch: the focus ring that Tab brings and a click takes away, the
+// operator a press selects, a marked text field that lets go of the focus, and the settings
+// sheet that takes the focus and gives it back.
+#include "processor/PluginProcessor.h"
+#include "support/Gallery.h"
+#include "support/MessagePump.h"
+#include "ui/base/KnobCell.h"
+#include "ui/editor/NativeEditor.h"
+
+#include <gtest/gtest.h>
+
+bool haveDisplay();
+
+namespace
+{
+using varn::NativeEditor;
+
+struct EditorShellWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! haveDisplay())
+            GTEST_SKIP() << "no display";
+        made.reset (processor.createEditor());
+        editor = dynamic_cast<NativeEditor*> (made.get());
+        ASSERT_NE (editor, nullptr);
+        editor->setUiScale (1.0f); // design pixels are window pixels
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        varn::test::deliverPendingMessages();
+    }
+    void TearDown() override
+    {
+        made.reset();
+        varn::test::deliverPendingMessages();
+    }
+
+    // A press and release at a point of a component, as the window system delivers it.
+    void clickOn (juce::Component& c, juce::Point<int> local)
+    {
+        const auto at = editor->getLocalPoint (&c, local).toFloat();
+        for (const bool down : { false, true, false })
+        {
+            time += 20;
+            const auto mods = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+            editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                                 juce::MouseInputSource::defaultPressure, 0.0f, time);
+        }
+        time += 1000;
+        varn::test::deliverPendingMessages();
+    }
+    void clickOn (juce::Component& c) { clickOn (c, c.getLocalBounds().getCentre()); }
+
+    PALIXAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> made;
+    NativeEditor* editor = nullptr;
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+TEST_F (EditorShellWindow, TabBringsTheRingAndAClickTakesItAway)
+{
+    auto& ring = editor->getFocusRing();
+    auto& fxTab = editor->getLeftTab (1);
+    fxTab.grabKeyboardFocus();
+    ASSERT_TRUE (fxTab.hasKeyboardFocus (false));
+    EXPECT_TRUE (ring.ring.isEmpty()); // not armed yet
+
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_TRUE (ring.armed);
+    EXPECT_EQ (ring.ring, juce::Rectangle<int> (56, 17, 34, 20));
+    // The tab's automatic chamfer on 32 x 18 is 4, and the ring's cut sits a pixel outside.
+    EXPECT_NEAR (ring.ringChamfer, 4.0f + 0.58578646f, 1.0e-4f);
+
+    // The ring follows the focus.
+    editor->getLeftTab (0).grabKeyboardFocus();
+    varn::test::deliverPendingMessages(); // the desktop tells focus changes asynchronously
+    EXPECT_EQ (ring.ring, juce::Rectangle<int> (16, 17, 40, 20));
+    varn::test::writeGalleryImage (varn::test::paintComponentToImage (editor->getContent(), 4.0f)
+                                       .getClippedImage ({ 0, 0, 4 * 200, 4 * 60 }),
+                                   "editor", "focus-ring", 4.0f);
+
+    clickOn (editor->getContent(), { 415, 300 });
+    EXPECT_FALSE (ring.armed);
+    EXPECT_TRUE (ring.ring.isEmpty());
+
+    // A focused component that is neither button, slider nor combo box shows no ring.
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+    editor->grabKeyboardFocus();
+    varn::test::deliverPendingMessages();
+    EXPECT_TRUE (ring.armed);
+    EXPECT_TRUE (ring.ring.isEmpty());
+}
+
+TEST_F (EditorShellWindow, APressSelectsTheOperatorOfItsControl)
+{
+    auto* knob = editor->getMainPage().getStrip (2).getPitchKnob (0);
+    ASSERT_NE (knob, nullptr);
+    ASSERT_EQ (editor->getMainPage().getSelectedOperator(), 0);
+    clickOn (*knob);
+    // Operator C across the panels: the MAIN page, the modulation column's ENV1 tab, the
+    // filter panel's row, the FX page's dock and the processor.
+    EXPECT_EQ (editor->getMainPage().getSelectedOperator(), 2);
+    EXPECT_EQ (editor->getModSection().getEnvelopeOsc(), 2);
+    EXPECT_EQ (editor->getFilterSection().getFocusOsc(), 2);
+    EXPECT_EQ (editor->getFxPage().dock().selectedOperator, 2);
+    EXPECT_EQ (processor.editorOpEnvShown.load(), 2);
+
+    editor->setPanes ({ 2, 0, 0, false }, false);
+    clickOn (editor->getFxPage());
+    EXPECT_EQ (editor->getMainPage().getSelectedOperator(), 2);
+    EXPECT_EQ (editor->getFxPage().dock().selectedOperator, 2);
+}
+
+TEST_F (EditorShellWindow, AMarkedFieldLetsGoOfTheFocusOnAClickElsewhere)
+{
+    juce::TextEditor marked, plain;
+    marked.getProperties().set ("releaseFocusOutside", true);
+    for (auto* field : { &marked, &plain })
+        editor->getContent().addAndMakeVisible (field);
+    marked.setBounds (430, 70, 120, 20);
+    plain.setBounds (430, 100, 120, 20);
+    auto* knob = editor->getMainPage().getStrip (1).getPitchKnob (0);
+    ASSERT_NE (knob, nullptr);
+
+    marked.grabKeyboardFocus();
+    ASSERT_TRUE (marked.hasKeyboardFocus (true));
+    clickOn (marked);
+    EXPECT_TRUE (marked.hasKeyboardFocus (true));
+    clickOn (*knob);
+    EXPECT_FALSE (marked.hasKeyboardFocus (true));
+
+    // (A press on the chassis between the columns: nothing there takes the focus itself.)
+    marked.grabKeyboardFocus();
+    clickOn (editor->getContent(), { 415, 300 });
+    EXPECT_FALSE (marked.hasKeyboardFocus (true));
+    plain.grabKeyboardFocus();
+    clickOn (editor->getContent(), { 415, 300 });
+    EXPECT_TRUE (plain.hasKeyboardFocus (true));
+    for (auto* field : { &marked, &plain })
+        editor->getContent().removeChildComponent (field);
+}
+
+TEST_F (EditorShellWindow, TheSheetTakesTheFocusAndGivesItBack)
+{
+    auto& chip = editor->getHeaderBar().settingsChip;
+    clickOn (chip);
+    ASSERT_TRUE (editor->isSettingsOpen());
+    EXPECT_TRUE (editor->getSettingsOverlay().hasKeyboardFocus (false));
+    EXPECT_TRUE (editor->getSystemPage().isShowing());
+    varn::test::writeGallery ("editor", "settings-window", *editor, 1.0f);
+    clickOn (editor->getContent(), { 10, 400 }); // the dimmed area
+    EXPECT_FALSE (editor->isSettingsOpen());
+    EXPECT_TRUE (editor->hasKeyboardFocus (false));
+
+    // A click on the chip passes the overlay and closes the sheet through the chip.
+    editor->setSettingsOpen (true);
+    clickOn (chip);
+    EXPECT_FALSE (editor->isSettingsOpen());
+    EXPECT_FALSE (chip.getToggleState());
+
+    // The sheet's CLOSE SETTINGS key.
+    editor->setSettingsOpen (true);
+    clickOn (editor->getSystemPage().getCloseKey());
+    EXPECT_FALSE (editor->isSettingsOpen());
+}
+
+// Tab through the open sheet: the ring shows above the dimming layer.
+TEST_F (EditorShellWindow, TheRingShowsOnTheSheet)
+{
+    editor->setSettingsOpen (true);
+    auto& content = editor->getContent();
+    auto& ring = editor->getFocusRing();
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::tabKey));
+    auto& close = editor->getSystemPage().getCloseKey();
+    close.grabKeyboardFocus();
+    varn::test::deliverPendingMessages();
+    ASSERT_TRUE (ring.armed);
+    EXPECT_EQ (ring.ring, content.getLocalArea (&close, close.getLocalBounds()).expanded (1));
+    EXPECT_GT (content.getIndexOfChildComponent (&ring), content.getIndexOfChildComponent (&editor->getSettingsOverlay()));
+    varn::test::writeGalleryImage (varn::test::paintComponentToImage (content, 2.0f)
+                                       .getClippedImage ({ 2 * 1000, 0, 2 * 129, 2 * 90 }),
+                                   "editor", "settings-focus", 2.0f);
+}
+
+// The sheet's load readout follows the voices only while the sheet shows.
+TEST_F (EditorShellWindow, TheLoadReadoutRunsWhileTheSheetShows)
+{
+    auto& sheet = editor->getSystemPage();
+    const auto waitTicks = []
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 600;
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            varn::test::deliverPendingMessages();
+            juce::Thread::sleep (10);
+        }
+    };
+    editor->setSettingsOpen (true);
+    processor.activeVoiceCount.store (3);
+    waitTicks();
+    EXPECT_TRUE (sheet.shownReadoutText().startsWith ("VOICES 3/16")) << sheet.shownReadoutText();
+
+    editor->setSettingsOpen (false);
+    processor.activeVoiceCount.store (5);
+    waitTicks();
+    EXPECT_TRUE (sheet.shownReadoutText().startsWith ("VOICES 3/16")) << sheet.shownReadoutText();
+    processor.activeVoiceCount.store (0);
+}
+} // namespace
