@@ -201,6 +201,56 @@ namespace
         cursor = m;
     }
 
+    // The slot blend of a unit that runs a stretch of samples at a time: the same
+    // arithmetic as blend(), in three passes over at most 64 samples (the ramped inputs,
+    // the unit, the mix) instead of one.
+    template <typename Unit>
+    void blendBlock (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                     float& cursor, float step, float target, Unit& unit) noexcept
+    {
+        constexpr int chunk = 64;
+        float wetL[chunk], wetR[chunk], rs[chunk], ms[chunk];
+        float r = slot.ramp;
+        float m = cursor;
+        const float rampStep = rack.rampStep;
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = std::min (chunk, n - start);
+            float* l = left + start;
+            float* rt = right != nullptr ? right + start : nullptr;
+            for (int j = 0; j < count; ++j)
+            {
+                m += step;
+                if (r < target)
+                    r = std::min (r + rampStep, target);
+                else if (r > target)
+                    r = std::max (r - rampStep, target);
+                rs[j] = r;
+                ms[j] = m;
+                wetL[j] = r * l[j];
+                wetR[j] = r * (rt != nullptr ? rt[j] : 0.0f);
+            }
+            unit.processBlock (wetL, wetR, count);
+            for (int j = 0; j < count; ++j)
+            {
+                const float rj = rs[j];
+                const float dryL = l[j];
+                const float dryR = rt != nullptr ? rt[j] : 0.0f;
+                float yL = wetL[j], yR = wetR[j];
+                if (rj < 1.0f)
+                {
+                    yL += (1.0f - rj) * dryL;
+                    yR += (1.0f - rj) * dryR;
+                }
+                l[j] = dryL + rj * ms[j] * (yL - dryL);
+                if (rt != nullptr)
+                    rt[j] = dryR + rj * ms[j] * (yR - dryR);
+            }
+        }
+        slot.ramp = r;
+        cursor = m;
+    }
+
     // The slot blend of a unit whose wet path is delayed: the unit hands back, with its
     // wet output, the ramped input delayed as much, and the dry part of the mix is taken
     // from that: out = x + r * m * (y' - x) + (r - r * m) * (a' - x), with y' and a' the
@@ -326,7 +376,7 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
             auto& unit = *slot.units.reverb();
             if (takeReset (slot, kind))
                 unit.clear();
-            run (unit);
+            blendBlock (rack, slot, left, right, n, mixCursor, mixStep, rampTarget, unit);
             return;
         }
 

@@ -29,10 +29,30 @@ struct Lfo
     }
 };
 
-// sin (2 pi phase) of a phase in cycles: the sweep of CHORUS and FLANGER.
+// sin (2 pi phase) of a phase in cycles (0..1): the sweep of CHORUS and FLANGER.
+// The sweep scales a delay of up to a few hundred samples, so it has to be as exact as
+// the library sine; it is evaluated in double (folded into a quarter cycle, where every
+// step of the fold is exact, then a Taylor series whose next term is below 3e-16) and
+// rounded to float, which gives the library's float result all but never a last bit
+// apart, without a call and a general range reduction twice a sample.
 inline float lfoSine (float phase) noexcept
 {
-    return (float) std::sin (6.283185307179586 * (double) phase);
+    double t = (double) phase;
+    t = t > 0.5 ? t - 1.0 : t;          // -0.5..0.5
+    t = t > 0.25 ? 0.5 - t : t;         // sin (pi - x) = sin x
+    t = t < -0.25 ? -0.5 - t : t;       // -0.25..0.25
+    const double t2 = t * t;
+    double s = -0.012031585942120619;
+    s = s * t2 + 0.10422916220813978;
+    s = s * t2 - 0.7181223017785001;
+    s = s * t2 + 3.8199525848482803;
+    s = s * t2 - 15.094642576822984;
+    s = s * t2 + 42.058693944897634;
+    s = s * t2 - 76.70585975306136;
+    s = s * t2 + 81.60524927607504;
+    s = s * t2 - 41.341702240399755;
+    s = s * t2 + 6.283185307179586;
+    return (float) (s * t);
 }
 
 // Phase one quarter of a cycle (or `offset` cycles) ahead, wrapped into 0..1.

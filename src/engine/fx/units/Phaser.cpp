@@ -24,6 +24,27 @@ float allpassChain (float x, float* states, float a, int n) noexcept
     return x;
 }
 
+namespace
+{
+    // allpassChain of the left and the right input in one loop, so the two serial
+    // chains overlap.
+    inline void allpassChains (float& xl, float* sl, float al, float& xr, float* sr, float ar, int n) noexcept
+    {
+        float l = xl, r = xr;
+        for (int i = 0; i < n; ++i)
+        {
+            const float yl = al * l + sl[i];
+            const float yr = ar * r + sr[i];
+            sl[i] = l - al * yl;
+            sr[i] = r - ar * yr;
+            l = yl;
+            r = yr;
+        }
+        xl = l;
+        xr = r;
+    }
+} // namespace
+
 void Phaser::prepare (double sr) noexcept
 {
     sampleRate = (float) sr;
@@ -73,8 +94,8 @@ void Phaser::processSample (float& left, float& right) noexcept
         --countdown;
     }
 
-    const float yL = allpassChain (left - feedback * lastLeft, statesLeft.data(), coefLeft, stages);
-    const float yR = allpassChain (right - feedback * lastRight, statesRight.data(), coefRight, stages);
+    float yL = left - feedback * lastLeft, yR = right - feedback * lastRight;
+    allpassChains (yL, statesLeft.data(), coefLeft, yR, statesRight.data(), coefRight, stages);
     lastLeft = yL;
     lastRight = yR;
     left = (yL + left) * 0.5f;

@@ -294,7 +294,9 @@ void Reverb::processSample (float& left, float& right) noexcept
     {
         preBufferLeft[(size_t) prePosition] = xL;
         preBufferRight[(size_t) prePosition] = xR;
-        const auto readAt = (preSize + prePosition - preDelayLength) % preSize;
+        auto readAt = prePosition - preDelayLength; // preDelayLength < preSize
+        if (readAt < 0)
+            readAt += preSize;
         xL = preBufferLeft[(size_t) readAt];
         xR = preBufferRight[(size_t) readAt];
         if (++prePosition >= preSize)
@@ -335,5 +337,146 @@ void Reverb::processSample (float& left, float& right) noexcept
 
     left = outL;
     right = outR;
+}
+
+namespace
+{
+    // Steps of the tank between wraps: no line wraps inside a stretch of at most this.
+    template <typename Line>
+    int32_t untilWrap (const Line& line, int32_t n) noexcept
+    {
+        return std::min (n, line.length - line.index);
+    }
+} // namespace
+
+void Reverb::processBlock (float* left, float* right, int n) noexcept
+{
+    // the stretch path shares one set of comb coefficients (update() gives every comb
+    // the same) and has no shimmer, whose feedback enters the next sample's input
+    bool perSample = shimmerAmount > 0.0f || shimmerTarget > 0.0f;
+    for (const auto& c : combs)
+        perSample = perSample || c.damping != combs[0].damping || c.undamped != combs[0].undamped
+                    || c.feedback != combs[0].feedback;
+    if (perSample)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            float r = right != nullptr ? right[j] : 0.0f;
+            processSample (left[j], r);
+            if (right != nullptr)
+                right[j] = r;
+        }
+        return;
+    }
+
+    constexpr int32_t chunk = 64;
+    float u[chunk], sumL[chunk], sumR[chunk];
+    const auto preSize = (int32_t) preBufferLeft.size();
+    const float w1 = 0.5f + 0.5f * width, w2 = 0.5f - 0.5f * width;
+
+    for (int start = 0; start < n;)
+    {
+        // the longest stretch in which no comb or allpass wraps
+        int32_t m = std::min (chunk, (int32_t) (n - start));
+        for (const auto& c : combs)
+            m = untilWrap (c, m);
+        for (const auto& a : allpasses)
+            m = untilWrap (a, m);
+        m = std::max (m, (int32_t) 1);
+
+        for (int32_t j = 0; j < m; ++j)
+        {
+            float xL = left[start + j], xR = right != nullptr ? right[start + j] : 0.0f;
+            if (preDelayLength > 0 && preSize > 0)
+            {
+                preBufferLeft[(size_t) prePosition] = xL;
+                preBufferRight[(size_t) prePosition] = xR;
+                auto readAt = prePosition - preDelayLength;
+                if (readAt < 0)
+                    readAt += preSize;
+                xL = preBufferLeft[(size_t) readAt];
+                xR = preBufferRight[(size_t) readAt];
+                if (++prePosition >= preSize)
+                    prePosition = 0;
+            }
+            u[j] = (xL + xR) * 0.5f * 0.015f;
+            sumL[j] = 0.0f;
+            sumR[j] = 0.0f;
+        }
+
+        // four combs at a time, so four feedback chains overlap; each sum still adds
+        // its combs in order 0..7
+        for (int side = 0; side < 2; ++side)
+        {
+            float* sum = side == 0 ? sumL : sumR;
+            for (int g = 0; g < numCombs; g += 4)
+            {
+                Comb* c = &combs[(size_t) (side * numCombs + g)];
+                float* b0 = c[0].buffer.data() + c[0].index;
+                float* b1 = c[1].buffer.data() + c[1].index;
+                float* b2 = c[2].buffer.data() + c[2].index;
+                float* b3 = c[3].buffer.data() + c[3].index;
+                float s0 = c[0].state, s1 = c[1].state, s2 = c[2].state, s3 = c[3].state;
+                const float d = c[0].damping, ud = c[0].undamped, fb = c[0].feedback;
+                for (int32_t j = 0; j < m; ++j)
+                {
+                    const float in = u[j];
+                    const float o0 = b0[j], o1 = b1[j], o2 = b2[j], o3 = b3[j];
+                    s0 = s0 * d + o0 * ud;
+                    s1 = s1 * d + o1 * ud;
+                    s2 = s2 * d + o2 * ud;
+                    s3 = s3 * d + o3 * ud;
+                    b0[j] = in + s0 * fb;
+                    b1[j] = in + s1 * fb;
+                    b2[j] = in + s2 * fb;
+                    b3[j] = in + s3 * fb;
+                    float t = sum[j];
+                    t += o0;
+                    t += o1;
+                    t += o2;
+                    t += o3;
+                    sum[j] = t;
+                }
+                c[0].state = s0;
+                c[1].state = s1;
+                c[2].state = s2;
+                c[3].state = s3;
+            }
+        }
+        for (auto& c : combs)
+            if ((c.index += m) >= c.length)
+                c.index = 0;
+
+        // the diffusion chain: each allpass only feeds the next, so one runs the whole
+        // stretch before the next
+        for (int side = 0; side < 2; ++side)
+        {
+            float* wet = side == 0 ? sumL : sumR;
+            for (int i = 0; i < numAllpasses; ++i)
+            {
+                auto& a = allpasses[(size_t) (side * numAllpasses + i)];
+                float* b = a.buffer.data() + a.index;
+                const float fb = a.feedback;
+                for (int32_t j = 0; j < m; ++j)
+                {
+                    const float in = wet[j];
+                    const float out = b[j];
+                    b[j] = in + out * fb;
+                    wet[j] = out - in;
+                }
+                if ((a.index += m) >= a.length)
+                    a.index = 0;
+            }
+        }
+
+        for (int32_t j = 0; j < m; ++j)
+        {
+            const float wetL = sumL[j], wetR = sumR[j];
+            left[start + j] = w2 * wetR + w1 * wetL;
+            if (right != nullptr)
+                right[start + j] = w2 * wetL + w1 * wetR;
+        }
+        start += m;
+    }
 }
 } // namespace palix::fx

@@ -108,6 +108,11 @@ public:
 
     void processSample (float& left, float& right) noexcept;
 
+    // processSample over n samples in place (right may be null: a silent right input,
+    // its output dropped). Without a shimmer the tank runs a stretch at a time between
+    // the lines' wraps, with the same arithmetic in the same order as sample by sample.
+    void processBlock (float* left, float* right, int n) noexcept;
+
     // Read-outs (tests, editor).
     const Comb& getComb (int i) const noexcept { return combs[(size_t) i]; }
     const ReverbAllpass& getAllpass (int i) const noexcept { return allpasses[(size_t) i]; }
