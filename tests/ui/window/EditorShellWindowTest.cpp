@@ -29,7 +29,8 @@ struct EditorShellWindow : ::testing::Test
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        editor->toFront (true);
+        // Focus moves only inside a window that has it, and a loaded X server hands it over late.
+        varn::test::takeKeyboardFocus (*editor);
         varn::test::deliverPendingMessages();
     }
     void TearDown() override

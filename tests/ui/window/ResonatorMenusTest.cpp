@@ -53,18 +53,13 @@ bool press (juce::Component& window, const juce::KeyPress& key)
     return peer != nullptr && peer->handleKeyPress (key);
 }
 
-struct ResonatorMenus : public HostedPageFixture
+struct ResonatorMenus : public ResonatorPageFixture
 {
     void SetUp() override
     {
         if (! haveDisplay())
             GTEST_SKIP() << "no display";
-        HostedPageFixture::SetUp();
-        setType (*proc, 0, fxt::resonator);
-        setRaw (*proc, "fx.stackBound0", 1.0f);
-        setRaw (*proc, "fx.stackBound1", 1.0f);
-        refresh();
-        proc->undoManager.clearUndoHistory();
+        ResonatorPageFixture::SetUp();
         host->addToDesktop (0);
         host->setVisible (true);
         takeKeyboardFocus (*host);
@@ -79,7 +74,6 @@ struct ResonatorMenus : public HostedPageFixture
         HostedPageFixture::TearDown();
     }
 
-    FxSlotStrip& strip() { return page->strip (0); }
     FxSlotStrip::ResOverlay& overlay() { return *strip().resOverlay; }
     palix::ResonatorModel model() { return proc->getFxResonatorModel (0); }
 

@@ -290,18 +290,7 @@ void Reverb::processSample (float& left, float& right) noexcept
     float xL = left, xR = right;
 
     const auto preSize = (int32_t) preBufferLeft.size();
-    if (preDelayLength > 0 && preSize > 0)
-    {
-        preBufferLeft[(size_t) prePosition] = xL;
-        preBufferRight[(size_t) prePosition] = xR;
-        auto readAt = prePosition - preDelayLength; // preDelayLength < preSize
-        if (readAt < 0)
-            readAt += preSize;
-        xL = preBufferLeft[(size_t) readAt];
-        xR = preBufferRight[(size_t) readAt];
-        if (++prePosition >= preSize)
-            prePosition = 0;
-    }
+    preDelayStep (xL, xR, preSize);
 
     float u = (xL + xR) * 0.5f * 0.015f;
     if (shimmerAmount > 0.0f)
@@ -387,18 +376,7 @@ void Reverb::processBlock (float* left, float* right, int n) noexcept
         for (int32_t j = 0; j < m; ++j)
         {
             float xL = left[start + j], xR = right != nullptr ? right[start + j] : 0.0f;
-            if (preDelayLength > 0 && preSize > 0)
-            {
-                preBufferLeft[(size_t) prePosition] = xL;
-                preBufferRight[(size_t) prePosition] = xR;
-                auto readAt = prePosition - preDelayLength;
-                if (readAt < 0)
-                    readAt += preSize;
-                xL = preBufferLeft[(size_t) readAt];
-                xR = preBufferRight[(size_t) readAt];
-                if (++prePosition >= preSize)
-                    prePosition = 0;
-            }
+            preDelayStep (xL, xR, preSize);
             u[j] = (xL + xR) * 0.5f * 0.015f;
             sumL[j] = 0.0f;
             sumR[j] = 0.0f;

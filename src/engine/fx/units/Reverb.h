@@ -152,6 +152,22 @@ private:
     std::vector<float> preBufferLeft, preBufferRight;
     int32_t prePosition = 0;
     int32_t preDelayLength = 0;
+    // Writes the sample pair into the pre-delay line and hands back the one preDelayLength
+    // samples older (preDelayLength < preSize); no delay set leaves the pair as it is.
+    void preDelayStep (float& xL, float& xR, int32_t preSize) noexcept
+    {
+        if (preDelayLength <= 0 || preSize <= 0)
+            return;
+        preBufferLeft[(size_t) prePosition] = xL;
+        preBufferRight[(size_t) prePosition] = xR;
+        auto readAt = prePosition - preDelayLength;
+        if (readAt < 0)
+            readAt += preSize;
+        xL = preBufferLeft[(size_t) readAt];
+        xR = preBufferRight[(size_t) readAt];
+        if (++prePosition >= preSize)
+            prePosition = 0;
+    }
 
     int32_t room = roomHall;
     float width = 1.0f;
