@@ -388,15 +388,19 @@ void PALIXAudioProcessor::publishOperatorScope() noexcept
     scopeSequence.fetch_add (1, std::memory_order_release);
 }
 
-bool PALIXAudioProcessor::readOperatorScope (float* out256) const noexcept
+bool PALIXAudioProcessor::readOperatorScope (float* out256, juce::uint32* serial) const noexcept
 {
     const auto before = scopeSequence.load (std::memory_order_acquire);
-    if (before == 0 || (before & 1u) != 0)
+    if (before == 0 || (before & 1u) != 0 || (serial != nullptr && *serial == before))
         return false;
     for (size_t i = 0; i < scopeCopy.size(); ++i)
         out256[i] = scopeCopy[i].load (std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_acquire);
-    return scopeSequence.load (std::memory_order_relaxed) == before;
+    if (scopeSequence.load (std::memory_order_relaxed) != before)
+        return false;
+    if (serial != nullptr)
+        *serial = before;
+    return true;
 }
 
 void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) noexcept

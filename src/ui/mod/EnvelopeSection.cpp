@@ -810,8 +810,13 @@ void EnvelopeSection::paintTimeGrid (juce::Graphics& g, const Geometry& gm)
                                    : juce::String (t, step < 0.1 ? 2 : (step < 1.0 ? 1 : 0)) + "s";
         g.setFont (fontForText (font, label));
         g.setColour (dimText);
-        g.drawText (label, juce::Rectangle<float> (x + 3.0f, gm.plotH + 6.0f, 44.0f, 11.0f), juce::Justification::centredLeft,
-                    false);
+        // A label that would run past the right edge goes to the left of its line instead.
+        if (x + 3.0f + cachedTextWidth (font, label) > w)
+            g.drawText (label, juce::Rectangle<float> (x - 47.0f, gm.plotH + 6.0f, 44.0f, 11.0f),
+                        juce::Justification::centredRight, false);
+        else
+            g.drawText (label, juce::Rectangle<float> (x + 3.0f, gm.plotH + 6.0f, 44.0f, 11.0f),
+                        juce::Justification::centredLeft, false);
     }
 }
 

@@ -74,6 +74,35 @@ TEST_F (Envelope, DrawsItsEnvelopeOverTheTimeAxis)
     gallery ("env1-a");
 }
 
+// With A, D and R at 0.176 s the view spans about 0.607 s (700 px a second): the 600ms line
+// stands at x 432, too close to the right edge for its label, which then reads to its left.
+TEST_F (Envelope, TimeLabelsStayInsideTheEditor)
+{
+    for (const char* stage : { "attack", "decay", "release" })
+        hostSet (juce::String ("env.A.amp.") + stage, 0.176f);
+    auto& e = showOsc (0);
+    const auto gm = e.layoutGeometry();
+    ASSERT_NEAR (12.0f + 0.6f * gm.pxPerSec, 432.0f, 1.0f);
+    const auto image = varn::test::paintComponentToImage (e, 1.0f);
+    const auto labelInk = [&] (int x0, int x1)
+    {
+        int n = 0;
+        for (int y = (int) gm.plotH + 6; y < (int) gm.plotH + 17; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                if (p.getAlpha() > 100 && std::abs (p.getRed() - varn::dimText.getRed()) + std::abs (p.getGreen() - varn::dimText.getGreen())
+                                                  + std::abs (p.getBlue() - varn::dimText.getBlue()) < 60)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ (labelInk (434, e.getWidth()), 0) << "nothing runs off the edge";
+    EXPECT_GT (labelInk (395, 430), 20) << "600ms, left of its line";
+    EXPECT_GT (labelInk (375, 400), 20) << "500ms, right of its line";
+    gallery ("env1-a-short");
+}
+
 TEST_F (Envelope, DraggingPointsAndSegmentsIsOneGestureEach)
 {
     auto& e = showOsc (0);
