@@ -205,8 +205,8 @@ TEST_F (GraphPaint, SyncAndRingTagsKeepClearOfEachOther)
     varn::routegeo::Centres centres;
     for (int n = 0; n < varn::numRouteNodes; ++n)
         centres[(size_t) n] = view.nodeCentre (n);
-    EXPECT_EQ (sync.getCentreY(), varn::routegeo::sideLinkShape (centres, varn::routeNodeB, varn::routeNodeA, 0).mid.y);
-    EXPECT_EQ (ring.getY(), sync.getBottom() + 1.0f);
+    EXPECT_FLOAT_EQ (sync.getCentreY(), varn::routegeo::sideLinkShape (centres, varn::routeNodeB, varn::routeNodeA, 0).mid.y);
+    EXPECT_FLOAT_EQ (ring.getY(), sync.getBottom() + 1.0f);
 }
 
 TEST_F (GraphPaint, CableAndBodyDrags)
