@@ -95,10 +95,8 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --parallel "$(nproc)"
 
 bundle="$build/VARN_artefacts/RelWithDebInfo/VST3/VARN.vst3"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/VARN.vst3"
-cp -a "$bundle" "$HOME/.vst3/"
-log "installed $HOME/.vst3/VARN.vst3"
+# The installed copy carries no debug sections (they stay in the build folder).
+"$here/scripts/install-bundle.sh" "$bundle" "$HOME/.vst3"
 
 "$build/varn_host" render "$HOME/.vst3/VARN.vst3" "$build/varn-demo.wav"
 log "rendered $build/varn-demo.wav"
