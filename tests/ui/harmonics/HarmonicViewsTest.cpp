@@ -4,6 +4,7 @@
 #include "HarmonicSectionFixture.h"
 
 #include "ui/base/FeedbackLayer.h"
+#include "ui/base/Palette.h"
 #include "ui/osc/NoisePanel.h"
 #include "ui/osc/SamplePanel.h"
 #include "ui/osc/SourcePanelHost.h"
