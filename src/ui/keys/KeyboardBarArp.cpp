@@ -156,7 +156,7 @@ void KeyboardBar::showRenamePatternDialog (int slot)
     alert->addTextEditor ("name", list[(size_t) slot].name);
     alert->addButton ("RENAME", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    openDialog = alert;
+    trackDialog (alert);
     juce::Component::SafePointer<KeyboardBar> safeBar (this);
     juce::Component::SafePointer<juce::AlertWindow> safeAlert (alert);
     alert->enterModalState (true, juce::ModalCallbackFunction::create ([safeBar, safeAlert, slot] (int result)
@@ -212,6 +212,8 @@ std::unique_ptr<ArpPicker> KeyboardBar::makeArpPicker()
 
 void KeyboardBar::showArpPicker (juce::Component* anchor, juce::Rectangle<int> area)
 {
+    if (pickersBlocked)
+        return;
     auto picker = makeArpPicker();
     openArpPicker = picker.get();
     auto& target = anchor != nullptr ? *anchor : static_cast<juce::Component&> (arpModeChip);
