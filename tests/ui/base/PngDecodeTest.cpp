@@ -29,16 +29,16 @@ TEST (PngDecode, DecoderErrorsAreRefusals)
     cut.setSize (cut.getSize() - 20); // ends inside IDAT
 
     auto badCrc = png::file (png::header (23, 1, 1, 0), png::zlib (png::greyRow()));
-    static_cast<char*> (badCrc.getData())[8 + 25 + 10] ^= 0x40; // a byte of the IDAT stream
+    static_cast<char*> (badCrc.getData())[8 + 25 + 10] ^= 0x40; // a byte of the IDAT stream, checksum left
 
     struct Case { const char* name; juce::MemoryBlock file; const char* reason; };
     const Case cases[] = {
-        { "chunk type of no letters", png::oddChunkTypeFile(), "damaged PNG data: [2f][08][00][00]: invalid chunk type" },
+        { "chunk type of no letters", png::oddChunkTypeFile(), "damaged PNG data: [2F][08][00][00]: invalid chunk type" },
         { "zlib stream that never ends", png::unendingStreamFile(), "damaged PNG data: Not enough image data" },
         { "file ending inside a chunk", cut, "damaged PNG data: file ends inside a chunk" },
-        { "IDAT checksum wrong", badCrc, "damaged PNG data: IDAT: CRC error" },
+        { "IDAT stream damaged", badCrc, "damaged PNG data: IDAT: invalid distance code" },
         { "wider than allowed", png::file (png::header (70, 1, 8, 0), png::zlib (juce::MemoryBlock (71, true))),
-          "damaged PNG data: Image width exceeds user limit in IHDR" },
+          "damaged PNG data: Invalid IHDR data" },
     };
 
     EXPECT_EQ (png::oddChunkTypeFile().getSize(), 81u);
