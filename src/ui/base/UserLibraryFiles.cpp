@@ -1,7 +1,7 @@
 #include "ui/base/UserLibraryFiles.h"
 
+#include "state/JsonGuard.h"
 #include "state/Migration.h"
-#include "state/PatchFile.h"
 #include "platform/FileAccess.h"
 #include "state/PatchPaths.h"
 
@@ -115,13 +115,11 @@ juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64
     if (std::memchr (text, 0, length) != nullptr || ! palix::isValidUtf8 (text, length))
         return "not UTF-8 text";
 
-    if (auto problem = palix::checkJsonTextBounds (text, length, maxJsonDepth); problem.isNotEmpty())
-        return problem == palix::patchLoadReason::nestsTooDeeply ? "JSON nests too deeply" : "not JSON";
+    auto problem = palix::jsonguard::Problem::none;
+    const auto parsed = palix::jsonguard::parse (juce::String::fromUTF8 (text, (int) length), maxJsonDepth, &problem);
 
-    juce::var parsed;
-
-    if (juce::JSON::parse (juce::String::fromUTF8 (text, (int) length), parsed).failed())
-        return "not JSON";
+    if (problem != palix::jsonguard::Problem::none)
+        return palix::jsonguard::describe (problem);
 
     if (! parsed.isObject() || parsed.getDynamicObject() == nullptr)
         return "not a JSON object";
