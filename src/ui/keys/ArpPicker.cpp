@@ -8,6 +8,7 @@
 #include "ui/base/DrawKit.h"
 #include "ui/keys/ParameterSteps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varn
@@ -418,17 +419,23 @@ void ArpPicker::showSlotMenu (int slot)
     menu.setLookAndFeel (&getLookAndFeel());
     menu.addItem (1, "RENAME");
     menu.addItem (2, "DELETE");
+    // The menu acts on the pattern it was opened for: the list may be reloaded (a learn lands)
+    // while the menu is open, and that pattern's slot changes with it.
+    const auto file = slot >= 0 && slot < (int) userPatterns.size() ? userPatterns[(size_t) slot].file : juce::File();
     juce::Component::SafePointer<ArpPicker> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, slot] (int result)
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, file] (int result)
     {
-        if (safe == nullptr)
+        if (safe == nullptr || file == juce::File())
+            return;
+        const auto& list = safe->userPatterns;
+        const auto at = std::find_if (list.begin(), list.end(), [&file] (const UserArpPattern& e) { return e.file == file; });
+        if (at == list.end())
             return;
         if (result == 1 && safe->onRename)
-            safe->onRename (slot);
+            safe->onRename ((int) std::distance (list.begin(), at));
         else if (result == 2)
         {
-            if (slot < (int) safe->userPatterns.size())
-                safe->userPatterns[(size_t) slot].file.deleteFile();
+            file.deleteFile();
             safe->reloadUserPatterns();
         }
     });
