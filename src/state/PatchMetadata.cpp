@@ -109,7 +109,7 @@ public:
             }
 
             if (sink != nullptr)
-                sink->add (block + pos, i - pos);
+                sink->add (block.data() + pos, i - pos);
             pos = i;
 
             if (pos == len)

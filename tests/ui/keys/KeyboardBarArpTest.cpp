@@ -118,6 +118,36 @@ TEST_F (BarArp, TheRenameDialogRenamesThePatternItWasOpenedFor)
     EXPECT_EQ (names.joinIntoString ("|"), "ARP 1=ARP 1.json|Delta=Beta.json|Gamma=Gamma.json");
 }
 
+TEST_F (BarArp, ASlotMenuActsOnThePatternItWasOpenedFor)
+{
+    patternFile ("Beta", "3 . 1");
+    patternFile ("Gamma", "0 1");
+    auto picker = bar->makeArpPicker();
+    const auto beta = picker->getUserPatterns()[0].file;
+
+    // A pattern that sorts first arrives while the menu of Beta's slot is open.
+    patternFile ("Alpha", "1 0");
+    picker->reloadUserPatterns();
+
+    int renamed = -1;
+    picker->onRename = [&renamed] (int slot) { renamed = slot; };
+    picker->slotMenuFinished (beta, 1);
+    EXPECT_EQ (renamed, 1);
+
+    picker->slotMenuFinished (beta, 2);
+    EXPECT_FALSE (beta.exists());
+    ASSERT_EQ (picker->getUserPatterns().size(), 2u);
+    EXPECT_EQ (picker->getUserPatterns()[0].name, "Alpha");
+    EXPECT_EQ (picker->getUserPatterns()[1].name, "Gamma");
+
+    // Once its pattern is gone the menu does nothing.
+    renamed = -1;
+    picker->slotMenuFinished (beta, 1);
+    picker->slotMenuFinished (beta, 2);
+    EXPECT_EQ (renamed, -1);
+    EXPECT_EQ (picker->getUserPatterns().size(), 2u);
+}
+
 TEST_F (BarArp, PickerTilesPicksAndKeys)
 {
     patternFile ("Alpha", "1 2 3");
