@@ -246,7 +246,7 @@ TEST_F (PatchLibraryTest, MetadataReadsWhateverTheMembersOrderAndRefusesWhatIsNo
     struct Case { const char* what; std::string text; const char* record; const char* error; };
     const Case cases[] = {
         { "state first, author last", R"({"state": "0.", "version": 2, "tags": ["x"], "name": "N", "category": "C", "author": "A"})",
-          R"({"name": "N", "category": "C", "tags": ["x"], "author": "A"})", "" },
+          R"({"tags": ["x"], "name": "N", "category": "C", "author": "A"})", "" },
         { "members missing", "\xef\xbb\xbf { \"x\" : {\"name\": \"inner\"}, \"category\" : \"Pads\" }",
           R"({"category": "Pads"})", "" },
         { "an escaped key", R"({"n\u0061me": "Esc", "nam": "no"})", R"({"name": "Esc"})", "" },

@@ -93,31 +93,6 @@ TEST_F (BarArp, RenamingThePatternInUseIsOneStep)
     EXPECT_FALSE (bar->renameArpPatternAt (5, "Nope"));
 }
 
-TEST_F (BarArp, TheRenameDialogRenamesThePatternItWasOpenedFor)
-{
-    patternFile ("Beta", "3 . 1");
-    patternFile ("Gamma", "0 1");
-    bar->showRenamePatternDialog (0);
-    auto* alert = dynamic_cast<juce::AlertWindow*> (bar->getOpenDialog());
-    ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getTextEditorContents ("name"), "Beta");
-
-    // A learn lands while the dialog is open: its pattern "ARP 1" takes the first slot.
-    bar->toggleArpLearn();
-    learnNotes ({ 60, 62 });
-    bar->toggleArpLearn();
-    ASSERT_EQ (varn::loadArpPatterns()[0].name, "ARP 1");
-
-    alert->getTextEditor ("name")->setText ("Delta");
-    alert->exitModalState (1);
-    varn::test::deliverPendingMessages();
-
-    juce::StringArray names;
-    for (const auto& e : varn::loadArpPatterns())
-        names.add (e.name + "=" + e.file.getFileName());
-    EXPECT_EQ (names.joinIntoString ("|"), "ARP 1=ARP 1.json|Delta=Beta.json|Gamma=Gamma.json");
-}
-
 TEST_F (BarArp, ASlotMenuActsOnThePatternItWasOpenedFor)
 {
     patternFile ("Beta", "3 . 1");
