@@ -111,8 +111,8 @@ TEST_F (PresetBox, BothMenusSayWhatTheListLeavesOut)
     EXPECT_EQ (browse[at + 1], "---");
     EXPECT_EQ (browse[at + 2], "INIT PRESET");
 
-    EXPECT_EQ (describe (box().buildSearchMenu ("deep")), juce::StringArray ({ "[field -1]", "---", "Kept Deep #1", note }));
-    EXPECT_EQ (describe (box().buildSearchMenu ("lost")), juce::StringArray ({ "[field -1]", "---", "(off) NO MATCHES", note }));
+    EXPECT_EQ (describe (box().buildSearchMenu ("deep")), juce::StringArray ("[field -1]", "---", "Kept Deep #1", note));
+    EXPECT_EQ (describe (box().buildSearchMenu ("lost")), juce::StringArray ("[field -1]", "---", "(off) NO MATCHES", note));
 }
 
 TEST_F (PresetBox, SearchMatchesEveryWordInListOrder)
