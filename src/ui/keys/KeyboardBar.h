@@ -433,6 +433,9 @@ public:
     void storeLearnedPattern();
     void showRenamePatternDialog (int slot);
     bool renameArpPatternAt (int slot, const juce::String& newName);
+    // Renames the listed USER pattern stored in this file, wherever it now sits in the list; false
+    // when the library no longer lists it.
+    bool renameArpPatternFile (const juce::File& file, const juce::String& newName);
     std::unique_ptr<ArpPicker> makeArpPicker();
     void showArpPicker (juce::Component* anchor, juce::Rectangle<int> area);
     ArpPicker* getOpenArpPicker() const noexcept { return openArpPicker.getComponent(); }
@@ -498,6 +501,8 @@ private:
     void lightSoundingNotes();
     void repaintSections();
     void releaseKeysHeldByMouse();
+    bool renameListedArpPattern (const std::vector<UserArpPattern>& list, const UserArpPattern& entry,
+                                 const juce::String& newName);
 
     juce::Rectangle<float> glideKeyArea() const { return { 1065.0f, 43.0f, 20.0f, 15.0f }; }
 
