@@ -97,7 +97,7 @@ namespace
 
     // Makes and prepares one unit; null when the unit type is not available or the
     // memory cannot be had (the slot then keeps passing its audio dry).
-    HeapUnit* makeUnit (uint32_t bit, const UnitSetUpContext& ctx)
+    HeapUnit* makeUnitOrThrow (uint32_t bit, const UnitSetUpContext& ctx)
     {
         const double sr = ctx.sampleRate;
         std::unique_ptr<HeapUnit> unit;
@@ -132,6 +132,19 @@ namespace
         if (! prepareUnit (*unit, sr))
             return nullptr;
         return unit.release();
+    }
+
+    HeapUnit* makeUnit (uint32_t bit, const UnitSetUpContext& ctx) noexcept
+    {
+        // a unit's constructor may allocate too
+        try
+        {
+            return makeUnitOrThrow (bit, ctx);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
     }
 } // namespace
 

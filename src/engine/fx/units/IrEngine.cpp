@@ -73,12 +73,13 @@ void IrEngine::prepare (double sr)
     const double rate = usableRate (sr);
     const auto preLength = (size_t) std::max (16.0, 4.0 + std::floor (rate / 2.0));
 
-    // Every line first: the old ones stay in place until all the new ones exist.
-    DelayLine early;
-    std::vector<float> newPreLeft, newPreRight;
-    std::array<std::vector<float>, numCombs> newCombs;
+    // Every line first (even an empty line holds a sample): the old ones stay in place until
+    // all the new ones exist; the swaps that follow cannot fail.
     try
     {
+        DelayLine early;
+        std::vector<float> newPreLeft, newPreRight;
+        std::array<std::vector<float>, numCombs> newCombs;
         early.allocate ((int) std::ceil (rate / 2.0));
         newPreLeft.assign (preLength, 0.0f);
         newPreRight.assign (preLength, 0.0f);
@@ -90,6 +91,11 @@ void IrEngine::prepare (double sr)
             newCombs[2 * k].assign ((size_t) left, 0.0f);
             newCombs[2 * k + 1].assign ((size_t) right, 0.0f);
         }
+        earlyLine = std::move (early);
+        preLeft.swap (newPreLeft);
+        preRight.swap (newPreRight);
+        for (size_t i = 0; i < combs.size(); ++i)
+            combs[i].swap (newCombs[i]);
     }
     catch (const std::bad_alloc&)
     {
@@ -99,12 +105,6 @@ void IrEngine::prepare (double sr)
     }
 
     sampleRate = (float) rate;
-    earlyLine = std::move (early);
-    preLeft.swap (newPreLeft);
-    preRight.swap (newPreRight);
-    for (size_t i = 0; i < combs.size(); ++i)
-        combs[i].swap (newCombs[i]);
-
     toneRate = rate;
     toneCoeff = toneCoefficient (rate);
     feedbackLoop.rate = rate;
