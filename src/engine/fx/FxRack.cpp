@@ -94,8 +94,10 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
     sampleRate.store (sr, std::memory_order_release);
     prepared.store (true, std::memory_order_release);
 
+    int dropped = 0;
     for (auto& s : slots)
-        s.units.prepare (sr);
+        dropped += juce::countNumberOfBits (s.units.prepare (sr));
+    unitsDroppedAtPrepare = dropped;
 
     maximumChunk = chunk;
     const double s = std::max (sr, 1.0);

@@ -218,7 +218,8 @@ bool SlotImpulseResponse::load (juce::AudioBuffer<float>&& response, double resp
         if (chainOwner == nullptr)
         {
             auto fileChain = std::make_unique<IrFileChain>();
-            fileChain->prepare (sampleRate > 0.0 ? sampleRate : 44100.0);
+            if (! fileChain->prepare (sampleRate > 0.0 ? sampleRate : 44100.0))
+                return false;
             chainOwner = std::move (fileChain);
             // Published before any engine: the audio thread takes an engine as the sign that
             // the chain exists.
