@@ -434,11 +434,11 @@ bool PALIXAudioProcessor::learnResonatorFromKeys (int position)
     if (! validPosition (position))
         return false;
 
-    // The unit keeps the notes it followed last when the keys come up (only `valid` drops),
-    // and the editor learns right after the release: those notes are the ones to take.
+    // The keys held now: once they come up the unit keeps the notes it followed last, but
+    // its list is no longer valid.
     palix::fx::ResonatorDisplay shown;
     const bool read = getFxSlotUnit (position).resonatorDisplay.read (shown);
-    const int held = read ? juce::jlimit (0, 16, (int) shown.heldCount) : 0;
+    const int held = read && shown.valid != 0 ? juce::jlimit (0, 16, (int) shown.heldCount) : 0;
     if (held == 0)
     {
         resonatorMessage = noKeysHeld;
@@ -599,7 +599,7 @@ bool PALIXAudioProcessor::setResonatorNoteGain (int position, int note, float de
         return false;
     const int gain = halfDecibels (decibels);
     m.notes[(size_t) note].gain = gain;
-    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5).toUpperCase()), &m, -1, 0.0f,
+    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5)), &m, -1, 0.0f,
                                nullptr);
 }
 
@@ -612,7 +612,7 @@ bool PALIXAudioProcessor::commitResonatorNoteGain (int position, int note, const
     if (note < 0 || note >= usedNotes (m))
         return false;
     const int gain = m.notes[(size_t) note].gain;
-    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5).toUpperCase()), &m, -1, 0.0f,
+    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5)), &m, -1, 0.0f,
                                &before);
 }
 

@@ -241,6 +241,7 @@ void Envelope::noteOff() noexcept
 {
     if (stage == stageIdle || stage == stageRelease)
         return;
+    releasedInAttack = stage == stageAttack ? 1 : 0;
     stage = stageRelease;
     pos = 0.0f;
     stepValid = 0;
@@ -252,6 +253,8 @@ void Envelope::forceRelease() noexcept
 {
     if (stage == stageIdle || (stage == stageRelease && segmentTime <= 0.005f))
         return;
+    if (stage != stageRelease)
+        releasedInAttack = stage == stageAttack ? 1 : 0;
     stage = stageRelease;
     start = level;
     pos = 0.0f;

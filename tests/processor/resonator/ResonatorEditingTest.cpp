@@ -151,8 +151,8 @@ TEST_F (ResonatorEdits, SwitchesAndTheirStepNames)
         { [] (auto& p) { return p.setResonatorNoteSide (slot, 0, -3); }, "" }, // already L+R
         { [] (auto& p) { return p.setResonatorNoteSide (slot, 1, 7); }, "RESONATOR: II SIDE R" },
         { [] (auto& p) { return p.setResonatorNoteSide (slot, 4, 1); }, "RESONATOR: V SIDE L" },
-        { [] (auto& p) { return p.setResonatorNoteGain (slot, 0, 3.3f); }, "RESONATOR: I GAIN +3.5DB" },
-        { [] (auto& p) { return p.setResonatorNoteGain (slot, 1, 20.0f); }, "RESONATOR: II GAIN +6.0DB" },
+        { [] (auto& p) { return p.setResonatorNoteGain (slot, 0, 3.3f); }, "RESONATOR: I GAIN +3.5dB" },
+        { [] (auto& p) { return p.setResonatorNoteGain (slot, 1, 20.0f); }, "RESONATOR: II GAIN +6.0dB" },
         { [] (auto& p) { return p.setResonatorNoteGain (slot, 1, NAN); }, "" },
         { [] (auto& p) { return p.setResonatorNoteFine (slot, 3, 12); }, "RESONATOR: IV FINE +12 CT" },
         { [] (auto& p) { return p.resetResonatorNoteGainFine (slot, 3); }, "RESONATOR: IV RESET GAIN + FINE" },
@@ -426,4 +426,14 @@ TEST (ResonatorLearn, KeysPlayedIntoTheSlotAreLearnt)
     ASSERT_TRUE (p.getFxSlotUnit (0).resonatorDisplay.read (shown));
     ASSERT_EQ (shown.count, 4);
     EXPECT_FLOAT_EQ (shown.pitches[3], 67.0f);
+
+    // Once the keys are up there is nothing held to learn, though the unit still rings the
+    // notes it followed last.
+    std::vector<varn::test::Event> releases;
+    for (int n : { 48, 52, 55, 67 })
+        releases.push_back ({ 0, juce::MidiMessage::noteOff (1, n) });
+    h.render (2048, releases);
+    EXPECT_FALSE (p.learnResonatorFromKeys (0));
+    EXPECT_EQ (p.resonatorMessage, "NO KEYS HELD: PLAY THE NOTES, THEN LEARN");
+    EXPECT_EQ (offsetsOf (p.getFxResonatorModel (0)), (std::vector<int> { 0, 4, 7, 19 }));
 }

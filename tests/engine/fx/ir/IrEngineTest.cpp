@@ -257,6 +257,24 @@ TEST (IrEngine, FullFeedbackSettlesInsteadOfGrowing)
     EXPECT_LT (peakSecond, 1.5f * peakFirst + 0.5f);
     EXPECT_LT (peakSecond, 50.0f);
 
+    // the input stops: every second of the tail is quieter than the one before, and 20 s
+    // on it has fallen by more than 60 dB
+    std::vector<float> secondPeaks;
+    for (int s = 0; s < 20; ++s)
+    {
+        float most = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            e.processSample (l, r);
+            most = std::max ({ most, std::abs (l), std::abs (r) });
+        }
+        if (! secondPeaks.empty())
+            EXPECT_LT (most, secondPeaks.back()) << "second " << s;
+        secondPeaks.push_back (most);
+    }
+    EXPECT_LT (secondPeaks.back(), 0.001f * secondPeaks.front());
+
     // switching the feedback off clears the loop: silence in gives a tail that dies
     e.updateShared (0.5f, 0.0f, 0.0f);
     EXPECT_FALSE (e.isFeedbackOn());
