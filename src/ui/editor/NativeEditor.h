@@ -13,7 +13,7 @@
 #include "ui/filter/FilterSection.h"
 #include "ui/mod/ModSection.h"
 #include "ui/route/RoutePage.h"
-#include "ui/fx/FxPage.h"
+#include "ui/fx/page/FxPage.h"
 #include "ui/keys/KeyboardBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -12,8 +12,8 @@
 #include "support/MessagePump.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ValueEntry.h"
-#include "ui/fx/ResonatorEditor.h"
-#include "ui/fx/ResonatorPopups.h"
+#include "ui/fx/editors/ResonatorEditor.h"
+#include "ui/fx/editors/ResonatorPopups.h"
 
 bool haveDisplay();
 
