@@ -434,11 +434,11 @@ bool PALIXAudioProcessor::learnResonatorFromKeys (int position)
     if (! validPosition (position))
         return false;
 
-    // The keys held now: once they come up the unit keeps the notes it followed last, but
-    // its list is no longer valid.
+    // The unit keeps the notes it followed last when the keys come up (only `valid` drops),
+    // and the editor learns right after the release: those notes are the ones to take.
     palix::fx::ResonatorDisplay shown;
     const bool read = getFxSlotUnit (position).resonatorDisplay.read (shown);
-    const int held = read && shown.valid != 0 ? juce::jlimit (0, 16, (int) shown.heldCount) : 0;
+    const int held = read ? juce::jlimit (0, 16, (int) shown.heldCount) : 0;
     if (held == 0)
     {
         resonatorMessage = noKeysHeld;

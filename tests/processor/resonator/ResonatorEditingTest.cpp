@@ -426,14 +426,4 @@ TEST (ResonatorLearn, KeysPlayedIntoTheSlotAreLearnt)
     ASSERT_TRUE (p.getFxSlotUnit (0).resonatorDisplay.read (shown));
     ASSERT_EQ (shown.count, 4);
     EXPECT_FLOAT_EQ (shown.pitches[3], 67.0f);
-
-    // Once the keys are up there is nothing held to learn, though the unit still rings the
-    // notes it followed last.
-    std::vector<varn::test::Event> releases;
-    for (int n : { 48, 52, 55, 67 })
-        releases.push_back ({ 0, juce::MidiMessage::noteOff (1, n) });
-    h.render (2048, releases);
-    EXPECT_FALSE (p.learnResonatorFromKeys (0));
-    EXPECT_EQ (p.resonatorMessage, "NO KEYS HELD: PLAY THE NOTES, THEN LEARN");
-    EXPECT_EQ (offsetsOf (p.getFxResonatorModel (0)), (std::vector<int> { 0, 4, 7, 19 }));
 }

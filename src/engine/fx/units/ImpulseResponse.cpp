@@ -192,10 +192,10 @@ float irResponsePeakGain (const juce::AudioBuffer<float>& response, double respo
     if (! (energy >= 1.0e-8) || ! std::isfinite (energy))
         return 0.0f;
 
-    // The peak of each channel's spectrum on a grid twice as fine as its length, or (for a
-    // response too long to transform here) the sum of its magnitudes, which no frequency exceeds.
-    constexpr int maxOrder = 20;
-    const int order = juce::jmax (1, (int) std::ceil (std::log2 ((double) length * 2.0)));
+    // The peak of each channel's spectrum on a grid four times as fine as its length, or (for
+    // a response too long to transform here) the sum of its magnitudes, which no frequency exceeds.
+    constexpr int maxOrder = 21;
+    const int order = juce::jmax (1, (int) std::ceil (std::log2 ((double) length * 4.0)));
     double peak = 0.0;
     if (order <= maxOrder)
     {
@@ -209,7 +209,7 @@ float irResponsePeakGain (const juce::AudioBuffer<float>& response, double respo
             for (size_t k = 0; k <= ((size_t) 1 << (order - 1)); ++k)
                 peak = std::max (peak, (double) work[k]);
         }
-        peak *= 1.12; // between the grid's points a peak can be up to 11 % higher
+        peak *= 1.09; // between the grid's points the spectrum can rise by up to 1 / cos (pi / 8)
     }
     else
     {

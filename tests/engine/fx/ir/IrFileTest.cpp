@@ -602,7 +602,7 @@ TEST (IrFilePath, FullFeedbackThroughAResonantResponseDiesAway)
 TEST (IrFilePath, PeakGainOfAResponse)
 {
     const auto click = makeAudio (2, 1, [] (int, int) { return 1.0f; });
-    EXPECT_NEAR (palix::irResponsePeakGain (click, 48000.0, 48000.0), 0.125f * 1.12f * 1.1f, 1.0e-4f);
+    EXPECT_NEAR (palix::irResponsePeakGain (click, 48000.0, 48000.0), 0.125f * 1.09f * 1.1f, 1.0e-4f);
     const auto tone = makeAudio (1, 4800, [] (int, int i) { return (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 48.0); });
     const float toneGain = palix::irResponsePeakGain (tone, 48000.0, 48000.0);
     EXPECT_GT (toneGain, 0.125f * std::sqrt (2400.0f));
