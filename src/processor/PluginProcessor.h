@@ -1398,6 +1398,7 @@ public:
         std::atomic<int> stage { 0 };
         std::atomic<float> level { 0.0f }, position { 0.0f };
         std::atomic<bool> releasing { false };
+        std::atomic<bool> releasedInAttack { false }; // releasing, and the release began in the attack
     };
     std::atomic<int> editorOpEnvShown { 0 };
     std::atomic<bool> scopeWanted { false };

@@ -249,6 +249,7 @@ void Envelope::noteOff() noexcept
 {
     if (stage == stageIdle || stage == stageRelease)
         return;
+    releasedInAttack = stage == stageAttack ? 1 : 0;
     stage = stageRelease;
     pos = 0.0f;
     stepValid = 0;
@@ -260,6 +261,8 @@ void Envelope::forceRelease() noexcept
 {
     if (stage == stageIdle || (stage == stageRelease && segmentTime <= 0.005f))
         return;
+    if (stage != stageRelease)
+        releasedInAttack = stage == stageAttack ? 1 : 0;
     stage = stageRelease;
     start = level;
     pos = 0.0f;

@@ -283,9 +283,8 @@ std::vector<EnvelopeSection::LiveDot> EnvelopeSection::readLiveDots() const
             continue;
         dot.progress = juce::jlimit (0.0f, 1.0f, source.position.load (std::memory_order_relaxed));
         dot.level = juce::jlimit (0.0f, 1.0f, source.level.load (std::memory_order_relaxed));
-        // Its release mark is set for every release, so it cannot tell a release that began
-        // in the attack: such a voice is placed by its level on the release or decay side.
-        dot.releaseFlag = false;
+        // A voice released during its attack is drawn on the attack segment.
+        dot.releaseFlag = dot.stage == 3 && source.releasedInAttack.load (std::memory_order_relaxed);
         dots.push_back (dot);
     }
     return dots;

@@ -190,12 +190,13 @@ TEST_F (Envelope, LinkedOperatorEnvelopesEditTogether)
 TEST_F (Envelope, LiveDotsSitOnTheirStage)
 {
     auto& e = showOsc (0);
-    auto publish = [this] (int i, int stage, float level, float position, bool releasing) {
+    auto publish = [this] (int i, int stage, float level, float position, bool releasing, bool inAttack = false) {
         auto& d = p.opEnvDots[(size_t) i];
         d.stage = stage;
         d.level = level;
         d.position = position;
         d.releasing = releasing;
+        d.releasedInAttack = inAttack;
     };
     // The envelope's own stage numbers: 1 attack, 2 decay, 3 sustain, 4 release, 0 idle.
     publish (0, 3, 0.1f, 0.0f, false); // sustain: on the sustain point whatever its level
@@ -203,10 +204,11 @@ TEST_F (Envelope, LiveDotsSitOnTheirStage)
     publish (2, 1, 0.5f, 0.0f, false);
     publish (3, 0, 0.5f, 0.0f, false); // idle: no dot
     publish (4, 9, 0.5f, 0.0f, false); // no such stage: dropped
-    p.opEnvDotCount = 5;
+    publish (5, 4, 0.4f, 0.0f, true, true); // released during the attack: on the attack segment
+    p.opEnvDotCount = 6;
     e.timerCallback();
     const auto& dots = e.getLiveDots();
-    ASSERT_EQ (dots.size(), 3u);
+    ASSERT_EQ (dots.size(), 4u);
     const auto gm = e.layoutGeometry();
     EXPECT_EQ (e.dotPosition (gm, dots[0]), e.handlePoint (gm, 2));
     const auto onDecay = e.dotPosition (gm, dots[1]);
@@ -216,6 +218,10 @@ TEST_F (Envelope, LiveDotsSitOnTheirStage)
     const auto onAttack = e.dotPosition (gm, dots[2]);
     EXPECT_NEAR (onAttack.y, 26.0f + 194.0f * 0.5f, 0.5f);
     EXPECT_LT (onAttack.x, e.handlePoint (gm, 1).x);
+    EXPECT_TRUE (dots[3].releaseFlag);
+    const auto releasedInAttack = e.dotPosition (gm, dots[3]);
+    EXPECT_NEAR (releasedInAttack.y, 26.0f + 194.0f * 0.6f, 0.5f);
+    EXPECT_LT (releasedInAttack.x, e.handlePoint (gm, 1).x);
     gallery ("env1-a-dots");
     p.opEnvDotCount = 0;
     e.timerCallback();

@@ -33,6 +33,17 @@ float irEngineFeedback (float decay) noexcept
     return std::clamp (0.42f * clamp01 (decay) + 0.55f, 0.55f, 0.97f);
 }
 
+float irEnginePeakGain (float combFeedback, float earlyLevel) noexcept
+{
+    // The reflections' two sums together weigh every tap once: 0.3 x the sum of the gains.
+    float taps = 0.0f;
+    for (float g : IrEngine::earlyTapGains)
+        taps += g;
+    // A damped comb rings at most 1 / (1 - feedback) (its damping passes DC untouched).
+    const float combs = 4.0f * 0.35f / (1.0f - std::clamp (combFeedback, 0.0f, 0.97f));
+    return 0.5f * 0.3f * taps * (clamp01 (earlyLevel) + combs);
+}
+
 int32_t irPreDelaySamples (float p, double sampleRate, int32_t maxSamples) noexcept
 {
     const float q = clamp01 (p);
@@ -134,6 +145,7 @@ void IrEngine::update (float ir, float size, float decay, float early, float w) 
     earlyLevel = clamp01 (early);
     width = clamp01 (w);
     damping = 0.55f - 0.35f * character;
+    feedbackNorm = 1.0f / irEnginePeakGain (combFeedback, earlyLevel);
 }
 
 void IrEngine::updateShared (float tone, float pre, float feedback) noexcept
@@ -231,8 +243,8 @@ void IrEngine::processSample (float& left, float& right) noexcept
     }
     if (feedbackOn)
     {
-        feedbackLeft = feedbackLoop.shape (outL, 0);
-        feedbackRight = feedbackLoop.shape (outR, 1);
+        feedbackLeft = feedbackLoop.shape (outL * feedbackNorm, 0);
+        feedbackRight = feedbackLoop.shape (outR * feedbackNorm, 1);
     }
     left = outL;
     right = outR;

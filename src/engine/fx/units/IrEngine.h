@@ -21,6 +21,12 @@ float irEngineScale (float character, float size) noexcept;
 // Comb feedback of the engine for "DECAY": 0.55 .. 0.97.
 float irEngineFeedback (float decay) noexcept;
 
+// An upper bound of the engine's gain from its (mono) input to the mean of its two outputs,
+// at any frequency, before the tone tilt: the early reflections all in phase, times the
+// early level plus four combs at their resonance. What the engine feeds back is divided by
+// it, so that the loop gain stays below the feedback amount (at most 0.95) everywhere.
+float irEnginePeakGain (float combFeedback, float earlyLevel) noexcept;
+
 // The pre-delay in samples for a 0..1 "PREDELAY" value (0.5 s at 1), held in 0..maxSamples.
 int32_t irPreDelaySamples (float p, double sampleRate, int32_t maxSamples) noexcept;
 
@@ -124,6 +130,7 @@ private:
     float earlyLevel = 0.5f;
     float width = 1.0f;
     float damping = 0.4f;
+    float feedbackNorm = 1.0f / irEnginePeakGain (0.8f, 0.5f); // what goes back is scaled by it
 };
 
 //==============================================================================

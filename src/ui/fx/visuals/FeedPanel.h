@@ -31,8 +31,8 @@ namespace varn::fxfeed
 {
 // The meter frame's values under the names the pictures use (the frame is the rack's
 // readout record, published in this order).
-inline float inPeakL (const SlotFeedFrame& f) noexcept { return f.input; }
-inline float inPeakR (const SlotFeedFrame& f) noexcept { return f.output; }
+inline float inPeakL (const SlotFeedFrame& f) noexcept { return f.inputLeft; }
+inline float inPeakR (const SlotFeedFrame& f) noexcept { return f.inputRight; }
 inline float gainDbA (const SlotFeedFrame& f) noexcept { return f.value1; }
 inline float gainDbB (const SlotFeedFrame& f) noexcept { return f.value2; }
 inline float gainDbC (const SlotFeedFrame& f) noexcept { return f.value3; }

@@ -41,7 +41,7 @@ struct FeedTick : public PageFixture
         for (int s = 0; s < 30; ++s)
         {
             auto f = palix::unpackFeedFrame (b.frames[(size_t) s].data());
-            f.input = f.output = f.outputLeft = f.outputRight = value;
+            f.inputLeft = f.inputRight = f.outputLeft = f.outputRight = value;
             f.unitIndex = s;
             palix::packFeedFrame (f, b.frames[(size_t) s].data());
         }
@@ -121,7 +121,7 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
             const auto& st = page->strip (s);
             // Both words of one publication, never a mixture of two.
             ASSERT_EQ (st.meters.targetL, st.meters.targetR);
-            ASSERT_EQ (st.visual.lastFrame.input, st.meters.targetL);
+            ASSERT_EQ (fxfeed::inPeakL (st.visual.lastFrame), st.meters.targetL);
             if (st.liveValid)
                 for (int k = 1; k < 11; ++k)
                     ASSERT_EQ (st.liveOffsets[(size_t) k], st.liveOffsets[0]);
@@ -132,6 +132,34 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
     writer.join();
     EXPECT_GT (applied, 0);
     EXPECT_GE (published.load(), 3000);
+}
+
+// The picture's input peaks are the slot's own input channels: a unit still ringing after its
+// input stopped (output up, input silent) reads as having no input.
+TEST_F (FeedTick, InputPeaksAreTheSlotsInputNotItsOutput)
+{
+    units ({ fxt::chorus });
+    const auto publish = [this] (float inL, float inR, float out)
+    {
+        palix::FxLiveBlock b;
+        auto f = palix::unpackFeedFrame (b.frames[0].data());
+        f.inputLeft = inL;
+        f.inputRight = inR;
+        f.outputLeft = f.outputRight = out;
+        palix::packFeedFrame (f, b.frames[0].data());
+        b.visuals = 1;
+        proc->fxLiveBlock.write (b);
+        page->pollFeeds (0.016f);
+        return page->strip (0).visual.lastFrame;
+    };
+    const auto live = publish (0.25f, 0.5f, 0.8f);
+    EXPECT_EQ (fxfeed::inPeakL (live), 0.25f);
+    EXPECT_EQ (fxfeed::inPeakR (live), 0.5f);
+    EXPECT_EQ (fxfeed::outPeakL (live), 0.8f);
+    const auto ringing = publish (0.0f, 0.0f, 0.8f);
+    EXPECT_EQ (fxfeed::inPeakL (ringing), 0.0f);
+    EXPECT_EQ (fxfeed::inPeakR (ringing), 0.0f);
+    EXPECT_EQ (page->strip (0).meters.targetL, 0.8f);
 }
 
 TEST_F (FeedTick, LiveValuesGoStaleWithAnFxEdit)

@@ -123,7 +123,7 @@ TEST (FxFeedPanel, FramesAreIgnoredWhileVisualsAreOff)
 {
     Panel p (fxt::gate);
     SlotFeedFrame frame {};
-    frame.input = 0.5f;
+    frame.inputLeft = 0.5f;
     frame.unitIndex = 4;
     p.panel.setVisualsLevel (2);
     p.panel.applyFeedFrame (frame);

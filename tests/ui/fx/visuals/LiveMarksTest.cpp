@@ -289,7 +289,7 @@ TEST (FxLiveMarks, RepaintsOnlyWhatMoved)
     log.clear();
 
     // The dot moves and the meter changes: two 12 px boxes and the meter grown by 2 px.
-    frame.input = 0.1f;
+    frame.inputLeft = 0.1f;
     frame.value1 = -9.0f;
     c.panel.applyFeedFrame (frame);
     EXPECT_FALSE (log.all);
