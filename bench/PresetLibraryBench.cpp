@@ -6,6 +6,7 @@
 // Each case times rebuildPresetList on the message thread once the first scan has filled the
 // patch-info cache (the library as it is after the editor opened). The counter first_scan_ms is
 // that first scan (making the header bar, which lists the library), and entries the list's size.
+#include "HeaderBarRig.h"
 #include "processor/PluginProcessor.h"
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/PatchBox.h"
@@ -83,28 +84,7 @@ juce::File oneHugePatch()
     return folder;
 }
 
-struct Rig
-{
-    explicit Rig (const juce::File& library)
-    {
-        setenv ("VARN_PATCHES_DIR", library.getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<PALIXAudioProcessor>();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        bar = std::make_unique<varn::HeaderBar> (*processor, [] {});
-        firstScanMs = juce::Time::getMillisecondCounterHiRes() - start;
-        bar->setBounds (0, 0, 1109, 34);
-    }
-    ~Rig()
-    {
-        bar.reset();
-        processor.reset();
-    }
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<PALIXAudioProcessor> processor;
-    std::unique_ptr<varn::HeaderBar> bar;
-    double firstScanMs = 0.0;
-};
+using Rig = varn::bench::HeaderBarRig;
 
 void rebuildAgain (benchmark::State& state, const juce::File& library)
 {

@@ -135,7 +135,14 @@ def main():
     for each in found:
         for linkage, path, line in each:
             read_any = True
-            places[linkage].add((path, line))
+            # Only the project's own functions: the system headers define some functions
+            # twice on purpose (C++ overloads of a C function under one assembler name).
+            # A cached object may name another checkout of the same tree, so a place is
+            # its path from the source folder on.
+            cut = path.rfind("/src/")
+            if cut < 0:
+                continue
+            places[linkage].add((path[cut + 1:], line))
     if not read_any:
         print("the objects carry no debug information")
         return 77

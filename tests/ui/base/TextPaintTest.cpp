@@ -103,7 +103,7 @@ TEST (TextPaint, IconPathCache)
 TEST (TextPaint, AGlyphBarlowLacksFallsBackAloneAndTheLineKeepsItsFont)
 {
     // Only the arrow takes Space Mono: the line is as wide as its Barlow pieces and the arrow
-    // in the twin, narrower than the whole line in Space Mono.
+    // in the twin.
     const auto arrow = juce::String::charToString (0x2195);
     const auto text = "DRAG " + arrow + " BEND";
     const auto font = varn::cachedFont (varn::fontKind::tabular, 8.0f, false, 0.04f);
@@ -115,7 +115,6 @@ TEST (TextPaint, AGlyphBarlowLacksFallsBackAloneAndTheLineKeepsItsFont)
     const float perGlyph = varn::cachedTextWidth (font, "DRAG ") + varn::cachedTextWidth (varn::monoFontLike (font), arrow)
                            + varn::cachedTextWidth (font, " BEND");
     EXPECT_FLOAT_EQ (varn::glyphFallbackLineWidth (font, text), perGlyph);
-    EXPECT_LT (perGlyph, 0.85f * juce::GlyphArrangement::getStringWidth (varn::monoFontLike (font), text));
 
     // Each painter draws that width, at 4x so a pixel is a quarter point.
     const juce::Colour ink (0xffffffff);

@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "params/ParameterHelp.h"
 #include "processor/UndoManager.h"
+#include "ui/base/Fonts.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/Palette.h"

@@ -1,4 +1,5 @@
 #include "ui/mod/ModPanelFixture.h"
+#include "ui/base/Palette.h"
 
 #include "params/ParameterHelp.h"
 

@@ -162,7 +162,7 @@ TEST_F (ResonatorPopups, KeyPopupItemsAreNamedSteps)
     EXPECT_EQ (steps(), 1);
 
     ASSERT_TRUE (proc->setResonatorNoteGain (0, 2, 3.0f));
-    EXPECT_EQ (lastStep(), "RESONATOR: III GAIN +3.0DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: III GAIN +3.0dB");
     strip().handleResonatorKeyMenu (2, 183);
     EXPECT_EQ (lastStep(), "RESONATOR: III RESET GAIN + FINE");
     EXPECT_EQ (model().notes[2].gain, 0);
@@ -199,11 +199,11 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     EXPECT_EQ (steps(), 0);
     gain.mouseUp (makeMouseEvent (gain, { { 60.0f, -12.0f }, {}, down, true }));
     EXPECT_EQ (steps(), 1);
-    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +5.0DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +5.0dB");
 
     drag (gain, { -3.0f, -40.0f });                               // stops at +6 dB
     EXPECT_EQ (model().notes[0].gain, 12);
-    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +6.0DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +6.0dB");
     EXPECT_EQ (steps(), 2);
 
     drag (gain, { 3.0f, 10.0f, -10.0f });                         // back where it began: no step
@@ -212,7 +212,7 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
 
     drag (gain, { 3.0f, 10.0f }, juce::ModifierKeys::shiftModifier); // SHIFT: one step per 10 px
     EXPECT_EQ (model().notes[0].gain, 11);
-    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +5.5DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +5.5dB");
 
     proc->undoManager.undo();
     EXPECT_EQ (model().notes[0].gain, 12);
@@ -226,7 +226,7 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     gain.mouseDown (makeMouseEvent (gain, { down, juce::ModifierKeys::altModifier }));
     gain.mouseUp (makeMouseEvent (gain, { down, juce::ModifierKeys::altModifier }));
     EXPECT_EQ (model().notes[0].gain, 0);
-    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN 0.0DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN 0.0dB");
 }
 
 TEST_F (ResonatorPopups, MenuClosedMidDragStillMakesTheStep)
@@ -242,7 +242,7 @@ TEST_F (ResonatorPopups, MenuClosedMidDragStillMakesTheStep)
     rows.clear();
     kept.clear();                                                  // the menu and its rows go
     EXPECT_EQ (steps(), 1);
-    EXPECT_EQ (lastStep(), "RESONATOR: IV GAIN -2.5DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: IV GAIN -2.5dB");
 }
 
 TEST_F (ResonatorPopups, FineRowKeepsTheNoteInPlaceWhileDragging)
@@ -288,7 +288,7 @@ TEST_F (ResonatorPopups, TypedGainAndFine)
         EXPECT_EQ (model().notes[0].gain, c.gain) << c.text;
         EXPECT_EQ (model().notes[0].fine, c.fine) << c.text;
     }
-    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +1.5DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +1.5dB");
 }
 
 TEST_F (ResonatorPopups, TypeInBoxOpensOnTheKey)
@@ -306,7 +306,7 @@ TEST_F (ResonatorPopups, TypeInBoxOpensOnTheKey)
     EXPECT_TRUE (box->getTooltip().startsWith ("TYPE A GAIN"));
     box->setText ("-3", false);
     box->close (true);
-    EXPECT_EQ (lastStep(), "RESONATOR: III GAIN -3.0DB");
+    EXPECT_EQ (lastStep(), "RESONATOR: III GAIN -3.0dB");
     deliverPendingMessages();
 
     strip().showResNoteEditor (2, FxSlotStrip::ResNoteField::fine);
