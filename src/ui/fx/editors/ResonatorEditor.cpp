@@ -36,7 +36,7 @@ const char* const sourceHelp[3] = {
     "the lit keys are degrees of the SCALE bar's scale: keys outside it are dimmed, a clicked or dragged key snaps to the nearest note of the scale, and changing the bar's scale moves the notes with it. Alt-click = RESET TO DEFAULT (KEY). One undo step"
 };
 const char* const shapeHelpScale =
-    "lights a chord built from the SCALE bar's scale over I (the numbers = scale degrees), GAIN kept. < and > step the list without opening it; the menu also has LEARN FROM KEYS (the next chord you play) and RESET PITCHES. A hand edit reads CUSTOM. One undo step";
+    "lights a stack of scale degrees over I in one go (TRIAD, SEVENTH, NINTH ...: the numbers are the degrees), GAIN kept. < and > step the list without opening it; the menu also has LEARN FROM KEYS (the next chord you play) and RESET PITCHES. A hand edit reads CUSTOM. One undo step";
 const char* const shapeHelpOther =
     "lights a chord or a stack over I in one go (the numbers = semitones over I), GAIN kept: CHORDS OVER I on the left, STACKS OVER I on the right. < and > step the list without opening it; the menu also has LEARN FROM KEYS (the next chord you play) and RESET PITCHES. A hand edit reads CUSTOM. One undo step";
 const char* const filterHelp =

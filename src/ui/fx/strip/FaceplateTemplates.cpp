@@ -65,9 +65,11 @@ juce::String faceplateReadmeText()
     juce::String text;
     text << "VARN FX FACEPLATES\n"
             "==================\n"
+            "\n"
             "Give any FX rack unit its own look. Put files in this folder (Faceplates,\n"
             "next to Patches); open the FX page or pick FACEPLATE > RELOAD FACEPLATES\n"
             "(right-click an FX unit's side tab) to see them.\n"
+            "\n"
             "FILE NAMES (the FX name as the FX page shows it, any case)\n"
             "  DELAY.png        one image for every height of DELAY (cover-fit: scaled\n"
             "                   to fill the unit, centred, the overflow cropped)\n"
@@ -77,7 +79,8 @@ juce::String faceplateReadmeText()
             "  _ALL.png, _ALL@2U.png, _ALL.json   the default for every FX; an\n"
             "                   FX's own file or key wins over _ALL\n"
          << wrappedUnitLine()
-         << "SIZES (draw at 2x for a sharp result on Retina screens)\n"
+         << "\n"
+            "SIZES (draw at 2x for a sharp result on Retina screens)\n"
             "  A unit is 400 px wide in the plugin's own units: 800 px at 2x (the full-\n"
             "  window FX columns are a little narrower and crop the sides).\n"
             "  2U = 800 x 272   3U = 800 x 368\n"
@@ -91,9 +94,11 @@ juce::String faceplateReadmeText()
             "  Images: PNG only, at most 8 MB and 4096 px a side; JSON at most 64 KB;\n"
             "  anything else (or a damaged file) is ignored and the built-in look is\n"
             "  used. Files with other names (these templates) are never read.\n"
+            "\n"
             "LAYERS (bottom to top)\n"
             "  the panel colour (tint) + brushed texture, your image at imageOpacity,\n"
             "  then the ears, the meter bridge, the engraved legends and the knobs.\n"
+            "\n"
             "JSON KEYS (all optional; a bad value is ignored)\n"
             "  {\n"
             "    \"tint\":   \"#22303b\",   the panel colour under the image\n"
@@ -102,6 +107,7 @@ juce::String faceplateReadmeText()
             "    \"imageOpacity\": 0.6,   0..1, default 1\n"
             "    \"texture\": false       the brushed hairlines (default true)\n"
             "  }\n"
+            "\n"
             "Faceplates are a setting of this computer: they are never saved in presets\n"
             "or in your DAW session. Knob arcs, LEDs and lit chips always stay orange.\n";
     return text;

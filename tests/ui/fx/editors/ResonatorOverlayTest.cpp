@@ -2,6 +2,7 @@
 // gesture reports, ring levels, help texts and pictures.
 #include "ui/fx/editors/ResonatorEditor.h"
 
+#include "params/ParameterHelp.h"
 #include "support/Gallery.h"
 #include "support/HeadlessWindow.h"
 
@@ -160,6 +161,24 @@ TEST_F (OverlayFixture, SharedKeysAndHelp)
     juce::StringArray keys;
     overlay.visitRegions ([&keys] (juce::Rectangle<int>, const juce::String& key, const juce::String&) { keys.add (key); });
     EXPECT_EQ (keys.joinIntoString (","), "TUNED,FREE,1,2,3,4,FOLLOW MIDI");
+}
+
+TEST_F (OverlayFixture, ShapeHelpFollowsTheSource)
+{
+    const auto shapeHelp = [this]
+    {
+        juce::String help;
+        const auto title = "SHAPE" + varn::tipSeparator();
+        overlay.visitRegions ([&] (juce::Rectangle<int>, const juce::String&, const juce::String& text)
+                              { if (text.startsWith (title)) help = text.substring (title.length()); });
+        return help;
+    };
+    setNotes ({ 0, 2, 4 }, 2);
+    EXPECT_EQ (shapeHelp(), "lights a stack of scale degrees over I in one go (TRIAD, SEVENTH, NINTH ...: the numbers are the "
+                            "degrees), GAIN kept. < and > step the list without opening it; the menu also has LEARN FROM KEYS "
+                            "(the next chord you play) and RESET PITCHES. A hand edit reads CUSTOM. One undo step");
+    setNotes ({ 0, 4, 7 }, 0);
+    EXPECT_TRUE (shapeHelp().startsWith ("lights a chord or a stack over I in one go (the numbers = semitones over I)")) << shapeHelp();
 }
 
 TEST_F (OverlayFixture, KeyClicksToggleAndRefuseASixth)

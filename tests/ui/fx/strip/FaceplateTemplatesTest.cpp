@@ -187,3 +187,68 @@ TEST_F (PageFixture, ExportTemplateRevealsTheFolderOnlyWhenItWorked)
     EXPECT_EQ (revealed.size(), 1);
     env.restore();
 }
+
+TEST (FaceplateTemplates, ReadmeIsTheWholeTextWithItsBlankLines)
+{
+    // Everything but the unit list, to the letter and with the blank lines between the
+    // sections; the unit list (the types a user can add, checked above) sits between.
+    const juce::String head =
+        "VARN FX FACEPLATES\n"
+        "==================\n"
+        "\n"
+        "Give any FX rack unit its own look. Put files in this folder (Faceplates,\n"
+        "next to Patches); open the FX page or pick FACEPLATE > RELOAD FACEPLATES\n"
+        "(right-click an FX unit's side tab) to see them.\n"
+        "\n"
+        "FILE NAMES (the FX name as the FX page shows it, any case)\n"
+        "  DELAY.png        one image for every height of DELAY (cover-fit: scaled\n"
+        "                   to fill the unit, centred, the overflow cropped)\n"
+        "  DELAY@2U.png     wins for a 2U unit (136 px tall); @3U = 184 px (only\n"
+        "                   REVERB and EQ are 3U)\n"
+        "  DELAY.json       colours / options (below)\n"
+        "  _ALL.png, _ALL@2U.png, _ALL.json   the default for every FX; an\n"
+        "                   FX's own file or key wins over _ALL\n";
+    const juce::String tail =
+        "\n"
+        "SIZES (draw at 2x for a sharp result on Retina screens)\n"
+        "  A unit is 400 px wide in the plugin's own units: 800 px at 2x (the full-\n"
+        "  window FX columns are a little narrower and crop the sides).\n"
+        "  2U = 800 x 272   3U = 800 x 368\n"
+        "  TEMPLATE-2U/3U.png (FACEPLATE > EXPORT TEMPLATE) show where things go:\n"
+        "  the two rack EARS (22 px each side, drawn over your image), the SIDE\n"
+        "  TAB (the FX picker) in the left ear, the DISPLAY (opaque glass drawn\n"
+        "  over your image; FREE/SYNC sits inside it), the POWER key, the METER\n"
+        "  BRIDGE (right) and a circle around every standard knob place - keep\n"
+        "  those calm so the controls stay readable. DISTORTION, COMPRESSION and\n"
+        "  MULTIBAND narrow the display and put some knobs beside it.\n"
+        "  Images: PNG only, at most 8 MB and 4096 px a side; JSON at most 64 KB;\n"
+        "  anything else (or a damaged file) is ignored and the built-in look is\n"
+        "  used. Files with other names (these templates) are never read.\n"
+        "\n"
+        "LAYERS (bottom to top)\n"
+        "  the panel colour (tint) + brushed texture, your image at imageOpacity,\n"
+        "  then the ears, the meter bridge, the engraved legends and the knobs.\n"
+        "\n"
+        "JSON KEYS (all optional; a bad value is ignored)\n"
+        "  {\n"
+        "    \"tint\":   \"#22303b\",   the panel colour under the image\n"
+        "    \"legend\": \"#f1eadf\",   the engraved knob legends\n"
+        "    \"plate\":  \"#101418\",   the empty side tab\n"
+        "    \"imageOpacity\": 0.6,   0..1, default 1\n"
+        "    \"texture\": false       the brushed hairlines (default true)\n"
+        "  }\n"
+        "\n"
+        "Faceplates are a setting of this computer: they are never saved in presets\n"
+        "or in your DAW session. Knob arcs, LEDs and lit chips always stay orange.\n";
+    const auto text = faceplateReadmeText();
+    ASSERT_TRUE (text.startsWith (head)) << text;
+    ASSERT_TRUE (text.endsWith (tail)) << text;
+    const auto units = juce::StringArray::fromLines (text.substring (head.length(), text.length() - tail.length()).trimEnd());
+    ASSERT_FALSE (units.isEmpty());
+    EXPECT_TRUE (units[0].startsWith ("  FX: "));
+    for (const auto& line : units)
+    {
+        EXPECT_TRUE (line.startsWith ("  ") && line.trim().isNotEmpty()) << line;
+        EXPECT_LE (line.length(), 76) << line;
+    }
+}
