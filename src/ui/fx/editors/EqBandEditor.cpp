@@ -235,6 +235,13 @@ void FxSlotStrip::EqOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::EqOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) ends before anything else.
+    if (draggedBand >= 0)
+    {
+        draggedBand = -1;
+        if (onDragEnd)
+            onDragEnd();
+    }
     const auto p = e.position;
     const int sw = chipSwitchAt (p), ty = chipTypeAt (p);
     if (e.mods.isRightButtonDown())

@@ -274,6 +274,24 @@ TEST_F (EqStrip, DraggingMovesTheSelectedBandInOneStep)
     EXPECT_EQ (bands().selected, 0);
 }
 
+TEST_F (EqStrip, ADragWithoutItsReleaseEndsAtTheNextPress)
+{
+    // The first drag's release never arrives: the next press ends it as its own step and
+    // starts a drag of its own.
+    const auto p = overlay().bandPoint (1).roundToInt().toFloat();
+    press (p);
+    for (int i = 1; i <= 4; ++i)
+        overlay().mouseDrag (makeMouseEvent (overlay(), { p + juce::Point<float> (10.0f * (float) i, 0.0f), {}, p, true }));
+    const auto q = p + juce::Point<float> (40.0f, 0.0f); // where the band was dragged to
+    dragTo (q, q + juce::Point<float> (30.0f, 0.0f));
+    EXPECT_EQ (steps(), 2);
+    EXPECT_EQ (lastStep(), "EQ: MOVE BAND 2");
+    EXPECT_NEAR (overlay().bandPoint (1).x, q.x + 30.0f, 1.0f) << "the second drag moved the band";
+    proc->undoManager.undo();
+    strip().syncEqBandsFromModel();
+    EXPECT_NEAR (overlay().bandPoint (1).x, q.x, 1.0f) << "each drag is one step";
+}
+
 TEST_F (EqStrip, TwoPointsAtOneSpotPressTheLaterBand)
 {
     auto set = bands();
