@@ -800,8 +800,7 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
             zeroNodes &= ~(1u << (unsigned) v);
             sumInto (nl, nr, v - 4);
             if (filter.isOn() && ! (filter.restsOnSilence() && isSilent (nl, nr, count)))
-                for (int i = 0; i < count; ++i)
-                    filter.processSample (nl[i], nr[i]);
+                filter.processBlock (nl, nr, count);
         }
 
         if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed)

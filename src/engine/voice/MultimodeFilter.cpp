@@ -735,4 +735,64 @@ void MultiFilter::processSample (float& left, float& right) noexcept
     right = gainR * r * m + (1.0f - m) * dryR;
 }
 
+bool MultiFilter::settled() const noexcept
+{
+    return on != 0 && isCharacter == 0 && interpLeft == 0 && juce::exactlyEqual (cutoffNow, cutoffTarget)
+           && juce::exactlyEqual (panModNow, panModTarget);
+}
+
+template <int Stages>
+void MultiFilter::runSettled (float* left, float* right, int n) noexcept
+{
+    // processSample's steps for a settled biquad cascade, in the same order.
+    std::array<BiquadStage, 4> sl = stagesL, sr = stagesR;
+    const bool driven = drive > 0.0001f;
+    const float dg = driveGain, dn = driveNorm;
+    const float gainL = panEff > 0.0f ? 1.0f - panEff : 1.0f;
+    const float gainR = panEff < 0.0f ? 1.0f + panEff : 1.0f;
+    const float m = mix, dryShare = 1.0f - m;
+    for (int j = 0; j < n; ++j)
+    {
+        const float dryL = left[j], dryR = right[j];
+        float l = dryL, r = dryR;
+        if (driven)
+        {
+            l = std::tanh (l * dg) * dn;
+            r = std::tanh (r * dg) * dn;
+        }
+        for (int i = 0; i < Stages; ++i)
+        {
+            l = sl[(size_t) i].process (l);
+            r = sr[(size_t) i].process (r);
+        }
+        left[j] = gainL * l * m + dryShare * dryL;
+        right[j] = gainR * r * m + dryShare * dryR;
+    }
+    stagesL = sl;
+    stagesR = sr;
+}
+
+void MultiFilter::processBlock (float* left, float* right, int n) noexcept
+{
+    if (! on)
+        return;
+    int j = 0;
+    for (; j < n && ! settled(); ++j)
+        processSample (left[j], right[j]);
+    // Settled stays settled for the rest of the block: only update() moves the targets.
+    if (j >= n)
+        return;
+    switch (stageCount)
+    {
+        case 1: runSettled<1> (left + j, right + j, n - j); break;
+        case 2: runSettled<2> (left + j, right + j, n - j); break;
+        case 3: runSettled<3> (left + j, right + j, n - j); break;
+        case 4: runSettled<4> (left + j, right + j, n - j); break;
+        default:
+            for (; j < n; ++j)
+                processSample (left[j], right[j]);
+            break;
+    }
+}
+
 } // namespace palix

@@ -184,6 +184,10 @@ public:
     void update (bool on, int type, int slope, float cutoff, float resonance, float drive, float mix,
                  float special, float pan, float panModulation) noexcept;
     void processSample (float& left, float& right) noexcept;
+    // n samples in place, each exactly as processSample gives it; once the filter has
+    // settled (no cut-off glide, no coefficient steps, no pan movement) the rest of the
+    // block runs with the stages held in locals.
+    void processBlock (float* left, float* right, int n) noexcept;
 
     bool isOn() const noexcept { return on != 0; }
     // True when samples of silence would leave the filter exactly as it is and come out
@@ -207,6 +211,9 @@ private:
     using CoefSet = std::array<std::array<std::array<float, 5>, 4>, 2>; // channel, stage, coefficient
 
     void designAt (float x, CoefSet& out) const noexcept;
+    bool settled() const noexcept;
+    template <int Stages>
+    void runSettled (float* left, float* right, int n) noexcept;
     void copyCoefsToStages() noexcept;
 
     std::array<BiquadStage, 4> stagesL {}, stagesR {};

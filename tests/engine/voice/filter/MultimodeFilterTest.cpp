@@ -484,3 +484,53 @@ TEST (MultiFilterRest, RestsOnlyWhenSilenceWouldChangeNothing)
     off.prepare (48000.0);
     EXPECT_FALSE (off.restsOnSilence());
 }
+
+// The block form gives every sample bit for bit as the per-sample form, for each biquad
+// type and slope, with drive, mix and pan, across a cut-off glide and a pan movement
+// that settle inside a block, and for a character type (which never settles).
+TEST (MultiFilterBlock, SameSamplesAsOneAtATime)
+{
+    struct Case
+    {
+        int type, slope;
+        float drive, mix, pan, panMod;
+    };
+    std::vector<Case> cases;
+    for (int type = 0; type < 8; ++type)
+        for (int slope = 0; slope < 3; ++slope)
+            cases.push_back ({ type, slope, 0.0f, 1.0f, 0.0f, 0.0f });
+    cases.push_back ({ 0, 1, 0.7f, 1.0f, 0.0f, 0.0f });
+    cases.push_back ({ 1, 2, 0.0f, 0.35f, -0.6f, 0.0f });
+    cases.push_back ({ 4, 0, 0.3f, 0.8f, 0.4f, 0.5f });
+    cases.push_back ({ 8, 1, 0.2f, 1.0f, 0.0f, 0.0f });
+    cases.push_back ({ 10, 0, 0.0f, 0.5f, 0.3f, -0.2f });
+
+    const auto x = whiteNoise (4 * 512, 23);
+    for (const auto& c : cases)
+    {
+        MultiFilter one, block;
+        for (auto* f : { &one, &block })
+        {
+            f->prepare (48000.0);
+            f->update (true, c.type, c.slope, 0.3f, 0.4f, c.drive, c.mix, 0.2f, c.pan, 0.0f);
+        }
+        std::vector<float> l1 (x), r1 (x.rbegin(), x.rend()), l2 (l1), r2 (r1);
+        for (int b = 0; b < 4; ++b)
+        {
+            // A new cut-off and pan modulation at the second block: both glide, then settle.
+            if (b == 1)
+                for (auto* f : { &one, &block })
+                    f->update (true, c.type, c.slope, 0.6f, 0.4f, c.drive, c.mix, 0.2f, c.pan, c.panMod);
+            const auto at = (size_t) (b * 512);
+            for (size_t i = at; i < at + 512; ++i)
+                one.processSample (l1[i], r1[i]);
+            block.processBlock (l2.data() + at, r2.data() + at, 512);
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            ASSERT_EQ (l1[i], l2[i]) << "type " << c.type << " slope " << c.slope << " sample " << i;
+            ASSERT_EQ (r1[i], r2[i]) << "type " << c.type << " slope " << c.slope << " sample " << i;
+        }
+        EXPECT_EQ (one.restsOnSilence(), block.restsOnSilence());
+    }
+}
