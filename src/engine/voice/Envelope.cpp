@@ -177,12 +177,37 @@ void Envelope::render (float* out, int stride, int n) noexcept
             a = 1.0f;
             b = sustain - 1.0f;
         }
+        // Four steps at a time while the fourth stays inside the segment (the position
+        // only grows, so then the three before it do too); then one at a time.
+        const bool releasing = stage == stageRelease;
+        const float from = releasing ? start : a, by = releasing ? start : b;
+        for (; j + 4 <= n; j += 4)
+        {
+            const float p1 = p + s, p2 = p1 + s, p3 = p2 + s, p4 = p3 + s;
+            if (! (p4 < 1.0f))
+                break;
+            if (releasing)
+            {
+                out[j * stride] = from * (1.0f - p1);
+                out[(j + 1) * stride] = from * (1.0f - p2);
+                out[(j + 2) * stride] = from * (1.0f - p3);
+                out[(j + 3) * stride] = from * (1.0f - p4);
+            }
+            else
+            {
+                out[j * stride] = from + by * p1;
+                out[(j + 1) * stride] = from + by * p2;
+                out[(j + 2) * stride] = from + by * p3;
+                out[(j + 3) * stride] = from + by * p4;
+            }
+            p = p4;
+        }
         for (; j < n; ++j)
         {
             p += s;
             if (p >= 1.0f)
                 break;
-            out[j * stride] = stage == stageRelease ? start * (1.0f - p) : a + b * p;
+            out[j * stride] = releasing ? start * (1.0f - p) : a + b * p;
         }
         pos = p;
         if (j < n)

@@ -269,3 +269,40 @@ TEST (Envelope, RenderWritesTheLevelsOfTheSteps)
             EXPECT_EQ (rendered.pos, stepped.pos);
         }
 }
+
+// render() in pieces of odd lengths, through straight attacks, decays and releases of
+// lengths that are no multiple of four, and a forced (linear) release from a curved
+// sustain: the same levels and state as next() sample by sample.
+TEST (Envelope, RenderInOddPiecesMatchesTheSteps)
+{
+    for (const float attack : { 0.0011f, 0.00213f, 0.0043f })
+        for (const int piece : { 1, 3, 7, 64 })
+        {
+            SCOPED_TRACE (std::to_string (attack) + " piece " + std::to_string (piece));
+            auto stepped = makeEnvelope (44100.0f, attack, 0.00357f, 0.6f, 0.0123f, 0.0f, 0.0f, 0.5f);
+            stepped.startAttackFromZero();
+            auto rendered = stepped;
+            std::vector<float> levels (1200, -1.0f);
+            for (int done = 0; done < 1200;)
+            {
+                if (done == 600)
+                    rendered.noteOff();
+                if (done == 900)
+                    rendered.forceRelease();
+                const int n = std::min ({ piece, 1200 - done, done < 600 ? 600 - done : done < 900 ? 900 - done : 1200 - done });
+                rendered.render (levels.data() + done, 1, n);
+                done += n;
+            }
+            for (int i = 0; i < 1200; ++i)
+            {
+                if (i == 600)
+                    stepped.noteOff();
+                if (i == 900)
+                    stepped.forceRelease();
+                ASSERT_EQ (levels[(size_t) i], stepped.next()) << i;
+            }
+            EXPECT_EQ (rendered.stage, stepped.stage);
+            EXPECT_EQ (rendered.pos, stepped.pos);
+            EXPECT_EQ (rendered.level, stepped.level);
+        }
+}
