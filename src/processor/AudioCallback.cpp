@@ -104,19 +104,51 @@ namespace
 
     float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-    // Some |x[j]| above `limit`, or a value that is not a number.
-    bool anyAbove (const float* x, int n, float limit) noexcept
+    // x[j] * gain when `scale`, then the soft clipper: |x| above 0.8 becomes
+    // 0.8 + 0.2 tanh ((|x| - 0.8) / 0.2) with x's sign. Returns the largest |x| before the
+    // clipper (NaN left out). One pass, four samples at a time.
+    float gainAndSoftClip (float* x, int n, bool scale, float gain) noexcept
     {
+        constexpr float knee = 0.8f;
+        constexpr float h = 1.0f - knee;
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
-        const __m128 l = _mm_set1_ps (limit);
-        __m128 over = _mm_setzero_ps();
+        const __m128 kneeV = _mm_set1_ps (knee), hV = _mm_set1_ps (h), g = _mm_set1_ps (gain);
+        __m128 largest = _mm_setzero_ps();
         int j = 0;
         for (; j + 4 <= n; j += 4)
-            over = _mm_or_ps (over, _mm_cmpnle_ps (_mm_and_ps (_mm_loadu_ps (x + j), magnitude), l));
-        bool found = _mm_movemask_ps (over) != 0;
-        for (; j < n && ! found; ++j)
-            found = ! (std::abs (x[j]) <= limit);
-        return found;
+        {
+            __m128 v = _mm_loadu_ps (x + j);
+            if (scale)
+                v = _mm_mul_ps (v, g);
+            const __m128 a = _mm_and_ps (v, magnitude);
+            largest = _mm_max_ps (a, largest);
+            const __m128 over = _mm_cmpgt_ps (a, kneeV);
+            if (_mm_movemask_ps (over) != 0)
+            {
+                const __m128 u = _mm_max_ps (_mm_div_ps (_mm_sub_ps (a, kneeV), hV), _mm_setzero_ps());
+                const __m128 clipped = _mm_or_ps (_mm_add_ps (kneeV, _mm_mul_ps (hV, palix::tanhFast4 (u))),
+                                                  _mm_andnot_ps (magnitude, v));
+                v = _mm_or_ps (_mm_and_ps (over, clipped), _mm_andnot_ps (over, v));
+                _mm_storeu_ps (x + j, v);
+            }
+            else if (scale)
+                _mm_storeu_ps (x + j, v);
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, largest);
+        float most = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+        for (; j < n; ++j)
+        {
+            float v = x[j];
+            if (scale)
+                v *= gain;
+            const float a = std::abs (v);
+            most = juce::jmax (most, a);
+            if (a > knee)
+                v = std::copysign (knee + h * palix::tanhFast ((a - knee) / h), v);
+            x[j] = v;
+        }
+        return most;
     }
 } // namespace
 
@@ -168,6 +200,10 @@ void PALIXAudioProcessor::captureSidechain (const juce::AudioBuffer<float>& buff
 void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m) noexcept
 {
     const int channels = out.getNumChannels();
+    // The steady gain is applied in the clipper's pass (as applyGain would: not on a
+    // buffer marked clear); a modulated one ramps on its own pass first.
+    bool scale = false;
+    float gain = 1.0f;
     if (masterVol != nullptr)
     {
         const float mod = finiteOrZero (modRoutes.globalSums()[(size_t) palix::moddest::masterVol]);
@@ -184,28 +220,17 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
         }
         else if (m > 0 && ! outputKnownSilent)
         {
-            out.applyGain (0, m, target);
+            scale = ! out.hasBeenCleared();
+            gain = target;
         }
         lastMasterGain = target;
         masterRampPrimed = true;
         masterModulatedLast = mod != 0.0f;
     }
 
-    constexpr float knee = 0.8f;
-    constexpr float h = 1.0f - knee;
     for (int ch = 0; ch < channels && ! outputKnownSilent; ++ch)
     {
-        float* x = out.getWritePointer (ch);
-        if (! anyAbove (x, m, knee))
-            continue; // nothing to clip, and below the clip meter's 1.0
-        float largest = 0.0f;
-        for (int j = 0; j < m; ++j)
-        {
-            const float a = std::abs (x[j]);
-            largest = juce::jmax (largest, a);
-            if (a > knee)
-                x[j] = std::copysign (knee + h * palix::tanhFast ((a - knee) / h), x[j]);
-        }
+        const float largest = gainAndSoftClip (out.getWritePointer (ch), m, scale, gain);
         if (ch < 2 && largest >= 1.0f)
             outputMeters[(size_t) ch].clip.store (1);
     }

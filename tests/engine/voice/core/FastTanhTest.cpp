@@ -85,3 +85,32 @@ TEST (FastTanh, EdgeValues)
     // The soft clipper's case: 1.2 leaves it as 0.8 + 0.2 tanh (2).
     EXPECT_NEAR (0.8f + 0.2f * tanhFast (2.0f), 0.99281f, 1.0e-5f);
 }
+
+// The four-lane form gives exactly tanhFast on every lane, from 0 up past 20 (every 13th
+// float, so each lane position sees every kind of value), with +inf.
+TEST (FastTanh, FourLanesGiveExactlyTheSingleForm)
+{
+    const uint32_t end = bitsOf (24.0f);
+    alignas (16) float in[4], out[4];
+    int filled = 0;
+    uint64_t checked = 0;
+    const auto flush = [&]
+    {
+        _mm_store_ps (out, palix::tanhFast4 (_mm_load_ps (in)));
+        for (int i = 0; i < filled; ++i)
+            ASSERT_EQ (bitsOf (out[i]), bitsOf (tanhFast (in[i]))) << in[i];
+        checked += (uint64_t) filled;
+        filled = 0;
+    };
+    for (uint32_t b = 0; b <= end; b += 13)
+    {
+        in[filled++] = floatOf (b);
+        if (filled == 4)
+            flush();
+    }
+    in[filled++] = std::numeric_limits<float>::infinity();
+    while (filled < 4)
+        in[filled++] = 1.0f;
+    flush();
+    EXPECT_GT (checked, (uint64_t) 80000000);
+}
