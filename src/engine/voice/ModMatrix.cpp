@@ -244,6 +244,7 @@ void ModRouteBank::publish (std::vector<ModRow> rows)
     auto& set = sets.back();
     int32_t n = 0;
     bool perNote = false, envelope = false;
+    uint32_t used = 0;
     for (auto& r : rows)
     {
         if (r.destination < 0)
@@ -255,8 +256,11 @@ void ModRouteBank::publish (std::vector<ModRow> rows)
         set.rows[(size_t) n++] = { s, r.destination, std::isfinite (r.depth) ? r.depth : 0.0f, (uint8_t) (r.bipolar != 0) };
         perNote = perNote || (s >= modsrc::vel && s <= modsrc::rnd) || (s >= modsrc::key && s <= 31);
         envelope = envelope || (s >= modsrc::env2 && s < modsrc::env2 + 3);
+        if (s >= 0 && s < modsrc::count)
+            used |= 1u << (unsigned) s;
     }
     set.count = n;
+    set.sources = used;
     set.perNote = (uint8_t) perNote;
     set.envelope = (uint8_t) envelope;
     sets.publish();
@@ -272,9 +276,11 @@ std::vector<ModRow> ModRouteBank::copyRows() const
 
 void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyTrackAmounts* keyTrack) const noexcept
 {
-    std::fill (values, values + kModDestinations, 0.0f);
+    std::memset (values, 0, sizeof (float) * (size_t) kModDestinations);
     if (keyTrack != nullptr)
         keyTrack->amounts.fill (0.0f);
+    if (activeSet().count <= 0)
+        return;
 
     // The value of every source for this block, and whether its group is present.
     std::array<float, modsrc::count> v {};

@@ -102,6 +102,7 @@ struct ModRouteSet
     int32_t count = 0;
     uint8_t perNote = 0;  // a row uses VEL, NOTE, AT, RND, KEY, PRESSURE, SLIDE or VOICE A-D
     uint8_t envelope = 0; // a row uses ENV2-ENV4
+    uint32_t sources = 0; // bit s: a row reads source s
 };
 
 // The processor's frame of global source values: the four generators at
@@ -163,6 +164,9 @@ public:
     const ModRouteSet& activeSet() const noexcept { return sets.front(); }
     bool usesPerNoteSources() const noexcept { return activeSet().perNote != 0; }
     bool usesModEnvelopes() const noexcept { return activeSet().envelope != 0; }
+    // Bit s set when a row of the active set reads source s: a voice gathers only the
+    // source groups some row reads.
+    uint32_t usedSources() const noexcept { return activeSet().sources; }
 
     // Audio thread: a voice's 753 destination values (and key tracking when given).
     void evaluateVoice (const VoiceModSources& sources, float* values, KeyTrackAmounts* keyTrack) const noexcept;

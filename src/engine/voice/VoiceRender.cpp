@@ -204,19 +204,28 @@ void PALIXVoice::evaluateModulation (int n) noexcept
     if (routeBank == nullptr)
         return;
 
+    // Only the source groups some row reads are gathered (the others stay unread).
+    const uint32_t used = routeBank->usedSources();
+    const auto reads = [used] (int first, int count) { return ((used >> (unsigned) first) & ((1u << (unsigned) count) - 1u)) != 0; };
     const float wheel = param (slot::modWheelRoute, 0.0f) > 0.5f ? std::clamp (param (slot::modWheel, 0.0f), 0.0f, 1.0f) : 0.0f;
     const float env1[4] = { env[0].level, env[1].level, env[2].level, env[3].level };
     const float menv[3] = { env[4].level, env[5].level, env[6].level };
-    float noteSources[4];
-    computeNoteSources (noteSources);
-    float macros[8];
-    for (int i = 0; i < 8; ++i)
-        macros[i] = std::clamp (param (slot::macros + i, 0.0f), 0.0f, 1.0f);
+    float noteSources[4] {};
+    if (reads (modsrc::vel, 4))
+        computeNoteSources (noteSources);
+    float macros[8] {};
+    if (reads (modsrc::macro1, 8))
+        for (int i = 0; i < 8; ++i)
+            macros[i] = std::clamp (param (slot::macros + i, 0.0f), 0.0f, 1.0f);
     const float bend = param (slot::bendSource, 0.5f);
     const float key = glidedNote - 60.0f;
     const float pressSlide[2] = { mpePressure, mpeSlide };
-    float voicing[9] {}, table[VoicingTable::kEntries], laneSources[4];
-    VoicingTable::laneValues (voicingParams (voicing, table), voiceIndex, laneSources);
+    float laneSources[4] { 0.5f, 0.5f, 0.5f, 0.5f };
+    if (reads (modsrc::voiceA, 4))
+    {
+        float voicing[9] {}, table[VoicingTable::kEntries];
+        VoicingTable::laneValues (voicingParams (voicing, table), voiceIndex, laneSources);
+    }
 
     VoiceModSources sources;
     sources.mod = generators != nullptr ? modOut : nullptr;
