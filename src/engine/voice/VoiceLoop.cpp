@@ -192,6 +192,12 @@ namespace
         }
     }
 
+    // A store of four bus values into the chunk scratch. Through a plain float vector
+    // (not __m128, which may alias anything) the compiler knows that it leaves the
+    // loop's flags, pointers and counters alone, and keeps them in registers.
+    typedef float FloatLanes __attribute__ ((vector_size (16), aligned (16)));
+    inline void storeValues (float* p, __m128 v) noexcept { *reinterpret_cast<FloatLanes*> (p) = (FloatLanes) v; }
+
     inline __m128 finiteMask (__m128 x) noexcept
     {
         return _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
@@ -511,7 +517,7 @@ struct PALIXVoice::LaneGroup
     };
 
     template <int Used>
-    void begin (Locals& L) noexcept
+    inline __attribute__ ((always_inline)) void begin (Locals& L) noexcept
     {
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f);
 #pragma GCC unroll 4
@@ -787,15 +793,15 @@ struct PALIXVoice::LaneGroup
                 const __m128 busR = _mm_add_ps (_mm_mul_ps (L.pr[k], rr), _mm_mul_ps (L.restL[k], l));
                 const __m128 e = envFlat[k] ? envLevel[k] : _mm_load_ps (scratch->env[k][j]);
                 const __m128 valueL = _mm_mul_ps (e, busL), valueR = _mm_mul_ps (e, busR);
-                _mm_store_ps (scratch->left[k][j], allNeeded[k] ? valueL : _mm_and_ps (needed[k], valueL));
-                _mm_store_ps (scratch->right[k][j], allNeeded[k] ? valueR : _mm_and_ps (needed[k], valueR));
+                storeValues (scratch->left[k][j], allNeeded[k] ? valueL : _mm_and_ps (needed[k], valueL));
+                storeValues (scratch->right[k][j], allNeeded[k] ? valueR : _mm_and_ps (needed[k], valueR));
                 L.prev[k] = out[k];
             }
         }
     }
 
     template <int Used>
-    void finish (Locals& L, int length) noexcept
+    inline __attribute__ ((always_inline)) void finish (Locals& L, int length) noexcept
     {
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
