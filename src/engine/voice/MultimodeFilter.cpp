@@ -1,5 +1,7 @@
 #include "engine/voice/MultimodeFilter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 namespace palix
@@ -772,6 +774,54 @@ void MultiFilter::runSettled (float* left, float* right, int n) noexcept
     stagesR = sr;
 }
 
+template <int Stages>
+void MultiFilter::runSettledPair (float* left, float* right, int n) noexcept
+{
+    // runSettled without drive, the left and right channels as the two low lanes of one
+    // vector: each lane performs the same float operations in the same order.
+    const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); };
+    __m128 b0[Stages], b1[Stages], b2[Stages], a1[Stages], a2[Stages], s1[Stages], s2[Stages];
+    for (int i = 0; i < Stages; ++i)
+    {
+        const auto& L = stagesL[(size_t) i];
+        const auto& R = stagesR[(size_t) i];
+        b0[i] = pair (L.b0, R.b0);
+        b1[i] = pair (L.b1, R.b1);
+        b2[i] = pair (L.b2, R.b2);
+        a1[i] = pair (L.a1, R.a1);
+        a2[i] = pair (L.a2, R.a2);
+        s1[i] = pair (L.s1, R.s1);
+        s2[i] = pair (L.s2, R.s2);
+    }
+    const __m128 gain = pair (panEff > 0.0f ? 1.0f - panEff : 1.0f, panEff < 0.0f ? 1.0f + panEff : 1.0f);
+    const __m128 m = _mm_set1_ps (mix), dryShare = _mm_set1_ps (1.0f - mix);
+    for (int j = 0; j < n; ++j)
+    {
+        const __m128 dry = _mm_unpacklo_ps (_mm_load_ss (left + j), _mm_load_ss (right + j));
+        __m128 x = dry;
+        for (int i = 0; i < Stages; ++i)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (b0[i], x), s1[i]);
+            s1[i] = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1[i], x), _mm_mul_ps (a1[i], y)), s2[i]);
+            s2[i] = _mm_sub_ps (_mm_mul_ps (b2[i], x), _mm_mul_ps (a2[i], y));
+            x = y;
+        }
+        const __m128 out = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (gain, x), m), _mm_mul_ps (dryShare, dry));
+        _mm_store_ss (left + j, out);
+        _mm_store_ss (right + j, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+    alignas (16) float t1[4], t2[4];
+    for (int i = 0; i < Stages; ++i)
+    {
+        _mm_store_ps (t1, s1[i]);
+        _mm_store_ps (t2, s2[i]);
+        stagesL[(size_t) i].s1 = t1[0];
+        stagesR[(size_t) i].s1 = t1[1];
+        stagesL[(size_t) i].s2 = t2[0];
+        stagesR[(size_t) i].s2 = t2[1];
+    }
+}
+
 void MultiFilter::processBlock (float* left, float* right, int n) noexcept
 {
     if (! on)
@@ -782,6 +832,15 @@ void MultiFilter::processBlock (float* left, float* right, int n) noexcept
     // Settled stays settled for the rest of the block: only update() moves the targets.
     if (j >= n)
         return;
+    if (! (drive > 0.0001f))
+        switch (stageCount)
+        {
+            case 1: runSettledPair<1> (left + j, right + j, n - j); return;
+            case 2: runSettledPair<2> (left + j, right + j, n - j); return;
+            case 3: runSettledPair<3> (left + j, right + j, n - j); return;
+            case 4: runSettledPair<4> (left + j, right + j, n - j); return;
+            default: break;
+        }
     switch (stageCount)
     {
         case 1: runSettled<1> (left + j, right + j, n - j); break;

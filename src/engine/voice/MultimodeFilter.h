@@ -214,6 +214,8 @@ private:
     bool settled() const noexcept;
     template <int Stages>
     void runSettled (float* left, float* right, int n) noexcept;
+    template <int Stages>
+    void runSettledPair (float* left, float* right, int n) noexcept;
     void copyCoefsToStages() noexcept;
 
     std::array<BiquadStage, 4> stagesL {}, stagesR {};
