@@ -52,40 +52,54 @@ void PALIXVoice::setUpSynthSources (int k, int source, float f, int n) noexcept
     const float tiltMod = mod[sourceDest::tilt + k];
     const bool refilter = tiltMod != 0.0f || tiltModulated[k] != 0;
     tiltModulated[k] = tiltMod != 0.0f ? 1 : 0;
-    float tilt = param (sourceSlot::tilt + k, 0.0f);
-    if (tiltMod != 0.0f)
-        tilt = std::clamp (tilt + 2.0f * tiltMod, -1.0f, 1.0f);
 
-    // Crunch: key tracking moves the hold rate with the key (one unit of crunch spans
-    // the 22050 to 100 Hz range).
-    float crunch = withUnitMod (param (sourceSlot::crunch + k, 0.0f), mod[sourceDest::crunch + k]);
-    const float crunchKey = keyTrack.amounts[(size_t) (4 + k)];
-    if (crunchKey != 0.0f && crunch > 0.0f)
-        crunch = std::clamp (crunch - keyTrackSemitones (crunchKey) / (12.0f * std::log2 (220.5f)), 0.000001f, 1.0f);
-
+    // Each source's settings are read only for the source that plays; the others are
+    // told they are off.
     op.isNoise = source == sourceNoise ? 1 : 0;
     if (source == sourceNoise)
+    {
+        float tilt = param (sourceSlot::tilt + k, 0.0f);
+        if (tiltMod != 0.0f)
+            tilt = std::clamp (tilt + 2.0f * tiltMod, -1.0f, 1.0f);
+
+        // Crunch: key tracking moves the hold rate with the key (one unit of crunch spans
+        // the 22050 to 100 Hz range).
+        float crunch = withUnitMod (param (sourceSlot::crunch + k, 0.0f), mod[sourceDest::crunch + k]);
+        const float crunchKey = keyTrack.amounts[(size_t) (4 + k)];
+        if (crunchKey != 0.0f && crunch > 0.0f)
+            crunch = std::clamp (crunch - keyTrackSemitones (crunchKey) / (12.0f * std::log2 (220.5f)), 0.000001f, 1.0f);
         op.noise.setup (nearestChoice (param (sourceSlot::ncolour + k, 0.0f)), crunch, tilt, f, op.sampleRate,
                         refilter ? n : 0);
+    }
 
-    const float pickMod = mod[sourceDest::ppick + k], stretchMod = mod[sourceDest::pstretch + k];
-    const float decay = applyModSkewed (param (sourceSlot::pdecay + k, 1.5f), mod[sourceDest::pdecay + k], { 0.05f, 20.0f, 1.5f });
-    const float bright = withUnitMod (param (sourceSlot::pbright + k, 0.5f), mod[sourceDest::pbright + k]);
-    const float pick = withUnitMod (param (sourceSlot::ppick + k, 0.25f), pickMod);
-    const float stretch = withUnitMod (param (sourceSlot::pstretch + k, 0.0f), stretchMod);
-    op.setupPluck (source == sourcePluck, nearestChoice (param (sourceSlot::pexcite + k, 0.0f)), decay, bright, pick,
-                   stretch, pickMod != 0.0f, stretchMod != 0.0f);
+    if (source == sourcePluck)
+    {
+        const float pickMod = mod[sourceDest::ppick + k], stretchMod = mod[sourceDest::pstretch + k];
+        const float decay = applyModSkewed (param (sourceSlot::pdecay + k, 1.5f), mod[sourceDest::pdecay + k], { 0.05f, 20.0f, 1.5f });
+        const float bright = withUnitMod (param (sourceSlot::pbright + k, 0.5f), mod[sourceDest::pbright + k]);
+        const float pick = withUnitMod (param (sourceSlot::ppick + k, 0.25f), pickMod);
+        const float stretch = withUnitMod (param (sourceSlot::pstretch + k, 0.0f), stretchMod);
+        op.setupPluck (true, nearestChoice (param (sourceSlot::pexcite + k, 0.0f)), decay, bright, pick, stretch,
+                       pickMod != 0.0f, stretchMod != 0.0f);
+    }
+    else
+        op.setupPluck (false, 0, 1.5f, 0.5f, 0.25f, 0.0f, false, false);
 
-    const float vowel = 4.0f * mod[sourceDest::vowel + k] + param (sourceSlot::vowel + k, 0.0f);
-    float shift = param (sourceSlot::fshift + k, 0.0f);
-    if (mod[sourceDest::fshift + k] != 0.0f)
-        shift = std::clamp (shift + 24.0f * mod[sourceDest::fshift + k], -12.0f, 12.0f);
-    const float shiftKey = keyTrack.amounts[(size_t) (8 + k)];
-    if (shiftKey != 0.0f)
-        shift += keyTrackSemitones (shiftKey);
-    const float resonance = withUnitMod (param (sourceSlot::fres + k, 1.0f / 3.0f), mod[sourceDest::fres + k]);
-    const float breath = withUnitMod (param (sourceSlot::breath + k, 0.0f), mod[sourceDest::breath + k]);
-    op.setupFormant (source == sourceFormant, vowel, shift, resonance, breath, n);
+    if (source == sourceFormant)
+    {
+        const float vowel = 4.0f * mod[sourceDest::vowel + k] + param (sourceSlot::vowel + k, 0.0f);
+        float shift = param (sourceSlot::fshift + k, 0.0f);
+        if (mod[sourceDest::fshift + k] != 0.0f)
+            shift = std::clamp (shift + 24.0f * mod[sourceDest::fshift + k], -12.0f, 12.0f);
+        const float shiftKey = keyTrack.amounts[(size_t) (8 + k)];
+        if (shiftKey != 0.0f)
+            shift += keyTrackSemitones (shiftKey);
+        const float resonance = withUnitMod (param (sourceSlot::fres + k, 1.0f / 3.0f), mod[sourceDest::fres + k]);
+        const float breath = withUnitMod (param (sourceSlot::breath + k, 0.0f), mod[sourceDest::breath + k]);
+        op.setupFormant (true, vowel, shift, resonance, breath, n);
+    }
+    else
+        op.setupFormant (false, 0.0f, 0.0f, 1.0f / 3.0f, 0.0f, n);
 }
 
 void PALIXVoice::preparePluckMemory()
