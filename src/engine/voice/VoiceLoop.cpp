@@ -270,8 +270,22 @@ struct PALIXVoice::LaneGroup
         numGenerated = 0;
         anyPitchRamp = anyAmpRamp = false;
 
+        for (int v = 0; v < n; ++v)
+            anyPitchRamp = anyPitchRamp || group[v]->loop.anyPitchRamp;
+
         for (int k = 0; k < 4; ++k)
         {
+            // An operator no voice of the group renders: the loop leaves its row alone
+            // and store() writes nothing back from it, so its vectors are only zeroed.
+            bool anyNeeds = false;
+            for (int v = 0; v < n; ++v)
+                anyNeeds = anyNeeds || group[v]->loop.needed[k];
+            if (! anyNeeds)
+            {
+                clearRow (k);
+                continue;
+            }
+
             alignas (16) float ph[4] {}, in[4] {}, prev[4] {}, lv[4] {}, ol[4] {}, pl[4] {}, pr[4] {}, wd[4] { 1, 1, 1, 1 },
                 ac[4] {};
             bool need[4] {}, own[4] {}, nar[4] {}, ramp[4] {};
@@ -381,6 +395,12 @@ struct PALIXVoice::LaneGroup
         {
             for (int c = 0; c < 4; ++c)
             {
+                if (! used[m])
+                {
+                    coef[m][c] = fm[m][c] = fm0[m][c] = fmD[m][c] = _mm_setzero_ps();
+                    fmMoves[m][c] = coefMoves[m][c] = false;
+                    continue;
+                }
                 alignas (16) float cf[4] {}, f[4] {}, f0[4] {}, fD[4] {};
                 for (int v = 0; v < n; ++v)
                 {
@@ -398,6 +418,20 @@ struct PALIXVoice::LaneGroup
                 coefMoves[m][c] = fmMoves[m][c] || levelMoves[m];
             }
         }
+    }
+
+    void clearRow (int k) noexcept
+    {
+        const __m128 zero = _mm_setzero_ps();
+        used[k] = rowRamp[k] = attackRunning[k] = unisonRow[k] = false;
+        allNeeded[k] = anyNarrow[k] = false;
+        levelMoves[k] = outMoves[k] = panLMoves[k] = panRMoves[k] = false;
+        for (int v = 0; v < 4; ++v)
+            mip[k][v] = silentLevel;
+        phase[k] = inc[k] = previous[k] = lastWrap[k] = needed[k] = table[k] = zero;
+        level[k] = outLevel[k] = panL[k] = panR[k] = narrow[k] = attackCount[k] = rampMask[k] = zero;
+        width[k] = _mm_set1_ps (1.0f);
+        level0[k] = levelD[k] = out0[k] = outD[k] = panL0[k] = panLD[k] = panR0[k] = panRD[k] = zero;
     }
 
     // Some lane holds a change other than +0 or -0 (NaN included).
@@ -969,6 +1003,13 @@ struct PALIXVoice::LaneGroup
     {
         for (int k = 0; k < 4; ++k)
         {
+            if (! used[k])
+            {
+                // No voice renders it: its ramp stays at 0, nothing else moved.
+                for (int v = 0; v < count; ++v)
+                    voices[v]->attackRamp[k] = 0;
+                continue;
+            }
             alignas (16) float ph[4], in[4], o[4], wr[4], ac[4], lv[4], ol[4], pl[4], pr[4];
             _mm_store_ps (ph, phase[k]);
             _mm_store_ps (in, inc[k]);
@@ -1016,7 +1057,7 @@ struct PALIXVoice::LaneGroup
             }
         }
         for (int m = 0; m < 4; ++m)
-            for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < 4 && used[m]; ++c)
             {
                 alignas (16) float cf[4], f[4];
                 _mm_store_ps (cf, coef[m][c]);
