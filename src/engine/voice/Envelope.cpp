@@ -221,6 +221,26 @@ void Envelope::render (float* out, int stride, int n) noexcept
     }
 }
 
+bool Envelope::straightRun (float& from, float& by, bool& releasing) noexcept
+{
+    if (stage != stageAttack && stage != stageDecay && stage != stageRelease)
+        return false;
+    const bool straight = stage == stageAttack  ? std::abs (acurve) < 0.0001f
+                          : stage == stageDecay ? std::abs (dcurve) < 0.0001f
+                                                : linearRelease != 0 || std::abs (rcurve) < 0.0001f;
+    if (! straight)
+        return false;
+    if (stepValid == 0)
+    {
+        step = 1.0f / std::max (1.0f, sampleRate * segmentTime);
+        stepValid = 1;
+    }
+    releasing = stage == stageRelease;
+    from = stage == stageAttack ? start : stage == stageDecay ? 1.0f : start;
+    by = stage == stageAttack ? 1.0f - start : stage == stageDecay ? sustain - 1.0f : 0.0f;
+    return true;
+}
+
 void Envelope::skip (int n) noexcept
 {
     while (n > 0)

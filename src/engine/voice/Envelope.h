@@ -71,6 +71,18 @@ struct Envelope
     // one stepped sample by sample agree exactly.
     void skip (int n) noexcept;
 
+    // For stepping several envelopes side by side: true in an attack, decay or release
+    // whose curve is straight, where render() gives from + by * pos (attack, decay) or
+    // from * (1 - pos) (release, `releasing`) after each step of `step`. The step is
+    // worked out here when it is not valid yet, as render() would.
+    bool straightRun (float& from, float& by, bool& releasing) noexcept;
+    // The state render() leaves after straight steps that reached position p < 1.
+    void moveTo (float p) noexcept
+    {
+        pos = p;
+        levelFromPosition();
+    }
+
     // Restarts the attack from the current level.
     void startAttack() noexcept;
     // Restarts the attack from 0.

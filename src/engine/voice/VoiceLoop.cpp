@@ -1094,25 +1094,80 @@ struct PALIXVoice::LaneGroup
             envLevel[k] = _mm_load_ps (held);
         }
         for (int k = 0; k < 4; ++k)
-            for (int v = 0; v < 4 && ! envFlat[k]; ++v)
+        {
+            if (envFlat[k])
+                continue;
+            if (count == 4 && length > 0)
+                stepStraightTogether (k, length);
+            else
+                stepEach (k, length, 0);
+        }
+    }
+
+    // ENV1 of operator k of four voices that all render it: while all four run a
+    // straight segment, their steps go side by side as the lanes of one vector (each
+    // lane the same float operations as render()); from the first sample where one
+    // would leave its segment, each envelope renders the rest on its own.
+    void stepStraightTogether (int k, int length) noexcept
+    {
+        alignas (16) float p[4], s[4], a[4], b[4];
+        bool release[4] {};
+        for (int v = 0; v < 4; ++v)
+        {
+            auto& e = voices[v]->env[k];
+            if (! voices[v]->loop.needed[k] || ! e.straightRun (a[v], b[v], release[v]))
             {
-                if (v >= count)
-                {
-                    for (int j = 0; j < length; ++j)
-                        scratch->env[k][j][v] = 0.0f;
-                    continue;
-                }
-                auto& voice = *voices[v];
-                auto& e = voice.env[k];
-                if (voice.loop.needed[k])
-                    e.render (&scratch->env[k][0][v], 4, length);
-                else
-                {
-                    e.skip (length);
-                    for (int j = 0; j < length; ++j)
-                        scratch->env[k][j][v] = 0.0f;
-                }
+                stepEach (k, length, 0);
+                return;
             }
+            p[v] = e.pos;
+            s[v] = e.step;
+        }
+        const __m128 one = _mm_set1_ps (1.0f), from = _mm_load_ps (a), by = _mm_load_ps (b), steps = _mm_load_ps (s),
+                     releasing = maskOf (release);
+        __m128 pos = _mm_load_ps (p);
+        int j = 0;
+        for (; j < length; ++j)
+        {
+            const __m128 next = _mm_add_ps (pos, steps);
+            if (_mm_movemask_ps (_mm_cmplt_ps (next, one)) != 15)
+                break;
+            const __m128 value = select (releasing, _mm_mul_ps (from, _mm_sub_ps (one, next)), _mm_add_ps (from, _mm_mul_ps (by, next)));
+            storeValues (scratch->env[k][j], value);
+            pos = next;
+        }
+        if (j > 0)
+        {
+            _mm_store_ps (p, pos);
+            for (int v = 0; v < 4; ++v)
+                voices[v]->env[k].moveTo (p[v]);
+        }
+        if (j < length)
+            stepEach (k, length - j, j);
+    }
+
+    // ENV1 of operator k, voice by voice, for samples [first, first + length) of the chunk.
+    void stepEach (int k, int length, int first) noexcept
+    {
+        for (int v = 0; v < 4; ++v)
+        {
+            if (v >= count)
+            {
+                for (int j = first; j < first + length; ++j)
+                    scratch->env[k][j][v] = 0.0f;
+                continue;
+            }
+            auto& voice = *voices[v];
+            auto& e = voice.env[k];
+            if (voice.loop.needed[k])
+                e.render (&scratch->env[k][first][v], 4, length);
+            else
+            {
+                e.skip (length);
+                for (int j = first; j < first + length; ++j)
+                    scratch->env[k][j][v] = 0.0f;
+            }
+        }
     }
 
     // Rows [first, first + length) of the chunk at `chunkOffset` onto the buses in voice

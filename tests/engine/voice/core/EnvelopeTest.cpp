@@ -306,3 +306,50 @@ TEST (Envelope, RenderInOddPiecesMatchesTheSteps)
             EXPECT_EQ (rendered.level, stepped.level);
         }
 }
+
+// Straight steps taken outside the envelope from straightRun(), then moveTo(): the same
+// levels as next() and the same state, in an attack from a level, a decay and a release;
+// a curved segment is not a straight run.
+TEST (Envelope, StraightRunStepsAsTheEnvelopeDoes)
+{
+    for (const int stage : { 1, 2, 4 })
+    {
+        SCOPED_TRACE (stage);
+        auto stepped = makeEnvelope (48000.0f, 0.0031f, 0.0047f, 0.3f, 0.0029f);
+        stepped.level = 0.2f;
+        stepped.startAttack();
+        for (int i = 0; stepped.stage != stage && i < 2000; ++i)
+        {
+            stepped.next();
+            if (stage == Envelope::stageRelease && stepped.stage == Envelope::stageDecay)
+                stepped.noteOff();
+        }
+        ASSERT_EQ (stepped.stage, stage);
+        auto outside = stepped;
+        float from = 0.0f, by = 0.0f;
+        bool releasing = false;
+        ASSERT_TRUE (outside.straightRun (from, by, releasing));
+        EXPECT_EQ (releasing, stage == Envelope::stageRelease);
+        float p = outside.pos;
+        int steps = 0;
+        for (; steps < 5000; ++steps)
+        {
+            const float next = p + outside.step;
+            if (! (next < 1.0f))
+                break;
+            p = next;
+            ASSERT_EQ (releasing ? from * (1.0f - p) : from + by * p, stepped.next()) << steps;
+        }
+        ASSERT_GT (steps, 50);
+        outside.moveTo (p);
+        EXPECT_EQ (outside.level, stepped.level);
+        EXPECT_EQ (outside.pos, stepped.pos);
+        EXPECT_EQ (outside.next(), stepped.next()); // and on into the next segment alike
+        EXPECT_EQ (outside.stage, stepped.stage);
+    }
+    auto curved = makeEnvelope (48000.0f, 0.01f, 0.1f, 0.5f, 0.1f, 0.5f);
+    curved.startAttackFromZero();
+    float from = 0.0f, by = 0.0f;
+    bool releasing = false;
+    EXPECT_FALSE (curved.straightRun (from, by, releasing));
+}
