@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/ModDropSlider.h"
 #include "ui/base/TipRegions.h"
@@ -22,7 +23,7 @@ class PALIXAudioProcessor;
 // Message thread only.
 namespace varn
 {
-class HeaderBar : public juce::Component, public ChromeLayer, public tips::Regions, private juce::Timer
+class HeaderBar : public juce::Component, public ChromeLayer, public tips::Regions, private varn::EditorTimer
 {
 public:
     // One preset of the list: a ".varn" file of the patches folder with what the box shows

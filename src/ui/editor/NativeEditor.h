@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/EditorTimer.h"
 #include "processor/ModelStore.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/FeedbackLayer.h"
@@ -40,7 +41,7 @@ class NativeEditor : public juce::AudioProcessorEditor,
                      public juce::DragAndDropContainer,
                      public juce::FileDragAndDropTarget,
                      public ModAssignHost,
-                     public juce::Timer,
+                     public varn::EditorTimer,
                      public juce::ChangeListener
 {
 public:

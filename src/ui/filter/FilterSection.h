@@ -9,6 +9,7 @@
 // listening to parameters the section polls every 41 ms and repaints only the children whose
 // inputs changed. Message thread only.
 
+#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/ModAssignStore.h"
@@ -62,7 +63,7 @@ bool convertFilterKeyToNoteMod (PALIXAudioProcessor& processor, int n);
 
 class FilterSection : public juce::Component,
                       public ChromeLayer,
-                      public juce::Timer,
+                      public varn::EditorTimer,
                       public juce::ChangeListener,
                       public ModStoreClient
 {
@@ -307,7 +308,7 @@ public:
         void visitRegions (const Visitor& visit) override;
     };
 
-    class SpecTimer : public juce::Timer
+    class SpecTimer : public varn::EditorTimer
     {
     public:
         std::function<void()> callback;

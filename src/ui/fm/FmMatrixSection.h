@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/EditorTimer.h"
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/LookAndFeel.h"
@@ -39,7 +40,7 @@ class FmMatrixSection : public juce::Component,
                         public juce::DragAndDropTarget,
                         public juce::ChangeListener,
                         public ModStoreClient,
-                        public juce::Timer
+                        public varn::EditorTimer
 {
 public:
     // ---- the pieces of the matrix -------------------------------------------------------------
@@ -211,7 +212,7 @@ private:
         void mouseDown (const juce::MouseEvent&) override;
         FmMatrixSection& panel;
     };
-    struct ScopeTimer : juce::Timer
+    struct ScopeTimer : varn::EditorTimer
     {
         explicit ScopeTimer (FmMatrixSection& p) : panel (p) {}
         void timerCallback() override { panel.pollOpScopes(); }

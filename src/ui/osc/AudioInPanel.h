@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/EditorTimer.h"
 #include "ui/osc/SourcePanel.h"
 
 // The source panel of an operator that plays AUDIO IN (the sidechain input): whether the host
@@ -12,7 +13,7 @@ namespace varn
 juce::String inGainValueText (double x);
 juce::String followValueText (double x);
 
-class AudioInPanel : public juce::Component, public tips::Regions, public juce::Timer
+class AudioInPanel : public juce::Component, public tips::Regions, public varn::EditorTimer
 {
 public:
     static constexpr int liveMask = 0xC;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/EditorTimer.h"
 #include "engine/voice/SampleStore.h"
 #include "ui/osc/SourcePanel.h"
 
@@ -31,7 +32,7 @@ class SamplePanel : public juce::Component,
                     public juce::FileDragAndDropTarget,
                     public juce::DragAndDropTarget,
                     public juce::ChangeListener,
-                    public juce::Timer
+                    public varn::EditorTimer
 {
 public:
     enum Handle

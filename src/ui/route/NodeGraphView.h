@@ -11,6 +11,7 @@
 // thread: on the message thread it triggers the asynchronous update, elsewhere (host
 // automation on the audio thread) it does nothing and the timer's poll catches the change.
 
+#include "ui/base/EditorTimer.h"
 #include "ui/base/TipRegions.h"
 #include "ui/route/NodeGraphLayout.h"
 #include "ui/route/RouteWiring.h"
@@ -28,7 +29,7 @@ juce::String fmLinkParameterId (int modulator, int carrier);
 
 class NodeGraphView : public juce::Component,
                       public tips::Regions,
-                      public juce::Timer,
+                      public varn::EditorTimer,
                       public juce::AudioProcessorParameter::Listener,
                       public juce::AsyncUpdater
 {
