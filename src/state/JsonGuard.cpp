@@ -239,6 +239,17 @@ private:
 };
 } // namespace
 
+juce::String describe (Problem problem)
+{
+    switch (problem)
+    {
+        case Problem::none:      return {};
+        case Problem::tooDeep:   return "JSON nests too deeply";
+        case Problem::malformed: break;
+    }
+    return "not JSON";
+}
+
 Problem scan (const char* utf8, size_t length, int maxDepth)
 {
     if (utf8 == nullptr || ! isStrictUtf8 (utf8, length))

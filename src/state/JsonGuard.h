@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// The gate every JSON text from outside passes before the framework's parser sees it (patch
-// files, the library listing, user files).
+// The one gate every JSON text from outside passes before the framework's parser sees it (patch
+// files, the library listing, user libraries and waves): parse() below is the only caller of
+// that parser.
 //
 // The framework's parser is recursive, reads a number's first character without looking at it
 // (so "-]" is a number to it and a bracket to a simple scan) and accumulates integer digits in
@@ -26,6 +27,9 @@ enum class Problem
     tooDeep,     // more than maxDepth nested objects and arrays
     malformed    // anything else outside the accepted form
 };
+
+// The problem as a reader reports it: "JSON nests too deeply", "not JSON"; empty for none.
+juce::String describe (Problem problem);
 
 // Scans UTF-8 text (no 0 byte inside) against the form.
 Problem scan (const char* utf8, size_t length, int maxDepth);

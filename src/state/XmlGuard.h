@@ -5,7 +5,8 @@
 #include <memory>
 
 // The one gate every XML document from outside passes before the framework's parser sees it
-// (state chunks, older patch files, imported presets).
+// (state chunks, older patch files, imported presets): parse() below is the only caller of that
+// parser.
 //
 // The framework's parser is recursive, carries on over many faults, and skips some constructs
 // in ways a simple scan does not follow (a processing instruction inside an element makes it

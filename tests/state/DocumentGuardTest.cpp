@@ -231,5 +231,9 @@ TEST (JsonGuard, AcceptsStrictJson)
     EXPECT_EQ (parsed["e"].toString(), juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80")));
     EXPECT_EQ ((double) parsed["n"][1], 2.5);
     EXPECT_TRUE (jsonguard::parse ("[[[]]]", 2).isVoid());
+
+    EXPECT_EQ (jsonguard::describe (jsonguard::Problem::tooDeep), "JSON nests too deeply");
+    EXPECT_EQ (jsonguard::describe (jsonguard::Problem::malformed), "not JSON");
+    EXPECT_EQ (jsonguard::describe (jsonguard::Problem::none), "");
 }
 } // namespace
