@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/ModDropSlider.h"
 #include "ui/base/TipRegions.h"
@@ -23,7 +22,7 @@ class PALIXAudioProcessor;
 // Message thread only.
 namespace varn
 {
-class HeaderBar : public juce::Component, public ChromeLayer, public tips::Regions, private varn::EditorTimer
+class HeaderBar : public juce::Component, public ChromeLayer, public tips::Regions, private juce::Timer
 {
 public:
     // One preset of the list: a ".varn" file of the patches folder with what the box shows

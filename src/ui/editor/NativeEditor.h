@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/base/EditorTimer.h"
 #include "processor/ModelStore.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/FeedbackLayer.h"
@@ -41,7 +40,7 @@ class NativeEditor : public juce::AudioProcessorEditor,
                      public juce::DragAndDropContainer,
                      public juce::FileDragAndDropTarget,
                      public ModAssignHost,
-                     public varn::EditorTimer,
+                     public juce::Timer,
                      public juce::ChangeListener
 {
 public:

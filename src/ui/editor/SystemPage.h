@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/KnobCell.h"
 #include "ui/editor/DiagChip.h"
@@ -24,7 +23,7 @@ class PALIXAudioProcessor;
 // saved with the host project. Every change applies at once. Message thread only.
 namespace varn
 {
-class SystemPage : public juce::Component, public juce::Slider::Listener, private varn::EditorTimer
+class SystemPage : public juce::Component, public juce::Slider::Listener, private juce::Timer
 {
 public:
     // A key-cap chip with a text and, when it opens a menu, a drop-down marker.

@@ -9,7 +9,6 @@
 // listening to parameters the section polls every 41 ms and repaints only the children whose
 // inputs changed. Message thread only.
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/ModAssignStore.h"
@@ -63,7 +62,7 @@ bool convertFilterKeyToNoteMod (PALIXAudioProcessor& processor, int n);
 
 class FilterSection : public juce::Component,
                       public ChromeLayer,
-                      public varn::EditorTimer,
+                      public juce::Timer,
                       public juce::ChangeListener,
                       public ModStoreClient
 {
@@ -308,7 +307,7 @@ public:
         void visitRegions (const Visitor& visit) override;
     };
 
-    class SpecTimer : public varn::EditorTimer
+    class SpecTimer : public juce::Timer
     {
     public:
         std::function<void()> callback;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/LookAndFeel.h"
@@ -40,7 +39,7 @@ class FmMatrixSection : public juce::Component,
                         public juce::DragAndDropTarget,
                         public juce::ChangeListener,
                         public ModStoreClient,
-                        public varn::EditorTimer
+                        public juce::Timer
 {
 public:
     // ---- the pieces of the matrix -------------------------------------------------------------
@@ -212,7 +211,7 @@ private:
         void mouseDown (const juce::MouseEvent&) override;
         FmMatrixSection& panel;
     };
-    struct ScopeTimer : varn::EditorTimer
+    struct ScopeTimer : juce::Timer
     {
         explicit ScopeTimer (FmMatrixSection& p) : panel (p) {}
         void timerCallback() override { panel.pollOpScopes(); }

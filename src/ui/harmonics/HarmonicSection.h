@@ -13,7 +13,6 @@
 // mouse draws), and endWaveEdit records the whole change as one undo step. Nothing here waits
 // for the audio thread: a hand-over that finds the table buffers resting is published by the
 // processor's own tick. Message thread only.
-#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/DragBox.h"
 #include "ui/base/KnobCell.h"
@@ -84,7 +83,7 @@ class HarmonicSection : public juce::Component,
                         public tips::Regions,
                         public juce::DragAndDropTarget,
                         public juce::FileDragAndDropTarget,
-                        public varn::EditorTimer,
+                        public juce::Timer,
                         public juce::ChangeListener,
                         public ModStoreClient
 {

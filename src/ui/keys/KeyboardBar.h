@@ -8,7 +8,6 @@
 // keys of every sounding voice. Presses on the keys go to the processor's UI MIDI queue.
 // Everything here runs on the message thread.
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/LookAndFeel.h"
@@ -35,7 +34,7 @@ class KeyboardBar : public juce::Component,
                     public ChromeLayer,
                     public tips::Regions,
                     public juce::MidiKeyboardState::Listener,
-                    private varn::EditorTimer
+                    private juce::Timer
 {
 public:
     // ---- the keys ---------------------------------------------------------------------------

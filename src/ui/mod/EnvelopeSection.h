@@ -8,7 +8,6 @@
 // four operator envelopes can be linked, so that an edit of one applies to all four. The
 // time axis is a view that zooms and scrolls without changing the sound. Message thread only.
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/TipRegions.h"
@@ -25,7 +24,7 @@ class PALIXAudioProcessor;
 
 namespace varn
 {
-class EnvelopeSection : public juce::Component, public ChromeLayer, public tips::Regions, public varn::EditorTimer
+class EnvelopeSection : public juce::Component, public ChromeLayer, public tips::Regions, public juce::Timer
 {
 public:
     // LINK OSC AMPS.

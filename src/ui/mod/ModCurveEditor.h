@@ -8,7 +8,6 @@
 // painted live. For MOD 1..4 the SHAPE / RANDOM switch sits in the top-left corner. Message
 // thread only.
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/DragBox.h"
 #include "ui/base/TipRegions.h"
@@ -29,7 +28,7 @@ namespace varn
 void paintChipPair (juce::Graphics& g, juce::Rectangle<float> a, juce::Rectangle<float> b, const juce::String& textA,
                     const juce::String& textB, int selected);
 
-class ModCurveEditor : public juce::Component, public ChromeLayer, public tips::Regions, public varn::EditorTimer
+class ModCurveEditor : public juce::Component, public ChromeLayer, public tips::Regions, public juce::Timer
 {
 public:
     struct Point

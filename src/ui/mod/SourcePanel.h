@@ -6,7 +6,6 @@
 // the last one). Its rail of knobs and segmented selectors, bound to the "src." parameters,
 // is a child of the modulation section, placed in its left column. Message thread only.
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/TipRegions.h"
@@ -28,7 +27,7 @@ class SourcePanel : public juce::Component,
                     public tips::Regions,
                     public juce::AudioProcessorParameter::Listener,
                     public juce::AsyncUpdater,
-                    public varn::EditorTimer
+                    public juce::Timer
 {
 public:
     // A segmented selector of a choice parameter; a click on another segment sets it as one

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/base/EditorTimer.h"
 #include "ui/osc/SourcePanel.h"
 
 // The source panel of an operator that plays AUDIO IN (the sidechain input): whether the host
@@ -13,7 +12,7 @@ namespace varn
 juce::String inGainValueText (double x);
 juce::String followValueText (double x);
 
-class AudioInPanel : public juce::Component, public tips::Regions, public varn::EditorTimer
+class AudioInPanel : public juce::Component, public tips::Regions, public juce::Timer
 {
 public:
     static constexpr int liveMask = 0xC;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/base/EditorTimer.h"
 #include "engine/voice/SampleStore.h"
 #include "ui/osc/SourcePanel.h"
 
@@ -32,7 +31,7 @@ class SamplePanel : public juce::Component,
                     public juce::FileDragAndDropTarget,
                     public juce::DragAndDropTarget,
                     public juce::ChangeListener,
-                    public varn::EditorTimer
+                    public juce::Timer
 {
 public:
     enum Handle

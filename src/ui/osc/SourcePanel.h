@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/SourceIcons.h"
 #include "ui/base/TipRegions.h"
@@ -37,7 +36,7 @@ float readLiveModEntry (const PALIXAudioProcessor& processor, int osc, int k) no
 // Feeds a panel the live modulation of its operator while the panel is showing: every 33 ms
 // it compares the entries of its mask with the values it last passed on and calls back with
 // the bits of those that moved by more than the threshold.
-class ModVisPoll : public varn::EditorTimer
+class ModVisPoll : public juce::Timer
 {
 public:
     static constexpr float threshold = 0.0015f;

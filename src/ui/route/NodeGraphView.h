@@ -11,7 +11,6 @@
 // thread: on the message thread it triggers the asynchronous update, elsewhere (host
 // automation on the audio thread) it does nothing and the timer's poll catches the change.
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/TipRegions.h"
 #include "ui/route/NodeGraphLayout.h"
 #include "ui/route/RouteWiring.h"
@@ -29,7 +28,7 @@ juce::String fmLinkParameterId (int modulator, int carrier);
 
 class NodeGraphView : public juce::Component,
                       public tips::Regions,
-                      public varn::EditorTimer,
+                      public juce::Timer,
                       public juce::AudioProcessorParameter::Listener,
                       public juce::AsyncUpdater
 {

@@ -8,7 +8,6 @@
 // keys and, while visible, keeps the FILTERS keys and the chain strip current on a 250 ms
 // tick. Message thread only.
 
-#include "ui/base/EditorTimer.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/keys/MidiChainPanel.h"
@@ -23,7 +22,7 @@
 
 namespace varn
 {
-class RoutePage : public juce::Component, public ChromeLayer, public varn::EditorTimer
+class RoutePage : public juce::Component, public ChromeLayer, public juce::Timer
 {
 public:
     // A key cap with an embossed caption, painted as the chain strip's keys are.
