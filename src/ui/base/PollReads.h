@@ -5,24 +5,11 @@
 
 #include "processor/PluginProcessor.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <array>
 #include <cstddef>
 
 namespace varn
 {
-// Visible itself and through every parent. Unlike juce::Component::isShowing this does not ask
-// the window system whether the window is minimised, which on X11 is a round trip to the
-// server on each call.
-inline bool visibleWithAncestors (const juce::Component& c)
-{
-    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-        if (! p->isVisible())
-            return false;
-    return true;
-}
-
 // The live modulation offsets of destination indices (palix::modDestinationOf), taken from one
 // consistent copy of the processor's published table: 0 for an index that is no destination
 // (below 0) and for all of them when no copy could be taken.

@@ -10,6 +10,7 @@
 #include "ui/base/ModRing.h"
 #include "ui/base/Palette.h"
 #include "ui/base/PollReads.h"
+#include "ui/base/Showing.h"
 #include "ui/base/Plates.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -249,7 +250,7 @@ int FmMatrixEz::computeLivePercent (int op, const CardState& s) const
 
 void FmMatrixEz::pollLiveModulation()
 {
-    if (! visibleWithAncestors (*this) || ! active)
+    if (! visibleWithParents (*this) || ! active)
         return;
     if (processor.ezCurrentAlgorithm.load() != displayedAlgorithm && controller.gestureOperator() < 0)
     {

@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/ParameterMenu.h"
 #include "ui/base/PollReads.h"
+#include "ui/base/Showing.h"
 
 namespace varn
 {
@@ -475,7 +476,7 @@ void FmMatrixSection::pollLiveModulation()
 
 void FmMatrixSection::pollOpScopes()
 {
-    const bool showing = ! ezMode && visibleWithAncestors (*this);
+    const bool showing = ! ezMode && visibleWithParents (*this);
     if (showing != scopeActive)
     {
         scopeActive = showing;

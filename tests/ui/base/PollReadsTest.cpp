@@ -1,32 +1,11 @@
-// The polls' shared reads: visibility through the parents without asking the window system, and
-// live modulation offsets of many destinations from one copy of the published table.
+// The polls' shared read of live modulation: the offsets of many destinations from one copy of
+// the published table.
 #include "ui/base/PollReads.h"
 
 #include "support/Harness.h"
 
 #include <gtest/gtest.h>
 
-
-TEST (PollReads, VisibleWithAncestorsLooksAtEveryParent)
-{
-    juce::Component outer, middle, inner;
-    outer.addAndMakeVisible (middle);
-    middle.addAndMakeVisible (inner);
-    outer.setVisible (true);
-    // No window: visible all the way up counts (isShowing would say no).
-    EXPECT_TRUE (varn::visibleWithAncestors (inner));
-    EXPECT_FALSE (inner.isShowing());
-
-    middle.setVisible (false);
-    EXPECT_FALSE (varn::visibleWithAncestors (inner));
-    EXPECT_TRUE (varn::visibleWithAncestors (outer));
-    middle.setVisible (true);
-    outer.setVisible (false);
-    EXPECT_FALSE (varn::visibleWithAncestors (inner));
-    inner.setVisible (false);
-    outer.setVisible (true);
-    EXPECT_FALSE (varn::visibleWithAncestors (inner));
-}
 
 TEST (PollReads, LiveOffsetsComeFromOnePublishedTable)
 {
