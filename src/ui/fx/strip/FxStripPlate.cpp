@@ -96,9 +96,11 @@ void FxSlotStrip::applyFaceplateLook()
     if (t >= 1)
     {
         const auto a = look.accent.withAlpha ((juce::uint8) 255);
-        if (visual.accent != a)
+        if (! visual.accentColoursSet || visual.accent != a)
         {
+            visual.accentColoursSet = true;
             visual.accent = a;
+            visual.textColour = legibleOnTintedBed (a);
             const float hue = a.getHue() * 360.0f;
             visual.accent2 = a.getSaturation() > 0.12f && hue >= 15.0f && hue <= 70.0f ? juce::Colour (0xff63c6ff)
                                                                                          : juce::Colour (0xffffb400);

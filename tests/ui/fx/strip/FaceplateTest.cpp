@@ -3,6 +3,8 @@
 #include "../PageFixture.h"
 
 #include "support/Gallery.h"
+#include "ui/base/Palette.h"
+#include "ui/base/TextPaint.h"
 #include "ui/fx/strip/Faceplates.h"
 
 #include <cstring>
@@ -237,4 +239,38 @@ TEST_F (PageFixture, PlateLookFromFaceplatesAndItsCache)
             differing += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) > 12 ? 1 : 0;
         }
     EXPECT_LT (differing, direct.getWidth() * direct.getHeight() / 200);
+}
+
+TEST_F (PageFixture, LiveVisualTakesTheAccentItsTextColourAndHighlight)
+{
+    // A blue, a yellow and a red unit: the text colour is the accent made readable on the
+    // bed it tints; orange-to-yellow accents get the light-blue highlight, the rest amber.
+    const int types[] { fxt::delay, fxt::dynamics, fxt::distortion };
+    for (int s = 0; s < 3; ++s)
+        setType (*proc, s, types[s]);
+    setRaw (*proc, "fx.stackBound0", 3.0f);
+    setRaw (*proc, "fx.stackBound1", 3.0f);
+    refresh();
+
+    const juce::uint32 highlights[] { 0xffffb400, 0xff63c6ff, 0xffffb400 };
+    bool anyLifted = false;
+    for (int s = 0; s < 3; ++s)
+    {
+        auto& st = page->strip (s);
+        st.applyFaceplateLook();
+        const auto a = fxUnitBadge (types[s]).accent.withAlpha ((juce::uint8) 255);
+        const auto& v = st.visual;
+        EXPECT_EQ (v.accent, a) << s;
+        EXPECT_EQ (v.textColour, legibleOnTintedBed (a)) << s;
+        EXPECT_EQ (v.accent2, juce::Colour (highlights[s])) << s;
+        anyLifted = anyLifted || v.textColour != a;
+    }
+    EXPECT_TRUE (anyLifted);
+
+    // A new type hands over the new colours.
+    setType (*proc, 0, fxt::chorus);
+    refresh();
+    auto& st = page->strip (0);
+    st.applyFaceplateLook();
+    EXPECT_EQ (st.visual.textColour, legibleOnTintedBed (fxUnitBadge (fxt::chorus).accent.withAlpha ((juce::uint8) 255)));
 }
