@@ -4,7 +4,9 @@
 #include "state/XmlGuard.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 using namespace palix;
 
@@ -235,5 +237,82 @@ TEST (JsonGuard, AcceptsStrictJson)
     EXPECT_EQ (jsonguard::describe (jsonguard::Problem::tooDeep), "JSON nests too deeply");
     EXPECT_EQ (jsonguard::describe (jsonguard::Problem::malformed), "not JSON");
     EXPECT_EQ (jsonguard::describe (jsonguard::Problem::none), "");
+}
+//==============================================================================
+// The text of a source file without its comments (string literals are left as they are).
+juce::String withoutComments (const juce::String& code)
+{
+    juce::String out;
+    auto p = code.getCharPointer();
+    bool inString = false;
+
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            out << juce::String::charToString (c);
+            ++p;
+            if (c == '\\' && ! p.isEmpty())
+                out << juce::String::charToString (p.getAndAdvance());
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+
+        if (c == '/' && p[1] == '/')
+        {
+            while (! p.isEmpty() && *p != '\n')
+                ++p;
+            continue;
+        }
+
+        if (c == '/' && p[1] == '*')
+        {
+            p += 2;
+            while (! p.isEmpty() && ! (*p == '*' && p[1] == '/'))
+                ++p;
+            if (! p.isEmpty())
+                p += 2;
+            continue;
+        }
+
+        inString = c == '"';
+        out << juce::String::charToString (c);
+        ++p;
+    }
+
+    return out;
+}
+
+// Text from outside reaches the framework's recursive JSON and XML parsers only through the two
+// guards: no other source file names a way into those parsers, so a new reader cannot skip them.
+TEST (DocumentGuard, OnlyTheGuardsReachTheParsers)
+{
+    const auto src = juce::File (VARN_TEST_SOURCE_DIR).getSiblingFile ("src");
+    ASSERT_TRUE (src.isDirectory());
+
+    const char* const waysIn[] = { "JSON::parse", "JSON::fromString", "XmlDocument", "parseXML", "getXmlFromBinary",
+                                   "PropertiesFile", "createFromImageFile", "createFromSVGFile" };
+    const juce::File gates[] = { src.getChildFile ("state/JsonGuard.cpp"), src.getChildFile ("state/XmlGuard.cpp") };
+    int files = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (src, true, "*.cpp;*.h", juce::File::findFiles))
+    {
+        const auto& file = entry.getFile();
+        ++files;
+
+        if (std::find (std::begin (gates), std::end (gates), file) != std::end (gates))
+            continue;
+
+        const auto code = withoutComments (file.loadFileAsString());
+
+        for (auto* way : waysIn)
+            EXPECT_FALSE (code.contains (way)) << file.getRelativePathFrom (src) << " reaches " << way
+                                               << " directly instead of through jsonguard::parse or xmlguard::parse";
+    }
+
+    EXPECT_GT (files, 100); // the source tree was found
 }
 } // namespace

@@ -375,7 +375,12 @@ void FxPage::visibilityChanged()
 
 void FxPage::reloadFaceplates()
 {
-    FaceplateStore::instance().rescan();
+    // The decoded-picture budget goes first to the units shown, in display order.
+    std::vector<FaceplateStore::ShownUnit> shown;
+    for (int s = 0; s < numSlots; ++s)
+        if (stackOfSlot[(size_t) s] >= 0 && strip (s).listedType() >= 1)
+            shown.push_back ({ faceplateUnitName (strip (s).listedType()), faceplateUnitsFor (strip (s).getHeight()) });
+    FaceplateStore::instance().rescan (shown);
     for (auto& s : strips)
         s->applyFaceplateLook();
 }

@@ -2,10 +2,19 @@
 // budget, the lookup order, rescans, and the strip's plate look and cache built from them.
 #include "PageFixture.h"
 
+#include "../../state/PatchesDirOverride.h"
 #include "support/Gallery.h"
+#include "support/PngBytes.h"
 #include "ui/fx/Faceplates.h"
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+
+#if JUCE_LINUX || JUCE_MAC
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 using namespace varn;
 using namespace varn::test;
@@ -36,6 +45,51 @@ struct Folder
         return f;
     }
 };
+
+double secondsOf (const std::function<void()>& fn)
+{
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+// A file that once brought the host down when it lay in the faceplates folder, and the reason
+// it is now refused with.
+struct BadFile
+{
+    const char* name;
+    std::function<bool (const juce::File&)> make; // false when the system cannot make it
+    const char* reason;
+};
+
+bool writeBytes (const juce::File& f, const juce::MemoryBlock& b) { return f.replaceWithData (b.getData(), b.getSize()); }
+
+std::vector<BadFile> badFiles()
+{
+    std::vector<BadFile> files = {
+        { "REVERB.png", [] (const juce::File& f) { return writeBytes (f, test::png::oddChunkTypeFile()); },
+          "damaged PNG data: [2F][08][00][00]: invalid chunk type" },
+        { "CHORUS.png", [] (const juce::File& f) { return writeBytes (f, test::png::unendingStreamFile()); },
+          "damaged PNG data: Not enough image data" },
+        // 50,000 levels in 50,000 bytes: never handed to the recursive parser.
+        { "PHASER.json", [] (const juce::File& f) { return f.replaceWithText (juce::String::repeatedString ("[", 50000)); },
+          "JSON nests too deeply" },
+        { "FLANGER.json", [] (const juce::File& f) { return f.replaceWithText ("{\"imageOpacity\": 1234567890123456789}"); },
+          "not JSON" },
+        { "GATE.json", [] (const juce::File& f) { return f.replaceWithText ("{\"tint\": \"#102030\",}"); }, "not JSON" },
+        { "LIMITER.json", [] (const juce::File& f) { return f.replaceWithText ("[{\"tint\": \"#102030\"}]"); },
+          "not a JSON object" },
+    };
+#if JUCE_LINUX || JUCE_MAC
+    const auto fifo = [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; };
+    const auto zeros = [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); };
+    files.push_back ({ "GATER.png", fifo, "not a regular file" });
+    files.push_back ({ "EQ.json", fifo, "not a regular file" });
+    files.push_back ({ "FILTER.png", zeros, "not a regular file" });
+    files.push_back ({ "DEGRADE.json", zeros, "not a regular file" });
+#endif
+    return files;
+}
 
 struct StoreReset
 {
@@ -237,4 +291,146 @@ TEST_F (PageFixture, PlateLookFromFaceplatesAndItsCache)
             differing += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) > 12 ? 1 : 0;
         }
     EXPECT_LT (differing, direct.getWidth() * direct.getHeight() / 200);
+}
+
+TEST (Faceplates, BadFilesAreRefusedWithTheirReasonsWhileGoodFilesLoad)
+{
+    const auto bad = badFiles();
+    const auto check = [] (Folder& f, std::vector<const BadFile*> present)
+    {
+        FaceplateStore store;
+        f.png ("DELAY.png", 12, 7);
+        f.text ("DELAY.json", "{\"tint\": \"#102030\"}");
+        for (auto* b : present)
+            ASSERT_TRUE (b->make (f.dir.getChildFile (b->name))) << b->name;
+
+        EXPECT_LT (secondsOf ([&] { store.rescanFolder (f.dir); }), 1.0);
+        for (auto* b : present)
+        {
+            const auto it = store.entries().find (juce::String (b->name).toUpperCase());
+            ASSERT_NE (it, store.entries().end()) << b->name;
+            EXPECT_EQ (it->second.skipped, b->reason) << b->name;
+            EXPECT_FALSE (it->second.image.isValid()) << b->name;
+            EXPECT_FALSE (it->second.hasStyle) << b->name;
+        }
+        const auto delay = store.lookFor ("DELAY", 0);
+        EXPECT_EQ (delay.image.getWidth(), 12);
+        EXPECT_EQ (delay.tint.colour, juce::Colour (0xff102030));
+    };
+
+    for (const auto& b : bad)
+    {
+        Folder f;
+        check (f, { &b });
+    }
+
+    Folder all;
+    std::vector<const BadFile*> every;
+    for (const auto& b : bad)
+        every.push_back (&b);
+    check (all, every);
+}
+
+TEST (Faceplates, NamesThatDifferOnlyInCaseGiveTheFirstByCharacterCode)
+{
+    // Each group is made in two orders; the file whose name sorts first wins either way.
+    for (bool reversed : { false, true })
+    {
+        Folder f;
+        FaceplateStore store;
+        const char* pictures[] = { "reverb.png", "Reverb.PNG", "REVERB.png" };
+        const char* styles[] = { "Delay.JSON", "DELAY.json", "delay.json" };
+        for (int i = 0; i < 3; ++i)
+        {
+            const int k = reversed ? 2 - i : i;
+            f.png (pictures[k], 10 + k, 4);
+            f.text (styles[k], "{\"tint\": \"#00000" + juce::String (k) + "\"}");
+        }
+        store.rescanFolder (f.dir);
+        EXPECT_EQ (store.lookFor ("REVERB", 0).imageFile, "REVERB.png");
+        EXPECT_EQ (store.lookFor ("REVERB", 0).image.getWidth(), 12);
+        EXPECT_EQ (store.lookFor ("DELAY", 0).tint.colour, juce::Colour (0xff000001));
+        const int generation = store.generation;
+        EXPECT_FALSE (store.rescanFolder (f.dir));
+        EXPECT_EQ (store.generation, generation);
+    }
+}
+
+TEST (Faceplates, DecodedBudgetGoesToTheUnitsShownFirst)
+{
+    Folder f;
+    f.png ("CHORUS.png", 10, 10);
+    f.png ("DELAY@2U.png", 10, 10);
+    f.png ("DELAY.png", 10, 10);
+    f.png ("REVERB.png", 10, 10);
+    f.png ("_ALL.png", 10, 10);
+    const auto decoded = [] (const FaceplateStore& store)
+    {
+        juce::StringArray keys;
+        for (const auto& [key, e] : store.entries())
+            if (e.image.isValid())
+                keys.add (key);
+            else
+                EXPECT_EQ (e.skipped, "over the budget for decoded pictures") << key;
+        return keys.joinIntoString (" ");
+    };
+
+    // Room for two pictures: the ones the shown units show, in the order they are shown.
+    FaceplateStore store;
+    store.decodedBudgetBytes = 2 * 10 * 10 * 4;
+    store.rescanFolder (f.dir, { { "REVERB", 0 }, { "DELAY", 2 }, { "CHORUS", 0 } });
+    EXPECT_EQ (decoded (store), "DELAY@2U.PNG REVERB.PNG");
+    EXPECT_EQ (store.lookFor ("DELAY", 2).imageFile, "DELAY@2U.png");
+
+    // Another page: the budget moves with it and the strips are told.
+    const int generation = store.generation;
+    EXPECT_TRUE (store.rescanFolder (f.dir, { { "UTILITY", 3 }, { "CHORUS", 0 } }));
+    EXPECT_EQ (decoded (store), "CHORUS.PNG _ALL.PNG");
+    EXPECT_EQ (store.generation, generation + 1);
+
+    // No unit shown: name order.
+    store.rescanFolder (f.dir);
+    EXPECT_EQ (decoded (store), "CHORUS.PNG DELAY.PNG");
+}
+
+// The FX page reads the folder when it opens: bad files cost it nothing, good ones dress their units.
+TEST_F (PageFixture, OpensBesideBadFaceplateFiles)
+{
+    struct PatchesIn
+    {
+        PatchesDirOverride patchesDir;
+        explicit PatchesIn (const juce::File& folder)
+        {
+            patchesDir.remember();
+            patchesDir.pointAt (folder);
+        }
+        ~PatchesIn() { patchesDir.restore(); }
+    };
+    Folder f;
+    StoreReset reset;
+    PatchesIn patches (f.dir.getChildFile ("Patches"));
+    const auto folder = faceplatesFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    for (const auto& b : badFiles())
+        ASSERT_TRUE (b.make (folder.getChildFile (b.name))) << b.name;
+    juce::Image image (juce::Image::ARGB, 20, 8, true);
+    image.clear (image.getBounds(), juce::Colours::orange);
+    {
+        juce::FileOutputStream out (folder.getChildFile ("DELAY.png"));
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    setType (*proc, 0, fxt::delay);
+    setType (*proc, 1, fxt::reverb);
+    setRaw (*proc, "fx.stackBound0", 2.0f);
+    setRaw (*proc, "fx.stackBound1", 2.0f);
+    refresh();
+    page->setVisible (false);
+    EXPECT_LT (secondsOf ([&] { page->setVisible (true); }), 1.0);
+
+    EXPECT_EQ (page->strip (0).plateLook.imageFile, "DELAY.png");
+    EXPECT_EQ (page->strip (1).plateLook.imageFile, "");
+    EXPECT_EQ (FaceplateStore::instance().entries().at ("REVERB.PNG").skipped,
+               "damaged PNG data: [2F][08][00][00]: invalid chunk type");
+    test::writeGallery ("fx-strip", "delay-faceplate-beside-bad-files", page->strip (0), 1.0f);
 }
