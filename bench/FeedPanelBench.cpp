@@ -10,7 +10,7 @@
 //
 // The panels only read what the audio thread publishes, so they add nothing to its blocks.
 #include "engine/fx/FxMappings.h"
-#include "ui/fx/FeedPanel.h"
+#include "ui/fx/visuals/FeedPanel.h"
 
 #include <benchmark/benchmark.h>
 

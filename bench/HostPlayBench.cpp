@@ -4,6 +4,7 @@
 // rate), and both again from the median block (med_x_realtime, med_pct_core).
 //
 //   BM_HostInit16Notes        the Init patch with 16 held notes
+//   BM_HostInitOneNote        the Init patch with one held note (middle C)
 //   BM_HostHeavyPad16Notes    "Evolving FM Pad" with filter 2 on and a CHORUS added
 //   BM_HostIdle               the Init patch, no notes, every tail run out
 //   BM_HostReverbTail         "Evolving FM Pad" after its notes ended, its reverb ringing
@@ -124,6 +125,13 @@ struct Player
         play (1.0); // past the attacks
     }
 
+    void holdOne()
+    {
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+        block();
+        play (1.0);
+    }
+
     void releaseAll()
     {
         for (int k = 0; k < 16; ++k)
@@ -137,6 +145,16 @@ void BM_HostInit16Notes (benchmark::State& state)
     Player player ((int) state.range (0));
     player.prepare();
     player.holdSixteen();
+    for (auto _ : state)
+        player.timedBlock();
+    player.finish (state);
+}
+
+void BM_HostInitOneNote (benchmark::State& state)
+{
+    Player player ((int) state.range (0));
+    player.prepare();
+    player.holdOne();
     for (auto _ : state)
         player.timedBlock();
     player.finish (state);
@@ -194,6 +212,7 @@ void BM_HostReverbTail (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_HostInit16Notes)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostInitOneNote)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HostHeavyPad16Notes)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HostIdle)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HostReverbTail)->ArgName ("block")->Arg (256)->Unit (benchmark::kMicrosecond);

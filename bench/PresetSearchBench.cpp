@@ -5,6 +5,7 @@
 //   BM_PresetBrowseMenu       one browse menu with the folder tree
 //   BM_PresetSearchKeystroke  one keystroke of "warm pad" typed letter by letter (mean per key)
 //   BM_PresetListRebuild      the header's list rebuilt from the warm patch-info cache
+#include "HeaderBarRig.h"
 #include "processor/PluginProcessor.h"
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/PatchBox.h"
@@ -45,24 +46,9 @@ juce::File makeLibrary()
     return folder;
 }
 
-struct Rig
+struct Rig : varn::bench::HeaderBarRig
 {
-    Rig()
-    {
-        setenv ("VARN_PATCHES_DIR", makeLibrary().getFullPathName().toRawUTF8(), 1);
-        processor = std::make_unique<PALIXAudioProcessor>();
-        bar = std::make_unique<varn::HeaderBar> (*processor, [] {});
-        bar->setBounds (0, 0, 1109, 34);
-    }
-    ~Rig()
-    {
-        bar.reset();
-        processor.reset();
-    }
-
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    std::unique_ptr<PALIXAudioProcessor> processor;
-    std::unique_ptr<varn::HeaderBar> bar;
+    Rig() : HeaderBarRig (makeLibrary()) {}
 };
 
 void BM_PresetBrowseMenu (benchmark::State& state)

@@ -9,6 +9,9 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# Debug information names the build folder; leave it out of the cache key so that a clone in
+# another folder (CI) reuses what an earlier build compiled.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
 build="${VARN_BUILD_DIR:-$here/build}"
 juce_version="8.0.6"
@@ -95,10 +98,8 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --parallel "$(nproc)"
 
 bundle="$build/VARN_artefacts/RelWithDebInfo/VST3/VARN.vst3"
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/VARN.vst3"
-cp -a "$bundle" "$HOME/.vst3/"
-log "installed $HOME/.vst3/VARN.vst3"
+# The installed copy carries no debug sections (they stay in the build folder).
+"$here/scripts/install-bundle.sh" "$bundle" "$HOME/.vst3"
 
 "$build/varn_host" render "$HOME/.vst3/VARN.vst3" "$build/varn-demo.wav"
 log "rendered $build/varn-demo.wav"

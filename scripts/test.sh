@@ -4,6 +4,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# Debug information names the build folder; leave it out of the cache key so that a clone in
+# another folder (CI) reuses what an earlier build compiled.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="${VARN_BUILD_DIR:-$here/build}"
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -1,4 +1,5 @@
 #include "processor/StealableSynth.h"
+#include "engine/voice/FastTanh.h"
 
 #include <cmath>
 #include <cstring>
@@ -203,7 +204,7 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
             const float a = std::abs (x[j]);
             largest = juce::jmax (largest, a);
             if (a > knee)
-                x[j] = std::copysign (knee + h * std::tanh ((a - knee) / h), x[j]);
+                x[j] = std::copysign (knee + h * palix::tanhFast ((a - knee) / h), x[j]);
         }
         if (ch < 2 && largest >= 1.0f)
             outputMeters[(size_t) ch].clip.store (1);

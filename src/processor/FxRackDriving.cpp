@@ -62,7 +62,7 @@ namespace
 void palix::packFeedFrame (const varn::fxfeed::SlotFeedFrame& f, float* out) noexcept
 {
     const float words[fxFeedFrameFloats] = {
-        f.input, f.output, f.value1, f.value2, f.value3, f.value4, f.flag ? 1.0f : 0.0f, (float) f.meterKind,
+        f.inputLeft, f.inputRight, f.value1, f.value2, f.value3, f.value4, f.flag ? 1.0f : 0.0f, (float) f.meterKind,
         f.outputLeft, f.outputRight, f.fastInput, f.fastOutput, f.levelA, f.transientMeter, f.band1, f.band2,
         f.band3, f.lfoPhase, f.degradeLevel, f.degradePhase, f.transientDisplay, (float) f.unitIndex,
         f.meanInput, f.meanOutput,
@@ -74,8 +74,8 @@ varn::fxfeed::SlotFeedFrame palix::unpackFeedFrame (const float* in) noexcept
 {
     const auto toInt = [] (float x) { return std::isfinite (x) ? (int32_t) juce::jlimit (-2.0e9f, 2.0e9f, x) : 0; };
     varn::fxfeed::SlotFeedFrame f;
-    f.input = in[0];
-    f.output = in[1];
+    f.inputLeft = in[0];
+    f.inputRight = in[1];
     f.value1 = in[2];
     f.value2 = in[3];
     f.value3 = in[4];
@@ -98,6 +98,9 @@ varn::fxfeed::SlotFeedFrame palix::unpackFeedFrame (const float* in) noexcept
     f.unitIndex = juce::jlimit (0, 29, toInt (in[21]));
     f.meanInput = in[22];
     f.meanOutput = in[23];
+    // The peaks of both channels together, as the rack follows them.
+    f.input = std::max (f.inputLeft, f.inputRight);
+    f.output = std::max (f.outputLeft, f.outputRight);
     return f;
 }
 

@@ -13,9 +13,8 @@
 
 namespace varn::fxfeed
 {
-// The live readout of one FX slot as the FX page shows it: 8 floats, a flag, an int,
-// 11 floats, the rack unit index 0..29 and 2 floats. The rack's readout record of a
-// unit begins with exactly these 24 words.
+// The live readout of one FX slot as the FX page shows it: the rack's published readout
+// record, which the processor hands over as 24 words.
 using SlotFeedFrame = palix::FxReadoutFrame;
 } // namespace varn::fxfeed
 
@@ -23,12 +22,15 @@ namespace palix
 {
 inline constexpr int fxFeedFrameFloats = 24;
 
-// The float form of a slot feed frame, in the order the FX page reads it: words 0, 1,
-// 4..7, the flag (1 or 0), the meter kind, words 2, 3, 10..20, the unit index, 22, 23.
+// The float form of a slot feed frame, in the order the FX page reads it: the left and
+// right input peaks, the four unit values, the flag (1 or 0), the meter kind, the left and
+// right output peaks, the fast levels, the unit levels, phases and displays, the unit
+// index, the mean levels.
 void packFeedFrame (const varn::fxfeed::SlotFeedFrame& frame, float* out) noexcept;
 
 // The inverse: flag = value above 0.5, ints truncated toward zero (a non-finite value
-// reads 0), the unit index clamped to 0..29.
+// reads 0), the unit index clamped to 0..29; the two-channel input and output peaks are
+// the larger of each pair.
 varn::fxfeed::SlotFeedFrame unpackFeedFrame (const float* in) noexcept;
 
 // What the FX page reads: per slot position the float form of its feed frame, and

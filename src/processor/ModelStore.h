@@ -52,6 +52,29 @@ struct PatchSnapshot
     juce::MemoryBlock state;
     juce::String name, file;
     bool dirty = false;
+
+    PatchSnapshot() = default;
+    PatchSnapshot (juce::MemoryBlock s, juce::String n, juce::String f, bool d)
+        : state (std::move (s)), name (std::move (n)), file (std::move (f)), dirty (d) {}
+    PatchSnapshot (const PatchSnapshot&) = default;
+    PatchSnapshot (PatchSnapshot&&) noexcept = default;
+    PatchSnapshot& operator= (PatchSnapshot&&) noexcept = default;
+    // An empty state is not assigned but reset: the framework's block assignment would copy
+    // zero bytes from a null pointer.
+    PatchSnapshot& operator= (const PatchSnapshot& other)
+    {
+        if (this != &other)
+        {
+            if (other.state.isEmpty())
+                state.reset();
+            else
+                state = other.state;
+            name = other.name;
+            file = other.file;
+            dirty = other.dirty;
+        }
+        return *this;
+    }
 };
 
 struct AbSlotEntry

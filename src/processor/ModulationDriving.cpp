@@ -310,15 +310,17 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     const int shownOp = juce::jlimit (0, 3, editorOpEnvShown.load (relaxed));
-    const int shownMod = modEnvDisplayFlag.load (relaxed) > 0.5f
-                             ? juce::jlimit (0, 2, juce::jmax (0, editorModEnvShown.load (relaxed)))
-                             : -1;
+    // The modulation block follows the envelope the editor shows (none: a count of 0).
+    const int shownModIndex = editorModEnvShown.load (relaxed);
+    const int shownMod = shownModIndex >= 0 && modEnvDisplayFlag.load (relaxed) > 0.5f ? juce::jmin (shownModIndex, 2) : -1;
 
     const auto publishDot = [] (EnvelopeDot& dot, const palix::Envelope& e) {
         dot.stage.store ((int) e.stage, std::memory_order_relaxed);
         dot.level.store (e.level, std::memory_order_relaxed);
         dot.position.store (e.pos, std::memory_order_relaxed);
         dot.releasing.store (e.stage == palix::Envelope::stageRelease, std::memory_order_relaxed);
+        dot.releasedInAttack.store (e.stage == palix::Envelope::stageRelease && e.releasedInAttack != 0,
+                                    std::memory_order_relaxed);
     };
 
     palix::PALIXVoice* newest = nullptr;
@@ -388,15 +390,19 @@ void PALIXAudioProcessor::publishOperatorScope() noexcept
     scopeSequence.fetch_add (1, std::memory_order_release);
 }
 
-bool PALIXAudioProcessor::readOperatorScope (float* out256) const noexcept
+bool PALIXAudioProcessor::readOperatorScope (float* out256, juce::uint32* serial) const noexcept
 {
     const auto before = scopeSequence.load (std::memory_order_acquire);
-    if (before == 0 || (before & 1u) != 0)
+    if (before == 0 || (before & 1u) != 0 || (serial != nullptr && *serial == before))
         return false;
     for (size_t i = 0; i < scopeCopy.size(); ++i)
         out256[i] = scopeCopy[i].load (std::memory_order_relaxed);
     std::atomic_thread_fence (std::memory_order_acquire);
-    return scopeSequence.load (std::memory_order_relaxed) == before;
+    if (scopeSequence.load (std::memory_order_relaxed) != before)
+        return false;
+    if (serial != nullptr)
+        *serial = before;
+    return true;
 }
 
 void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) noexcept

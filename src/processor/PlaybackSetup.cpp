@@ -92,6 +92,10 @@ void PALIXAudioProcessor::preparePlayback (double sampleRate, int maximumBlock)
 
     resetModulationSources (rate);
     fxRack.prepare (rate, juce::jmax (1, maximumBlock));
+    if (const int dropped = fxRack.getUnitsDroppedAtPrepare(); dropped > 0)
+        reportBoundaryException ("prepare to play", "not enough memory for " + juce::String (dropped)
+                                                         + (dropped == 1 ? " FX unit" : " FX units")
+                                                         + "; their slots pass their input");
     fxSnapshotHandedOver = false;
     prepareFxSlotResources();
 

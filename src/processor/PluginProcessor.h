@@ -1398,6 +1398,7 @@ public:
         std::atomic<int> stage { 0 };
         std::atomic<float> level { 0.0f }, position { 0.0f };
         std::atomic<bool> releasing { false };
+        std::atomic<bool> releasedInAttack { false }; // releasing, and the release began in the attack
     };
     std::atomic<int> editorOpEnvShown { 0 };
     std::atomic<bool> scopeWanted { false };
@@ -1439,8 +1440,10 @@ public:
     void publishModGeneratorFeeds() noexcept;
 
     // Any thread: the last complete operator scope (4 operators x 64 bins, operator-major).
-    // False when no copy was published yet or a publication was in progress.
-    bool readOperatorScope (float* out256) const noexcept;
+    // False when no copy was published yet or a publication was in progress. With a serial:
+    // also false, copying nothing, while the published copy is still the one of that serial;
+    // after a read the serial is the read copy's.
+    bool readOperatorScope (float* out256, juce::uint32* serial = nullptr) const noexcept;
 
     // The sample panel's feed (SourceFeeds.cpp), written once per sub-block from the
     // newest voice: per operator its SAMPLE playhead, then its 32 grains, each as a

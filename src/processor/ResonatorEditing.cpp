@@ -599,7 +599,7 @@ bool PALIXAudioProcessor::setResonatorNoteGain (int position, int note, float de
         return false;
     const int gain = halfDecibels (decibels);
     m.notes[(size_t) note].gain = gain;
-    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5).toUpperCase()), &m, -1, 0.0f,
+    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5)), &m, -1, 0.0f,
                                nullptr);
 }
 
@@ -612,7 +612,7 @@ bool PALIXAudioProcessor::commitResonatorNoteGain (int position, int note, const
     if (note < 0 || note >= usedNotes (m))
         return false;
     const int gain = m.notes[(size_t) note].gain;
-    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5).toUpperCase()), &m, -1, 0.0f,
+    return applyResonatorEdit (position, noteStep (note, "GAIN " + palix::formatDecibels (gain * 0.5)), &m, -1, 0.0f,
                                &before);
 }
 

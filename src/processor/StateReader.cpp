@@ -538,16 +538,12 @@ void PALIXAudioProcessor::restoreHarmonics (const juce::ValueTree& root)
         // Blocking: a restore must not lose a table because the audio thread still plays the
         // buffer it would be written into.
         setOperatorSpectrum (read->op, amps, phases, true);
-        // An empty name stays empty (as a new instance has it) rather than becoming "CUSTOM".
+        // A document without a name gets the one the table itself has: the matching
+        // preset's, else "CUSTOM".
         if (read->name.isNotEmpty())
-        {
             setOperatorWaveName (read->op, read->name);
-        }
         else
-        {
-            const juce::SpinLock::ScopedLockType lock (modelLock);
-            operatorWaveNames[read->op] = {};
-        }
+            refreshOperatorWaveName (read->op);
     }
 
     // An operator the document does not mention gets its starting table back.

@@ -93,6 +93,8 @@ void PALIXAudioProcessor::clearMonoState() noexcept
     pedalHeldReleases.clear();
     monoPedalDown = false;
     monoLastNote = -1;
+    if (auto* v = synth != nullptr ? synth->voice (0) : nullptr)
+        v->mpeNoteChannel = 0;
 }
 
 void PALIXAudioProcessor::removeFromNoteStack (int note)
@@ -140,6 +142,9 @@ bool PALIXAudioProcessor::handleMonoEvent (MonoRecord& record, const juce::MidiM
         const int c = m.getChannel();
         removeFromNoteStack (k);
         monoNoteStack.push_back ({ k, v, c });
+        // The note follows the per-note bend, pressure and slide of the key now played.
+        if (midiInput.mpeActive > 0.5f)
+            voice->mpeNoteChannel = c;
         pedalHeldReleases.erase (std::remove (pedalHeldReleases.begin(), pedalHeldReleases.end(), k),
                                  pedalHeldReleases.end());
 
@@ -229,6 +234,8 @@ void PALIXAudioProcessor::monoNoteOff (MonoRecord& record, int k, int channel)
     }
 
     const auto next = monoNoteStack.back();
+    if (midiInput.mpeActive > 0.5f)
+        voice->mpeNoteChannel = next.channel;
     if (record.retrigger || ! voice->isVoiceActive())
         startMonoNote (record, channel, next.note, next.velocity);
     else

@@ -259,7 +259,10 @@ void clampParamValues (juce::ValueTree& tree, const ParamLookup& lookup)
         if (! child.hasProperty (valueProp))
             continue;
 
-        const double v = child[valueProp];
+        // A text is read by the document's own number reader: the framework's reading of a
+        // text runs an int past its range on a long exponent.
+        const auto& stored = child[valueProp];
+        const double v = numberOf (stored);
         double result = v;
 
         if (auto* param = lookup != nullptr ? lookup (child[idProp].toString()) : nullptr)
@@ -278,7 +281,9 @@ void clampParamValues (juce::ValueTree& tree, const ParamLookup& lookup)
             result = 0.0;
         }
 
-        if (! (result == v))
+        // A text with an exponent goes back as the number read from it, so that no later
+        // reader parses the text again.
+        if (! (result == v) || (stored.isString() && stored.toString().containsAnyOf ("eE")))
             child.setProperty (valueProp, result, nullptr);
     }
 }

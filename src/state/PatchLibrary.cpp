@@ -1,6 +1,7 @@
 #include "state/PatchLibrary.h"
 
 #include "state/PatchFile.h"
+#include "state/PatchMetadata.h"
 #include "state/PatchPaths.h"
 
 namespace palix
@@ -63,9 +64,9 @@ PatchInfoEntry& PatchInfoCache::entryIn (Entries& map, const juce::File& file, j
     entry.modificationTime = modificationTime;
     entry.size = size;
 
-    auto parsed = readPatchJson (file);
-    entry.valid = parsed.error.isEmpty();
-    entry.info = entry.valid ? patchInfoFromJson (parsed.object, file) : juce::var();
+    auto read = readPatchMetadata (file);
+    entry.valid = read.error.isEmpty();
+    entry.info = entry.valid ? patchInfoFromJson (read.object, file) : juce::var();
     return entry;
 }
 
@@ -96,9 +97,12 @@ juce::var PatchInfoCache::listPatchLibrary()
     Entries fresh;
     juce::Array<juce::var> records;
     juce::Array<juce::File> files;
+    PatchScanCut cut;
 
     if (auto folder = patchFolder(); folder.isDirectory())
-        collectPatchFiles (folder, 0, files);
+        collectPatchFiles (folder, 0, files, &cut);
+
+    listingCut = cut;
 
     for (auto& file : files)
     {
@@ -133,6 +137,12 @@ bool PatchInfoCache::deletePatchFile (const juce::File& file)
     const juce::ScopedLock sl (lock);
     entries.erase (file.getFullPathName());
     return deleted;
+}
+
+PatchScanCut PatchInfoCache::lastListingCut() const
+{
+    const juce::ScopedLock sl (lock);
+    return listingCut;
 }
 
 bool PatchInfoCache::hasEntry (const juce::File& file) const

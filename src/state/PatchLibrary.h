@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/PatchPaths.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -15,7 +17,7 @@ struct PatchInfoEntry
 {
     juce::int64 modificationTime = 0;   // milliseconds since 1970, 0 when the query failed
     juce::int64 size = -1;              // bytes
-    bool valid = false;                 // the file parsed as a JSON object
+    bool valid = false;                 // the file's metadata could be read (readPatchMetadata)
     juce::var info;                     // the record when valid, else void
 };
 
@@ -50,7 +52,12 @@ public:
 
     // The records of all valid patch files below the patches folder, in scan order. The cache is
     // replaced by the entries of the files scanned, so entries of files that are gone are dropped.
+    // Only a file that is new or changed since the last listing is read, and only its metadata.
     juce::var listPatchLibrary();
+
+    // What the last listing left out of the library by the scan's limits (files beyond the count,
+    // folders beyond the depth).
+    PatchScanCut lastListingCut() const;
 
     // After a save: the file's entry takes its time and size from the file system and the record
     // built from the saved values, so the next read does not parse the file.
@@ -69,5 +76,6 @@ private:
 
     mutable juce::CriticalSection lock;
     Entries entries;
+    PatchScanCut listingCut;
 };
 } // namespace palix

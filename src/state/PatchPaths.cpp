@@ -272,22 +272,39 @@ void listPatchDirEntries (const juce::File& folder, bool wantFolders, juce::Arra
     });
 }
 
-void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out)
+void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out, PatchScanCut* cut)
 {
-    if (depth > maxPatchScanDepth || out.size() >= maxPatchScanFiles)
+    const bool full = out.size() >= maxPatchScanFiles;
+
+    if (depth > maxPatchScanDepth || (full && (cut == nullptr || cut->files)))
         return;
 
     juce::Array<juce::File> folders, files;
     listPatchDirEntries (folder, true, folders);
-    listPatchDirEntries (folder, false, files);
+
+    if (depth == maxPatchScanDepth)
+    {
+        if (cut != nullptr && ! folders.isEmpty())
+            cut->folders = true;
+        folders.clearQuick();
+    }
 
     for (const auto& sub : folders)
-        collectPatchFiles (sub, depth + 1, out);
+        collectPatchFiles (sub, depth + 1, out, cut);
+
+    if (out.size() >= maxPatchScanFiles && (cut == nullptr || cut->files))
+        return;
+
+    listPatchDirEntries (folder, false, files);
 
     for (const auto& f : files)
     {
         if (out.size() >= maxPatchScanFiles)
+        {
+            if (cut != nullptr)
+                cut->files = true;
             return;
+        }
 
         out.add (f);
     }

@@ -49,8 +49,20 @@ juce::String folderOfRelativePath (const juce::String& relativePath);
 // names starting with '.' and symbolic links are left out.
 void listPatchDirEntries (const juce::File& folder, bool wantFolders, juce::Array<juce::File>& out);
 
-// All patch files below folder (sub-folders' files before the folder's own), bounded by depth and count.
-void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out);
+// What a bounded scan of patch files left out: files beyond the count, folders beyond the depth.
+struct PatchScanCut
+{
+    bool files = false;
+    bool folders = false;
+
+    bool any() const noexcept { return files || folders; }
+};
+
+// All patch files below folder (sub-folders' files before the folder's own), bounded by depth and
+// count. With `cut`, the scan also tells what it left out: it goes on after the count is reached
+// only until it meets the first file it cannot take, and it marks the folders it does not enter.
+void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out,
+                        PatchScanCut* cut = nullptr);
 juce::Array<juce::File> findAllPatchFiles (const juce::File& folder);
 
 // Relative paths (to root) of all sub-folders of folder, each before its own sub-folders.

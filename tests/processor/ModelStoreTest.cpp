@@ -166,4 +166,19 @@ TEST (ModelStore, AbSlotsMoveAndAssign)
     EXPECT_EQ (c.entries[1].snapshot.name, "B");
     EXPECT_EQ (c.entries[1].snapshot.state.getSize(), 3u);
     EXPECT_EQ (b.entries[1].snapshot.state.getSize(), 0u);
+
+    // An empty snapshot copied over a full one (and over an empty one) leaves it empty.
+    c.assign (b);
+    EXPECT_EQ (c.entries[1].snapshot.state.getSize(), 0u);
+    EXPECT_TRUE (c.entries[1].snapshot.name.isEmpty());
+    palix::PatchSnapshot full;
+    full.state.append ("abc", 3);
+    palix::PatchSnapshot copy (full);
+    copy = palix::PatchSnapshot();
+    EXPECT_TRUE (copy.state.isEmpty());
+    const palix::PatchSnapshot empty;
+    copy = empty;
+    EXPECT_TRUE (copy.state.isEmpty());
+    copy = full;
+    EXPECT_EQ (copy.state, full.state);
 }

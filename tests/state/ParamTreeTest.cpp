@@ -144,4 +144,35 @@ TEST (ParamTree, WorksOnAParameterStore)
     ASSERT_EQ (plan.size(), 2u);   // "global.tooltips" is kept by patches
     EXPECT_FLOAT_EQ (plan[1].plainValue, -60.0f);
 }
+
+TEST (ParamTree, TextsWithLongExponentsAreReadAndWrittenBackAsNumbers)
+{
+    StoreOwner owner;
+    struct Case { const char* id; const char* text; double expected; };
+    const Case cases[] = {
+        { "master.vol", "1e99999999999", -6.0 },        // past any double: the default
+        { "master.vol", "-2.5e-99999999999", 0.0 },     // below any double: zero, in range
+        { "op.A.uni", "3e0000000000000000001", 8.0 },   // 30: the range's end
+        { "nothing", "5e4294967297", 0.0 },             // not a parameter, not finite
+        { "master.vol", "-1.5e1", -15.0 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree t ("PALIX");
+        juce::ValueTree p ("PARAM");
+        p.setProperty ("id", c.id, nullptr);
+        p.setProperty ("value", juce::String (c.text), nullptr);
+        t.appendChild (p, nullptr);
+        clampParamValues (t, parameterLookup (owner.state));
+        const auto& value = t.getChild (0)["value"];
+        EXPECT_FALSE (value.isString()) << c.text;
+        EXPECT_DOUBLE_EQ ((double) value, c.expected) << c.text;
+    }
+
+    // Plain texts stay as they were.
+    auto t = tree ({ { "master.vol", -3.0 } });
+    t.getChild (0).setProperty ("value", "-3.5", nullptr);
+    clampParamValues (t, parameterLookup (owner.state));
+    EXPECT_EQ (t.getChild (0)["value"].toString(), "-3.5");
+}
 } // namespace

@@ -197,6 +197,19 @@ TEST_F (PatchFolderTest, ScansStopAtTheirDepthLimits)
     EXPECT_EQ (found.joinIntoString ("|"), "p8.varn|p7.varn|p6.varn|p5.varn|p4.varn|p3.varn|p2.varn|p1.varn");
 
     EXPECT_EQ (listPatchFolders(), expectedFolders);
+
+    // The scan tells that it left folders out, and only then.
+    auto scanCut = [&root]
+    {
+        PatchScanCut cut;
+        juce::Array<juce::File> files;
+        collectPatchFiles (root, 0, files, &cut);
+        return cut;
+    };
+    EXPECT_TRUE (scanCut().folders);
+    EXPECT_FALSE (scanCut().files);
+    ASSERT_TRUE (root.getChildFile ("L1/L2/L3/L4/L5/L6/L7/L8/L9").deleteRecursively());
+    EXPECT_FALSE (scanCut().any());
 }
 
 TEST_F (PatchFolderTest, FileScanStopsAtTheCountLimit)
@@ -210,6 +223,30 @@ TEST_F (PatchFolderTest, FileScanStopsAtTheCountLimit)
     auto all = findAllPatchFiles (root);
     ASSERT_EQ (all.size(), maxPatchScanFiles);
     EXPECT_EQ (all.getFirst().getFileName(), "s0.varn");   // sub-folder files come first
+
+    // Told, the scan says it left files out; it takes the same files.
+    auto scanCut = [&root] (juce::Array<juce::File>* taken = nullptr)
+    {
+        PatchScanCut cut;
+        juce::Array<juce::File> files;
+        collectPatchFiles (root, 0, files, &cut);
+        if (taken != nullptr)
+            *taken = files;
+        return cut;
+    };
+    juce::Array<juce::File> taken;
+    EXPECT_TRUE (scanCut (&taken).files);
+    EXPECT_EQ (taken, all);
+
+    // Exactly as many files as it takes: nothing is left out, whatever empty folders follow; a file
+    // further down is.
+    for (int i = 5; i < 10; ++i)
+        ASSERT_TRUE (root.getChildFile ("Sub/s" + juce::String (i) + ".varn").deleteFile());
+    ASSERT_TRUE (root.getChildFile ("Zed/Empty/Deeper").createDirectory());
+    EXPECT_FALSE (scanCut().any());
+    touch (root.getChildFile ("Zed/Empty/Deeper/late.varn"));
+    EXPECT_TRUE (scanCut().files);
+    EXPECT_FALSE (scanCut().folders);
 }
 
 TEST_F (PatchFolderTest, FindsPatchesByNameAndMakesUniqueNames)

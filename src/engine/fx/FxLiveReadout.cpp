@@ -9,7 +9,7 @@ namespace palix
 void FxLiveReadout::clear() noexcept
 {
     published.clearValues();
-    slowInput = slowOutput = slowOutputLeft = slowOutputRight = {};
+    slowInputLeft = slowInputRight = slowOutput = slowOutputLeft = slowOutputRight = {};
     meanInput = meanOutput = {};
     fastInput = fastOutput = {};
     active = false;

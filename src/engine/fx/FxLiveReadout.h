@@ -12,11 +12,12 @@
 namespace palix
 {
 
-// The published part of a slot's readout: the 24 words of the FX page's slot feed
-// frame, in its order.
+// The published part of a slot's readout: the values of the FX page's slot feed frame
+// (the processor packs its 24 words from them).
 struct FxReadoutFrame
 {
     float input = 0.0f, output = 0.0f, outputLeft = 0.0f, outputRight = 0.0f; // slow peaks
+    float inputLeft = 0.0f, inputRight = 0.0f; // slow peaks of each input channel (input is the larger)
     float value1 = 0.0f, value2 = 0.0f, value3 = 0.0f, value4 = 0.0f;         // unit values
     bool flag = false;                                                        // unit flag
     int32_t meterKind = 0; // 0 none, 1 gain reduction, 2 GATE, 3 TRANSIENT, 4 MULTIBAND
@@ -49,7 +50,7 @@ struct FxLiveReadout
 {
     FxReadoutFrame published;
 
-    LevelFollower slowInput, slowOutput, slowOutputLeft, slowOutputRight;
+    LevelFollower slowInputLeft, slowInputRight, slowOutput, slowOutputLeft, slowOutputRight;
     LevelFollower meanInput, meanOutput;
     LevelFollower fastInput, fastOutput;
     bool active = false;

@@ -94,8 +94,10 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
     sampleRate.store (sr, std::memory_order_release);
     prepared.store (true, std::memory_order_release);
 
+    int dropped = 0;
     for (auto& s : slots)
-        s.units.prepare (sr);
+        dropped += juce::countNumberOfBits (s.units.prepare (sr));
+    unitsDroppedAtPrepare = dropped;
 
     maximumChunk = chunk;
     const double s = std::max (sr, 1.0);
@@ -1027,7 +1029,8 @@ void FxRack::startReadouts() noexcept
     for (auto& r : readouts)
     {
         const auto& p = r.published;
-        r.slowInput = { p.input, 0 };
+        r.slowInputLeft = { p.inputLeft, 0 };
+        r.slowInputRight = { p.inputRight, 0 };
         r.slowOutput = { p.output, 0 };
         r.slowOutputLeft = { p.outputLeft, 0 };
         r.slowOutputRight = { p.outputRight, 0 };
@@ -1053,7 +1056,11 @@ void FxRack::processSlotWithReadout (int index, float* left, float* right, int c
     const bool dyn = followsFast (slot);
     const int o = chunkOffset;
 
-    fx::followPeakLevel (left, right, count, o, r.slowInput, slowLevelRate, slowLevelDecay);
+    // Each input channel on its own (the left again for a mono chain); the slot's input peak
+    // is the larger of the two, exactly as one follower of both would give it.
+    fx::followPeakLevel (left, nullptr, count, o, r.slowInputLeft, slowLevelRate, slowLevelDecay);
+    fx::followPeakLevel (right != nullptr ? right : left, nullptr, count, o, r.slowInputRight, slowLevelRate,
+                         slowLevelDecay);
     fx::followMeanLevel (left, right, count, o, r.meanInput, slowLevelRate, slowLevelDecay);
     if (dyn)
         fx::followPeakLevel (left, right, count, o, r.fastInput, fastLevelRate, fastLevelDecay);
@@ -1124,7 +1131,9 @@ void FxRack::publishReadouts (int n) noexcept
             continue;
         }
 
-        p.input = quietBelow (fx::levelAtBlockEnd (r.slowInput, n, slowLevelRate), 0.001f);
+        p.inputLeft = quietBelow (fx::levelAtBlockEnd (r.slowInputLeft, n, slowLevelRate), 0.001f);
+        p.inputRight = quietBelow (fx::levelAtBlockEnd (r.slowInputRight, n, slowLevelRate), 0.001f);
+        p.input = std::max (p.inputLeft, p.inputRight);
         p.output = quietBelow (fx::levelAtBlockEnd (r.slowOutput, n, slowLevelRate), 0.001f);
         p.outputLeft = quietBelow (fx::levelAtBlockEnd (r.slowOutputLeft, n, slowLevelRate), 0.001f);
         p.outputRight = quietBelow (fx::levelAtBlockEnd (r.slowOutputRight, n, slowLevelRate), 0.001f);

@@ -110,6 +110,10 @@ public:
     // Message thread, while the audio thread does not process the rack.
     void prepare (double sampleRate, int hostMaximumBlock);
 
+    // Heap units the last prepare let go of because their memory for the new rate could not
+    // be had (their slots pass their input until a later set-up pass makes them again).
+    int getUnitsDroppedAtPrepare() const noexcept { return unitsDroppedAtPrepare; }
+
     // The lock that serialises prepare with the message thread's unit set-up; the
     // audio thread never takes it.
     juce::CriticalSection& getLock() noexcept { return rackLock; }
@@ -284,6 +288,7 @@ private:
     std::atomic<bool> prepared { false };
     juce::CriticalSection rackLock;
     int maximumChunk = 512;
+    int unitsDroppedAtPrepare = 0;
     int tailLength = 264600;
 
     NodeReach reach;

@@ -80,9 +80,24 @@ uint32_t resetBitOfKind (int32_t kind) noexcept
 //==============================================================================
 namespace
 {
+    // Prepares a unit; false when it could not have its memory, whether it reported that or
+    // the allocation threw.
+    bool prepareUnit (HeapUnit& unit, double sampleRate) noexcept
+    {
+        try
+        {
+            unit.prepare (sampleRate);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        return unit.isReady();
+    }
+
     // Makes and prepares one unit; null when the unit type is not available or the
     // memory cannot be had (the slot then keeps passing its audio dry).
-    HeapUnit* makeUnit (uint32_t bit, const UnitSetUpContext& ctx)
+    HeapUnit* makeUnitOrThrow (uint32_t bit, const UnitSetUpContext& ctx)
     {
         const double sr = ctx.sampleRate;
         std::unique_ptr<HeapUnit> unit;
@@ -114,15 +129,22 @@ namespace
         }
         if (unit == nullptr)
             return nullptr;
+        if (! prepareUnit (*unit, sr))
+            return nullptr;
+        return unit.release();
+    }
+
+    HeapUnit* makeUnit (uint32_t bit, const UnitSetUpContext& ctx) noexcept
+    {
+        // a unit's constructor may allocate too
         try
         {
-            unit->prepare (sr);
+            return makeUnitOrThrow (bit, ctx);
         }
         catch (const std::bad_alloc&)
         {
             return nullptr;
         }
-        return unit.release();
     }
 } // namespace
 
@@ -209,12 +231,22 @@ void SlotUnits::ensureUnits (UnitSetUpContext& ctx)
     }
 }
 
-void SlotUnits::prepare (double sampleRate)
+uint32_t SlotUnits::prepare (double sampleRate)
 {
-    for (auto& u : units)
-        if (auto* unit = u.load (std::memory_order_acquire))
-            unit->prepare (sampleRate);
+    uint32_t dropped = 0;
+    for (int i = 0; i < numHeapUnitKinds; ++i)
+    {
+        auto& u = units[(size_t) i];
+        if (auto* unit = u.load (std::memory_order_acquire); unit != nullptr && ! prepareUnit (*unit, sampleRate))
+        {
+            // the audio thread does not run the slot now: the unit goes at once, and the
+            // slot passes its input until a later set-up pass can make it again
+            delete u.exchange (nullptr, std::memory_order_acq_rel);
+            dropped |= 1u << i;
+        }
+    }
     parked.releaseParked();
+    return dropped;
 }
 
 void SlotUnits::releaseUnits()

@@ -113,8 +113,9 @@ public:
     void ensureUnits (UnitSetUpContext& ctx);
 
     // Message thread (audio not running the slot): prepares every existing unit for
-    // a sample rate and frees the parked ones.
-    void prepare (double sampleRate);
+    // a sample rate and frees the parked ones. A unit that cannot have its memory for the
+    // rate is freed; returns the bits of those.
+    uint32_t prepare (double sampleRate);
 
     // Frees every unit and every parked unit.
     void releaseUnits();

@@ -29,12 +29,20 @@ void Envelope::setTimes (float attackSeconds, float decaySeconds, float sustainL
 
 void Envelope::setCurves (float attackCurve, float decayCurve, float releaseCurve) noexcept
 {
-    acurve = std::clamp (attackCurve, -1.0f, 1.0f);
-    dcurve = std::clamp (decayCurve, -1.0f, 1.0f);
-    rcurve = std::clamp (releaseCurve, -1.0f, 1.0f);
-    anorm = envelopeNorm (acurve);
-    dnorm = envelopeNorm (dcurve);
-    rnorm = envelopeNorm (rcurve);
+    // The settings arrive every block: a norm is worked out again only when its curve
+    // changed (only this function writes the curves and norms, and a NaN never compares
+    // equal).
+    const auto update = [] (float& curve, float& norm, float value) noexcept
+    {
+        value = std::clamp (value, -1.0f, 1.0f);
+        if (value == curve)
+            return;
+        curve = value;
+        norm = envelopeNorm (value);
+    };
+    update (acurve, anorm, attackCurve);
+    update (dcurve, dnorm, decayCurve);
+    update (rcurve, rnorm, releaseCurve);
 }
 
 void Envelope::setSampleRate (float sr) noexcept
@@ -241,6 +249,7 @@ void Envelope::noteOff() noexcept
 {
     if (stage == stageIdle || stage == stageRelease)
         return;
+    releasedInAttack = stage == stageAttack ? 1 : 0;
     stage = stageRelease;
     pos = 0.0f;
     stepValid = 0;
@@ -252,6 +261,8 @@ void Envelope::forceRelease() noexcept
 {
     if (stage == stageIdle || (stage == stageRelease && segmentTime <= 0.005f))
         return;
+    if (stage != stageRelease)
+        releasedInAttack = stage == stageAttack ? 1 : 0;
     stage = stageRelease;
     start = level;
     pos = 0.0f;

@@ -31,6 +31,7 @@ struct Envelope
     float segmentTime = 0.0f;
     float step = 0.0f;
     uint8_t stepValid = 0;
+    uint8_t releasedInAttack = 0; // the release began while the attack still ran
 
     // Times in seconds (at least 0.001), sustain clamped to 0..1, curves to -1..1.
     void setTimes (float attackSeconds, float decaySeconds, float sustainLevel, float releaseSeconds) noexcept;

@@ -165,8 +165,11 @@ VoicingParams PALIXVoice::voicingParams (float* values, float* table) const noex
     }
     if (links != nullptr && links->voicingTable != nullptr)
     {
-        for (int i = 0; i < VoicingTable::kEntries; ++i)
-            table[i] = links->voicingTable[i].load (std::memory_order_relaxed);
+        // The table is read only while voicing is on; switched off, its copy is left
+        // unfilled.
+        if (v.on != nullptr && *v.on > 0.5f)
+            for (int i = 0; i < VoicingTable::kEntries; ++i)
+                table[i] = links->voicingTable[i].load (std::memory_order_relaxed);
         v.table = table;
     }
     return v;
@@ -178,7 +181,7 @@ void PALIXVoice::updateLanes() noexcept
         prevCents[k] = lanes.cents[(size_t) k];
     prevFmScale = lanes.fmScale;
 
-    float values[9] {}, table[VoicingTable::kEntries] {};
+    float values[9] {}, table[VoicingTable::kEntries];
     lanes = computeVoiceLanes (voicingParams (values, table), voiceIndex, laneClock / std::max (sampleRate, 1.0));
 
     fmScaleChanged = lanes.fmScale != prevFmScale ? 1 : 0;

@@ -14,7 +14,9 @@ namespace
     {
         if (! std::isfinite (v))
             return 0;
-        return (int) std::lround (std::clamp (v, -1.0e6f, 1.0e6f));
+        // Half away from zero, as lround rounds; in double the half added is exact.
+        const double d = (double) std::clamp (v, -1.0e6f, 1.0e6f);
+        return (int) (d < 0.0 ? d - 0.5 : d + 0.5);
     }
 
     // The modulation destinations the render reads (operator destinations + k).
@@ -213,7 +215,7 @@ void PALIXVoice::evaluateModulation (int n) noexcept
     const float bend = param (slot::bendSource, 0.5f);
     const float key = glidedNote - 60.0f;
     const float pressSlide[2] = { mpePressure, mpeSlide };
-    float voicing[9] {}, table[VoicingTable::kEntries] {}, laneSources[4];
+    float voicing[9] {}, table[VoicingTable::kEntries], laneSources[4];
     VoicingTable::laneValues (voicingParams (voicing, table), voiceIndex, laneSources);
 
     VoiceModSources sources;

@@ -20,12 +20,21 @@ juce::Colour scaledAlpha (juce::Colour c, float factor)
 }
 
 bool bit (unsigned int mask, int i) noexcept { return (mask & (1u << i)) != 0; }
+
+void drawBadgeCaption (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, juce::Colour colour)
+{
+    if (text.isEmpty())
+        return;
+    const auto font = cachedFont (fontKind::barlow, 8.5f, true, 0.0f);
+    g.setColour (colour);
+    g.setFont (fontForText (font, text));
+    g.drawText (text, r.translated (0.0f, 0.5f), juce::Justification::centred, false);
+}
 } // namespace
 
 void paintBadge (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour, int state, const juce::String& text,
                  float outlineThickness, float factor)
 {
-    const auto font = cachedFont (fontKind::barlow, 8.5f, true, 0.0f);
     juce::Colour caption;
     if (state == badgeState::filled)
     {
@@ -49,12 +58,7 @@ void paintBadge (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colou
         caption = scaledAlpha (state == badgeState::outlined ? legibleOnPalette (colour) : mutedText, f);
     }
 
-    if (text.isNotEmpty())
-    {
-        g.setColour (caption);
-        g.setFont (fontForText (font, text));
-        g.drawText (text, r.translated (0.0f, 0.5f), juce::Justification::centred, false);
-    }
+    drawBadgeCaption (g, r, text, caption);
 }
 
 juce::Rectangle<float> algorithmNodeBounds (juce::Rectangle<float> r, int algorithm, int op)
@@ -126,22 +130,18 @@ void paintAlgorithmDiagram (juce::Graphics& g, juce::Rectangle<float> r, int alg
         }
     }
 
+    // A lit node is a filled badge with its letter; any other node is the letter alone.
     for (int i = 0; i < 4; ++i)
     {
         const auto colour = operatorColour (i);
+        const auto letter = juce::String::charToString (static_cast<juce::juce_wchar> ('A' + i));
         if (! style.detailed || bit (style.mutedMask, i))
         {
             const float o = (style.selected && ! style.detailed ? 1.0f : 0.7f) * dimFactor (i);
-            g.setColour (atOpacity (colour, o));
-            g.drawRect (node (i), 1.25f);
+            drawBadgeCaption (g, node (i), letter, atOpacity (legibleOnPalette (colour), o));
         }
         else
-        {
-            const float u = dimFactor (i);
-            paintGlowAround (g, node (i), 3.0f, 0.25f * u, colour);
-            g.setColour (scaledAlpha (colour, u));
-            g.fillRect (node (i));
-        }
+            paintBadge (g, node (i), colour, badgeState::filled, letter, 1.0f, dimFactor (i));
     }
 }
 } // namespace varn

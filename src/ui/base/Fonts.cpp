@@ -266,16 +266,13 @@ float monoTwinTextWidth (const juce::Font& font, const juce::String& text)
     return juce::GlyphArrangement::getStringWidth (font, text);
 }
 
-void appendWithGlyphFallback (juce::AttributedString& target, const juce::String& text, const juce::Font& font,
-                              juce::Colour colour)
+std::vector<GlyphRun> glyphFallbackRuns (const juce::String& text, const juce::Font& font)
 {
     if (barlowCoversText (text))
-    {
-        target.append (text, font, colour);
-        return;
-    }
+        return { { text, font } };
 
     // Runs of characters with the same coverage, each in the font that has their glyphs.
+    std::vector<GlyphRun> runs;
     juce::String run;
     bool runCovered = true;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -284,14 +281,22 @@ void appendWithGlyphFallback (juce::AttributedString& target, const juce::String
         const bool covered = c < 128 || barlowHasGlyph (c);
         if (run.isNotEmpty() && covered != runCovered)
         {
-            target.append (run, runCovered ? font : monoFontLike (font), colour);
+            runs.push_back ({ run, runCovered ? font : monoFontLike (font) });
             run.clear();
         }
         runCovered = covered;
         run += juce::String::charToString (c);
     }
     if (run.isNotEmpty())
-        target.append (run, runCovered ? font : monoFontLike (font), colour);
+        runs.push_back ({ run, runCovered ? font : monoFontLike (font) });
+    return runs;
+}
+
+void appendWithGlyphFallback (juce::AttributedString& target, const juce::String& text, const juce::Font& font,
+                              juce::Colour colour)
+{
+    for (const auto& run : glyphFallbackRuns (text, font))
+        target.append (run.text, run.font, colour);
 }
 
 juce::String toPlatformWording (const juce::String& text)

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <unordered_map>
+#include <vector>
 
 // The editor sets all its text in two embedded families: Barlow Condensed (Regular, Medium,
 // SemiBold, Bold) for captions and values, and Space Mono (Regular, Bold) for monospaced text
@@ -96,6 +97,15 @@ juce::Font monoFontLike (const juce::Font& font);
 juce::Font fontForText (const juce::Font& font, const juce::String& text);
 // The width of the text measured in the Space Mono twin of a Barlow font (else in the font).
 float monoTwinTextWidth (const juce::Font& font, const juce::String& text);
+// A piece of a line set in one font.
+struct GlyphRun
+{
+    juce::String text;
+    juce::Font font;
+};
+// The text cut into runs: characters Barlow covers in the font, the others in its Space Mono
+// twin. One run in the font when Barlow covers the whole text.
+std::vector<GlyphRun> glyphFallbackRuns (const juce::String& text, const juce::Font& font);
 // Appends the text in runs: characters Barlow covers in the font, the others in its twin.
 void appendWithGlyphFallback (juce::AttributedString& target, const juce::String& text, const juce::Font& font,
                               juce::Colour colour);

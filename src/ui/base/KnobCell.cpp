@@ -424,7 +424,7 @@ void VarnKnobCell::paint (juce::Graphics& g)
 {
     if (showCaption && ! centreLabel && ! stepper)
         drawEmbossedText (g, captionUpper,
-                          { 0.0f, (float) knob.getBottom() + captionGap, (float) getWidth(), captionHeight + 3.0f },
+                          { 0.0f, (float) knob.getBottom() + captionGap + captionOffset, (float) getWidth(), captionHeight + 3.0f },
                           juce::Justification::centredTop, softText,
                           cachedFont (fontKind::barlow, captionHeight, true, captionKerning));
 

@@ -49,6 +49,7 @@ public:
     bool showCaption = false; // caption below the knob
     float captionHeight = 10.0f;
     float captionGap = 2.0f;
+    float captionOffset = 0.0f; // moves the caption down (negative: up) from its place under the knob
     float captionKerning = 0.06f;
     bool stepper = false;     // stepped selector: the knob fills the cell, arrows on the right
     bool centreLabel = false; // caption inside the knob

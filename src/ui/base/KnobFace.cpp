@@ -213,7 +213,8 @@ void paintKnobFace (juce::Graphics& g, const juce::Component& component, juce::P
     if (g.getInternalContext().isVectorDevice() || ! (s > 0.0f))
     {
         strokeKnobTrack (g, centre, r, start, end);
-        paintKnobValueArc (g, centre, r, value, start, end, style);
+        if (style.valueArc)
+            paintKnobValueArc (g, centre, r, value, start, end, style);
         paintKnobBody (g, centre, r, style.large);
         paintKnobPointer (g, centre, r, value, start, end, style);
         return;
@@ -226,7 +227,8 @@ void paintKnobFace (juce::Graphics& g, const juce::Component& component, juce::P
     cachedKnobTrackImage (g, component, { knobImageKind::track, typeId, r, start, end, s, 0, 0 },
                           { centre.x - m, centre.y - m, 2.0f * m, 2.0f * m }, centre, r, start, end);
 
-    paintKnobValueArc (g, centre, r, value, start, end, style);
+    if (style.valueArc)
+        paintKnobValueArc (g, centre, r, value, start, end, style);
 
     const float n = (style.large ? 0.425f : 0.38f) * S + 0.04f * S + 2.0f;
     cachedKnobBodyImage (g, component,

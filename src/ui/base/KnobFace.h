@@ -21,6 +21,7 @@ struct KnobFaceStyle
     juce::String text;  // shown inside a large knob; empty for none
     bool enabled = true;
     bool warn = false; // the text in amber
+    bool valueArc = true; // the lit arc from the start (or the centre) to the value
 };
 
 // The knob size for a ring radius.

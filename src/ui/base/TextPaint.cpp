@@ -104,10 +104,72 @@ double linearChannel (juce::uint8 byte) noexcept
 }
 } // namespace
 
+namespace
+{
+    // A line set in runs, each in the font that has its glyphs, on one baseline: the vertical
+    // place of the line's first font, the runs side by side, narrowed alike by `scale`.
+    struct RunLine
+    {
+        juce::GlyphArrangement glyphs;
+        float width = 0.0f;
+    };
+
+    RunLine layOutRuns (const std::vector<GlyphRun>& runs, juce::Rectangle<float> r, juce::Justification justification,
+                        float scale)
+    {
+        RunLine line;
+        std::vector<juce::Font> fonts;
+        for (const auto& run : runs)
+        {
+            fonts.push_back (run.font.withHorizontalScale (run.font.getHorizontalScale() * scale));
+            line.width += cachedTextWidth (fonts.back(), run.text);
+        }
+        const auto& first = fonts.front();
+        float x = r.getX();
+        if (justification.testFlags (juce::Justification::horizontallyCentred))
+            x = r.getCentreX() - line.width * 0.5f;
+        else if (justification.testFlags (juce::Justification::right))
+            x = r.getRight() - line.width;
+        float baseline = r.getY() + (r.getHeight() - first.getHeight()) * 0.5f + first.getAscent();
+        if (justification.testFlags (juce::Justification::top))
+            baseline = r.getY() + first.getAscent();
+        else if (justification.testFlags (juce::Justification::bottom))
+            baseline = r.getBottom() - first.getDescent();
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            line.glyphs.addLineOfText (fonts[i], runs[i].text, x, baseline);
+            x += cachedTextWidth (fonts[i], runs[i].text);
+        }
+        return line;
+    }
+
+    // The runs of a text whose font would change for one missing glyph; empty when the text
+    // is set in one font anyway.
+    std::vector<GlyphRun> runsWhereTheFontWouldChange (const juce::Font& font, const juce::String& text)
+    {
+        if (fontForText (font, text) == font)
+            return {};
+        return glyphFallbackRuns (text, font);
+    }
+
+    void drawRuns (juce::Graphics& g, const std::vector<GlyphRun>& runs, juce::Rectangle<float> r,
+                   juce::Justification justification, juce::Colour colour, float scale = 1.0f)
+    {
+        g.setColour (colour);
+        layOutRuns (runs, r, justification, scale).glyphs.draw (g);
+    }
+} // namespace
+
 void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                        juce::Justification justification, juce::Colour colour, const juce::Font& font)
 {
-    g.setFont (fontForText (font, text));
+    if (const auto runs = runsWhereTheFontWouldChange (font, text); ! runs.empty())
+    {
+        drawRuns (g, runs, r.translated (0.0f, -1.0f), justification, withAlphaByte (black, 217));
+        drawRuns (g, runs, r, justification, colour);
+        return;
+    }
+    g.setFont (font);
     g.setColour (withAlphaByte (black, 217));
     g.drawText (text, r.translated (0.0f, -1.0f), justification, false);
     g.setColour (colour);
@@ -117,6 +179,15 @@ void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectan
 void drawSoftBoldText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                        juce::Justification justification, juce::Colour colour, const juce::Font& font, bool useEllipses)
 {
+    // (a text cut with an ellipsis keeps the one font the framework's cutting works in)
+    if (const auto runs = runsWhereTheFontWouldChange (font, text);
+        ! runs.empty() && ! (useEllipses && layOutRuns (runs, r, justification, 1.0f).width > r.getWidth()))
+    {
+        drawRuns (g, runs, r.translated (-0.5f, 0.0f), justification, withAlphaByte (colour, 56));
+        drawRuns (g, runs, r.translated (0.5f, 0.0f), justification, withAlphaByte (colour, 56));
+        drawRuns (g, runs, r, justification, colour);
+        return;
+    }
     g.setFont (fontForText (font, text));
     g.setColour (withAlphaByte (colour, 56));
     g.drawText (text, r.translated (-0.5f, 0.0f), justification, useEllipses);
@@ -128,9 +199,31 @@ void drawSoftBoldText (juce::Graphics& g, const juce::String& text, juce::Rectan
 void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                       juce::Justification justification, float height, juce::Colour colour, float kerning)
 {
-    g.setFont (fontForText (cachedFont (fontKind::tabular, height, false, kerning), text));
+    const auto font = cachedFont (fontKind::tabular, height, false, kerning);
+    if (const auto runs = runsWhereTheFontWouldChange (font, text); ! runs.empty())
+    {
+        drawRuns (g, runs, r, justification, colour);
+        return;
+    }
+    g.setFont (font);
     g.setColour (colour);
     g.drawText (text, r, justification, false);
+}
+
+float glyphFallbackLineWidth (const juce::Font& font, const juce::String& text)
+{
+    float width = 0.0f;
+    for (const auto& run : glyphFallbackRuns (text, font))
+        width += cachedTextWidth (run.font, run.text);
+    return width;
+}
+
+void drawFittedGlyphFallbackLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
+                                  juce::Justification justification, juce::Colour colour, const juce::Font& font)
+{
+    const float width = glyphFallbackLineWidth (font, text);
+    const float scale = width > r.getWidth() && width > 0.0f ? juce::jmax (0.0f, r.getWidth()) / width : 1.0f;
+    drawRuns (g, glyphFallbackRuns (text, font), r, justification, colour, scale);
 }
 
 size_t TextWidthKeyHash::operator() (const TextWidthKey& key) const noexcept
@@ -175,7 +268,18 @@ float cachedTextWidth (const juce::Font& font, const juce::String& text)
             return it->second;
     }
 
-    // Shaping runs outside the lock; a width another thread stored meanwhile stays.
+    // The framework's text shaping reads the locale through setlocale(), which is not safe while
+    // another thread does the same: widths are measured and stored on the message thread only
+    // (where painting and layout run). Elsewhere a miss is answered from the typeface's own
+    // advances, without that call, and not stored.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        JUCE_BEGIN_IGNORE_DEPRECATION_WARNINGS
+        return f.getStringWidthFloat (text);
+        JUCE_END_IGNORE_DEPRECATION_WARNINGS
+    }
+
+    // Shaping runs outside the lock; a width stored meanwhile stays.
     const float width = juce::GlyphArrangement::getStringWidth (f, text);
 
     const juce::SpinLock::ScopedLockType lock (cache.lock);

@@ -13,7 +13,9 @@
 // that pick readable label colours on tinted faces, and the logo.
 namespace varn
 {
-// ---- text painters (all with the glyph fallback of fontForText) ---------------------------
+// ---- text painters -----------------------------------------------------------------------
+// A Barlow text with a character only Space Mono has is set per glyph: the Barlow characters
+// stay in Barlow, only the missing ones take the Space Mono twin (the line keeps its font).
 // A dark copy 1 px above, then the text in place.
 void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                        juce::Justification justification, juce::Colour colour, const juce::Font& font);
@@ -24,6 +26,11 @@ void drawSoftBoldText (juce::Graphics& g, const juce::String& text, juce::Rectan
 // The text in tabular Barlow (figures of one width) at the height.
 void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                       juce::Justification justification, float height, juce::Colour colour, float kerning = 0.0f);
+// The width of a line set per glyph as the painters above set it.
+float glyphFallbackLineWidth (const juce::Font& font, const juce::String& text);
+// One line set per glyph and narrowed (never cut) to fit the rectangle's width.
+void drawFittedGlyphFallbackLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
+                                  juce::Justification justification, juce::Colour colour, const juce::Font& font);
 
 // ---- text-width cache ---------------------------------------------------------------------
 struct TextWidthKey
@@ -62,7 +69,9 @@ TextWidthCache& textWidthCache();
 TextWidthKey textWidthKeyFor (const juce::Font& font, const juce::String& text);
 
 // The width of the text (on one line, trailing spaces included) in the font after the glyph
-// fallback; measured once and then looked up.
+// fallback; measured once and then looked up. Measured and stored on the message thread only:
+// other threads are served what is stored, and a miss there gets the typeface's plain width
+// (the framework's shaping is not safe off the message thread), which is not stored.
 float cachedTextWidth (const juce::Font& font, const juce::String& text);
 
 // ---- icon paths ---------------------------------------------------------------------------

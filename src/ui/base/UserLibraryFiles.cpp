@@ -34,6 +34,15 @@ juce::File folderNamed (const char* name)
     return palix::userSiblingFolder (name);
 }
 
+juce::File childFile (const juce::File& folder, const juce::String& name)
+{
+    if (folder.getFullPathName().isEmpty() || name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+        return {};
+
+    // Joined as text: getChildFile would take a leading "~" for a home folder.
+    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+}
+
 juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName)
 {
     const auto stem = safeFileName (typedName);
@@ -41,7 +50,7 @@ juce::File fileForTypedName (const juce::File& folder, const juce::String& typed
     if (stem.isEmpty() || folder.getFullPathName().isEmpty())
         return {};
 
-    return folder.getChildFile (stem + ".json");
+    return childFile (folder, stem + ".json");
 }
 
 std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension)
@@ -51,14 +60,15 @@ std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const 
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return files;
 
-    int scanned = 0;
+    int walked = 0;
 
-    // Links are neither followed nor listed; the walk stops after a bounded number of entries, so
-    // a folder flooded with files costs no more than a full library.
+    // Links are neither followed nor listed. The walk is bounded twice: by the library files it
+    // takes and, so that a folder flooded with other files cannot hold the editor up, by the
+    // entries it looks at.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + extension, juce::File::findFiles,
                                                             juce::File::FollowSymlinks::no))
     {
-        if (++scanned > maxScannedFiles)
+        if (++walked > maxWalkedEntries || (int) files.size() >= maxScannedFiles)
             break;
 
         const auto& f = entry.getFile();
@@ -165,14 +175,14 @@ juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem,
     if (stem.isEmpty() || folder.getFullPathName().isEmpty())
         return {};
 
-    auto candidate = folder.getChildFile (stem + extension);
+    auto candidate = childFile (folder, stem + extension);
 
     for (int n = 2; candidate.exists() || candidate.isSymbolicLink(); ++n)
     {
         if (n > lastNumberedName)
             return {};
 
-        candidate = folder.getChildFile (stem + " " + juce::String (n) + extension);
+        candidate = childFile (folder, stem + " " + juce::String (n) + extension);
     }
 
     return candidate;

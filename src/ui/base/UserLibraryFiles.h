@@ -25,7 +25,8 @@ juce::String safeFileName (const juce::String& typedName);
 namespace userlib
 {
 constexpr int maxListedEntries = 500;                  // entries a library list holds at most
-constexpr int maxScannedFiles = 2000;                  // folder entries looked at by one listing
+constexpr int maxScannedFiles = 2000;                  // library files one listing takes at most
+constexpr int maxWalkedEntries = 20000;                // folder entries one listing walks at most
 constexpr juce::int64 maxFileBytes = 16 * 1024;        // a library file holds a few hundred bytes
 constexpr juce::int64 maxListingBytes = 2 * 1024 * 1024; // bytes one listing reads at most
 constexpr int maxJsonDepth = 8;                        // a library file nests two levels deep
@@ -35,13 +36,19 @@ constexpr int lastNumberedName = 9999;                 // "stem 2" .. "stem 9999
 // no patches folder.
 juce::File folderNamed (const char* name);
 
+// The entry of this name directly in the folder, whatever the name's first character (the
+// framework reads a name that starts with "~" as a path from a home folder). Empty when the
+// folder is empty or the name is empty, ".", ".." or holds a path separator.
+juce::File childFile (const juce::File& folder, const juce::String& name);
+
 // The folder's "<safe file name>.json" for a typed name; an empty file when the name gives no safe
 // file name or the folder is empty.
 juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName);
 
-// The regular files with this extension (".json") directly in the folder, in the order the file
-// system gives, hidden entries and links left out; at most maxScannedFiles entries of the folder
-// are looked at.
+// The regular files with this extension (".json", in this letter case) directly in the folder, in
+// the order the file system gives, hidden entries and links left out; at most maxScannedFiles of
+// them. Only those files count: others (hidden, links, another extension) never push a library
+// file out, and the walk itself stops after maxWalkedEntries entries of the folder.
 std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension);
 
 // The regular "*.json" files of the folder (listFilesWithExtension).

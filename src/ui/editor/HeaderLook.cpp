@@ -105,8 +105,10 @@ void HeaderBar::HeaderLnf::positionComboBoxText (juce::ComboBox& box, juce::Labe
 void HeaderBar::HeaderLnf::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
                                              float startAngle, float endAngle, juce::Slider& slider)
 {
+    // Only the face: the volume shows by its pointer, with no value arc.
     KnobFaceStyle style;
     style.enabled = slider.isEnabled();
+    style.valueArc = false;
     const juce::Point<float> centre (static_cast<float> (x) + static_cast<float> (width) / 2.0f,
                                      static_cast<float> (y) + static_cast<float> (height) / 2.0f);
     const float radius = static_cast<float> (std::min (width, height)) / 2.0f - 5.0f;

@@ -46,6 +46,14 @@ void HeaderBar::rebuildPresetList()
         }
     }
 
+    // The scan's limits keep a huge folder from stalling the editor; what they left out is said.
+    const auto cut = processor.getPatchInfoCache().lastListingCut();
+    box.libraryNotes.clearQuick();
+    if (cut.files)
+        box.libraryNotes.add ("ONLY THE FIRST " + juce::String (palix::maxPatchScanFiles) + " PRESET FILES ARE LISTED");
+    if (cut.folders)
+        box.libraryNotes.add ("FOLDERS MORE THAN " + juce::String (palix::maxPatchScanDepth) + " LEVELS DEEP ARE NOT LISTED");
+
     box.entryFolders.clearQuick();
     box.searchTexts.clearQuick();
     box.rowFolders.clearQuick();

@@ -94,6 +94,19 @@ void MainPage::selectOperator (int op)
     forwardSelection (op);
 }
 
+void MainPage::refreshFromProcessor()
+{
+    harmonics->clearPushPending();
+    harmonics->pullHarmonics();
+    harmonics->repaint();
+    if (fmMatrix.isEzMode())
+    {
+        auto& ez = fmMatrix.getEzView();
+        ez.setActive (true);
+        ez.refresh (true);
+    }
+}
+
 void MainPage::openLinkSettings (int op)
 {
     // The links are edited in the harmonic section's SETTINGS view.

@@ -29,6 +29,11 @@ public:
     // Called with the operator 0..3 whenever the page selects an operator.
     std::function<void (int)> onOpSelected;
 
+    // Re-reads what the page shows of the sound after the processor replaced it or changed a
+    // spectrum: the harmonic section (a bar edit not yet pushed is dropped) and, while it
+    // shows, the EZ view with its algorithm matched again.
+    void refreshFromProcessor();
+
     // Selects the operator editor-wide (what the FM matrix section does when it lands).
     void selectOperator (int op);
     int getSelectedOperator() const noexcept { return selectedOp; }

@@ -13,7 +13,7 @@
 #include "ui/filter/FilterSection.h"
 #include "ui/mod/ModSection.h"
 #include "ui/route/RoutePage.h"
-#include "ui/fx/FxPage.h"
+#include "ui/fx/page/FxPage.h"
 #include "ui/keys/KeyboardBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,6 +61,9 @@ public:
     PALIXAudioProcessor& getProcessor() override { return processor; }
     // Knobs re-read their MIDI-learn marks when it changes.
     int getMidiMapRevision() override { return learnGeneration; }
+
+    // A modulation source dropped on a control: its operator becomes the selected one.
+    void focusParameter (const juce::String& parameterId) override { selectOperatorForParameter (parameterId); }
 
     // Selects the operator a parameter id belongs to (A to D) across the panels; other ids
     // select nothing.
@@ -266,8 +269,6 @@ private:
     void applyChevron (FxChevron& chevron, bool active, bool expanded, const char* caption, const char* title,
                        const char* help);
     bool isOverSettingsChip (juce::Point<int> p) const;
-    // The harmonic section takes the processor's spectra again.
-    void refreshHarmonics();
 
     PALIXAudioProcessor& processor;
     DefaultLookScope::Hold sharedLook;

@@ -32,7 +32,7 @@ void NativeEditor::installProcessorCallbacks()
         modSection.reloadCurveEditors();
     };
     // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
-    processor.onSpectrumChanged = [this] (int) { refreshHarmonics(); };
+    processor.onSpectrumChanged = [this] (int) { mainPage.refreshFromProcessor(); };
     processor.onVoicingChanged = [this]
     {
         if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
@@ -56,17 +56,10 @@ void NativeEditor::clearProcessorCallbacks()
     processor.onMacroNamesChanged = nullptr;
 }
 
-void NativeEditor::refreshHarmonics()
-{
-    auto& harmonics = mainPage.getHarmonicSection();
-    harmonics.clearPushPending();
-    harmonics.pullHarmonics();
-}
-
 void NativeEditor::followReplacedSound()
 {
     store.pullFromProcessor();
-    refreshHarmonics();
+    mainPage.refreshFromProcessor();
     modSection.reloadCurveEditors();
 }
 
@@ -192,23 +185,22 @@ void NativeEditor::openNoteTool (int kind, juce::Component* anchor, juce::Rectan
 {
     // The chain's blocks open the very pickers of the keyboard bar, so a pick there behaves
     // (and is undone) exactly like one made from the bar.
-    if (anchor == nullptr)
-        return;
-    switch (kind)
+    keyboardBar.lastChainTool = kind;
+    if (kind == 0)
     {
-        case 0:
-            keyboardBar.showArpPicker (anchor, area);
-            break;
-        case 1:
-            keyboardBar.reloadUserChords();
-            keyboardBar.showPicker (keyboardBar.makeChordPicker(), *anchor, area);
-            break;
-        case 2:
-            keyboardBar.reloadUserScales();
-            keyboardBar.showPicker (keyboardBar.makeScalePicker(), *anchor, area);
-            break;
-        default:
-            break;
+        keyboardBar.showArpPicker (anchor, area);
+        return;
     }
+    ++keyboardBar.chainToolRequests;
+    if (keyboardBar.pickersBlocked || anchor == nullptr)
+        return;
+    if (kind == 1)
+    {
+        keyboardBar.reloadUserChords();
+        keyboardBar.showPicker (keyboardBar.makeChordPicker(), *anchor, area);
+        return;
+    }
+    keyboardBar.reloadUserScales();
+    keyboardBar.showPicker (keyboardBar.makeScalePicker(), *anchor, area);
 }
 } // namespace varn

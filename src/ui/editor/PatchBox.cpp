@@ -229,6 +229,12 @@ void HeaderBar::PatchBox::addSearchField (juce::PopupMenu& menu, const juce::Str
     menu.addItem (std::move (item));
 }
 
+void HeaderBar::PatchBox::addLibraryNotes (juce::PopupMenu& menu) const
+{
+    for (const auto& note : libraryNotes)
+        menu.addItem (-1, note, false, false);
+}
+
 HeaderBar::PatchBox::FolderNode& HeaderBar::PatchBox::descend (FolderNode& root, const juce::String& path)
 {
     auto* node = &root;
@@ -323,8 +329,9 @@ juce::PopupMenu HeaderBar::PatchBox::buildBrowseMenu()
     }
     for (const int n : root.entries)
         addEntryItem (menu, n, items);
+    addLibraryNotes (menu);
 
-    if (count > 0 || ! root.children.empty())
+    if (count > 0 || ! root.children.empty() || ! libraryNotes.isEmpty())
         menu.addSeparator();
     menu.addItem (initId, "INIT PRESET");
     menu.addSeparator();
@@ -386,6 +393,7 @@ juce::PopupMenu HeaderBar::PatchBox::buildSearchMenu (const juce::String& text)
     if (static_cast<int> (matches.size()) > maxResultRows)
         menu.addItem (-1, juce::String (static_cast<int> (matches.size()) - maxResultRows) + " MORE (TYPE TO NARROW)", false,
                       false);
+    addLibraryNotes (menu);
     return menu;
 }
 

@@ -31,6 +31,9 @@ public:
     std::function<juce::StringArray()> listFolders;
     juce::StringArray searchTexts;
     juce::StringArray rowFolders;
+    // What the list leaves out of the patches folder by the scan's limits, one line each; both
+    // menus show them as information lines after the presets.
+    juce::StringArray libraryNotes;
 
     static constexpr int initId = 0x7fff0000, showFolderId = 0x7fff0001, importId = 0x7fff0002;
     static constexpr int maxQueryLength = 40, maxResultRows = 40;
@@ -128,6 +131,7 @@ private:
     static void addFolderMenu (juce::PopupMenu& into, const FolderNode& node, const Items& items);
     static void addEntryItem (juce::PopupMenu& menu, int index, const Items& items);
     void addSearchField (juce::PopupMenu& menu, const juce::String& text);
+    void addLibraryNotes (juce::PopupMenu& menu) const;
     std::vector<int> findMatches (const juce::String& text, int itemCount) const;
 
     juce::String query;

@@ -243,8 +243,10 @@ SystemPage::SystemPage (PALIXAudioProcessor& p) : processor (p), tree (p.paramet
     dice[17]->onClick = [this] { processor.randomTuneTypes.store (dice[17]->getToggleState()); };
     addAndMakeVisible (*dice[17]);
 
-    for (auto [chip, on] : { std::pair { &allOnChip, true }, std::pair { &allOffChip, false } })
+    for (const auto& entry : { std::pair { &allOnChip, true }, std::pair { &allOffChip, false } })
     {
+        auto* chip = entry.first;
+        const bool on = entry.second; // a named copy: lambdas below capture it
         chip->setText (on ? "ALL ON" : "ALL OFF");
         chip->showMarker = false;
         chip->setTooltip (on ? tip ("ALL ON", "light every dice category: the dice randomises the whole preset")

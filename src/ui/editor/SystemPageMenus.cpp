@@ -223,18 +223,16 @@ void SystemPage::resetSettings()
             }
         }
 
-    // The randomiser's switches inside the same step, so one undo brings all of it back.
+    palix::commitParameterStep (tree);
+
+    // The randomiser's switches are written after the step has closed, each even when it
+    // already holds its default: the undo of RESET SETTINGS leaves them alone.
     for (const auto* id : randomiserIds)
         if (auto* p = tree.getParameter (id))
         {
             const float def = juce::jlimit (0.0f, 1.0f, p->getDefaultValue());
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (p->convertTo0to1 (p->convertFrom0to1 (def)));
-            p->endChangeGesture();
+            processor.setParameterPlain (id, p->convertFrom0to1 (def));
         }
-    // The tooltip switch is a parameter too: it joins the step.
-    setTooltipDelayIndex (2);
-    palix::commitParameterStep (tree);
 
     processor.setMidiChannel (0);
     processor.setMpeOn (false);
@@ -243,6 +241,7 @@ void SystemPage::resetSettings()
     processor.setRandomFxCount (0);
     processor.randomTuneTypes.store (false);
     processor.setRandomiseMask (1920);
+    setTooltipDelayIndex (2);
     processor.setSpecFft (2);
     spectrum.setSelected (2);
     processor.setFxVisualsMode (0);

@@ -235,6 +235,10 @@ bool FilterSection::Analyser::tick (const palix::SectionFilterScope& tap, double
         return false;
 
     tickCounter = tap.writeCount.load (std::memory_order_acquire);
+    // Once the counter is a whole history past the restart, no read reaches back before it;
+    // the flag goes, before the counter's distance from the restart could wrap around.
+    if (discardOlder && tickCounter - readPosition >= reachableHistory)
+        discardOlder = false;
     decimation = decimationFor (sampleRate);
     const bool wantRows = (mode & 2) != 0;
     int due = 0;

@@ -64,11 +64,16 @@ void zeroKeytrack (PALIXAudioProcessor& processor, int n)
     track->endChangeGesture();
 }
 
-void performRows (PALIXAudioProcessor& processor, const juce::String& name, const juce::Array<juce::var>& before,
-                  const juce::Array<juce::var>& after)
+void beginStep (PALIXAudioProcessor& processor, const juce::String& name)
 {
     palix::commitParameterStep (processor.parameters);
     processor.undoManager.beginNamedTransaction (name);
+}
+
+void performRows (PALIXAudioProcessor& processor, const juce::String& name, const juce::Array<juce::var>& before,
+                  const juce::Array<juce::var>& after)
+{
+    beginStep (processor, name);
     processor.undoManager.perform (new AssignListAction (processor, before, after));
 }
 } // namespace
@@ -98,13 +103,9 @@ int setFilterKeyTracking (PALIXAudioProcessor& processor, int n)
         return r == 3 ? 2 : 0;
     }
 
-    const bool onlyOldAmount = ! active && k > oldKeyThreshold;
-    // An old amount with no room for its NOTE row stays as it is: turning it off instead
-    // would lose the sound's key tracking without a word.
-    if (onlyOldAmount && ! hasNote && count >= maxRows)
-        return 2;
-
-    const bool convert = onlyOldAmount;
+    // An old amount becomes a NOTE row when there is one to take it or room for a new one;
+    // with a full matrix and no NOTE row the click turns key tracking off.
+    const bool convert = ! active && k > oldKeyThreshold && (hasNote || count < maxRows);
     const float depth = k * noteRange (processor) * 12.0f / 240.0f;
     juce::Array<juce::var> after;
     for (const auto& row : before)
@@ -125,6 +126,8 @@ int setFilterKeyTracking (PALIXAudioProcessor& processor, int n)
                 copy->setProperty ("bipolar", true);
                 after.add (juce::var (copy));
             }
+            else if (isMuted (row))
+                after.add (row); // a muted NOTE row tracks nothing: turning KEY off keeps it
             continue;
         }
         after.add (row);
@@ -135,6 +138,8 @@ int setFilterKeyTracking (PALIXAudioProcessor& processor, int n)
     const juce::String name = convert ? "Filter KEY: to NOTE mod" : "Filter KEY: off";
     if (convert || hasNote || hasKey)
         performRows (processor, name, before, after);
+    else
+        beginStep (processor, name); // only the old amount goes
     if (k > 0.0f)
         zeroKeytrack (processor, n);
     palix::commitParameterStep (processor.parameters);

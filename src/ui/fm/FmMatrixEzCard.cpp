@@ -84,6 +84,7 @@ FmMatrixEz::Card::Card (FmMatrixEz& v, int o) : view (v), op (o), pressSelect (v
                                              [] (double value) { return palix::formatPercentInt (value); });
     fbKnob->showCaption = true;
     fbKnob->captionHeight = 8.0f;
+    fbKnob->captionOffset = -1.0f;
     fbKnob->captionKerning = 0.08f;
     fbKnob->getKnob().getProperties().set ("valueInside", true);
     fbKnob->setTooltip (joinWithTipSeparator ("OSC " + letter + " FEEDBACK",

@@ -489,13 +489,15 @@ void FmMatrixSection::pollOpScopes()
         if (! showing)
         {
             opScopes = {};
+            scopeSerial = 0; // the next look copies the snapshot afresh
             return;
         }
     }
     if (! scopeActive)
         return;
+    // Only a newly published snapshot is copied and compared.
     float copy[256];
-    if (! processor.readOperatorScope (copy))
+    if (! processor.readOperatorScope (copy, &scopeSerial))
         return;
     for (int k = 0; k < 4; ++k)
     {

@@ -263,8 +263,16 @@ void HarmonicSection::openFramePicker (const TablePtr& table)
     if (table == nullptr)
         return;
     pushFirst();
-    // Picked frames go through the section's own edit path, so its bars follow at once.
-    framePicker = openWaveFramePicker (processor, *this, waveCombo.getBounds(), table, osc, waveApplier());
+    // Picked frames and the whole table go through the section's own paths (for the osc
+    // selected now), so its bars follow at once; once the section is gone they do nothing.
+    juce::Component::SafePointer<HarmonicSection> safe (this);
+    const int target = osc;
+    auto importTable = [safe, target, table]
+    {
+        if (safe != nullptr)
+            safe->importAsWavetable (target, table);
+    };
+    framePicker = openWaveFramePicker (processor, *this, waveCombo.getBounds(), table, osc, waveApplier(), std::move (importTable));
 }
 
 void HarmonicSection::loadAsSample (const juce::File& file)

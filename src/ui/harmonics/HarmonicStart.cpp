@@ -27,7 +27,8 @@ namespace
         float y (float v) const { return r.getCentreY() - juce::jlimit (-1.0f, 1.0f, v / wave.peak) * half; }
         float marker (float p) const
         {
-            return (float) juce::roundToInt (juce::jlimit (0.0f, 1.0f, p) * r.getWidth() / 2.0f + r.getX()) + 0.5f;
+            // Halves round away from zero, so a marker never sits a pixel left of its place.
+            return std::round (juce::jlimit (0.0f, 1.0f, p) * r.getWidth() / 2.0f + r.getX()) + 0.5f;
         }
         float waveAt (float p) const { return y (wave.valueAt (p)); }
     };

@@ -45,7 +45,7 @@ void readList (const juce::Array<juce::var>& list, std::array<float, numPartials
 
 juce::File waveFileIn (const juce::File& folder, const juce::String& stem)
 {
-    return folder.getChildFile (stem + fileExtension);
+    return userlib::childFile (folder, stem + fileExtension);
 }
 } // namespace
 
@@ -115,14 +115,11 @@ juce::StringArray listNames (const juce::File& folder)
     juce::StringArray names;
 
     for (const auto& file : userlib::listFilesWithExtension (folder, fileExtension))
-    {
-        if (names.size() >= maxListedNames)
-            break;
-
         names.add (userlib::stemOf (file));
-    }
 
+    // Sorted before the cap, so the names kept do not hang on the order the file system gives.
     names.sortNatural();
+    names.removeRange (maxListedNames, names.size());
     return names;
 }
 
@@ -195,7 +192,7 @@ juce::File proposedFile (const juce::File& wavetables, const juce::String& shown
     if (wavetables.getFullPathName().isEmpty())
         return {};
 
-    return wavetables.getChildFile (defaultFileName (shownWaveText, osc) + ".wav");
+    return userlib::childFile (wavetables, defaultFileName (shownWaveText, osc) + ".wav");
 }
 
 juce::File targetForChosen (const juce::File& chosen)
@@ -226,7 +223,7 @@ juce::File writeDragFile (const juce::File& wavetables, const juce::String& show
         return {};
 
     const auto folder = wavetables.getChildFile (exportedFolderName);
-    const auto target = folder.getChildFile (defaultFileName (shownWaveText, osc) + ".wav");
+    const auto target = userlib::childFile (folder, defaultFileName (shownWaveText, osc) + ".wav");
 
     if (folder.createDirectory().failed() || ! writeWav (target, wave))
         return {};

@@ -73,7 +73,8 @@ bool fromJson (const juce::var& json, Wave& out);
 juce::String readFile (const juce::File& file, Wave& out);
 
 // The stems of the "*.varnwt" files directly in the folder (regular files only, not recursive,
-// hidden files and links left out), in natural order ignoring case; at most maxListedNames.
+// hidden files and links left out), in natural order ignoring case; the first maxListedNames in
+// that order.
 juce::StringArray listNames (const juce::File& folder);
 
 // The file a USER entry of the wave menu names: folder/name.varnwt when the name holds no path

@@ -32,6 +32,16 @@ constexpr const char* seedIdText = "voicing.seed";
 const juce::Rectangle<int> VoicingPanel::analogPlate { 110, 0, 66, 28 };
 const juce::Rectangle<int> VoicingPanel::readoutArea { 164, 34, 132, 14 };
 const juce::Rectangle<int> VoicingPanel::voicePlate { 300, 34, 84, 14 };
+const juce::Rectangle<int> VoicingPanel::readoutTextBox { 170, 36, 121, 11 };
+
+float VoicingPanel::readoutScale (const juce::Font& font, const juce::String& text)
+{
+    // Squeezed down to 0.6 as a rule; a longer text (a slot's whole character) is squeezed
+    // as far as it takes to show all of it rather than lose its end.
+    const float width = cachedTextWidth (font, text);
+    const float fit = width > 0.0f ? (float) readoutTextBox.getWidth() / width : 1.0f;
+    return std::min (0.6f, fit * 0.999f);
+}
 
 //==============================================================================
 VoicingPanel::OnKey::OnKey (juce::AudioProcessorValueTreeState& tree) : juce::Button ("voicing")
@@ -463,7 +473,7 @@ void VoicingPanel::paint (juce::Graphics& g)
     const auto font = fontForText (barlow (8.0f, 0.06f), readout);
     g.setFont (font);
     g.setColour (readout != defaultReadout() ? ink : dimText);
-    g.drawFittedText (readout, { 170, 36, 121, 11 }, juce::Justification::centredLeft, 1, 0.6f);
+    g.drawFittedText (readout, readoutTextBox, juce::Justification::centredLeft, 1, readoutScale (font, readout));
 }
 
 void VoicingPanel::mouseMove (const juce::MouseEvent& e)

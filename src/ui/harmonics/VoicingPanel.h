@@ -193,7 +193,9 @@ public:
     VarnKnobCell& getKnobCell (int index) noexcept { return *knobCells[(size_t) index]; }
 
     static constexpr int panelWidth = 384;
-    static const juce::Rectangle<int> analogPlate, readoutArea, voicePlate;
+    static const juce::Rectangle<int> analogPlate, readoutArea, voicePlate, readoutTextBox;
+    // The horizontal squeeze the readout is drawn with in its box.
+    static float readoutScale (const juce::Font& font, const juce::String& text);
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

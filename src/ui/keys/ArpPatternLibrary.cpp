@@ -41,11 +41,14 @@ juce::File arpPatternsFolder()
 
 std::vector<UserArpPattern> loadArpPatterns (juce::StringArray* skipped)
 {
-    auto list = userlib::loadLibrary<UserArpPattern> (arpPatternsFolder(), userlib::maxListedEntries, readPattern, skipped);
+    // Every file the listing takes is read before the six are chosen, so which six does not hang
+    // on the order the file system gives.
+    auto list = userlib::loadLibrary<UserArpPattern> (arpPatternsFolder(), userlib::maxScannedFiles, readPattern, skipped);
 
-    // Names from the files and from file names alike are cut; the order is that of the cut names.
+    // Names from the files and from file names alike are cut, then trimmed as a save trims them,
+    // so a listed name saves back to its own file; the order is that of the cut names.
     for (auto& entry : list)
-        entry.name = entry.name.substring (0, maxArpPatternNameLength);
+        entry.name = entry.name.substring (0, maxArpPatternNameLength).trim();
 
     userlib::sortByName (list);
 

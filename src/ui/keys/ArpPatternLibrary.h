@@ -39,8 +39,8 @@ enum ArpPatternSaveResult : int
 juce::File arpPatternsFolder();
 
 // The patterns of the folder: files whose object's "steps" read as a pattern with steps; names
-// trimmed and cut to 24 characters (an empty one becomes the file name without its extension);
-// sorted by name (natural order, case ignored); the first six. Refused files are skipped; when
+// trimmed, cut to 24 characters and trimmed again (an empty one becomes the file name without its
+// extension); all of them sorted by name (natural order, case ignored), then the first six. Refused files are skipped; when
 // `skipped` is given, each adds "<file name>: <reason>" to it. Empty when the folder is missing.
 std::vector<UserArpPattern> loadArpPatterns (juce::StringArray* skipped = nullptr);
 

@@ -8,6 +8,7 @@
 #include "ui/base/DrawKit.h"
 #include "ui/keys/ParameterSteps.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varn
@@ -418,20 +419,30 @@ void ArpPicker::showSlotMenu (int slot)
     menu.setLookAndFeel (&getLookAndFeel());
     menu.addItem (1, "RENAME");
     menu.addItem (2, "DELETE");
+    const auto file = slot >= 0 && slot < (int) userPatterns.size() ? userPatterns[(size_t) slot].file : juce::File();
     juce::Component::SafePointer<ArpPicker> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, slot] (int result)
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, file] (int result)
     {
-        if (safe == nullptr)
-            return;
-        if (result == 1 && safe->onRename)
-            safe->onRename (slot);
-        else if (result == 2)
-        {
-            if (slot < (int) safe->userPatterns.size())
-                safe->userPatterns[(size_t) slot].file.deleteFile();
-            safe->reloadUserPatterns();
-        }
+        if (safe != nullptr)
+            safe->slotMenuFinished (file, result);
     });
+}
+
+void ArpPicker::slotMenuFinished (const juce::File& file, int result)
+{
+    // The menu acts on the pattern it was opened for: the list may be reloaded (a learn lands)
+    // while the menu is open, and that pattern's slot changes with it.
+    const auto at = std::find_if (userPatterns.begin(), userPatterns.end(),
+                                  [&file] (const UserArpPattern& e) { return file != juce::File() && e.file == file; });
+    if (at == userPatterns.end())
+        return;
+    if (result == 1 && onRename)
+        onRename ((int) std::distance (userPatterns.begin(), at));
+    else if (result == 2)
+    {
+        file.deleteFile();
+        reloadUserPatterns();
+    }
 }
 
 int ArpPicker::titleWidth() const

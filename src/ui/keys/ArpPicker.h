@@ -111,6 +111,9 @@ public:
     VarnKnobCell& getKnob (int i) noexcept { return *knobs[(size_t) i]; }
     LedRow& getRow (int i) noexcept { return *rows[(size_t) i]; }
     juce::String tooltipForTile (int tile) const;
+    // What the RENAME (1) / DELETE (2) menu of a USER slot does once it closes, for the pattern
+    // stored in `file` (the one the menu was opened on), wherever it now sits; 0 does nothing.
+    void slotMenuFinished (const juce::File& file, int result);
 
 private:
     void showSlotMenu (int slot);

@@ -380,18 +380,28 @@ void KeyboardBar::toggleStage (juce::ParameterAttachment* attachment, juce::Rang
     attachment->setValueAsCompleteGesture (p->getValue() >= 0.5f ? 0.0f : 1.0f);
 }
 
+void KeyboardBar::trackDialog (juce::Component* dialog)
+{
+    std::erase_if (openDialogs, [] (const auto& open) { return open == nullptr; });
+    openDialog = dialog;
+    if (dialog != nullptr)
+        openDialogs.emplace_back (dialog);
+}
+
 KeyboardBar::~KeyboardBar()
 {
     stopTimer();
     // An open picker or popup goes with the bar, and its box is closed: nothing of it may
     // wait for the message loop while the processor it reads may be gone.
     closeCallOutsOf (*this);
-    // An open name dialog or message must never call back into a bar that is gone.
-    if (auto* dialog = openDialog.getComponent())
-    {
-        dialog->setLookAndFeel (nullptr);
-        dialog->exitModalState (0);
-    }
+    // No name dialog or message may call back into a bar that is gone, nor use its look.
+    for (auto& open : openDialogs)
+        if (auto* dialog = open.getComponent())
+        {
+            dialog->setLookAndFeel (nullptr);
+            dialog->exitModalState (0);
+        }
+    openDialogs.clear();
     chordOnAttachment.reset();
     arpOnAttachment.reset();
     scaleOnAttachment.reset();

@@ -433,11 +433,21 @@ public:
     void storeLearnedPattern();
     void showRenamePatternDialog (int slot);
     bool renameArpPatternAt (int slot, const juce::String& newName);
+    // Renames the listed USER pattern stored in this file, wherever it now sits in the list; false
+    // when the library no longer lists it.
+    bool renameArpPatternFile (const juce::File& file, const juce::String& newName);
     std::unique_ptr<ArpPicker> makeArpPicker();
     void showArpPicker (juce::Component* anchor, juce::Rectangle<int> area);
     ArpPicker* getOpenArpPicker() const noexcept { return openArpPicker.getComponent(); }
 
     // ---- pickers ----------------------------------------------------------------------------
+    // The MIDI chain of the ROUTE page opens the bar's pickers through the editor: the kind it
+    // asked for last (0 arpeggiator, 1 chords, else scales; -1 before any), how often it asked
+    // for a chord or scale picker, and a switch that keeps every picker of the bar shut.
+    int lastChainTool = -1;
+    int chainToolRequests = 0;
+    bool pickersBlocked = false;
+
     // Opens a popup of the bar in a call-out at the area of the anchor (see showCallOutInEditor),
     // owned by the bar: the popup is closed with the bar. Null when nothing could be shown
     // (the popup is deleted).
@@ -471,6 +481,8 @@ public:
     ScaleChip& getScaleChip() noexcept { return scaleChip; }
     ScaleModeIcon& getScaleModeIcon() noexcept { return scaleModeIcon; }
     juce::Component* getOpenDialog() const noexcept { return openDialog.getComponent(); }
+    // A dialog or message the bar opened: the newest, kept with the others until it closes.
+    void trackDialog (juce::Component* dialog);
     // The bodies of a section (the components setSectionBodyVisible shows and hides).
     std::vector<juce::Component*> sectionBody (int stage);
 
@@ -489,6 +501,8 @@ private:
     void lightSoundingNotes();
     void repaintSections();
     void releaseKeysHeldByMouse();
+    bool renameListedArpPattern (const std::vector<UserArpPattern>& list, const UserArpPattern& entry,
+                                 const juce::String& newName);
 
     juce::Rectangle<float> glideKeyArea() const { return { 1065.0f, 43.0f, 20.0f, 15.0f }; }
 
@@ -567,6 +581,8 @@ private:
         NoteSet learned {};
     } readoutMemo;
     juce::Component::SafePointer<juce::Component> openDialog, openCallOut;
+    // Every name dialog and message of the bar still open: all of them are closed with the bar.
+    std::vector<juce::Component::SafePointer<juce::Component>> openDialogs;
 
     LedToggle scaleLed;
     ScaleChip rootChip, scaleChip;

@@ -150,16 +150,19 @@ void KeyboardBar::showRenamePatternDialog (int slot)
     const auto list = loadArpPatterns();
     if (slot < 0 || slot >= (int) list.size())
         return;
+    // The dialog renames the pattern it was opened for: a learn or a delete while it is open may
+    // move that pattern to another slot.
+    const auto file = list[(size_t) slot].file;
     const juce::String message ("Name for this arp pattern:");
     auto* alert = new juce::AlertWindow ("Rename pattern", message, juce::MessageBoxIconType::NoIcon, this);
     styleAlertWindow (*alert, this, message);
     alert->addTextEditor ("name", list[(size_t) slot].name);
     alert->addButton ("RENAME", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    openDialog = alert;
+    trackDialog (alert);
     juce::Component::SafePointer<KeyboardBar> safeBar (this);
     juce::Component::SafePointer<juce::AlertWindow> safeAlert (alert);
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([safeBar, safeAlert, slot] (int result)
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([safeBar, safeAlert, file] (int result)
     {
         juce::String typed;
         if (auto* a = safeAlert.getComponent())
@@ -168,7 +171,7 @@ void KeyboardBar::showRenamePatternDialog (int slot)
             delete a;
         }
         if (safeBar != nullptr && result == 1)
-            safeBar->renameArpPatternAt (slot, typed);
+            safeBar->renameArpPatternFile (file, typed);
     }), false);
 }
 
@@ -177,7 +180,21 @@ bool KeyboardBar::renameArpPatternAt (int slot, const juce::String& newName)
     const auto list = loadArpPatterns();
     if (slot < 0 || slot >= (int) list.size())
         return false;
-    const auto& entry = list[(size_t) slot];
+    return renameListedArpPattern (list, list[(size_t) slot], newName);
+}
+
+bool KeyboardBar::renameArpPatternFile (const juce::File& file, const juce::String& newName)
+{
+    const auto list = loadArpPatterns();
+    for (const auto& entry : list)
+        if (entry.file == file)
+            return renameListedArpPattern (list, entry, newName);
+    return false;
+}
+
+bool KeyboardBar::renameListedArpPattern (const std::vector<UserArpPattern>& list, const UserArpPattern& entry,
+                                          const juce::String& newName)
+{
     const bool inUse = samePattern (entry.pattern, processor.getArpPattern());
     if (! renameArpPattern (entry, newName, list))
     {
@@ -212,6 +229,8 @@ std::unique_ptr<ArpPicker> KeyboardBar::makeArpPicker()
 
 void KeyboardBar::showArpPicker (juce::Component* anchor, juce::Rectangle<int> area)
 {
+    if (pickersBlocked)
+        return;
     auto picker = makeArpPicker();
     openArpPicker = picker.get();
     auto& target = anchor != nullptr ? *anchor : static_cast<juce::Component&> (arpModeChip);

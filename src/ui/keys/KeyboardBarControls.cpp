@@ -535,8 +535,8 @@ void KeyboardBar::GlideCurvePopup::paint (juce::Graphics& g)
                       cachedFont (fontKind::tabular, 9.0f, true));
 
     const auto hint = juce::String::fromUTF8 ("DRAG \xe2\x86\x95 BEND \xc2\xb7 DBL-CLICK = TYPE \xc2\xb7 ALT-CLICK = LIN");
-    g.setFont (fontForText (cachedFont (fontKind::tabular, 8.0f, false, 0.04f), hint));
-    g.setColour (dimInk);
-    g.drawText (hint, juce::Rectangle<float> (0.0f, 100.0f, W, 10.0f), juce::Justification::centred, false);
+    // per glyph (only the arrow needs Space Mono) and fitted to the pop-over's width
+    drawFittedGlyphFallbackLine (g, hint, { 0.0f, 100.0f, W, 10.0f }, juce::Justification::centred, dimInk,
+                                 cachedFont (fontKind::tabular, 8.0f, false, 0.04f));
 }
 } // namespace varn

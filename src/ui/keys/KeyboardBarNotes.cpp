@@ -48,10 +48,10 @@ bool sameScaleState (const ScaleState& a, const ScaleState& b)
 }
 
 // Opens a name dialog modally; on SAVE the typed name goes to `save` while the bar still exists.
-void runNameDialog (KeyboardBar& bar, juce::AlertWindow* dialog, juce::Component::SafePointer<juce::Component>& slot,
+void runNameDialog (KeyboardBar& bar, juce::AlertWindow* dialog,
                     std::function<void (KeyboardBar&, const juce::String&)> save)
 {
-    slot = dialog;
+    bar.trackDialog (dialog);
     juce::Component::SafePointer<KeyboardBar> safeBar (&bar);
     juce::Component::SafePointer<juce::AlertWindow> safeDialog (dialog);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeBar, safeDialog, save] (int result)
@@ -238,7 +238,7 @@ void KeyboardBar::showSaveChordDialog()
 {
     const int idx = currentChordPresetIndex (readChordIntervals (processor.parameters));
     const auto name = idx < 24 ? nextChordName (userChords) : chordPresetName (idx, userChords);
-    runNameDialog (*this, makeSaveChordDialog (name), openDialog,
+    runNameDialog (*this, makeSaveChordDialog (name),
                    [] (KeyboardBar& bar, const juce::String& typed) { bar.saveChordAs (typed); });
 }
 
@@ -267,7 +267,7 @@ void KeyboardBar::showMessage (const juce::String& title, const juce::String& te
     auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, this);
     styleAlertWindow (*alert, this, text);
     alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    openDialog = alert;
+    trackDialog (alert);
     alert->enterModalState (true, nullptr, true);
 }
 
@@ -398,7 +398,7 @@ void KeyboardBar::showSaveScaleDialog()
 {
     const int u = matchUserScale (scaleView, userScales, currentUserScaleName);
     const auto name = u < 0 ? nextScaleName (userScales) : userScales[(size_t) u].name;
-    runNameDialog (*this, makeSaveScaleDialog (name), openDialog,
+    runNameDialog (*this, makeSaveScaleDialog (name),
                    [] (KeyboardBar& bar, const juce::String& typed) { bar.saveScaleAs (typed); });
 }
 

@@ -283,9 +283,8 @@ std::vector<EnvelopeSection::LiveDot> EnvelopeSection::readLiveDots() const
             continue;
         dot.progress = juce::jlimit (0.0f, 1.0f, source.position.load (std::memory_order_relaxed));
         dot.level = juce::jlimit (0.0f, 1.0f, source.level.load (std::memory_order_relaxed));
-        // Its release mark is set for every release, so it cannot tell a release that began
-        // in the attack: such a voice is placed by its level on the release or decay side.
-        dot.releaseFlag = false;
+        // A voice released during its attack is drawn on the attack segment.
+        dot.releaseFlag = dot.stage == 3 && source.releasedInAttack.load (std::memory_order_relaxed);
         dots.push_back (dot);
     }
     return dots;
@@ -810,8 +809,13 @@ void EnvelopeSection::paintTimeGrid (juce::Graphics& g, const Geometry& gm)
                                    : juce::String (t, step < 0.1 ? 2 : (step < 1.0 ? 1 : 0)) + "s";
         g.setFont (fontForText (font, label));
         g.setColour (dimText);
-        g.drawText (label, juce::Rectangle<float> (x + 3.0f, gm.plotH + 6.0f, 44.0f, 11.0f), juce::Justification::centredLeft,
-                    false);
+        // A label that would run past the right edge goes to the left of its line instead.
+        if (x + 3.0f + cachedTextWidth (font, label) > w)
+            g.drawText (label, juce::Rectangle<float> (x - 47.0f, gm.plotH + 6.0f, 44.0f, 11.0f),
+                        juce::Justification::centredRight, false);
+        else
+            g.drawText (label, juce::Rectangle<float> (x + 3.0f, gm.plotH + 6.0f, 44.0f, 11.0f),
+                        juce::Justification::centredLeft, false);
     }
 }
 

@@ -1092,9 +1092,11 @@ void ModCurveEditor::paint (juce::Graphics& g)
     if (phaseShown)
         g.drawText ("PHASE " + juce::String (std::round (phase * 100.0f) / 100.0f, 2),
                     juce::Rectangle<float> (98.0f, 5.0f, 70.0f, 11.0f), juce::Justification::centredLeft, false);
+    // The readout ends 24 px in from the right, clear of a curve point at the top right corner.
     if (sourceIndex >= 4)
         g.drawText (inputReadoutText (inputMarker),
-                    juce::Rectangle<float> (w / 2.0f, 5.0f, w / 2.0f - 12.0f, 11.0f), juce::Justification::centredRight, false);
+                    juce::Rectangle<float> (w / 2.0f, 5.0f, std::max (0.0f, w / 2.0f - 24.0f), 11.0f),
+                    juce::Justification::centredRight, false);
 
     if (points.empty())
         return;

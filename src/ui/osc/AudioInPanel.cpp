@@ -33,7 +33,8 @@ juce::Font barlowBold (float height, float kerning)
 int roundEven (double x) noexcept { return (int) std::nearbyint (x); }
 
 const juce::Rectangle<int> meterArea { 2, 22, 256, 30 };
-const juce::Rectangle<int> readoutArea { 5, 50, 250, 13 };
+// The live readout's line, under the dB scale's labels (which end at y 58).
+const juce::Rectangle<int> readoutArea { 5, 59, 250, 13 };
 } // namespace
 
 juce::String inGainValueText (double x)
@@ -231,7 +232,7 @@ void AudioInPanel::paint (juce::Graphics& g)
                          juce::Justification::centredRight, 8.0f, dimText, 0.04f);
 
     if (inputLive() && (poll.value (liveEntry::ingain) != 0.0f || poll.value (liveEntry::follow) != 0.0f))
-        drawTabularText (g, liveReadout(), { 7.0f, 52.0f, 246.0f, 9.0f }, juce::Justification::centredLeft, 8.0f,
+        drawTabularText (g, liveReadout(), { 7.0f, 61.0f, 246.0f, 9.0f }, juce::Justification::centredLeft, 8.0f,
                          legibleOnPalette (c), 0.06f);
 
     if (! inputLive())

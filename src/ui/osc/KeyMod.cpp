@@ -144,8 +144,9 @@ int toggleKeyMod (PALIXAudioProcessor& processor, const juce::String& id, const 
             continue;
         }
         // The filter would otherwise follow the key twice: through KEY and through its own
-        // bipolar NOTE row.
+        // bipolar NOTE row. A muted NOTE row follows nothing; it stays as the user kept it.
         if (adding && onCutoff && (int) row.getProperty ("modIdx", -1) == 10 && (bool) row.getProperty ("bipolar", false)
+            && ! (bool) row.getProperty ("mute", false)
             && palix::modDestinationOf (row.getProperty ("target", {}).toString()) == palix::modDestinationOf (cutoffId))
             continue;
         after.add (row);

@@ -593,7 +593,8 @@ void WaveFramePicker::visitRegions (const Visitor& visit)
 
 //==============================================================================
 WaveFramePicker* openWaveFramePicker (PALIXAudioProcessor& processor, juce::Component& target, juce::Rectangle<int> area,
-                                      WaveFramePicker::TablePtr table, int osc, waveimport::WaveApplier apply)
+                                      WaveFramePicker::TablePtr table, int osc, waveimport::WaveApplier apply,
+                                      std::function<void()> importTable)
 {
     if (table == nullptr || table->frameCount < 2)
         return nullptr;
@@ -607,11 +608,13 @@ WaveFramePicker* openWaveFramePicker (PALIXAudioProcessor& processor, juce::Comp
         std::copy (ph, ph + 256, wave.phases.begin());
         waveimport::importPickedFrame (*p, op, tableName, frame, wave, apply);
     };
-    auto tableImport = [p, op, table, owner] {
-        const auto outcome = waveimport::importAsWavetable (*p, op, *table);
-        if (outcome.message.title.isNotEmpty() && owner != nullptr)
-            showImportAlert (*owner, outcome.message.title, outcome.message.text);
-    };
+    std::function<void()> tableImport = std::move (importTable);
+    if (tableImport == nullptr)
+        tableImport = [p, op, table, owner] {
+            const auto outcome = waveimport::importAsWavetable (*p, op, *table);
+            if (outcome.message.title.isNotEmpty() && owner != nullptr)
+                showImportAlert (*owner, outcome.message.title, outcome.message.text);
+        };
     const int defaultAction = waveimport::sourceOf (processor, op) == waveimport::sourceWavetable ? 1 : 0;
     auto picker = std::make_unique<WaveFramePicker> (table, 0, std::move (frameImport), std::move (tableImport), defaultAction);
     picker->setAuditionHandlers ([p] (const float* a, const float* ph) { p->playAuditionWave (a, ph); },

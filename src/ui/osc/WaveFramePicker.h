@@ -119,7 +119,9 @@ private:
 // area: its imports are the operator's named undo steps, its audition drives the processor's
 // audition player, the editor's on-screen keys stay playable, and it takes the keyboard focus.
 // Null when it could not be shown. A picked frame goes through apply when one is given (an
-// editor that keeps its own copy of the wave), else straight to the processor.
+// editor that keeps its own copy of the wave), else straight to the processor; the whole
+// table likewise goes to importTable when one is given.
 WaveFramePicker* openWaveFramePicker (PALIXAudioProcessor& processor, juce::Component& target, juce::Rectangle<int> area,
-                                      WaveFramePicker::TablePtr table, int osc, waveimport::WaveApplier apply = {});
+                                      WaveFramePicker::TablePtr table, int osc, waveimport::WaveApplier apply = {},
+                                      std::function<void()> importTable = {});
 } // namespace varn

@@ -262,11 +262,37 @@ juce::Rectangle<float> NodeGraphView::fmLabelRect (int m, int c) const
 
 juce::Rectangle<float> NodeGraphView::sideLinkTagRect (int osc, int kind) const
 {
-    const int source = sideLinkSource (osc, kind);
-    if (source < 0)
+    if (osc < 0 || osc > 3 || kind < 0 || kind > 1)
         return {};
-    const float width = cachedTextWidth (cachedFont (fontKind::barlow, 8.0f, true, 0.1f), kind == 0 ? "SYNC" : "RING");
-    return routegeo::sideLinkTagBounds (routegeo::sideLinkShape (layout.centres(), osc, source, kind), width);
+    return sideLinkTagRects()[(size_t) (osc * 2 + kind)];
+}
+
+std::array<juce::Rectangle<float>, 8> NodeGraphView::sideLinkTagRects() const
+{
+    // In drawing order (osc A to D, SYNC then RING), each at its curve's midpoint; a tag that
+    // would cover one placed before it moves down just clear of it, so that the tags of
+    // neighbouring links stay readable.
+    std::array<juce::Rectangle<float>, 8> tags {};
+    for (int i = 0; i < 8; ++i)
+    {
+        const int osc = i / 2, kind = i % 2, source = sideLinkSource (osc, kind);
+        if (source < 0)
+            continue;
+        const float width = cachedTextWidth (cachedFont (fontKind::barlow, 8.0f, true, 0.1f), kind == 0 ? "SYNC" : "RING");
+        auto tag = routegeo::sideLinkTagBounds (routegeo::sideLinkShape (layout.centres(), osc, source, kind), width);
+        for (bool moved = true; moved;)
+        {
+            moved = false;
+            for (int j = 0; j < i; ++j)
+                if (! tags[(size_t) j].isEmpty() && tags[(size_t) j].intersects (tag))
+                {
+                    tag.setY (tags[(size_t) j].getBottom() + 1.0f);
+                    moved = true;
+                }
+        }
+        tags[(size_t) i] = tag;
+    }
+    return tags;
 }
 
 int NodeGraphView::fmLabelAt (juce::Point<float> p, int& carrier) const
@@ -319,13 +345,22 @@ juce::Rectangle<float> NodeGraphView::nodeDirtyArea (int node, const std::array<
                     area = area.getUnion (fmLabelRect (m, c).expanded (4.0f));
                 }
 
+        bool sideLinked = false;
         for (int osc = 0; osc < 4; ++osc)
             for (int kind = 0; kind < 2; ++kind)
             {
                 const int source = sideLinkSource (osc, kind);
                 if (source >= 0 && (osc == node || source == node))
+                {
                     area = area.getUnion (routegeo::sideLinkShape (centres, osc, source, kind).bounds().expanded (12.0f));
+                    sideLinked = true;
+                }
             }
+        // A moved tag can push the others, so every tag is part of the change.
+        if (sideLinked)
+            for (const auto& tag : sideLinkTagRects())
+                if (! tag.isEmpty())
+                    area = area.getUnion (tag.expanded (2.0f));
     }
     return area;
 }

@@ -86,6 +86,8 @@ public:
     juce::Rectangle<float> fmLabelRect (int modulator, int carrier) const;
     // The tag of a valid SYNC or RING link (empty when there is none).
     juce::Rectangle<float> sideLinkTagRect (int osc, int kind) const;
+    // Every tag, osc-major with SYNC before RING (empty where there is no link).
+    std::array<juce::Rectangle<float>, 8> sideLinkTagRects() const;
     // The rectangle (in view pixels) the last body-drag step asked to repaint.
     juce::Rectangle<int> getLastDirtyArea() const noexcept { return lastDirty; }
 

@@ -178,3 +178,31 @@ TEST (FxIr, ALoadedFilePlaysWithoutAllocatingOnTheAudioThread)
     EXPECT_FALSE (slot.ir.hasPending());
     EXPECT_EQ (slot.runningKind, palix::fx::kindReverbIrFile);
 }
+
+// REVERB's IR algorithm at full FEEDBACK: a one-second note's tail has fallen below
+// -60 dBFS ten seconds after the note, whatever TONE and DECAY.
+TEST (FxIr, DISABLED_FullFeedbackTailsDieAway)
+{
+    constexpr double rate = 48000.0;
+    for (float decay : { 0.0f, 1.0f })
+        for (float tone : { 0.0f, 0.5f, 1.0f })
+        {
+            SCOPED_TRACE (juce::String ("DECAY ") + juce::String (decay) + " TONE " + juce::String (tone));
+            Harness h (rate, 512);
+            ASSERT_TRUE (h.setNormalised ("filter.0.on", 0.0f));
+            ASSERT_TRUE (h.setNormalised ("fx.0.type", (float) fxtype::reverb / 25.0f));
+            ASSERT_TRUE (h.setNormalised ("fx.0.mix", 1.0f));
+            ASSERT_TRUE (h.setNormalised ("fx.0.p5", 0.9f)); // IR
+            ASSERT_TRUE (h.setNormalised ("fx.0.p2", decay));
+            ASSERT_TRUE (h.setNormalised ("fx.0.p6", tone));
+            ASSERT_TRUE (h.setNormalised ("fx.0.p8", 1.0f));
+            h.processor().prepareFxSlotResources();
+            h.render (512);
+            const auto note = h.render ((int) rate, { { 0, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) } });
+            ASSERT_GT (varn::test::peak (note), 0.05f) << "the note goes through the slot";
+            h.render ((int) rate * 10, { { 0, juce::MidiMessage::noteOff (1, 57) } });
+            const auto tail = h.render ((int) rate);
+            ASSERT_TRUE (varn::test::allFinite (tail));
+            EXPECT_LT (varn::test::peak (tail), 0.001f);
+        }
+}

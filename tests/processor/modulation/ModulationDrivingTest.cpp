@@ -367,6 +367,55 @@ TEST (ModulationDriving, VoiceScanFeedsTheEditor)
     EXPECT_EQ (p.getNewestVoice(), nullptr);
 }
 
+// The envelope dots: a modulation envelope that rows use but the editor does not show
+// publishes no dots; the one it shows does. A voice released during its attack says so.
+TEST (ModulationDriving, EnvelopeDotsFollowWhatTheEditorShows)
+{
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    setRows (p, { row (13, "op.A.level", 0.2, false) }); // ENV2 drives a destination
+    setPlain (p, "env.A.amp.attack", 2.0f);
+    setPlain (p, "env.A.amp.release", 1.0f);
+    setPlain (p, "menv.3.attack", 0.001f);
+    h.render (4800, { Event { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                      Event { 0, juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) } });
+    ASSERT_EQ (p.opEnvDotCount.load(), 2);
+    EXPECT_EQ (p.modEnvDotCount.load(), 0) << "no modulation envelope shown";
+
+    p.editorModEnvShown.store (1); // ENV3
+    h.render (512);
+    ASSERT_EQ (p.modEnvDotCount.load(), 2);
+    EXPECT_GT (p.modEnvDots[0].stage.load(), (int) palix::Envelope::stageAttack) << "ENV3's 1 ms attack is over";
+
+    // Released 0.1 s into a 2 s attack: on the attack side; a voice still held is not.
+    h.render (512, { Event { 0, juce::MidiMessage::noteOff (1, 60) } });
+    int released = 0;
+    for (int i = 0; i < p.opEnvDotCount.load(); ++i)
+    {
+        const auto& d = p.opEnvDots[(size_t) i];
+        const bool releasing = d.stage.load() == (int) palix::Envelope::stageRelease;
+        EXPECT_EQ (d.releasedInAttack.load(), releasing) << i;
+        released += releasing ? 1 : 0;
+    }
+    EXPECT_EQ (released, 1);
+
+    // Released after its attack: not marked.
+    setPlain (p, "env.A.amp.attack", 0.001f);
+    setPlain (p, "env.A.amp.release", 0.01f);
+    h.render (48000, { Event { 0, juce::MidiMessage::noteOff (1, 67) } });
+    ASSERT_EQ (p.opEnvDotCount.load(), 0);
+    setPlain (p, "env.A.amp.release", 2.0f);
+    h.render (4800, { Event { 0, juce::MidiMessage::noteOn (1, 72, (juce::uint8) 100) } });
+    h.render (512, { Event { 0, juce::MidiMessage::noteOff (1, 72) } });
+    ASSERT_EQ (p.opEnvDotCount.load(), 1);
+    EXPECT_EQ (p.opEnvDots[0].stage.load(), (int) palix::Envelope::stageRelease);
+    EXPECT_FALSE (p.opEnvDots[0].releasedInAttack.load());
+
+    p.editorModEnvShown.store (-1);
+    h.render (512);
+    EXPECT_EQ (p.modEnvDotCount.load(), 0);
+}
+
 // The operator scope follows the newest voice while the editor wants it; once no voice
 // writes it, one cleared copy is published.
 TEST (ModulationDriving, OperatorScopeIsPublishedWhole)

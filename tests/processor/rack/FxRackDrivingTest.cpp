@@ -272,10 +272,12 @@ TEST (FxRackDriving, KeyGateFeedsTheNoteInput)
 TEST (FxLiveBlock, FramesRoundTripThroughTheirFloatForm)
 {
     varn::fxfeed::SlotFeedFrame f;
-    f.input = 0.1f;
-    f.output = 0.2f;
+    f.inputLeft = 0.1f;
+    f.inputRight = 0.2f;
+    f.input = 0.2f;
     f.outputLeft = 0.3f;
     f.outputRight = 0.4f;
+    f.output = 0.4f;
     f.value1 = 1.0f;
     f.value4 = 4.0f;
     f.flag = true;
@@ -288,7 +290,7 @@ TEST (FxLiveBlock, FramesRoundTripThroughTheirFloatForm)
 
     float w[palix::fxFeedFrameFloats];
     palix::packFeedFrame (f, w);
-    // The float order the FX page reads: in, out, four unit values, flag, kind, L, R.
+    // The float order the FX page reads: input L, R, four unit values, flag, kind, output L, R.
     const float head[10] = { 0.1f, 0.2f, 1.0f, 0.0f, 0.0f, 4.0f, 1.0f, 3.0f, 0.3f, 0.4f };
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ (w[i], head[i]) << i;
@@ -347,6 +349,32 @@ TEST (FxLiveBlock, PublishedWhileTheSlotsAreShown)
     const auto seq = p.fxLiveBlock.sequence();
     h.render (2048);
     EXPECT_EQ (p.fxLiveBlock.sequence(), seq);
+}
+
+// The first two words are the slot's input peaks: once the input stops they fall to
+// nothing while a ringing unit's output goes on.
+TEST (FxLiveBlock, InputPeaksFallWhileTheTailRings)
+{
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    setSlot (h, 0, fxtype::reverb, { { 0, 1.0f }, { 1, 1.0f }, { 5, 0.0f } }); // HALL, longest
+    p.prepareFxSlotResources();
+    p.fxVisualsOn.store (true);
+    h.render (4096, { { 0, noteOn (60) } });
+    palix::FxLiveBlock block;
+    ASSERT_TRUE (p.fxLiveBlock.read (block));
+    EXPECT_GT (block.frames[0][0], 0.01f);
+    EXPECT_GT (block.frames[0][1], 0.01f);
+
+    h.render (120000, { { 0, juce::MidiMessage::noteOff (1, 60) } });
+    ASSERT_TRUE (p.fxLiveBlock.read (block));
+    EXPECT_EQ (block.frames[0][0], 0.0f);
+    EXPECT_EQ (block.frames[0][1], 0.0f);
+    EXPECT_GT (block.frames[0][8], 0.001f) << "the hall still rings";
+    EXPECT_GT (block.frames[0][9], 0.001f);
+    const auto frame = palix::unpackFeedFrame (block.frames[0].data());
+    EXPECT_EQ (frame.input, 0.0f);
+    EXPECT_GT (frame.output, 0.001f);
 }
 
 TEST (FxLiveBlock, NotPublishedFromAnInconsistentSnapshot)

@@ -151,8 +151,8 @@ TEST_F (ResonatorEdits, SwitchesAndTheirStepNames)
         { [] (auto& p) { return p.setResonatorNoteSide (slot, 0, -3); }, "" }, // already L+R
         { [] (auto& p) { return p.setResonatorNoteSide (slot, 1, 7); }, "RESONATOR: II SIDE R" },
         { [] (auto& p) { return p.setResonatorNoteSide (slot, 4, 1); }, "RESONATOR: V SIDE L" },
-        { [] (auto& p) { return p.setResonatorNoteGain (slot, 0, 3.3f); }, "RESONATOR: I GAIN +3.5DB" },
-        { [] (auto& p) { return p.setResonatorNoteGain (slot, 1, 20.0f); }, "RESONATOR: II GAIN +6.0DB" },
+        { [] (auto& p) { return p.setResonatorNoteGain (slot, 0, 3.3f); }, "RESONATOR: I GAIN +3.5dB" },
+        { [] (auto& p) { return p.setResonatorNoteGain (slot, 1, 20.0f); }, "RESONATOR: II GAIN +6.0dB" },
         { [] (auto& p) { return p.setResonatorNoteGain (slot, 1, NAN); }, "" },
         { [] (auto& p) { return p.setResonatorNoteFine (slot, 3, 12); }, "RESONATOR: IV FINE +12 CT" },
         { [] (auto& p) { return p.resetResonatorNoteGainFine (slot, 3); }, "RESONATOR: IV RESET GAIN + FINE" },

@@ -117,6 +117,45 @@ TEST (OperatorTablePublication, WaveNameFollowsTheTable)
     EXPECT_EQ (p.getOperatorWaveName (2), "CUSTOM");
 }
 
+// A restored operator whose "name" is absent or blank is named after its table, as an edit
+// of the table would name it; a stored name is kept.
+TEST (OperatorTablePublication, RestoredOperatorWithoutANameIsNamedAfterItsTable)
+{
+    PALIXAudioProcessor p;
+    p.setOperatorHarmonicTable (1, *presetTable (7));
+    p.setOperatorHarmonicTable (2, *tableWith (16, { { 0, 0.3f }, { 4, 0.9f } }));
+    p.setOperatorWaveName (3, "MY WAVE");
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* harmonics = xml->getChildByName ("Harmonics");
+    ASSERT_NE (harmonics, nullptr);
+    int seen = 0;
+    for (auto* op : harmonics->getChildIterator())
+    {
+        const int id = op->getIntAttribute ("id", -1);
+        if (id == 1)
+            op->removeAttribute ("name");
+        else if (id == 2)
+            op->setAttribute ("name", "  ");
+        seen += (id == 1 || id == 2) ? 1 : 0;
+    }
+    ASSERT_EQ (seen, 2);
+    juce::MemoryBlock edited;
+    palix::writeStateChunk (*xml, edited);
+
+    for (bool patch : { false, true })
+    {
+        SCOPED_TRACE (patch ? "patch restore" : "host restore");
+        PALIXAudioProcessor q;
+        ASSERT_TRUE (q.restoreState (edited.getData(), (int) edited.getSize(), patch));
+        EXPECT_EQ (q.getOperatorWaveName (1), palix::wavePresetName (7));
+        EXPECT_EQ (q.getOperatorWaveName (2), "CUSTOM");
+        EXPECT_EQ (q.getOperatorWaveName (3), "MY WAVE");
+    }
+}
+
 TEST (OperatorTablePublication, ResetGivesSawToAAndSinesToTheOthers)
 {
     PALIXAudioProcessor p;

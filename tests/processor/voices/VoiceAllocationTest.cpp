@@ -153,6 +153,33 @@ TEST_F (VoiceAllocation, MonoLegatoReturnsToTheHeldNote)
     EXPECT_LT (varn::test::rms (out, 0, 90000, 6000), 1.0e-4f); // released after C
 }
 
+// MONO with MPE: a legato change to a key on another channel follows that key's per-note
+// bend, not the first key's; releasing it returns to the first key and its channel.
+TEST_F (VoiceAllocation, MonoLegatoFollowsTheNewKeysMpeChannel)
+{
+    set ("voice.mode", 0.0f);
+    p().setMpeOn (true);
+    const auto bend = [] (int channel, int value) { return juce::MidiMessage::pitchWheel (channel, value); };
+    h.render (4800, { { 0, on (60, 2) } });
+    h.render (4800, { { 0, on (64, 3) } });
+    ASSERT_EQ (voice (0).noteStarts, 1) << "legato";
+    const double plain = frequencyOf (h.render (16384), 0);
+    ASSERT_NEAR (plain, noteHz (64), 2.0);
+
+    // The first key's channel bends: the note stays.
+    h.render (2048, { { 0, bend (2, 16383) } });
+    EXPECT_NEAR (frequencyOf (h.render (16384), 0), plain, 2.0);
+
+    // The sounding key's channel bends: the note moves.
+    h.render (2048, { { 0, bend (2, 8192) }, { 0, bend (3, 12288) } });
+    EXPECT_GT (frequencyOf (h.render (16384), 0), plain * 1.5);
+
+    // Back to the first key: its channel again, and the second key's bend no longer applies.
+    h.render (2048, { { 0, off (64, 3) } });
+    EXPECT_NEAR (frequencyOf (h.render (16384), 0), noteHz (60), 2.0);
+    EXPECT_EQ (voice (0).noteStarts, 1);
+}
+
 TEST_F (VoiceAllocation, MonoRetriggerRestartsEachNote)
 {
     set ("voice.mode", 0.0f);

@@ -1,5 +1,6 @@
 #include "state/PatchFile.h"
 #include "state/PatchLibrary.h"
+#include "state/PatchMetadata.h"
 
 #include "PatchTestFolder.h"
 
@@ -199,3 +200,78 @@ TEST_F (PatchLibraryTest, EmptyOrMissingLibrary)
     ASSERT_TRUE (cache.listPatchLibrary().isArray());
 }
 } // namespace
+
+namespace
+{
+// A stream over bytes in memory that counts what was read from it.
+class CountingStream : public juce::MemoryInputStream
+{
+public:
+    explicit CountingStream (const std::string& bytes) : juce::MemoryInputStream (bytes.data(), bytes.size(), true) {}
+
+    int read (void* dest, int n) override
+    {
+        const int got = juce::MemoryInputStream::read (dest, n);
+        taken += (size_t) juce::jmax (0, got);
+        return got;
+    }
+
+    size_t taken = 0;
+};
+} // namespace
+
+TEST_F (PatchLibraryTest, AListedPatchIsReadOnlyAsFarAsItsMetadata)
+{
+    // A patch as the save writes it, its state holding 4 MB of embedded data.
+    juce::MemoryBlock big (4 << 20);
+    big.fillWith (0x5a);
+    const auto text = patchFileText ("Big Keys", "Keys", { "warm", " soft " }, "User", big).replace ("\n", "\r\n");
+
+    CountingStream stream (text.toStdString());
+    const auto read = readPatchMetadata (stream);
+    ASSERT_TRUE (read.error.isEmpty()) << read.error;
+    EXPECT_LE (stream.taken, (size_t) 16384);
+    EXPECT_EQ (juce::JSON::toString (read.object, true),
+               R"({"name": "Big Keys", "category": "Keys", "tags": ["warm", " soft "], "author": "User"})");
+
+    // Through the cache the record is the one a whole parse gives.
+    const auto file = writeBytes (patches.getChildFile ("Big Keys.varn"), text.toStdString());
+    EXPECT_EQ (juce::JSON::toString (cache.readPatchInfo (file), true),
+               juce::JSON::toString (patchInfoFromJson (readPatchJson (file).object, file), true));
+}
+
+TEST_F (PatchLibraryTest, MetadataReadsWhateverTheMembersOrderAndRefusesWhatIsNoObject)
+{
+    const std::string deep = std::string (40, '[') + std::string (40, ']');
+    struct Case { const char* what; std::string text; const char* record; const char* error; };
+    const Case cases[] = {
+        { "state first, author last", R"({"state": "0.", "version": 2, "tags": ["x"], "name": "N", "category": "C", "author": "A"})",
+          R"({"tags": ["x"], "name": "N", "category": "C", "author": "A"})", "" },
+        { "members missing", "\xef\xbb\xbf { \"x\" : {\"name\": \"inner\"}, \"category\" : \"Pads\" }",
+          R"({"category": "Pads"})", "" },
+        { "an escaped key", R"({"n\u0061me": "Esc", "nam": "no"})", R"({"name": "Esc"})", "" },
+        { "a later value wins", R"({"name": "one", "name": "two"})", R"({"name": "two"})", "" },
+        { "damage after the four", R"({"name": "N", "category": "", "tags": [], "author": "", "state": "unterminated)",
+          R"({"name": "N", "category": "", "tags": [], "author": ""})", "" },
+        { "empty object", "{}", "{}", "" },
+        { "an array", "[{}]", nullptr, patchLoadReason::notJsonObject },
+        { "unterminated", R"({"name": "N", "state": "0.)", nullptr, patchLoadReason::notJsonObject },
+        { "no comma", R"({"name": "N" "category": "C"})", nullptr, patchLoadReason::notJsonObject },
+        { "a raw control character", "{\"name\": \"a\tb\"}", nullptr, patchLoadReason::notJsonObject },
+        { "a bad kept value", R"({"tags": [1,], "name": "N"})", nullptr, patchLoadReason::notJsonObject },
+        { "a skipped value too deep", "{\"x\": " + deep + "}", nullptr, patchLoadReason::nestsTooDeeply },
+        { "kept values too large", "{\"tags\": [\"" + std::string (70000, 't') + "\"]}", nullptr, patchLoadReason::fileTooLarge },
+        { "text cut by a zero byte", std::string ("{\"name\": \"N\"\0}", 14), nullptr, patchLoadReason::notJsonObject },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryInputStream in (c.text.data(), c.text.size(), false);
+        const auto read = readPatchMetadata (in);
+        EXPECT_EQ (read.error, c.error) << c.what;
+        if (c.record != nullptr)
+            EXPECT_EQ (juce::JSON::toString (read.object, true), c.record) << c.what;
+        else
+            EXPECT_TRUE (read.object.isVoid()) << c.what;
+    }
+}

@@ -39,14 +39,92 @@ TEST (AlgorithmDiagram, NodesSitOnTheTenPixelGrid)
     EXPECT_EQ (varn::algorithmNodeBounds (r, 2, 0), Rect (21 + 5, 11 + 20, 7, 7));
     EXPECT_TRUE (varn::algorithmNodeBounds (r, 12, 0).isEmpty());
 
-    // In the detailed form each node is filled in its operator's colour.
+    // In the detailed form each node is filled in its operator's colour (its corner; the
+    // letter sits in the middle).
     varn::AlgorithmDiagramStyle detailed;
     detailed.detailed = true;
     const auto image = diagram (7, detailed);
     for (int op = 0; op < 4; ++op)
     {
-        const auto c = varn::algorithmNodeBounds (r, 7, op).getCentre() * 2.0f;
-        EXPECT_EQ (image.getPixelAt (juce::roundToInt (c.x), juce::roundToInt (c.y)), varn::operatorColour (op)) << op;
+        const auto n = varn::algorithmNodeBounds (r, 7, op);
+        EXPECT_EQ (image.getPixelAt (juce::roundToInt (2 * n.getX()) + 1, juce::roundToInt (2 * n.getY()) + 1),
+                   varn::operatorColour (op)) << op;
+    }
+}
+
+namespace
+{
+// What a node of the picture (painted at scale 4) holds: its strongest alpha, whether its
+// corners are empty, and the pixels in the colour (ignoring alpha).
+struct NodeInk
+{
+    int maxAlpha = 0, pixelsInColour = 0;
+    bool emptyCorners = true;
+};
+NodeInk inkIn (const juce::Image& image, Rect node, juce::Colour colour)
+{
+    NodeInk ink;
+    const auto area = (node * 4.0f).toNearestInt();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            ink.maxAlpha = std::max (ink.maxAlpha, (int) p.getAlpha());
+            if (p.getAlpha() > 0 && std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                                            + std::abs (p.getBlue() - colour.getBlue()) < 12)
+                ++ink.pixelsInColour;
+        }
+    for (const auto corner : { area.getTopLeft(), area.getTopRight().translated (-1, 0), area.getBottomLeft().translated (0, -1),
+                               area.getBottomRight().translated (-1, -1) })
+        ink.emptyCorners = ink.emptyCorners && image.getPixelAt (corner.x, corner.y).getAlpha() == 0;
+    return ink;
+}
+} // namespace
+
+// Unlit nodes are the operators' letters alone, in their legible colours at 70 % (full when
+// hovered); a lit node is a filled square carrying its letter in the better-reading ink.
+TEST (AlgorithmDiagram, NodesCarryTheOperatorLetters)
+{
+    const Rect r (0, 0, 60, 50);
+    const auto painted = [&] (const varn::AlgorithmDiagramStyle& style)
+    {
+        return paintToImage (60, 50, 4.0f, [&] (juce::Graphics& g) { varn::paintAlgorithmDiagram (g, r, 11, style); });
+    };
+    varn::AlgorithmDiagramStyle plain, hovered, lit, litSilentC;
+    hovered.selected = true;
+    lit.detailed = true;
+    litSilentC = lit;
+    litSilentC.mutedMask = 0x4;
+    const auto plainImage = painted (plain), hoveredImage = painted (hovered), litImage = painted (lit),
+               silentImage = painted (litSilentC);
+    for (int op = 0; op < 4; ++op)
+    {
+        SCOPED_TRACE (op);
+        const auto node = varn::algorithmNodeBounds (r, 11, op);
+        const auto colour = varn::operatorColour (op), legible = varn::legibleOnPalette (colour);
+
+        const auto p = inkIn (plainImage, node, legible);
+        EXPECT_TRUE (p.emptyCorners) << "no outline";
+        EXPECT_GT (p.pixelsInColour, 20) << "the letter";
+        EXPECT_NEAR (p.maxAlpha, 0.7 * 255, 2);
+        EXPECT_NEAR (inkIn (hoveredImage, node, legible).maxAlpha, 255, 2);
+
+        const auto l = inkIn (litImage, node, colour);
+        EXPECT_FALSE (l.emptyCorners);
+        EXPECT_GT (l.pixelsInColour, 300) << "the fill";
+        const auto ink = varn::contrastRatio (varn::ink, colour) > varn::contrastRatio (varn::onAccentText, colour) ? varn::ink
+                                                                                                                 : varn::onAccentText;
+        EXPECT_GT (inkIn (litImage, node, ink).pixelsInColour, 20) << "the letter on the fill";
+
+        // A silent operator of the lit glyph goes back to its letter at 70 %.
+        if (op == 2)
+        {
+            EXPECT_EQ (inkIn (silentImage, node, colour).pixelsInColour, 0) << "no fill";
+            EXPECT_GT (inkIn (silentImage, node, legible).pixelsInColour, 20);
+            EXPECT_NEAR (inkIn (silentImage, node, legible).maxAlpha, 0.7 * 255, 2);
+        }
+        else
+            EXPECT_GT (inkIn (silentImage, node, colour).pixelsInColour, 300);
     }
 }
 
@@ -66,12 +144,12 @@ TEST (AlgorithmDiagram, FourCarriersGlowWithTheirStubs)
         EXPECT_GT (image.getPixelAt (juce::roundToInt (2 * (node.getX() - 0.5f)), juce::roundToInt (2 * node.getCentreY())).getAlpha(), 0) << op;
     }
 
-    // Muted: no glow, grey stubs, an outline node.
+    // Muted: no glow, grey stubs, no filled node.
     detailed.mutedMask = 0xf;
     const auto muted = diagram (11, detailed);
     const auto node = varn::algorithmNodeBounds (r, 11, 0);
     EXPECT_EQ (muted.getPixelAt (juce::roundToInt (2 * (node.getX() + 3.5f)), juce::roundToInt (2 * (node.getBottom() + 1.5f))), varn::mutedText);
-    EXPECT_EQ (muted.getPixelAt (juce::roundToInt (2 * node.getCentreX()), juce::roundToInt (2 * node.getCentreY())).getAlpha(), 0);
+    EXPECT_EQ (muted.getPixelAt (juce::roundToInt (2 * node.getX()) + 1, juce::roundToInt (2 * node.getY()) + 1).getAlpha(), 0);
 }
 
 TEST (AlgorithmDiagram, LinkStrengthFollowsTheModulatorsLevel)

@@ -61,23 +61,25 @@ TEST_F (KeyModTest, ToggleOnACutoffTracksTheKeyOnce)
     auto* keytrack = proc().parameters.getParameter ("filter.0.keytrack");
     ASSERT_NE (keytrack, nullptr);
     keytrack->setValueNotifyingHost (1.0f);
-    juce::Array<juce::var> start { row (10, cutoff, 0.3, true), row (10, cutoff, 0.3, false), row (5, "op.A.level", 0.5, false) };
+    juce::Array<juce::var> start { row (10, cutoff, 0.3, true), row (10, cutoff, 0.3, false), row (5, "op.A.level", 0.5, false),
+                                   row (10, cutoff, 0.4, true, true) };
     proc().setModAssignmentsFromVar (juce::var (start));
     proc().undoManager.clearUndoHistory();
 
     EXPECT_EQ (varn::keyModState (proc(), cutoff), 1);
     EXPECT_EQ (varn::toggleKeyMod (proc(), cutoff, "CUTOFF"), 0);
     auto now = rows();
-    ASSERT_EQ (now.size(), 3) << "the bipolar NOTE row on the cutoff goes";
+    ASSERT_EQ (now.size(), 4) << "the bipolar NOTE row on the cutoff goes";
     EXPECT_FALSE ((bool) now[0].getProperty ("bipolar", true));
-    EXPECT_TRUE (varn::isKeyRowFor (now[2], cutoff));
+    EXPECT_TRUE ((bool) now[2].getProperty ("mute", false)) << "a muted one stays";
+    EXPECT_TRUE (varn::isKeyRowFor (now[3], cutoff));
     EXPECT_FLOAT_EQ (keytrack->getValue(), keytrack->convertTo0to1 (0.0f));
     EXPECT_EQ (proc().undoManager.getUndoDescriptions().size(), 1);
     EXPECT_EQ (proc().undoManager.getUndoDescription(), "KEY MOD on: CUTOFF");
     EXPECT_EQ (varn::keyModState (proc(), cutoff), 2);
 
     proc().undoManager.undo();
-    EXPECT_EQ (rows().size(), 3);
+    EXPECT_EQ (rows().size(), 4);
     EXPECT_TRUE ((bool) rows()[0].getProperty ("bipolar", false)) << "undo brings the rows back";
 
     EXPECT_EQ (varn::toggleKeyMod (proc(), "op.A.level", {}), 4) << "not trackable";

@@ -100,6 +100,22 @@ TEST_F (KnobCellTest, LayoutsOfTheThreeModes)
     EXPECT_FALSE (knob.hitTest (11, 20));
 }
 
+// The caption offset moves the caption under the knob by whole pixels, up when negative.
+TEST_F (KnobCellTest, CaptionOffsetMovesTheCaption)
+{
+    auto& cell = makeCell (levelId, { 0, 0, 60, 40 });
+    const auto captionBox = [&cell]
+    {
+        return varn::test::changedBounds (varn::test::paintToImage (60, 40, 4.0f, [&cell] (juce::Graphics& g) { cell.paint (g); }));
+    };
+    const auto plain = captionBox();
+    ASSERT_FALSE (plain.isEmpty());
+    cell.captionOffset = -1.0f;
+    EXPECT_EQ (captionBox(), plain.translated (0, -4));
+    cell.captionOffset = 2.0f;
+    EXPECT_EQ (captionBox(), plain.translated (0, 8));
+}
+
 TEST_F (KnobCellTest, BipolarPropertyForSymmetricRanges)
 {
     const auto symmetric = findParameter (proc(), [] (juce::RangedAudioParameter& p) {

@@ -48,6 +48,8 @@ const Item* find (const std::vector<Item>& items, const juce::String& text)
             return &i;
     return nullptr;
 }
+// The pointer would outlive a list that is gone at the end of the statement: name the list.
+const Item* find (std::vector<Item>&& items, const juce::String& text) = delete;
 
 const juce::PopupMenu* submenu (const juce::PopupMenu& menu, const juce::String& text)
 {
@@ -145,7 +147,8 @@ TEST_F (ParameterMenuTest, MidiLearnItemsNameTheController)
 TEST_F (ParameterMenuTest, TypeValueResetAndExtras)
 {
     const juce::String id = "op.A.level";
-    EXPECT_EQ (find (itemsOf (build (id)), juce::String::fromUTF8 ("TYPE VALUE\xe2\x80\xa6")), nullptr);
+    const auto entries = itemsOf (build (id));
+    EXPECT_EQ (find (entries, juce::String::fromUTF8 ("TYPE VALUE\xe2\x80\xa6")), nullptr);
     int typed = 0, afterResets = 0;
     std::vector<int> handled;
     varn::ParamMenuExtras extras;
@@ -218,7 +221,8 @@ TEST_F (ParameterMenuTest, ModulationSectionOnDestinations)
 
     // Macro names from the processor.
     proc().setMacroName (0, "BITE");
-    EXPECT_NE (find (itemsOf (*submenu (build (id), "ADD MODULATION")), "BITE"), nullptr);
+    const auto named = itemsOf (*submenu (build (id), "ADD MODULATION"));
+    EXPECT_NE (find (named, "BITE"), nullptr);
 }
 
 TEST_F (ParameterMenuTest, RemoveItemsOnePerRow)
@@ -295,14 +299,16 @@ TEST_F (ParameterMenuTest, PitchModulationForTuningControls)
     const auto menu = build (id);
     const auto* pitch = submenu (menu, "ADD PITCH MODULATION (SMOOTH)");
     ASSERT_NE (pitch, nullptr);
-    EXPECT_EQ (find (itemsOf (*pitch), "ENV1 A")->id, addPitchBase + 5);
+    const auto pitchItems = itemsOf (*pitch);
+    EXPECT_EQ (find (pitchItems, "ENV1 A")->id, addPitchBase + 5);
     EXPECT_EQ (submenu (build ("op.B.level"), "ADD PITCH MODULATION (SMOOTH)"), nullptr);
 
     perform (id, addPitchBase + 5);
     ASSERT_EQ (store().size(), 1);
     EXPECT_EQ (store().getRows()[0].target, "op.B.pitch");
     EXPECT_EQ (proc().undoManager.getUndoDescription(), "Add ENV1 A > " + title ("op.B.pitch"));
-    EXPECT_TRUE (find (itemsOf (*submenu (build (id), "ADD PITCH MODULATION (SMOOTH)")), "ENV1 A")->ticked);
+    const auto ticked = itemsOf (*submenu (build (id), "ADD PITCH MODULATION (SMOOTH)"));
+    EXPECT_TRUE (find (ticked, "ENV1 A")->ticked);
 }
 
 TEST_F (ParameterMenuTest, FullMatrix)
@@ -311,7 +317,8 @@ TEST_F (ParameterMenuTest, FullMatrix)
     fillMatrix (id);
     const auto menu = build (id);
     EXPECT_EQ (submenu (menu, "ADD MODULATION"), nullptr);
-    const auto* full = find (itemsOf (menu), "ADD MODULATION: MOD MATRIX FULL");
+    const auto items = itemsOf (menu);
+    const auto* full = find (items, "ADD MODULATION: MOD MATRIX FULL");
     ASSERT_NE (full, nullptr);
     EXPECT_EQ (full->id, matrixFull);
     EXPECT_FALSE (full->enabled);
@@ -325,7 +332,8 @@ TEST_F (ParameterMenuTest, FullMatrix)
     // KEY MOD on a key-trackable parameter reports the full matrix too.
     const juce::String cutoff = "filter.0.cutoff";
     EXPECT_EQ (varn::keyModState (proc(), cutoff), 4);
-    const auto* key = find (itemsOf (build (cutoff)), "KEY MOD: MOD MATRIX FULL");
+    const auto cutoffItems = itemsOf (build (cutoff));
+    const auto* key = find (cutoffItems, "KEY MOD: MOD MATRIX FULL");
     ASSERT_NE (key, nullptr);
     EXPECT_FALSE (key->enabled);
     perform (cutoff, keyMod);
@@ -336,7 +344,8 @@ TEST_F (ParameterMenuTest, KeyModItemFollowsItsState)
 {
     const juce::String cutoff = "filter.0.cutoff";
     ASSERT_EQ (varn::keyModState (proc(), cutoff), 1);
-    auto* key = find (itemsOf (build (cutoff)), "KEY MOD (CHROMATIC)");
+    const auto off = itemsOf (build (cutoff));
+    auto* key = find (off, "KEY MOD (CHROMATIC)");
     ASSERT_NE (key, nullptr);
     EXPECT_TRUE (key->enabled);
     EXPECT_FALSE (key->ticked);

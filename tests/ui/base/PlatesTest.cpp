@@ -233,7 +233,8 @@ TEST (Plates, EveryPainterOfThisLayerPaintsNothingForAnEmptyArea)
     for (const auto& [name, paint] : painters)
         for (const auto& r : empties)
         {
-            const auto img = paintOnGrey (80, 80, [&] (juce::Graphics& g) { paint (g, r); });
+            const auto& painter = paint; // a named reference: lambdas cannot capture a binding everywhere
+            const auto img = paintOnGrey (80, 80, [&] (juce::Graphics& g) { painter (g, r); });
             EXPECT_EQ (countChangedPixels (img, grey), 0) << name << " " << r.toString();
         }
 }

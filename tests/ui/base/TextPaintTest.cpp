@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -99,30 +100,105 @@ TEST (TextPaint, IconPathCache)
     EXPECT_EQ (cache.paths.size(), 1u);
 }
 
+TEST (TextPaint, AGlyphBarlowLacksFallsBackAloneAndTheLineKeepsItsFont)
+{
+    // Only the arrow takes Space Mono: the line is as wide as its Barlow pieces and the arrow
+    // in the twin.
+    const auto arrow = juce::String::charToString (0x2195);
+    const auto text = "DRAG " + arrow + " BEND";
+    const auto font = varn::cachedFont (varn::fontKind::tabular, 8.0f, false, 0.04f);
+    const auto runs = varn::glyphFallbackRuns (text, font);
+    ASSERT_EQ (runs.size(), 3u);
+    EXPECT_EQ (runs[1].text, arrow);
+    EXPECT_EQ (runs[1].font, varn::monoFontLike (font));
+    EXPECT_EQ (runs[0].font, font);
+    const float perGlyph = varn::cachedTextWidth (font, "DRAG ") + varn::cachedTextWidth (varn::monoFontLike (font), arrow)
+                           + varn::cachedTextWidth (font, " BEND");
+    EXPECT_FLOAT_EQ (varn::glyphFallbackLineWidth (font, text), perGlyph);
+
+    // Each painter draws that width, at 4x so a pixel is a quarter point.
+    const juce::Colour ink (0xffffffff);
+    struct Case { const char* name; std::function<void (juce::Graphics&, juce::Rectangle<float>)> paint; };
+    const Case painters[] = {
+        { "tabular", [&] (juce::Graphics& g, auto r) { varn::drawTabularText (g, text, r, juce::Justification::centred, 8.0f, ink, 0.04f); } },
+        { "embossed", [&] (juce::Graphics& g, auto r) { varn::drawEmbossedText (g, text, r, juce::Justification::centred, ink, font); } },
+        { "softBold", [&] (juce::Graphics& g, auto r) { varn::drawSoftBoldText (g, text, r, juce::Justification::centred, ink, font); } },
+        { "fitted", [&] (juce::Graphics& g, auto r) { varn::drawFittedGlyphFallbackLine (g, text, r, juce::Justification::centred, ink, font); } },
+    };
+    for (const auto& c : painters)
+    {
+        const auto img = paintToImage (120, 20, 4.0f, [&] (juce::Graphics& g) { c.paint (g, { 0.0f, 5.0f, 120.0f, 10.0f }); });
+        const auto inked = changedBounds (img);
+        EXPECT_NEAR (inked.getWidth() / 4.0f, perGlyph, 2.0f) << c.name;
+        EXPECT_NEAR (inked.getCentreX() / 4.0f, 60.0f, 1.5f) << c.name;
+        varn::test::writeGalleryImage (img, "text-glyph-fallback", c.name, 4.0f);
+    }
+
+    // A line wider than its box is narrowed to it, not cut.
+    const auto img = paintToImage (60, 20, 4.0f, [&] (juce::Graphics& g)
+                                   { varn::drawFittedGlyphFallbackLine (g, text + " " + text, { 10.0f, 5.0f, 40.0f, 10.0f },
+                                                                        juce::Justification::centred, ink, font); });
+    const auto inked = changedBounds (img);
+    EXPECT_GE (inked.getX(), 39);
+    EXPECT_LE (inked.getRight(), 201);
+    EXPECT_GT (inked.getWidth(), 150);
+
+    // A text Barlow covers is drawn as before, in one run.
+    EXPECT_EQ (varn::glyphFallbackRuns ("DRAG BEND", font).size(), 1u);
+}
+
 TEST (TextPaint, CachesServeSeveralThreads)
 {
-    // Every thread fills the caches past their limits, so clears race with lookups.
+    // Widths are measured and stored on the message thread (this one), which keeps filling the
+    // cache past its limit while four threads look widths up, so clears race with lookups.
+    // The other threads' misses are answered but never stored; icon paths are parsed anywhere.
     varn::clearUiCaches();
+    auto fontOf = [] (int i) { return varn::cachedFont (varn::fontKind::tabular, 6.0f + 0.01f * static_cast<float> (i % 300), i % 2 == 0); };
+    std::vector<float> stored;
+    for (int i = 0; i < 700; ++i)
+        stored.push_back (varn::cachedTextWidth (fontOf (i), juce::String (i * 7)));
+
+    std::atomic<bool> done { false };
+    std::atomic<int> failures { 0 }, firstRounds { 0 };
     std::vector<std::thread> threads;
-    std::atomic<int> failures { 0 };
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([t, &failures]
+        threads.emplace_back ([t, &failures, &done, &firstRounds, &stored, &fontOf]
                               {
-                                  for (int i = 0; i < 700; ++i)
+                                  for (int round = 0; round < 3 || ! done.load(); ++round)
                                   {
-                                      const auto font = varn::cachedFont (varn::fontKind::tabular, 6.0f + 0.01f * static_cast<float> (i % 300), t % 2 == 0);
-                                      if (varn::cachedTextWidth (font, juce::String (i * 7 + t)) <= 0.0f)
-                                          ++failures;
-                                      const auto path = "M0 0h" + std::to_string (1 + (i * 4 + t) % 400);
-                                      if (varn::svgIconPath (path.c_str()).isEmpty())
-                                          ++failures;
+                                      for (int i = 0; i < 700; ++i)
+                                      {
+                                          // until the message thread fills the cache again, what it stored
+                                          const float w = varn::cachedTextWidth (fontOf (i), juce::String (i * 7));
+                                          if (round == 0 ? w != stored[(size_t) i] : ! (w > 0.0f))
+                                              ++failures;
+                                          if (varn::cachedTextWidth (fontOf (i), "x" + juce::String (i * 7 + t)) <= 0.0f)
+                                              ++failures;
+                                          const auto path = "M0 0h" + std::to_string (1 + (i * 4 + t) % 400);
+                                          if (varn::svgIconPath (path.c_str()).isEmpty())
+                                              ++failures;
+                                      }
+                                      if (round == 0)
+                                          ++firstRounds;
                                   }
                               });
+    while (firstRounds.load() < 4)
+        std::this_thread::yield();
+    for (int i = 0; i < 3000; ++i)
+        varn::cachedTextWidth (fontOf (i), "m" + juce::String (i));
+    done = true;
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ (failures.load(), 0);
     EXPECT_LE (varn::fontCache().fonts.size(), varn::FontCache::maxEntries + 1);
     EXPECT_LE (varn::svgPathCache().paths.size(), varn::SvgPathCache::maxEntries + 1);
+
+    // What the other threads measured was not stored.
+    varn::clearUiCaches();
+    std::thread ([&] { varn::cachedTextWidth (fontOf (1), "ELSEWHERE"); }).join();
+    EXPECT_TRUE (varn::textWidthCache().widths.empty());
+    varn::cachedTextWidth (fontOf (1), "ELSEWHERE");
+    EXPECT_EQ (varn::textWidthCache().widths.size(), 1u);
 }
 
 TEST (TextPaint, ClearUiCachesEmptiesAllThree)

@@ -221,7 +221,8 @@ TEST (Wells, EveryPainterOfThisLayerPaintsNothingForAnEmptyArea)
             const std::string n (name);
             if (r.getWidth() > 0 && (n == "paintLed" || n == "paintLitDot on" || n.starts_with ("draw")))
                 continue;
-            const auto img = paintOnGrey (80, 80, [&] (juce::Graphics& g) { paint (g, r); });
+            const auto& painter = paint; // a named reference: lambdas cannot capture a binding everywhere
+            const auto img = paintOnGrey (80, 80, [&] (juce::Graphics& g) { painter (g, r); });
             EXPECT_EQ (countChangedPixels (img, grey), 0) << name << " " << r.toString();
         }
 }

@@ -167,27 +167,55 @@ TEST_F (EditorShell, TheSamePlanTwiceKeepsTheChromeCache)
     EXPECT_FALSE (ed.getContent().getChromeHost().isValid());
 }
 
+// Each chevron in each of its states: lit on the accent chip only while it applies, and its
+// arrow pointing the way the click leads (FX right to expand, left to collapse; the matrix down
+// to the full height, up to reduce it).
 TEST_F (EditorShell, ChevronsPaintTheirStates)
 {
     auto& ed = open();
     struct State
     {
         palix::PaneLayout panes;
+        bool vertical;
         const char* name;
+        bool lit, expanded;
     };
-    for (const auto& s : { State { { 0, 0, 0, false }, "dim" }, State { { 2, 1, 0, false }, "active" },
-                           State { { 2, 1, 1, true }, "expanded" } })
+    const State states[] = {
+        { { 0, 0, 0, false }, false, "dim", false, false },
+        { { 2, 0, 0, false }, false, "active", true, false },
+        { { 2, 0, 1, false }, false, "expanded", true, true },
+        { { 0, 0, 0, false }, true, "dim", false, false },
+        { { 0, 1, 0, false }, true, "active", true, false },
+        { { 0, 1, 0, true }, true, "expanded", true, true },
+    };
+    constexpr float scale = 4.0f;
+    for (const auto& s : states)
     {
+        SCOPED_TRACE (testing::Message() << (s.vertical ? "matrix " : "fx ") << s.name);
         ed.setPanes (s.panes, false);
-        for (auto* chevron : { &ed.getFxChevron(), &ed.getMatrixChevron() })
+        auto& chevron = s.vertical ? ed.getMatrixChevron() : ed.getFxChevron();
+        ASSERT_EQ (chevron.active, s.lit);
+        ASSERT_EQ (chevron.expanded, s.expanded);
+        const auto image = varn::test::paintComponentToImage (chevron, scale, varn::chassis);
+        varn::test::writeGalleryImage (image, s.vertical ? "matrix-chevron" : "fx-chevron", s.name, scale);
+
+        const auto at = [&image] (float x, float y) { return image.getPixelAt ((int) (x * scale), (int) (y * scale)); };
+        const float cx = (float) chevron.getWidth() / 2.0f, cy = (float) chevron.getHeight() / 2.0f;
+        // Two points beside the arrow's middle, one inside its wide end whichever way it points,
+        // and the plate beside them.
+        const auto first = s.vertical ? at (cx - 3.0f, cy - 1.9f) : at (cx - 1.9f, cy - 3.0f);
+        const auto second = s.vertical ? at (cx - 3.0f, cy + 1.9f) : at (cx + 1.9f, cy - 3.0f);
+        const auto plate = s.vertical ? at (cx - 3.0f, cy + 4.5f) : at (cx + 4.5f, cy - 3.0f);
+        const auto differs = [] (juce::Colour a, juce::Colour b)
         {
-            const auto image = varn::test::paintComponentToImage (*chevron, 4.0f, varn::chassis);
-            varn::test::writeGalleryImage (image, chevron->vertical ? "matrix-chevron" : "fx-chevron", s.name, 4.0f);
-            // The arrow's tip row: left of centre when it points left (or the arrow sits lower when up).
-            const auto centre = image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2);
-            const auto corner = image.getPixelAt (2, 2);
-            EXPECT_NE (centre.getARGB(), corner.getARGB()) << s.name;
-        }
+            return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                       + std::abs (a.getBlue() - b.getBlue()) > 30;
+        };
+        // Not expanded: the wide end first (left of right-pointing, top of down-pointing).
+        EXPECT_EQ (differs (first, plate), ! s.expanded);
+        EXPECT_EQ (differs (second, plate), s.expanded);
+        // Lit: the plate is the accent chip; dim: the dark chassis.
+        EXPECT_EQ (plate.getRed() > 150 && plate.getRed() - plate.getBlue() > 80, s.lit) << plate.toString();
     }
 }
 

@@ -70,6 +70,41 @@ TEST_F (Header, ChipsStandInTheirPlacesWithTheirTips)
     EXPECT_TRUE (b.tooltipAt ({ 200, 10 }).isEmpty());
 }
 
+// The master volume is a bare knob face: at full volume no lit arc runs round it (the pointer
+// alone shows the value), and nothing is drawn outside the face.
+TEST_F (Header, TheVolumeKnobDrawsNoValueArc)
+{
+    auto& b = makeBar();
+    auto& knob = b.getVolumeKnob();
+    auto* volume = proc->parameters.getParameter ("master.vol");
+    ASSERT_NE (volume, nullptr);
+    constexpr float scale = 4.0f;
+    const auto paintAt = [&] (float normalised)
+    {
+        volume->setValueNotifyingHost (normalised);
+        knob.setValue (volume->convertFrom0to1 (normalised), juce::dontSendNotification);
+        return varn::test::paintComponentToImage (knob, scale, varn::chassis);
+    };
+    const auto orange = [] (const juce::Image& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += c.getRed() > 120 && c.getRed() - c.getBlue() > 70 && c.getRed() - c.getGreen() > 50;
+            }
+        return n;
+    };
+    const auto full = paintAt (1.0f);
+    varn::test::writeGalleryImage (full, "header", "volume-full", scale);
+    EXPECT_EQ (orange (full), 0);
+    const auto silent = paintAt (0.0f);
+    EXPECT_EQ (orange (silent), 0);
+    // The pointer moves with the value.
+    EXPECT_GT (varn::test::countDifferingPixels (full, silent, 8), 50);
+}
+
 TEST_F (Header, ClipLedsHoldAndClearAndOldClipsDoNotShow)
 {
     proc->outputMeters[0].clip.store (1); // before the editor opened

@@ -204,4 +204,32 @@ TEST_F (PanelWiring, AReplacedSoundReachesThePanels)
     ed.followReplacedSound();
     EXPECT_EQ (ed.getModAssignStore().getRows().size(), 1u);
 }
+
+// A spectrum the processor changed and a sound the header replaced both bring the EZ view up to
+// date with the parameters at once (its own refresh waits for the message loop); the advanced
+// view leaves the EZ view alone.
+TEST_F (PanelWiring, TheEzViewFollowsTheProcessorAtOnce)
+{
+    auto& ed = open();
+    auto& fm = ed.getMainPage().getFmMatrix();
+    auto& ez = fm.getEzView();
+    fm.setEzMode (true);
+    auto* out = proc->parameters.getParameter ("out.A");
+    ASSERT_NE (out, nullptr);
+    const auto setOut = [out] (float v) { out->setValueNotifyingHost (out->convertTo0to1 (v)); };
+
+    setOut (0.25f); // no message delivered: the view has not seen it
+    proc->onSpectrumChanged (-1);
+    EXPECT_FLOAT_EQ (ez.getRouting().out[0], 0.25f);
+    setOut (0.6f);
+    ed.followReplacedSound();
+    EXPECT_FLOAT_EQ (ez.getRouting().out[0], 0.6f);
+
+    fm.setEzMode (false);
+    setOut (0.1f);
+    proc->onSpectrumChanged (-1);
+    ed.followReplacedSound();
+    EXPECT_FALSE (ez.isActive());
+    EXPECT_FLOAT_EQ (ez.getRouting().out[0], 0.6f);
+}
 } // namespace

@@ -93,6 +93,28 @@ TEST_F (PresetBox, BrowseMenuNestsTheFoldersAndTicksTheCurrentPreset)
                                     "IMPORT OPERATOR PRESET..." }));
 }
 
+TEST_F (PresetBox, BothMenusSayWhatTheListLeavesOut)
+{
+    writePreset ("L1/L2/L3/L4/L5/L6/L7/L8/Kept", "Kept Deep");
+    auto& b = makeBar();
+    EXPECT_TRUE (box().libraryNotes.isEmpty());
+
+    // A folder below the deepest level scanned: its presets are not listed, and the menus say so.
+    writePreset ("L1/L2/L3/L4/L5/L6/L7/L8/L9/Lost", "Lost Deep");
+    b.rebuildPresetList();
+    ASSERT_EQ (b.getPresets().size(), 1u);
+    const juce::String note ("(off) FOLDERS MORE THAN 8 LEVELS DEEP ARE NOT LISTED");
+
+    const auto browse = describe (box().buildBrowseMenu());
+    const auto at = browse.indexOf (note);
+    ASSERT_GE (at, 0) << browse.joinIntoString ("\n");
+    EXPECT_EQ (browse[at + 1], "---");
+    EXPECT_EQ (browse[at + 2], "INIT PRESET");
+
+    EXPECT_EQ (describe (box().buildSearchMenu ("deep")), juce::StringArray ("[field -1]", "---", "Kept Deep #1", note));
+    EXPECT_EQ (describe (box().buildSearchMenu ("lost")), juce::StringArray ("[field -1]", "---", "(off) NO MATCHES", note));
+}
+
 TEST_F (PresetBox, SearchMatchesEveryWordInListOrder)
 {
     writePreset ("Bass/Sub Deep", "Sub Deep", "Bass", { "dark" });

@@ -256,13 +256,16 @@ TEST_F (Settings, DefaultPresetMenuNamesFoldersAndStems)
     EXPECT_EQ (s.defaultPreset().text, "NONE");
 }
 
-TEST_F (Settings, ResetIsOneStepThatOneUndoTakesBack)
+// The step holds the tuning, bend and voice parameters; the randomiser's switches and the
+// tooltip switch are written after it has closed, so its undo leaves them at their defaults.
+TEST_F (Settings, ResetIsOneStepForTheParametersOfTheSheet)
 {
     auto& s = *sheet;
     setPlain ("global.a4Hz", 432.0f);
     setPlain ("global.bendRange", 12.0f);
     setPlain ("rand.tune", 0.0f);
     setPlain ("rand.phase", 1.0f);
+    setPlain ("rand.harm", 0.0f);
     proc->setMidiChannel (3);
     proc->setRandomAmount (20);
     proc->undoManager.clearUndoHistory();
@@ -284,8 +287,32 @@ TEST_F (Settings, ResetIsOneStepThatOneUndoTakesBack)
     proc->undoManager.undo();
     EXPECT_FLOAT_EQ (plain ("global.a4Hz"), 432.0f);
     EXPECT_FLOAT_EQ (plain ("global.bendRange"), 12.0f);
-    EXPECT_FLOAT_EQ (plain ("rand.tune"), 0.0f);
-    EXPECT_FLOAT_EQ (plain ("rand.phase"), 1.0f);
+    EXPECT_FLOAT_EQ (plain ("rand.tune"), 1.0f);
+    EXPECT_FLOAT_EQ (plain ("rand.phase"), 0.0f);
+    EXPECT_FLOAT_EQ (plain ("rand.harm"), 1.0f); // PRESET
+    EXPECT_EQ (proc->undoManager.getRedoDescriptions(), juce::StringArray (juce::String ("RESET SETTINGS")));
+}
+
+// Tooltips switched off come back on with the reset, and stay on when the reset is undone.
+TEST_F (Settings, ResetSwitchesTooltipsOnOutsideItsStep)
+{
+    auto& s = *sheet;
+    s.setTooltipDelayIndex (4);
+    setPlain ("global.velSens", 0.5f);
+    ASSERT_FLOAT_EQ (plain ("global.tooltips"), 0.0f);
+    proc->undoManager.clearUndoHistory();
+
+    s.resetSettings();
+    EXPECT_EQ (proc->getTipDelay(), 2);
+    EXPECT_FLOAT_EQ (plain ("global.tooltips"), 1.0f);
+    const auto steps = proc->undoManager.getUndoDescriptions();
+    ASSERT_FALSE (steps.isEmpty());
+    EXPECT_EQ (steps[0], "RESET SETTINGS");
+    while (proc->undoManager.canUndo() && proc->undoManager.getUndoDescription() != "RESET SETTINGS")
+        proc->undoManager.undo();
+    proc->undoManager.undo();
+    EXPECT_FLOAT_EQ (plain ("global.velSens"), 0.5f);
+    EXPECT_FLOAT_EQ (plain ("global.tooltips"), 1.0f);
 }
 
 TEST_F (Settings, ChipsClickOnlyWhenReleasedInside)

@@ -110,6 +110,32 @@ TEST (FilterAnalyser, CountersWrapSafely)
     EXPECT_LT (*std::max_element (a.spectrumColumn.begin(), a.spectrumColumn.end()), -90.0f);
 }
 
+// Hours after a restart the counter runs 2^31 and more past the restart position: the
+// samples since are still read, not hidden as older ones. Counters start near their wrap.
+TEST (FilterAnalyser, ARestartLongAgoHidesNothingNew)
+{
+    const uint32_t restart = 0xffffffffu - 5000u;
+    Tap tap (restart);
+    auto a = configured();
+    a.readPosition = restart;
+    a.discardOlder = true;
+    const int at = columnOf (1000.0, a.columns);
+
+    tap.write (70000, 1000.0, 48000.0); // more than the reachable history, across the counter's wrap
+    a.tick (*tap.scope, 48000.0, 1);
+    EXPECT_GT (loudest (a.spectrumColumn, at), -3.0f);
+
+    // Continuous analysis until the counter lies half its range past the restart.
+    tap.scope->writeCount = restart + 0x80000000u - 20000u;
+    for (int t = 0; t < 3; ++t)
+    {
+        tap.write (16000, 1000.0, 48000.0);
+        a.tick (*tap.scope, 48000.0, 1);
+        EXPECT_GT (loudest (a.spectrumColumn, at), -3.0f) << t;
+    }
+    EXPECT_GT (tap.scope->writeCount.load() - restart, 0x80000000u);
+}
+
 TEST (FilterAnalyser, LineFallsAndPeaksHoldOneSecond)
 {
     Tap tap;

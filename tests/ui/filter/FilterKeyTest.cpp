@@ -83,6 +83,19 @@ TEST_F (FilterKey, ClickTurnsTheKeyRowOnAndOffAsOneStepEach)
     EXPECT_EQ (cutoffRows(), "25:1.00:b");
 }
 
+// A NOTE row the user muted tracks nothing; KEY on and KEY off both leave it as it is.
+TEST_F (FilterKey, AMutedNoteRowSurvivesKeyOnAndOff)
+{
+    setRows ({ row (10, "filter.0.cutoff", 0.3, true, true) });
+    click();
+    EXPECT_EQ (cutoffRows(), "10:0.30:b:m 25:1.00:b");
+    EXPECT_EQ (varn::test::undoSteps (p), "Filter KEY: on");
+    click();
+    EXPECT_EQ (cutoffRows(), "10:0.30:b:m");
+    EXPECT_FALSE (section.keyActive());
+    EXPECT_EQ (varn::test::undoSteps (p), "Filter KEY: off | Filter KEY: on");
+}
+
 // Each case: the rows and old amount before a click, what the click leaves and its step.
 TEST_F (FilterKey, ClickCases)
 {
@@ -124,9 +137,9 @@ TEST_F (FilterKey, ClickCases)
     }
 }
 
-// Without room for a row, KEY keeps what it had: turning on adds nothing, and an old
-// amount is not thrown away in place of its NOTE row.
-TEST_F (FilterKey, FullMatrixChangesNothingAndSaysSo)
+// Without room for a row, turning KEY on adds nothing and says so; an old amount with no
+// NOTE row to take it is switched off instead (one step that undo takes back).
+TEST_F (FilterKey, FullMatrixRefusesKeyOnAndTurnsAnOldAmountOff)
 {
     setRows (fullMatrix());
     ASSERT_EQ (rows().size(), 256);
@@ -137,12 +150,17 @@ TEST_F (FilterKey, FullMatrixChangesNothingAndSaysSo)
     EXPECT_EQ (varn::test::undoSteps (p), "");
 
     hostSet ("filter.0.keytrack", 0.8f);
-    EXPECT_EQ (varn::setFilterKeyTracking (p, 0), 2);
-    EXPECT_FLOAT_EQ (plain ("filter.0.keytrack"), 0.8f);
-    EXPECT_EQ (rows().size(), 256);
     EXPECT_TRUE (section.keyActive()) << "lit by the old amount";
     EXPECT_EQ (FilterSection::makeKeyMenu (varn::canConvertFilterKey (p, 0)).getNumItems(), 2);
     EXPECT_EQ (varn::canConvertFilterKey (p, 0), 3);
+    EXPECT_EQ (varn::setFilterKeyTracking (p, 0), 1);
+    EXPECT_FLOAT_EQ (plain ("filter.0.keytrack"), 0.0f);
+    EXPECT_EQ (rows().size(), 256);
+    EXPECT_FALSE (section.keyActive());
+    EXPECT_EQ (varn::test::undoSteps (p), "Filter KEY: off");
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_NEAR (plain ("filter.0.keytrack"), 0.8f, 1e-6f);
+    EXPECT_EQ (rows().size(), 256);
 }
 
 TEST_F (FilterKey, MenuConvertsOnlyWhatItCan)

@@ -429,3 +429,46 @@ TEST_F (AdvMatrix, OutPreviewsDrawTheSourcesOwnIcons)
         for (size_t j = i + 1; j < icons.size(); ++j)
             EXPECT_FALSE (differenceIn (icons[i], icons[j], { 0, 0, 14, 8 }).isEmpty()) << i + 3 << " and " << j + 3;
 }
+
+namespace
+{
+// A few blocks of the processor with a note started in the first.
+void play (PALIXAudioProcessor& p, int blocks, int note = -1)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b == 0 && note >= 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+}
+} // namespace
+
+// The scope poll asks for the snapshots while the ADV face shows, and copies and compares one
+// only when the processor has published a new one.
+TEST_F (AdvMatrix, ScopePollTakesOnlyNewSnapshots)
+{
+    p.prepareToPlay (48000.0, 512);
+    section.pollOpScopes();
+    ASSERT_TRUE (p.scopeWanted.load());
+    play (p, 8, 57);
+    section.pollOpScopes();
+    auto& scopes = section.scopes();
+    float largest = 0.0f;
+    for (const float v : scopes[0])
+        largest = std::max (largest, std::abs (v));
+    ASSERT_GT (largest, 0.1f) << "operator A sounds";
+
+    // Nothing new published: what the panel holds stays as it is.
+    scopes[0].fill (0.5f);
+    section.pollOpScopes();
+    EXPECT_EQ (scopes[0][10], 0.5f);
+
+    play (p, 2);
+    section.pollOpScopes();
+    EXPECT_NE (scopes[0][10], 0.5f);
+    p.releaseResources();
+}

@@ -48,6 +48,7 @@ TEST_F (EzView, LaysOutCardsStripAndGlyphs)
         EXPECT_EQ (card (k).getBounds(), Rect (5 + 100 * k, 4, 90, 186));
         EXPECT_EQ (card (k).getFader().getBounds(), Rect (58, 0, 32, 186));
         EXPECT_EQ (card (k).getFeedbackKnob().getBounds(), Rect (4, 134, 46, 50));
+        EXPECT_EQ (card (k).getFeedbackKnob().captionOffset, -1.0f); // "FB" sits a pixel up
     }
     auto& strip = ez().getStrip();
     EXPECT_EQ (strip.getBounds(), Rect (5, 214, 390, 44));

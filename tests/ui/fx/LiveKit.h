@@ -16,8 +16,8 @@ using peek::unit;
 inline SlotFeedFrame frameAt (float inputPeak, float level)
 {
     SlotFeedFrame f {};
-    f.input = inputPeak;     // inPeakL
-    f.output = inputPeak;    // inPeakR
+    f.inputLeft = inputPeak; // inPeakL
+    f.inputRight = inputPeak; // inPeakR
     f.meanInput = level;     // liveIn
     f.meanOutput = level;    // liveOut
     return f;

@@ -5,7 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/FeedbackLayer.h"
 #include "ui/base/LookAndFeel.h"
-#include "ui/fx/FxPage.h"
+#include "ui/fx/page/FxPage.h"
 
 #include "../base/StoreHost.h"
 

@@ -2,7 +2,7 @@
 
 // The snapshot of a slot holding a unit of the given type at 48 kHz, every parameter at its
 // default: the start of each picture's fixture.
-#include "ui/fx/UnitSnapshot.h"
+#include "ui/fx/visuals/UnitSnapshot.h"
 
 namespace varn::fxfeed::test
 {

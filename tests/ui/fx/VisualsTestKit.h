@@ -3,7 +3,7 @@
 // Shared by the unit picture tests: building a scene from a snapshot, reading the items and
 // their paths back as numbers, and writing the panel's picture to the gallery.
 #include "SnapshotOf.h"
-#include "ui/fx/FeedPanel.h"
+#include "ui/fx/visuals/FeedPanel.h"
 
 #include "engine/fx/FxMappings.h"
 #include "support/Gallery.h"

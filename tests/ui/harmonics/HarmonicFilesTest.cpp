@@ -159,6 +159,29 @@ TEST_F (HarmonicFilesTest, DroppedFilesGoWhereTheirContentSays)
     EXPECT_EQ (undoSteps(), "");
 }
 
+// IMPORT AS WAVETABLE in the picker goes through the section for the osc the picker was
+// opened for: the section shows that osc again and the table lands there, not on the osc
+// selected since.
+TEST_F (HarmonicFilesTest, PickerImportsTheWholeTableThroughTheSection)
+{
+    section->setSelectedOsc (1);
+    const auto table = writeWav ("Eight.wav", 2048 * 8, twoPartials (2048));
+    drop ({ table.getFullPathName() });
+    auto* picker = dynamic_cast<varn::WaveFramePicker*> (section->getFramePicker());
+    ASSERT_NE (picker, nullptr);
+    section->setSelectedOsc (0);
+    p->undoManager.clearUndoHistory();
+
+    picker->importSelected (1);
+    EXPECT_EQ (section->getSelectedOsc(), 1);
+    EXPECT_EQ (section->sourceType(), 7);
+    EXPECT_FLOAT_EQ (p->parameters.getRawParameterValue ("op.A.src")->load(), 0.0f);
+    EXPECT_EQ (undoSteps(), "Import wavetable: OSC B" + juce::String::fromUTF8 (" \xc2\xb7 ") + "Eight");
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (section->getFramePicker(), nullptr);
+}
+
 TEST_F (HarmonicFilesTest, SeveralWavsAskIntoOscOrAsOneWavetable)
 {
     const auto a = writeWav ("A.wav", 600, twoPartials (600));

@@ -4,6 +4,7 @@
 #include "HarmonicSectionFixture.h"
 
 #include "ui/base/FeedbackLayer.h"
+#include "ui/base/Palette.h"
 #include "ui/osc/NoisePanel.h"
 #include "ui/osc/SamplePanel.h"
 #include "ui/osc/SourcePanelHost.h"
@@ -407,6 +408,26 @@ TEST_F (StartMarksTest, NotesLeaveTheirStartPhasesUntilTheStartChanges)
     section->pollVoiceStarts();
     EXPECT_EQ (section->getVoiceStartCount(), 1);
     p->releaseResources();
+}
+
+// Markers at exact halves of a pixel round away from zero, the START line and the notes alike
+// (a plot of 16 px: 8 px a cycle, so 112.5 degrees and a sixteenth of a cycle fall on halves).
+TEST_F (StartMarksTest, MarkersAtExactHalvesRoundAwayFromZero)
+{
+    const juce::Rectangle<float> plot (100.0f, 0.0f, 16.0f, 12.0f);
+    const varn::StartMarks::Note note { { 0.0625f }, 1 };
+    varn::StartMarks marks;
+    marks.startDegrees = 112.5f; // 0.3125 of a cycle: x = 102.5
+    marks.notes = &note;
+    marks.noteCount = 1;
+    const varn::WavePreview flat; // a silent wave: a flat line through the middle
+    const auto image = varn::test::paintToImage (120, 12, 1.0f, [&] (juce::Graphics& g)
+                                                 { varn::paintStartGlyph (g, plot, flat, marks, juce::Colours::transparentBlack); });
+    const auto at = [&image] (int x) { return image.getPixelAt (x, 1); };
+    EXPECT_EQ (at (103), juce::Colours::white);
+    EXPECT_EQ (at (102).getAlpha(), 0);
+    EXPECT_EQ (at (101), varn::paleYellow); // 100.5 -> 101
+    EXPECT_EQ (at (100).getAlpha(), 0);
 }
 
 TEST_F (StartMarksTest, SpreadBandWrapsPastTheEndOfTheCycle)

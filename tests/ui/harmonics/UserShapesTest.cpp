@@ -163,6 +163,25 @@ TEST_F (UserShapes, SavesReplaceTheirOwnNameAndNeverAnotherShape)
     EXPECT_FALSE (shapes().getChildFile ("Broken.json").exists());
 }
 
+TEST_F (UserShapes, ListedNamesSaveBackOverTheirOwnFiles)
+{
+    // A typed name that starts with "~" is a plain file of the folder; a long name is kept whole.
+    ASSERT_TRUE (varn::saveUserShape ("~lofi", varn::lfoShapePoints (2), varn::loadUserShapes()));
+    EXPECT_TRUE (juce::File (shapes().getFullPathName() + "/~lofi.json").existsAsFile());
+    putShape ("long.json", "ABCDEFGHIJKLMNOPQRSTUVW XYZ");
+
+    const auto listed = varn::loadUserShapes();
+    ASSERT_EQ (listed.size(), 2u);
+    for (const auto& shape : listed)
+    {
+        EXPECT_EQ (juce::File (shape.file).getParentDirectory(), shapes());
+        EXPECT_TRUE (varn::saveUserShape (shape.name, varn::lfoShapePoints (3), varn::loadUserShapes())) << shape.name;
+    }
+
+    EXPECT_EQ (shapes().getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (namesOf (varn::loadUserShapes()), namesOf (listed));
+}
+
 TEST_F (UserShapes, NamesThatGiveNoFileAndFoldersThatCannotBeWritten)
 {
     for (const char* typed : { "///", ".hidden", "  .x  ", "   " })

@@ -238,6 +238,45 @@ TEST_F (UserWaveFiles, ListingShowsStemsInNaturalOrderAndNamesStayInTheirFolder)
 #endif
 }
 
+TEST_F (UserWaveFiles, ListedNamesSaveBackOverTheirOwnFiles)
+{
+    Wave wave;
+    wave.amps[0] = 0.5f;
+
+    // A typed name that starts with "~" is a plain file of the folder.
+    const auto first = varn::userwave::save (wavetables(), "~lofi", wave);
+    ASSERT_TRUE (first.saved) << first.message.text;
+    EXPECT_EQ (first.file, juce::File (wavetables().getFullPathName() + "/~lofi.varnwt"));
+    EXPECT_TRUE (first.file.existsAsFile());
+
+    const auto listed = varn::userwave::listNames (wavetables());
+    ASSERT_EQ (listed, juce::StringArray ("~lofi"));
+    EXPECT_EQ (varn::userwave::fileForListedName (wavetables(), listed[0]), first.file);
+    wave.amps[1] = 0.25f;
+    const auto again = varn::userwave::save (wavetables(), listed[0], wave);
+    EXPECT_TRUE (again.saved);
+    EXPECT_EQ (again.file, first.file);
+    EXPECT_EQ (wavetables().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (varn::userwave::listNames (wavetables()), listed);
+
+    // The export names keep such a name in its folder too.
+    EXPECT_EQ (varn::waveexport::proposedFile (wavetables(), "~lofi", 0).getParentDirectory(), wavetables());
+    EXPECT_EQ (varn::waveexport::writeDragFile (wavetables(), "~lofi", 0, wave).getParentDirectory(),
+               wavetables().getChildFile ("Exported"));
+}
+
+TEST_F (UserWaveFiles, TheNamesListedAreTheFirstInNameOrder)
+{
+    for (int i = 0; i < 1500; ++i)
+        put ("z" + juce::String (i) + ".varnwt", "{}");
+    for (int i = 1; i <= 3; ++i)
+        put ("a" + juce::String (i) + ".varnwt", "{}");
+
+    const auto names = varn::userwave::listNames (wavetables());
+    ASSERT_EQ (names.size(), varn::userwave::maxListedNames);
+    EXPECT_EQ (names[0] + "|" + names[1] + "|" + names[2], "a1|a2|a3");
+}
+
 TEST (WaveExportNames, DefaultNameFallsBackToTheOscillator)
 {
     struct Case { const char* shown; int osc; const char* stem; };

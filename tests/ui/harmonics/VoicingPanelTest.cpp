@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "params/ParameterHelp.h"
 #include "processor/UndoManager.h"
+#include "ui/base/Fonts.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/Palette.h"
@@ -352,6 +353,19 @@ TEST_F (VoicingPanelTest, ReadoutsOfCellsAndSlotHeaders)
     EXPECT_TRUE (panel->getReadout().endsWith ("SOUNDING"));
     EXPECT_TRUE (panel->getReadout().startsWith ("SLOT 05" + dot + "CUT -28 ST -41 DB"));
     gallery ("sounding-hover-header");
+
+    // So long a text is squeezed until all of it fits its line: a change in its last letter
+    // shows (an end cut off behind an ellipsis would not).
+    const auto full = panel->getReadout();
+    const auto readoutPicture = [this] (const juce::String& text)
+    {
+        panel->setReadout (text);
+        return varn::test::paintComponentToImage (*panel, 2.0f).getClippedImage (varn::VoicingPanel::readoutTextBox * 2);
+    };
+    const auto shown = readoutPicture (full);
+    const auto changedEnd = readoutPicture (full.dropLastCharacters (1) + "S");
+    EXPECT_GT (varn::test::countDifferingPixels (shown, changedEnd, 8), 0);
+    EXPECT_EQ (varn::VoicingPanel::readoutScale (varn::cachedFont (varn::fontKind::barlow, 8.0f, true, 0.06f), "VOICING OFF"), 0.6f);
 }
 
 TEST_F (VoicingPanelTest, DraggingACellIsOneUndoStep)

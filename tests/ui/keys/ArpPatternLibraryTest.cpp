@@ -69,6 +69,21 @@ TEST_F (ArpPatterns, BlankNamesListUnderTheFileNameAndLongNamesAreCut)
     EXPECT_EQ (list[2].name, "from file");
 }
 
+TEST_F (ArpPatterns, TheSixFirstInNameOrderAreChosenFromEveryFileTheListingTakes)
+{
+    // Many more files than a list holds, the six that sort first among them: whichever order the
+    // file system gives, those six are the ones listed.
+    for (int i = 0; i < 1500; ++i)
+        put ("ArpPatterns", "z" + juce::String (i) + ".json", patternFile ("Zed " + juce::String (i), "0 1"));
+    for (int i = 1; i <= 6; ++i)
+        put ("ArpPatterns", "a" + juce::String (i) + ".json", patternFile ("Aa " + juce::String (i), "1 0"));
+
+    juce::StringArray names;
+    for (const auto& e : varn::loadArpPatterns())
+        names.add (e.name);
+    EXPECT_EQ (names.joinIntoString ("|"), "Aa 1|Aa 2|Aa 3|Aa 4|Aa 5|Aa 6");
+}
+
 TEST_F (ArpPatterns, SaveWritesTheObjectAndNamesAreCutAndCleaned)
 {
     EXPECT_EQ (varn::nextArpPatternName ({}), "ARP 1");

@@ -4,6 +4,7 @@
 #include "BarFixture.h"
 
 #include "support/Gallery.h"
+#include "support/MessagePump.h"
 #include "params/ParameterHelp.h"
 #include "ui/keys/ArpPicker.h"
 
@@ -90,6 +91,36 @@ TEST_F (BarArp, RenamingThePatternInUseIsOneStep)
     EXPECT_EQ (processor->getArpPatternName(), "Gamma");
     EXPECT_EQ (steps().size(), 1);
     EXPECT_FALSE (bar->renameArpPatternAt (5, "Nope"));
+}
+
+TEST_F (BarArp, ASlotMenuActsOnThePatternItWasOpenedFor)
+{
+    patternFile ("Beta", "3 . 1");
+    patternFile ("Gamma", "0 1");
+    auto picker = bar->makeArpPicker();
+    const auto beta = picker->getUserPatterns()[0].file;
+
+    // A pattern that sorts first arrives while the menu of Beta's slot is open.
+    patternFile ("Alpha", "1 0");
+    picker->reloadUserPatterns();
+
+    int renamed = -1;
+    picker->onRename = [&renamed] (int slot) { renamed = slot; };
+    picker->slotMenuFinished (beta, 1);
+    EXPECT_EQ (renamed, 1);
+
+    picker->slotMenuFinished (beta, 2);
+    EXPECT_FALSE (beta.exists());
+    ASSERT_EQ (picker->getUserPatterns().size(), 2u);
+    EXPECT_EQ (picker->getUserPatterns()[0].name, "Alpha");
+    EXPECT_EQ (picker->getUserPatterns()[1].name, "Gamma");
+
+    // Once its pattern is gone the menu does nothing.
+    renamed = -1;
+    picker->slotMenuFinished (beta, 1);
+    picker->slotMenuFinished (beta, 2);
+    EXPECT_EQ (renamed, -1);
+    EXPECT_EQ (picker->getUserPatterns().size(), 2u);
 }
 
 TEST_F (BarArp, PickerTilesPicksAndKeys)

@@ -2,8 +2,12 @@
 // reading with its reasons, numbered names and writes that never replace a good file with a bad one.
 #include "KeysFixture.h"
 
+#include "ui/keys/ArpPatternLibrary.h"
 #include "ui/keys/ChordLibrary.h"
+#include "ui/keys/ScaleLibrary.h"
 #include "ui/base/UserLibraryFiles.h"
+
+#include <functional>
 
 namespace
 {
@@ -181,4 +185,110 @@ TEST_F (LibraryFiles, FilesHandedBackMustLieDirectlyInTheFolder)
     EXPECT_FALSE (varn::userlib::isDirectlyIn (dir.getChildFile (".hidden.json"), dir));
     EXPECT_FALSE (varn::userlib::isDirectlyIn (temp.getChildFile ("in.json"), dir));
     EXPECT_FALSE (varn::userlib::isDirectlyIn ({}, dir));
+}
+
+namespace
+{
+// One of the keyboard bar's USER libraries seen through the same four doors: its folder, a
+// valid file's text for a stored name, a save under a typed name, and the listed names with
+// their files.
+struct Library
+{
+    const char* folder;
+    std::function<juce::String (const juce::String& storedName)> fileText;
+    std::function<bool (const juce::String& typed)> save;
+    std::function<std::vector<std::pair<juce::String, juce::File>>()> list;
+};
+
+template <typename Entry>
+std::vector<std::pair<juce::String, juce::File>> namesAndFiles (const std::vector<Entry>& entries)
+{
+    std::vector<std::pair<juce::String, juce::File>> out;
+    for (const auto& e : entries)
+        out.emplace_back (e.name, e.file);
+    return out;
+}
+
+std::vector<Library> keyLibraries()
+{
+    return {
+        { "Chords", [] (const juce::String& n) { return "{\"name\": \"" + n + "\", \"intervals\": [4, 7]}"; },
+          [] (const juce::String& typed) { return varn::saveUserChord (typed, { 3, 7, 0, 0, 0, 0 }, varn::loadUserChords()); },
+          [] { return namesAndFiles (varn::loadUserChords()); } },
+        { "Scales", [] (const juce::String& n) { return "{\"name\": \"" + n + "\", \"degrees\": [0, 4, 7]}"; },
+          [] (const juce::String& typed) { return varn::saveUserScale (typed, 0x091, varn::loadUserScales()); },
+          [] { return namesAndFiles (varn::loadUserScales()); } },
+        { "ArpPatterns", [] (const juce::String& n) { return "{\"name\": \"" + n + "\", \"steps\": \"0 1 2\"}"; },
+          [] (const juce::String& typed)
+          {
+              return varn::saveArpPattern (typed, palix::arp::Pattern::fromText ("2 . 1"), varn::loadArpPatterns()) == varn::arpPatternSaved;
+          },
+          [] { return namesAndFiles (varn::loadArpPatterns()); } },
+    };
+}
+} // namespace
+
+TEST_F (LibraryFiles, ListedNamesSaveBackOverTheirOwnFiles)
+{
+    // 23 letters, a blank at place 24, more after it: a pattern's name is cut there.
+    const juce::String longName ("ABCDEFGHIJKLMNOPQRSTUVW XYZ");
+
+    for (const auto& lib : keyLibraries())
+    {
+        SCOPED_TRACE (lib.folder);
+        const auto dir = library (lib.folder);
+
+        // A typed name that starts with "~" is a plain file of the folder.
+        ASSERT_TRUE (lib.save ("~lofi"));
+        EXPECT_TRUE (juce::File (dir.getFullPathName() + "/~lofi.json").existsAsFile());
+
+        // A file written elsewhere with a long name, as it lists.
+        const auto handWritten = put (lib.folder, "long.json", lib.fileText (longName));
+
+        const auto listed = lib.list();
+        ASSERT_EQ (listed.size(), 2u);
+        for (const auto& [name, file] : listed)
+        {
+            EXPECT_EQ (name, name.trim());
+            EXPECT_EQ (file.getParentDirectory(), dir);
+            // Saved again under the name as listed: the same file is replaced.
+            EXPECT_TRUE (lib.save (name)) << name;
+        }
+
+        EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles), 2) << "a save under a listed name made a new file";
+        EXPECT_TRUE (handWritten.existsAsFile());
+        EXPECT_EQ (lib.list(), listed);
+    }
+}
+
+TEST_F (LibraryFiles, OnlyFilesTheLibraryReadsCountAgainstItsLimits)
+{
+    // A full list of valid files among more hidden files than the listing takes in all.
+    for (const auto& lib : keyLibraries())
+    {
+        if (juce::String (lib.folder) == "ArpPatterns")
+            continue;
+        SCOPED_TRACE (lib.folder);
+        for (int i = 0; i < varn::userlib::maxListedEntries; ++i)
+            put (lib.folder, "v" + juce::String (i) + ".json", lib.fileText ("v" + juce::String (i)));
+        for (int i = 0; i < varn::userlib::maxScannedFiles - varn::userlib::maxListedEntries + 100; ++i)
+            put (lib.folder, ".noise " + juce::String (i) + ".json", "{}");
+
+        EXPECT_EQ ((int) lib.list().size(), varn::userlib::maxListedEntries);
+    }
+}
+
+TEST (LibraryChildFile, AnyNameIsAPlainChildOfTheFolder)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lib");
+    for (const auto* name : { "~lofi.json", "~", "~/x", "a~b.json", " ~spaced.json" })
+    {
+        const auto f = varn::userlib::childFile (folder, name);
+        if (juce::String (name).containsChar ('/'))
+            EXPECT_EQ (f, juce::File()) << name;
+        else
+            EXPECT_EQ (f.getParentDirectory(), folder) << name;
+    }
+    EXPECT_EQ (varn::userlib::childFile (folder, ".."), juce::File());
+    EXPECT_EQ (varn::userlib::childFile ({}, "x.json"), juce::File());
 }

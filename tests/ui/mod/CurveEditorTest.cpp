@@ -1,4 +1,5 @@
 #include "ui/mod/ModPanelFixture.h"
+#include "ui/base/Palette.h"
 
 #include "params/ParameterHelp.h"
 
@@ -368,6 +369,19 @@ TEST_F (CurveEditor, ResponseCurveGallery)
         const auto at = response.inputMarkerPoint (c.input).roundToInt();
         const auto image = varn::test::paintComponentToImage (response, 1.0f);
         EXPECT_TRUE (markerWhite (image.getPixelAt (at.x + 2, at.y))) << c.state;
+        // The readout ends well left of the curve's end point at (441, 10), which it would
+        // otherwise run under when the curve ends at the top.
+        int readoutRight = 0;
+        for (int y = 5; y < 16; ++y)
+            for (int x = image.getWidth() / 2; x < image.getWidth(); ++x)
+            {
+                const auto px = image.getPixelAt (x, y);
+                if (px.getAlpha() > 100 && std::abs (px.getRed() - varn::dimText.getRed()) + std::abs (px.getGreen() - varn::dimText.getGreen())
+                                               + std::abs (px.getBlue() - varn::dimText.getBlue()) < 40)
+                    readoutRight = std::max (readoutRight, x + 1);
+            }
+        EXPECT_GT (readoutRight, 380) << c.state;
+        EXPECT_LE (readoutRight, 441 - 12) << c.state;
         gallery (c.state);
         varn::test::writeGallery ("mod-curve", c.state, response, 2.0f, juce::Colour (0xff0b0b0c));
     }

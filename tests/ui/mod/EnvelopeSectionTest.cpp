@@ -1,4 +1,5 @@
 #include "ui/mod/ModPanelFixture.h"
+#include "ui/base/Palette.h"
 
 #include "params/ParameterHelp.h"
 
@@ -72,6 +73,35 @@ TEST_F (Envelope, DrawsItsEnvelopeOverTheTimeAxis)
     EXPECT_FALSE (env3.getLinkButton().isVisible());
     EXPECT_EQ (env3.getColour(), varn::modSourceColour (14));
     gallery ("env1-a");
+}
+
+// With A, D and R at 0.176 s the view spans about 0.607 s (700 px a second): the 600ms line
+// stands at x 432, too close to the right edge for its label, which then reads to its left.
+TEST_F (Envelope, TimeLabelsStayInsideTheEditor)
+{
+    for (const char* stage : { "attack", "decay", "release" })
+        hostSet (juce::String ("env.A.amp.") + stage, 0.176f);
+    auto& e = showOsc (0);
+    const auto gm = e.layoutGeometry();
+    ASSERT_NEAR (12.0f + 0.6f * gm.pxPerSec, 432.0f, 1.0f);
+    const auto image = varn::test::paintComponentToImage (e, 1.0f);
+    const auto labelInk = [&] (int x0, int x1)
+    {
+        int n = 0;
+        for (int y = (int) gm.plotH + 6; y < (int) gm.plotH + 17; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                if (p.getAlpha() > 100 && std::abs (p.getRed() - varn::dimText.getRed()) + std::abs (p.getGreen() - varn::dimText.getGreen())
+                                                  + std::abs (p.getBlue() - varn::dimText.getBlue()) < 60)
+                    ++n;
+            }
+        return n;
+    };
+    EXPECT_EQ (labelInk (434, e.getWidth()), 0) << "nothing runs off the edge";
+    EXPECT_GT (labelInk (395, 430), 20) << "600ms, left of its line";
+    EXPECT_GT (labelInk (363, 371), 5) << "500ms, right of its line (the release end point covers its tail here)";
+    gallery ("env1-a-short");
 }
 
 TEST_F (Envelope, DraggingPointsAndSegmentsIsOneGestureEach)
@@ -161,12 +191,13 @@ TEST_F (Envelope, LinkedOperatorEnvelopesEditTogether)
 TEST_F (Envelope, LiveDotsSitOnTheirStage)
 {
     auto& e = showOsc (0);
-    auto publish = [this] (int i, int stage, float level, float position, bool releasing) {
+    auto publish = [this] (int i, int stage, float level, float position, bool releasing, bool inAttack = false) {
         auto& d = p.opEnvDots[(size_t) i];
         d.stage = stage;
         d.level = level;
         d.position = position;
         d.releasing = releasing;
+        d.releasedInAttack = inAttack;
     };
     // The envelope's own stage numbers: 1 attack, 2 decay, 3 sustain, 4 release, 0 idle.
     publish (0, 3, 0.1f, 0.0f, false); // sustain: on the sustain point whatever its level
@@ -174,10 +205,11 @@ TEST_F (Envelope, LiveDotsSitOnTheirStage)
     publish (2, 1, 0.5f, 0.0f, false);
     publish (3, 0, 0.5f, 0.0f, false); // idle: no dot
     publish (4, 9, 0.5f, 0.0f, false); // no such stage: dropped
-    p.opEnvDotCount = 5;
+    publish (5, 4, 0.4f, 0.0f, true, true); // released during the attack: on the attack segment
+    p.opEnvDotCount = 6;
     e.timerCallback();
     const auto& dots = e.getLiveDots();
-    ASSERT_EQ (dots.size(), 3u);
+    ASSERT_EQ (dots.size(), 4u);
     const auto gm = e.layoutGeometry();
     EXPECT_EQ (e.dotPosition (gm, dots[0]), e.handlePoint (gm, 2));
     const auto onDecay = e.dotPosition (gm, dots[1]);
@@ -187,6 +219,10 @@ TEST_F (Envelope, LiveDotsSitOnTheirStage)
     const auto onAttack = e.dotPosition (gm, dots[2]);
     EXPECT_NEAR (onAttack.y, 26.0f + 194.0f * 0.5f, 0.5f);
     EXPECT_LT (onAttack.x, e.handlePoint (gm, 1).x);
+    EXPECT_TRUE (dots[3].releaseFlag);
+    const auto releasedInAttack = e.dotPosition (gm, dots[3]);
+    EXPECT_NEAR (releasedInAttack.y, 26.0f + 194.0f * 0.6f, 0.5f);
+    EXPECT_LT (releasedInAttack.x, e.handlePoint (gm, 1).x);
     gallery ("env1-a-dots");
     p.opEnvDotCount = 0;
     e.timerCallback();

@@ -211,12 +211,26 @@ TEST_F (SourcePanelsTest, AudioInStatusMeterAndNoSignal)
     in.timerCallback();
     EXPECT_EQ (in.statusText(), "SIDECHAIN: STEREO");
 
-    // The readout with live modulation: IN GAIN moves by 48 dB per unit.
+    // The readout with live modulation: IN GAIN moves by 48 dB per unit. It sits under the dB
+    // scale's labels (which end at y 58), not across them.
+    const auto unmodulated = varn::test::paintComponentToImage (in, 2.0f);
     setPlain ("op.A.ingain", 3.0f);
     setLive (0, 2, 0.25f);
     setLive (0, 3, 0.5f);
     in.getPoll().timerCallback();
     EXPECT_EQ (in.liveReadout(), utf8 ("GAIN 15.0 dB \xc2\xb7 FOLLOW 50%"));
+    const auto modulated = varn::test::paintComponentToImage (in, 2.0f);
+    juce::Rectangle<int> readout;
+    for (int y = 0; y < modulated.getHeight(); ++y)
+        for (int x = 0; x < 2 * 260; ++x)
+        {
+            const auto a = unmodulated.getPixelAt (x, y), b = modulated.getPixelAt (x, y);
+            if (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 24)
+                readout = readout.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : readout.getUnion ({ x, y, 1, 1 });
+        }
+    ASSERT_FALSE (readout.isEmpty());
+    EXPECT_GE (readout.getY(), 2 * 59);
+    EXPECT_LE (readout.getBottom(), 2 * 72);
     writePanelGallery ("audio-in-stereo-live", in, varn::oscSource::audioIn, 2.0f);
 
     auto tips = regionTips (in);

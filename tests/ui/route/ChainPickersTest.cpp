@@ -172,3 +172,58 @@ TEST_F (ChainPickers, EachBlockOpensItsStagesPickerAtTheBlock)
     }
     EXPECT_EQ (modalCount(), 0);
 }
+
+// The editor notes which chain tool was asked for last and counts the chord and scale requests;
+// while the bar keeps its pickers shut none opens, and any kind past the chord is the scales.
+TEST_F (ChainPickers, TheBarKnowsTheLastToolAndCanKeepItsPickersShut)
+{
+    auto& page = showRoute();
+    auto& keys = bar();
+    EXPECT_EQ (keys.lastChainTool, -1);
+    EXPECT_EQ (keys.chainToolRequests, 0);
+
+    const auto area = page.chain.blockArea (0);
+    struct Case
+    {
+        int kind;
+        bool blocked;
+        const char* title; // of the picker that opens, or none
+        int requests;
+    };
+    const Case cases[] = {
+        { 0, true, nullptr, 0 },   { 1, true, nullptr, 1 },      { 2, true, nullptr, 2 },
+        { 0, false, "ARP", 2 },    { 1, false, "CHORD", 3 },     { 2, false, "SCALE", 4 },
+        { 3, false, "SCALE", 5 },  { 7, false, "SCALE", 6 },     { -1, false, "SCALE", 7 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.kind << (c.blocked ? " blocked" : ""));
+        keys.pickersBlocked = c.blocked;
+        editor->openNoteTool (c.kind, &page.chain, area);
+        EXPECT_EQ (keys.lastChainTool, c.kind);
+        EXPECT_EQ (keys.chainToolRequests, c.requests);
+        const auto boxes = openBoxes();
+        if (c.title == nullptr)
+        {
+            EXPECT_TRUE (boxes.empty());
+            EXPECT_EQ (keys.getOpenArpPicker(), nullptr);
+            continue;
+        }
+        ASSERT_EQ (boxes.size(), 1u);
+        if (c.kind == 0)
+            EXPECT_NE (pickerIn<varn::ArpPicker> (*boxes.front()), nullptr);
+        else
+        {
+            auto* tiles = pickerIn<varn::TilePicker> (*boxes.front());
+            ASSERT_NE (tiles, nullptr);
+            EXPECT_EQ (tiles->getTitle(), c.title);
+        }
+        boxes.front()->dismiss();
+        varn::test::deliverPendingMessages();
+    }
+
+    // The bar's own ARP chip honours the switch too.
+    keys.pickersBlocked = true;
+    keys.showArpPicker (nullptr, {});
+    EXPECT_TRUE (openBoxes().empty());
+}

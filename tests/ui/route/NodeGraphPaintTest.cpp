@@ -2,6 +2,7 @@
 #include "support/HeadlessWindow.h"
 #include "ui/base/StoreHost.h"
 #include "ui/base/Wells.h"
+#include "ui/route/NodeGeometry.h"
 #include "ui/route/NodeGraphView.h"
 #include "ui/route/RouteTestKit.h"
 
@@ -175,6 +176,37 @@ TEST_F (GraphPaint, FmSyncAndRingLinks)
     EXPECT_TRUE (anyPixel (image, { fbBox.getX() + 3.0f, fbBox.getY(), 12.0f, 11.0f }, isAmberish));
     const auto plainLabel = view.fmLabelRect (1, 3);
     EXPECT_FALSE (anyPixel (image, plainLabel, isAmberish));
+}
+
+// SYNC and RING from the same osc into nearby oscs would put their tags on top of each
+// other; each tag after the first that it would cover moves down just clear of it.
+TEST_F (GraphPaint, SyncAndRingTagsKeepClearOfEachOther)
+{
+    set ("op.B.sync", 1.0f); // OSC A
+    set ("op.B.ring", 1.0f); // OSC A
+    set ("op.C.sync", 1.0f); // OSC A
+    set ("op.D.ring", 3.0f); // OSC C
+    view.handleAsyncUpdate();
+    shoot ("sync-ring-tags");
+
+    const auto tags = view.sideLinkTagRects();
+    std::vector<juce::Rectangle<float>> shown;
+    for (const auto& tag : tags)
+        if (! tag.isEmpty())
+            shown.push_back (tag);
+    ASSERT_EQ (shown.size(), 4u);
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE (shown[i].intersects (shown[j])) << i << " " << j;
+
+    // The first tag sits at its curve's midpoint; the RING tag of B, 7 px lower by its
+    // curve, moves just below it.
+    const auto sync = view.sideLinkTagRect (varn::routeNodeB, 0), ring = view.sideLinkTagRect (varn::routeNodeB, 1);
+    varn::routegeo::Centres centres;
+    for (int n = 0; n < varn::numRouteNodes; ++n)
+        centres[(size_t) n] = view.nodeCentre (n);
+    EXPECT_FLOAT_EQ (sync.getCentreY(), varn::routegeo::sideLinkShape (centres, varn::routeNodeB, varn::routeNodeA, 0).mid.y);
+    EXPECT_FLOAT_EQ (ring.getY(), sync.getBottom() + 1.0f);
 }
 
 TEST_F (GraphPaint, CableAndBodyDrags)

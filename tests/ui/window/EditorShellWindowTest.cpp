@@ -55,6 +55,40 @@ struct EditorShellWindow : ::testing::Test
     }
     void clickOn (juce::Component& c) { clickOn (c, c.getLocalBounds().getCentre()); }
 
+    // A press on one component, a drag in steps with the button held and the release over
+    // another, as the window system delivers them.
+    void dragBetween (juce::Component& from, juce::Point<int> start, juce::Component& to, juce::Point<int> end)
+    {
+        const auto a = editor->getLocalPoint (&from, start).toFloat();
+        const auto b = editor->getLocalPoint (&to, end).toFloat();
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        auto* peer = editor->getPeer();
+        const auto send = [&] (juce::Point<float> at, juce::ModifierKeys mods)
+        {
+            time += 20;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                    juce::MouseInputSource::defaultPressure, 0.0f, time);
+            varn::test::deliverPendingMessages();
+        };
+        send (a, {});
+        send (a, held);
+        for (int i = 1; i <= 12; ++i)
+            send (a + (b - a) * ((float) i / 12.0f), held);
+        send (b, {});
+        time += 1000;
+    }
+
+    // Lets the window system answer a resize: messages for a while, until the window and its
+    // peer agree and stay put.
+    void settle()
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            varn::test::deliverPendingMessages();
+            juce::Thread::sleep (10);
+        }
+    }
+
     PALIXAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> made;
     NativeEditor* editor = nullptr;
@@ -184,6 +218,80 @@ TEST_F (EditorShellWindow, TheRingShowsOnTheSheet)
     varn::test::writeGalleryImage (varn::test::paintComponentToImage (content, 2.0f)
                                        .getClippedImage ({ 2 * 1000, 0, 2 * 129, 2 * 90 }),
                                    "editor", "settings-focus", 2.0f);
+}
+
+// A modulation source dragged from the keyboard bar onto a knob of strip C: the row lands on
+// the knob's parameter and C becomes the selected operator everywhere.
+TEST_F (EditorShellWindow, ASourceDroppedOnAKnobSelectsItsOperator)
+{
+    auto* knob = editor->getMainPage().getStrip (2).getPitchKnob (0);
+    ASSERT_NE (knob, nullptr);
+    auto& chip = editor->getKeyboard().getModChip();
+    ASSERT_EQ (editor->getMainPage().getSelectedOperator(), 0);
+
+    const auto rowsBefore = editor->getModAssignStore().getRows().size();
+    dragBetween (chip, { 30, 10 }, *knob, knob->getLocalBounds().getCentre());
+    const auto& rows = editor->getModAssignStore().getRows();
+    ASSERT_EQ (rows.size(), rowsBefore + 1);
+    EXPECT_EQ (rows.back().modIdx, chip.sourceIndex);
+    EXPECT_EQ (rows.back().target, knob->getParameterId());
+    EXPECT_EQ (editor->getMainPage().getSelectedOperator(), 2);
+    EXPECT_EQ (editor->getMainPage().getFmMatrix().getSelectedOp(), 2);
+    EXPECT_EQ (editor->getModSection().getEnvelopeOsc(), 2);
+    EXPECT_EQ (processor.editorOpEnvShown.load(), 2);
+}
+
+// Each window size the settings sheet offers, and both limits, as the window settles on them:
+// the width of the factor and the height of that width at the design's aspect.
+TEST_F (EditorShellWindow, EverySizeSettlesAsTheRuleGives)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    const Size sheetSizes[] = { { 931, 600 },   { 1129, 728 },  { 1242, 801 }, { 1366, 881 },
+                                { 1552, 1001 }, { 1863, 1201 }, { 2173, 1401 } };
+    const auto expectWindow = [this] (Size size)
+    {
+        EXPECT_EQ (editor->getWidth(), size.width);
+        EXPECT_EQ (editor->getHeight(), size.height);
+        ASSERT_NE (editor->getPeer(), nullptr);
+        EXPECT_EQ (editor->getPeer()->getBounds().getWidth(), size.width);
+        EXPECT_EQ (editor->getPeer()->getBounds().getHeight(), size.height);
+        EXPECT_EQ (processor.editorW.load(), size.width);
+        EXPECT_EQ (processor.editorH.load(), size.height);
+        EXPECT_EQ (editor->getContent().getTransform().mat00, (float) size.width / 1129.0f);
+    };
+
+    editor->setSettingsOpen (true);
+    auto& sheet = editor->getSystemPage();
+    auto& selector = sheet.uiScaleSelector();
+    ASSERT_EQ (selector.items.size(), 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        SCOPED_TRACE (selector.items[i]);
+        int left = 0;
+        for (int j = 0; j < i; ++j)
+            left += selector.segmentWidth (j);
+        clickOn (selector, { left + selector.segmentWidth (i) / 2, selector.getHeight() / 2 });
+        settle();
+        expectWindow (sheetSizes[i]);
+        EXPECT_EQ (selector.selected, i);
+        EXPECT_TRUE (editor->isSettingsOpen());
+    }
+
+    for (const auto& [scale, size] : { std::pair { 0.1f, Size { 564, 364 } }, std::pair { 5.0f, Size { 2258, 1456 } },
+                                       std::pair { 0.55f, Size { 621, 400 } } })
+    {
+        SCOPED_TRACE (scale);
+        editor->setUiScale (scale);
+        settle();
+        expectWindow (size);
+    }
+    // A host that sets the bounds itself gets them as well.
+    editor->setBounds (20, 20, 931, 600);
+    settle();
+    expectWindow ({ 931, 600 });
 }
 
 // The sheet's load readout follows the voices only while the sheet shows.

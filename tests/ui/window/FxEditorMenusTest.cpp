@@ -11,9 +11,9 @@
 #include "support/MessagePump.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Palette.h"
-#include "ui/fx/CrossoverEditor.h"
-#include "ui/fx/FxPage.h"
-#include "ui/fx/GaterStepEditor.h"
+#include "ui/fx/editors/CrossoverEditor.h"
+#include "ui/fx/page/FxPage.h"
+#include "ui/fx/editors/GaterStepEditor.h"
 
 #include "../base/StoreHost.h"
 

@@ -12,8 +12,8 @@
 #include "support/MessagePump.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ValueEntry.h"
-#include "ui/fx/ResonatorEditor.h"
-#include "ui/fx/ResonatorPopups.h"
+#include "ui/fx/editors/ResonatorEditor.h"
+#include "ui/fx/editors/ResonatorPopups.h"
 
 bool haveDisplay();
 
@@ -142,7 +142,7 @@ TEST_F (ResonatorMenus, KeyPopupDragRowsAndTypedGain)
     EXPECT_EQ (model().notes[1].gain, 3);
     shoot ("key-gain-dragging");
     gain.mouseUp (makeMouseEvent (gain, { { 60.0f, 2.0f }, {}, down, true }));
-    EXPECT_EQ (proc->undoManager.getUndoDescription(), "RESONATOR: II GAIN +1.5DB");
+    EXPECT_EQ (proc->undoManager.getUndoDescription(), "RESONATOR: II GAIN +1.5dB");
     EXPECT_EQ (topModal(), menu);                                  // the menu stays open
 
     // A double-click closes the menu and opens the typed GAIN on the key.
@@ -156,7 +156,7 @@ TEST_F (ResonatorMenus, KeyPopupDragRowsAndTypedGain)
     box->setText ("+3", false);
     EXPECT_TRUE (box->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     deliverPendingMessages();
-    EXPECT_EQ (proc->undoManager.getUndoDescription(), "RESONATOR: II GAIN +3.0DB");
+    EXPECT_EQ (proc->undoManager.getUndoDescription(), "RESONATOR: II GAIN +3.0dB");
     EXPECT_EQ (valuegest::currentBox (strip()), nullptr);
 }
 

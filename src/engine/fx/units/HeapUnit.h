@@ -12,6 +12,11 @@ public:
 
     // Sizes and clears the unit for a sample rate (message thread, unit not in use).
     virtual void prepare (double sampleRate) = 0;
+
+    // False when the last prepare could not have the memory it needed. Such a unit kept the
+    // buffers it had, each with the length it is read with, cleared; it reports rather than
+    // throws, and the slot lets go of it (the slot then passes its input).
+    virtual bool isReady() const noexcept { return true; }
 };
 
 // 0..1 clamp that maps NaN to 0, so that a bad value never becomes an index.

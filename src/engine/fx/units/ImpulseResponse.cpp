@@ -170,6 +170,67 @@ IrFileContents readImpulseResponseFile (const juce::File& file)
 }
 
 //==============================================================================
+// Loop gain
+
+float irResponsePeakGain (const juce::AudioBuffer<float>& response, double responseRate, double playRate)
+{
+    const int channels = std::min (response.getNumChannels(), 2);
+    const int length = response.getNumSamples();
+    if (channels <= 0 || length <= 0)
+        return 0.0f;
+
+    // The engine scales the response to an energy of 1/64 on its loudest channel.
+    double energy = 0.0;
+    for (int c = 0; c < channels; ++c)
+    {
+        double e = 0.0;
+        const float* x = response.getReadPointer (c);
+        for (int i = 0; i < length; ++i)
+            e += (double) x[i] * x[i];
+        energy = std::max (energy, e);
+    }
+    if (! (energy >= 1.0e-8) || ! std::isfinite (energy))
+        return 0.0f;
+
+    // The peak of each channel's spectrum on a grid four times as fine as its length, or (for
+    // a response too long to transform here) the sum of its magnitudes, which no frequency exceeds.
+    constexpr int maxOrder = 21;
+    const int order = juce::jmax (1, (int) std::ceil (std::log2 ((double) length * 4.0)));
+    double peak = 0.0;
+    if (order <= maxOrder)
+    {
+        juce::dsp::FFT fft (order);
+        std::vector<float> work ((size_t) 2 << order);
+        for (int c = 0; c < channels; ++c)
+        {
+            std::fill (work.begin(), work.end(), 0.0f);
+            std::copy (response.getReadPointer (c), response.getReadPointer (c) + length, work.begin());
+            fft.performFrequencyOnlyForwardTransform (work.data(), true);
+            for (size_t k = 0; k <= ((size_t) 1 << (order - 1)); ++k)
+                peak = std::max (peak, (double) work[k]);
+        }
+        peak *= 1.09; // between the grid's points the spectrum can rise by up to 1 / cos (pi / 8)
+    }
+    else
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            double sum = 0.0;
+            const float* x = response.getReadPointer (c);
+            for (int i = 0; i < length; ++i)
+                sum += std::abs ((double) x[i]);
+            peak = std::max (peak, sum);
+        }
+    }
+
+    // Resampled to a higher rate the response has more samples at the same level: its
+    // spectrum rises with the square root of the ratio against the normalised energy.
+    const double ratio = responseRate > 0.0 && playRate > 0.0 ? playRate / responseRate : 1.0;
+    const double gain = 0.125 * peak / std::sqrt (energy) * std::sqrt (std::max (ratio, 1.0)) * 1.1;
+    return std::isfinite (gain) ? (float) gain : 0.0f;
+}
+
+//==============================================================================
 // The slot's record
 
 namespace fx
@@ -182,9 +243,21 @@ struct SlotImpulseResponse::EngineSet
     std::unique_ptr<juce::dsp::Convolution> convolution;
     juce::AudioBuffer<float> fadeScratch;
     bool prepared = false;
+    // The response's largest gain at its own rate, and that rate: the feedback loop's scale.
+    float responsePeak = 0.0f;
+    double responseRate = 0.0;
+    float feedbackNorm = 1.0f;
+
+    void setFeedbackNorm (double sampleRate)
+    {
+        const double ratio = responseRate > 0.0 && sampleRate > 0.0 ? sampleRate / responseRate : 1.0;
+        const double peak = responsePeak * std::sqrt (std::max (ratio, 1.0));
+        feedbackNorm = peak > 1.0 ? (float) (1.0 / peak) : 1.0f;
+    }
 
     void prepare (double sampleRate, int maximumBlock)
     {
+        setFeedbackNorm (sampleRate);
         const auto block = std::max (16, maximumBlock);
         // The engine's own prepare runs the queued load here, on this thread, and builds the
         // partitions for this rate before anything plays them.
@@ -218,7 +291,8 @@ bool SlotImpulseResponse::load (juce::AudioBuffer<float>&& response, double resp
         if (chainOwner == nullptr)
         {
             auto fileChain = std::make_unique<IrFileChain>();
-            fileChain->prepare (sampleRate > 0.0 ? sampleRate : 44100.0);
+            if (! fileChain->prepare (sampleRate > 0.0 ? sampleRate : 44100.0))
+                return false;
             chainOwner = std::move (fileChain);
             // Published before any engine: the audio thread takes an engine as the sign that
             // the chain exists.
@@ -226,6 +300,9 @@ bool SlotImpulseResponse::load (juce::AudioBuffer<float>&& response, double resp
         }
 
         set = std::make_unique<EngineSet>();
+        set->responsePeak = irResponsePeakGain (response, responseRate, responseRate);
+        set->responseRate = responseRate;
+        set->setFeedbackNorm (sampleRate);
         set->queue = std::make_unique<juce::dsp::ConvolutionMessageQueue> (16);
         set->convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { 2048 }, *set->queue);
         set->convolution->loadImpulseResponse (std::move (response), responseRate, juce::dsp::Convolution::Stereo::yes,
@@ -269,6 +346,13 @@ juce::dsp::Convolution* SlotImpulseResponse::getConvolution() const noexcept
 {
     auto* set = activeSet.load (std::memory_order_acquire);
     return set != nullptr ? set->convolution.get() : nullptr;
+}
+
+float SlotImpulseResponse::feedbackNorm() const noexcept
+{
+    auto* set = activeSet.load (std::memory_order_acquire);
+    const float active = set != nullptr ? set->feedbackNorm : 1.0f;
+    return fadingSet != nullptr ? std::min (active, fadingSet->feedbackNorm) : active;
 }
 
 bool SlotImpulseResponse::isEnginePrepared() const noexcept

@@ -42,6 +42,12 @@ struct IrWave
 // silent (peak at or below 1e-9).
 std::shared_ptr<const IrWave> makeIrWave (const juce::AudioBuffer<float>& response, double sampleRate);
 
+// The largest gain, over all frequencies and the first two channels, of a response as the
+// convolution engine plays it (scaled to its normalised energy and resampled from
+// responseRate to playRate), with a margin for what the frequency grid and the resampling
+// miss; 0 for a silent or empty response. Message thread: allocates a transform buffer.
+float irResponsePeakGain (const juce::AudioBuffer<float>& response, double responseRate, double playRate);
+
 // What reading a file gave: the whole response and its rate, or an error text (and
 // then an empty buffer).
 struct IrFileContents
@@ -141,6 +147,11 @@ public:
     // Audio thread: convolves both channels of the block in place with the engine that plays,
     // blended with the replaced one while the cross-fade runs.
     void process (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // Audio thread: what the file path's feedback loop multiplies the convolved signal by
+    // before it goes back, so that the loop gain stays below the feedback amount at every
+    // frequency: 1 / the largest gain of the engines that play now (1 before the first).
+    float feedbackNorm() const noexcept;
 
     // Audio thread: clears the engine's state (the reset request); ends a cross-fade.
     void resetEngine() noexcept;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace palix::fx
 {
@@ -30,6 +31,17 @@ float irEngineScale (float character, float size) noexcept
 float irEngineFeedback (float decay) noexcept
 {
     return std::clamp (0.42f * clamp01 (decay) + 0.55f, 0.55f, 0.97f);
+}
+
+float irEnginePeakGain (float combFeedback, float earlyLevel) noexcept
+{
+    // The reflections' two sums together weigh every tap once: 0.3 x the sum of the gains.
+    float taps = 0.0f;
+    for (float g : IrEngine::earlyTapGains)
+        taps += g;
+    // A damped comb rings at most 1 / (1 - feedback) (its damping passes DC untouched).
+    const float combs = 4.0f * 0.35f / (1.0f - std::clamp (combFeedback, 0.0f, 0.97f));
+    return 0.5f * 0.3f * taps * (clamp01 (earlyLevel) + combs);
 }
 
 int32_t irPreDelaySamples (float p, double sampleRate, int32_t maxSamples) noexcept
@@ -70,26 +82,45 @@ void IrFeedbackLoop::clearStates() noexcept
 void IrEngine::prepare (double sr)
 {
     const double rate = usableRate (sr);
-    sampleRate = (float) rate;
-
-    earlyLine.allocate ((int) std::ceil (rate / 2.0));
     const auto preLength = (size_t) std::max (16.0, 4.0 + std::floor (rate / 2.0));
-    preLeft.assign (preLength, 0.0f);
-    preRight.assign (preLength, 0.0f);
 
-    for (size_t k = 0; k < 4; ++k)
+    // Every line first (even an empty line holds a sample): the old ones stay in place until
+    // all the new ones exist; the swaps that follow cannot fail.
+    try
     {
-        const double ratio = rate / 44100.0 * 2.2;
-        const auto left = std::max (8.0, std::floor ((double) combBase[k] * ratio));
-        const auto right = std::max (8.0, std::floor ((double) (combBase[k] + 23) * ratio));
-        combs[2 * k].assign ((size_t) left, 0.0f);
-        combs[2 * k + 1].assign ((size_t) right, 0.0f);
+        DelayLine early;
+        std::vector<float> newPreLeft, newPreRight;
+        std::array<std::vector<float>, numCombs> newCombs;
+        early.allocate ((int) std::ceil (rate / 2.0));
+        newPreLeft.assign (preLength, 0.0f);
+        newPreRight.assign (preLength, 0.0f);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const double ratio = rate / 44100.0 * 2.2;
+            const auto left = std::max (8.0, std::floor ((double) combBase[k] * ratio));
+            const auto right = std::max (8.0, std::floor ((double) (combBase[k] + 23) * ratio));
+            newCombs[2 * k].assign ((size_t) left, 0.0f);
+            newCombs[2 * k + 1].assign ((size_t) right, 0.0f);
+        }
+        earlyLine = std::move (early);
+        preLeft.swap (newPreLeft);
+        preRight.swap (newPreRight);
+        for (size_t i = 0; i < combs.size(); ++i)
+            combs[i].swap (newCombs[i]);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ready = false;
+        reset();
+        return;
     }
 
+    sampleRate = (float) rate;
     toneRate = rate;
     toneCoeff = toneCoefficient (rate);
     feedbackLoop.rate = rate;
     preDelay = std::min (preDelay, (int32_t) preLength - 1);
+    ready = true;
     reset();
 }
 
@@ -114,6 +145,7 @@ void IrEngine::update (float ir, float size, float decay, float early, float w) 
     earlyLevel = clamp01 (early);
     width = clamp01 (w);
     damping = 0.55f - 0.35f * character;
+    feedbackNorm = 1.0f / irEnginePeakGain (combFeedback, earlyLevel);
 }
 
 void IrEngine::updateShared (float tone, float pre, float feedback) noexcept
@@ -211,20 +243,34 @@ void IrEngine::processSample (float& left, float& right) noexcept
     }
     if (feedbackOn)
     {
-        feedbackLeft = feedbackLoop.shape (outL, 0);
-        feedbackRight = feedbackLoop.shape (outR, 1);
+        feedbackLeft = feedbackLoop.shape (outL * feedbackNorm, 0);
+        feedbackRight = feedbackLoop.shape (outR * feedbackNorm, 1);
     }
     left = outL;
     right = outR;
 }
 
 //==============================================================================
-void IrFileChain::prepare (double sr)
+bool IrFileChain::prepare (double sr)
 {
-    sampleRate = usableRate (sr);
-    preLength = 8 + (int32_t) std::floor (sampleRate / 2.0);
-    preLeft.assign ((size_t) preLength, 0.0f);
-    preRight.assign ((size_t) preLength, 0.0f);
+    const double rate = usableRate (sr);
+    const auto length = 8 + (int32_t) std::floor (rate / 2.0);
+    // Both lines first; without them the chain keeps the pair and rate it had.
+    std::vector<float> left, right;
+    try
+    {
+        left.assign ((size_t) length, 0.0f);
+        right.assign ((size_t) length, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        reset();
+        return false;
+    }
+    sampleRate = rate;
+    preLength = length;
+    preLeft.swap (left);
+    preRight.swap (right);
     preDelay = 0;
     toneRate = sampleRate;
     toneCoeff = toneCoefficient (sampleRate);
@@ -234,6 +280,7 @@ void IrFileChain::prepare (double sr)
     lastFeedback = -1.0f;
     active = false;
     reset();
+    return true;
 }
 
 void IrFileChain::reset() noexcept

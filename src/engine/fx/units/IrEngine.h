@@ -21,6 +21,12 @@ float irEngineScale (float character, float size) noexcept;
 // Comb feedback of the engine for "DECAY": 0.55 .. 0.97.
 float irEngineFeedback (float decay) noexcept;
 
+// An upper bound of the engine's gain from its (mono) input to the mean of its two outputs,
+// at any frequency, before the tone tilt: the early reflections all in phase, times the
+// early level plus four combs at their resonance. What the engine feeds back is divided by
+// it, so that the loop gain stays below the feedback amount (at most 0.95) everywhere.
+float irEnginePeakGain (float combFeedback, float earlyLevel) noexcept;
+
 // The pre-delay in samples for a 0..1 "PREDELAY" value (0.5 s at 1), held in 0..maxSamples.
 int32_t irPreDelaySamples (float p, double sampleRate, int32_t maxSamples) noexcept;
 
@@ -66,7 +72,10 @@ public:
     IrEngine() = default;
 
     // Sizes every line for the rate, sets the tone and feedback rates, clears all state.
+    // The lines are made before any replaces its old one; when one cannot be had the engine
+    // keeps the lines and rate it had, reset, and reports not ready.
     void prepare (double sampleRate) override;
+    bool isReady() const noexcept override { return ready; }
 
     // Clears the lines, combs, tone and feedback state; settings stay. By position, not by
     // zeroing the lines (a reset runs on the audio thread, and the lines hold half a second):
@@ -87,11 +96,14 @@ public:
     float getDamping() const noexcept { return damping; }
     int32_t getPreDelay() const noexcept { return preDelay; }
     int32_t getPreDelayLength() const noexcept { return (int32_t) preLeft.size(); }
+    int32_t getPreDelayLengthRight() const noexcept { return (int32_t) preRight.size(); }
+    int32_t getEarlyLineSize() const noexcept { return earlyLine.size(); }
     bool isToneOn() const noexcept { return toneOn; }
     bool isFeedbackOn() const noexcept { return feedbackOn; }
     int32_t getCombLength (int index) const noexcept { return (int32_t) combs[(size_t) (index & 7)].size(); }
 
 private:
+    bool ready = false;
     float sampleRate = 44100.0f;
     DelayLine earlyLine;
     std::vector<float> preLeft { 0.0f }, preRight { 0.0f };
@@ -118,6 +130,7 @@ private:
     float earlyLevel = 0.5f;
     float width = 1.0f;
     float damping = 0.4f;
+    float feedbackNorm = 1.0f / irEnginePeakGain (0.8f, 0.5f); // what goes back is scaled by it
 };
 
 //==============================================================================
@@ -137,7 +150,7 @@ struct IrFileChain
     float lastFeedback = -1.0f;
     bool active = false;
     bool feedbackOn = false;
-    std::vector<float> preLeft { 0.0f }, preRight { 0.0f };
+    std::vector<float> preLeft = std::vector<float> (8), preRight = std::vector<float> (8); // preLength each
     std::array<float, ringSize> ringLeft {}, ringRight {};
     double toneRate = 44100.0;
     float toneCoeff = 0.1f;
@@ -147,8 +160,9 @@ struct IrFileChain
     IrFeedbackLoop feedbackLoop;
 
     // Message thread (allocates): sizes the lines for the rate (44100 when not
-    // positive), forgets the last applied settings, then resets.
-    void prepare (double sampleRate);
+    // positive), forgets the last applied settings, then resets. False when the lines could
+    // not be had: the chain keeps the pair and rate it had, reset.
+    bool prepare (double sampleRate);
     // Clears the pre-delay lines, the rings, the tone and the feedback states.
     void reset() noexcept;
     // Clears the rings and the feedback loop's states only.

@@ -106,6 +106,7 @@ void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* rig
     {
         auto& c = *chain;
         const int chunk = c.feedbackOn ? IrFileChain::ringSize : std::max (used, 1);
+        const float norm = c.feedbackOn ? slot.ir.feedbackNorm() : 1.0f;
         for (int o = 0; o < used; o += chunk)
         {
             const int count = std::min (chunk, used - o);
@@ -142,8 +143,8 @@ void runFileIr (const RackContext& rack, UnitSlot& slot, float* left, float* rig
                 if (c.feedbackOn)
                 {
                     const auto ring = (size_t) ((c.ringPos + j) & (IrFileChain::ringSize - 1));
-                    c.ringLeft[ring] = c.feedbackLoop.shape (wl[i], 0);
-                    c.ringRight[ring] = c.feedbackLoop.shape (wr[i], 1);
+                    c.ringLeft[ring] = c.feedbackLoop.shape (wl[i] * norm, 0);
+                    c.ringRight[ring] = c.feedbackLoop.shape (wr[i] * norm, 1);
                 }
             }
             c.ringPos = (c.ringPos + count) & (IrFileChain::ringSize - 1);

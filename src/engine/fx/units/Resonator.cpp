@@ -433,8 +433,8 @@ void Resonator::combSample (float& a, float& b) noexcept
         }
     }
 
-    a = softClip (a);
-    b = softClip (b);
+    a = resonatorSoftClip (a);
+    b = resonatorSoftClip (b);
     if (std::isnan (a))
         a = 0.0f;
     if (std::isnan (b))

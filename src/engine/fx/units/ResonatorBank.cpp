@@ -731,7 +731,7 @@ void ResonatorBank::process (const float* inL, const float* inR, float* outL, fl
             const double y = s - outDcX[c] + R * outDcY[c];
             outDcX[c] = s;
             outDcY[c] = flush (y);
-            const float o = softClip ((float) outDcY[c]);
+            const float o = resonatorSoftClip ((float) outDcY[c]);
             out[c][j] = std::isnan (o) ? 0.0f : o;
         }
 

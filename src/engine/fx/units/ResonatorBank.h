@@ -21,7 +21,7 @@ namespace palix::fx
 {
 // The resonator's output limiter: unchanged up to a magnitude of 0.6, then a tanh knee that
 // never passes 0.966.
-inline float softClip (float x) noexcept;
+inline float resonatorSoftClip (float x) noexcept;
 
 // The parameter block the unit fills and copies into the bank before every control step.
 struct ResonatorBankParams
@@ -218,7 +218,7 @@ private:
     std::array<double, maxRun> excL {}, excR {}, sumL {}, sumR {};
 };
 
-inline float softClip (float x) noexcept
+inline float resonatorSoftClip (float x) noexcept
 {
     const float a = x < 0.0f ? -x : x;
     if (! (a > 0.6f))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace palix::fx
 {
@@ -70,11 +71,11 @@ int reverbShimmerSemitones (float p) noexcept
 }
 
 //==============================================================================
-void Comb::allocate (int32_t n)
+void Comb::adopt (std::vector<float>& line) noexcept
 {
-    buffer.assign ((size_t) n, 0.0f);
+    buffer.swap (line);
     index = 0;
-    length = n;
+    length = (int32_t) buffer.size();
     state = 0.0f;
 }
 
@@ -84,11 +85,11 @@ void Comb::clear() noexcept
     state = 0.0f;
 }
 
-void ReverbAllpass::allocate (int32_t n)
+void ReverbAllpass::adopt (std::vector<float>& line) noexcept
 {
-    buffer.assign ((size_t) n, 0.0f);
+    buffer.swap (line);
     index = 0;
-    length = n;
+    length = (int32_t) buffer.size();
     feedback = 0.5f;
 }
 
@@ -97,32 +98,53 @@ void ReverbAllpass::clear() noexcept { std::fill (buffer.begin(), buffer.end(), 
 //==============================================================================
 void Reverb::prepare (double sr)
 {
-    sampleRate = (float) sr;
     const double a = sr / 44100.0;
+    const auto preSize = std::max<int32_t> (16, (int32_t) (0.2 * sr));
+    const auto w = std::max<int32_t> (256, (int32_t) (0.05 * sr));
 
-    for (int i = 0; i < numCombs; ++i)
+    // Every line first: the old ones stay in place, each with its own length, until all the
+    // new ones exist.
+    std::array<std::vector<float>, 2 * numCombs> combLines;
+    std::array<std::vector<float>, 2 * numAllpasses> allpassLines;
+    std::vector<float> preLeft, preRight, shimmerLine;
+    try
     {
-        combs[(size_t) i].allocate (allocatedLength (combLengths[(size_t) i], a, 8));
-        combs[(size_t) (i + numCombs)].allocate (allocatedLength (combLengths[(size_t) i] + stereoSpread, a, 8));
+        for (int i = 0; i < numCombs; ++i)
+        {
+            combLines[(size_t) i].assign ((size_t) allocatedLength (combLengths[(size_t) i], a, 8), 0.0f);
+            combLines[(size_t) (i + numCombs)].assign ((size_t) allocatedLength (combLengths[(size_t) i] + stereoSpread, a, 8), 0.0f);
+        }
+        for (int i = 0; i < numAllpasses; ++i)
+        {
+            allpassLines[(size_t) i].assign ((size_t) allocatedLength (allpassLengthsLeft[(size_t) i], a, 4), 0.0f);
+            allpassLines[(size_t) (i + numAllpasses)].assign ((size_t) allocatedLength (allpassLengthsRight[(size_t) i], a, 4), 0.0f);
+        }
+        preLeft.assign ((size_t) preSize, 0.0f);
+        preRight.assign ((size_t) preSize, 0.0f);
+        shimmerLine.assign ((size_t) (w + 4), 0.0f);
     }
-    for (int i = 0; i < numAllpasses; ++i)
+    catch (const std::bad_alloc&)
     {
-        allpasses[(size_t) i].allocate (allocatedLength (allpassLengthsLeft[(size_t) i], a, 4));
-        allpasses[(size_t) (i + numAllpasses)].allocate (allocatedLength (allpassLengthsRight[(size_t) i], a, 4));
+        ready = false;
+        clear();
+        return;
     }
 
+    sampleRate = (float) sr;
+    for (size_t i = 0; i < combs.size(); ++i)
+        combs[i].adopt (combLines[i]);
+    for (size_t i = 0; i < allpasses.size(); ++i)
+        allpasses[i].adopt (allpassLines[i]);
     setRoom (room, a);
 
-    const auto preSize = std::max<int32_t> (16, (int32_t) (0.2 * sr));
-    preBufferLeft.assign ((size_t) preSize, 0.0f);
-    preBufferRight.assign ((size_t) preSize, 0.0f);
+    preBufferLeft.swap (preLeft);
+    preBufferRight.swap (preRight);
     prePosition = 0;
     preDelayLength = std::min (preDelayLength, preSize - 1);
 
-    const auto w = std::max<int32_t> (256, (int32_t) (0.05 * sr));
     window = (float) w;
     shimmerSize = w + 4;
-    shimmerBuffer.assign ((size_t) shimmerSize, 0.0f);
+    shimmerBuffer.swap (shimmerLine);
 
     lowPassCoef = (float) std::exp (-twoPi * 6500.0 / sr);
     highPassCoef = (float) std::exp (-twoPi * 60.0 / sr);
@@ -130,6 +152,7 @@ void Reverb::prepare (double sr)
     peakDecay = (float) std::exp (-1.0 / (sr * 0.25));
     rmsCoef = (float) (1.0 - std::exp (-1.0 / (sr * 0.04)));
     inverseRate = (float) (1.0 / sr);
+    ready = true;
 
     clear();
 }

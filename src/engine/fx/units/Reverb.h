@@ -46,7 +46,8 @@ struct Comb
     float undamped = 1.0f;
     float state = 0.0f;
 
-    void allocate (int32_t n);
+    // Takes the line over (swapping the old one out), index 0, all of it in use.
+    void adopt (std::vector<float>& line) noexcept;
     void clear() noexcept;
 
     float process (float input) noexcept
@@ -68,7 +69,8 @@ struct ReverbAllpass
     int32_t length = 0;
     float feedback = 0.5f;
 
-    void allocate (int32_t n);
+    // Takes the line over (swapping the old one out), index 0, all of it in use, feedback 0.5.
+    void adopt (std::vector<float>& line) noexcept;
     void clear() noexcept;
 
     float process (float input) noexcept
@@ -94,7 +96,10 @@ public:
     static constexpr std::array<int32_t, numAllpasses> allpassLengthsLeft { 556, 441, 341, 225 };
     static constexpr std::array<int32_t, numAllpasses> allpassLengthsRight { 579, 464, 364, 248 };
 
+    // Every line is made before any replaces its old one; when one cannot be had the unit
+    // keeps the lines and rate it had, cleared, and reports not ready.
     void prepare (double sampleRate) override;
+    bool isReady() const noexcept override { return ready; }
 
     // SIZE, DECAY, DAMP, WIDTH, PREDELAY (0..1) and the room type. A change of room
     // empties the reverb.
@@ -116,6 +121,9 @@ public:
     // Read-outs (tests, editor).
     const Comb& getComb (int i) const noexcept { return combs[(size_t) i]; }
     const ReverbAllpass& getAllpass (int i) const noexcept { return allpasses[(size_t) i]; }
+    size_t getPreDelaySize (int channel) const noexcept { return (channel == 0 ? preBufferLeft : preBufferRight).size(); }
+    int32_t getShimmerSize() const noexcept { return shimmerSize; }
+    size_t getShimmerBufferSize() const noexcept { return shimmerBuffer.size(); }
     int32_t getPreDelay() const noexcept { return preDelayLength; }
     int getRoom() const noexcept { return room; }
     float getShimmerAmount() const noexcept { return shimmerAmount; }
@@ -124,6 +132,8 @@ public:
 
 private:
     void shimmer (float wetL, float wetR) noexcept;
+
+    bool ready = false;
     float shimmerRead (float behind) const noexcept;
 
     // shimmer

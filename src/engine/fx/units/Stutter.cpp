@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace palix::fx
 {
@@ -88,10 +89,25 @@ void Stutter::link (StutterDisplay* d, uint32_t seed) noexcept
 
 void Stutter::prepare (double sr)
 {
-    sampleRate = std::max (sr, 8000.0);
-    capacity = (int32_t) std::ceil (2.0 * sampleRate) + 4;
-    captureLeft.assign ((size_t) capacity, 0.0f);
-    captureRight.assign ((size_t) capacity, 0.0f);
+    const double rate = std::max (sr, 8000.0);
+    const auto size = (int32_t) std::ceil (2.0 * rate) + 4;
+    std::vector<float> left, right;
+    try
+    {
+        left.assign ((size_t) size, 0.0f);
+        right.assign ((size_t) size, 0.0f);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ready = false;
+        reset();
+        return;
+    }
+    captureLeft.swap (left);
+    captureRight.swap (right);
+    capacity = size;
+    ready = true;
+    sampleRate = rate;
     fadeLength = std::max ((int32_t) std::round (sampleRate * 0.0015), 1);
     gateRampStep = (float) (1.0 / (sampleRate * 0.003));
     reset();
@@ -203,6 +219,9 @@ void Stutter::beginPiece (const Piece& piece) noexcept
 
 void Stutter::processSample (float& left, float& right) noexcept
 {
+    // without its buffers the unit leaves the sample as it is
+    if (! ready)
+        return;
     if (freeMode)
         processFreeSample (left, right);
     else

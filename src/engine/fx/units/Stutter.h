@@ -76,7 +76,10 @@ public:
     // slot's index + 1). Message thread, before the unit is published.
     void link (StutterDisplay* display, uint32_t slotSeed) noexcept;
 
+    // Both capture buffers are made before either replaces the old pair; when one cannot
+    // be had the unit keeps the pair and capacity it had, resets, and reports not ready.
     void prepare (double sampleRate) override;
+    bool isReady() const noexcept override { return ready; }
     void reset() noexcept;
 
     // REPEAT p0 (when synced, the division's length on the same scale), CHANCE p1,
@@ -100,7 +103,7 @@ public:
     };
     void beginPiece (const Piece& piece) noexcept;
 
-    // One sample, in place (the inputs already ramped).
+    // One sample, in place (the inputs already ramped); a unit that is not ready leaves it.
     void processSample (float& left, float& right) noexcept;
 
     bool isFreeMode() const noexcept { return freeMode; }
@@ -109,6 +112,7 @@ public:
     int32_t getSliceLength() const noexcept { return sliceLength; }
     int32_t getRepeatIndex() const noexcept { return repeatIndex; }
     int32_t getCapacity() const noexcept { return capacity; }
+    size_t getCaptureSize (int channel) const noexcept { return (channel == 0 ? captureLeft : captureRight).size(); }
     int32_t getFadeLength() const noexcept { return fadeLength; }
     float getGain() const noexcept { return gain; }
     float getSpeed() const noexcept { return speed; }
@@ -148,6 +152,7 @@ private:
     // capture
     std::vector<float> captureLeft, captureRight;
     int32_t capacity = 0;
+    bool ready = false;
     int32_t fadeLength = 1;
     double sampleRate = 44100.0;
     float gateRampStep = 0.0f;

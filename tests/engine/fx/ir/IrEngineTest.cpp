@@ -241,21 +241,44 @@ TEST (IrEngine, FullFeedbackSettlesInsteadOfGrowing)
     e.updateShared (0.5f, 0.0f, 1.0f);
     ASSERT_TRUE (e.isFeedbackOn());
 
-    // full-scale noise for four seconds: the second half is no louder than the first
+    // full-scale noise, independent on each side (opposite sides would cancel in the mono
+    // sum the reflections take), for four seconds: the second half is no louder than the first
     uint32_t x = 0x1234567u;
-    float peakFirst = 0.0f, peakSecond = 0.0f;
-    for (int i = 0; i < 192000; ++i)
+    const auto noise = [&x]
     {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
-        float l = (float) (x >> 8) / 8388608.0f - 1.0f, r = -l;
+        return (float) (x >> 8) / 8388608.0f - 1.0f;
+    };
+    float peakFirst = 0.0f, peakSecond = 0.0f;
+    for (int i = 0; i < 192000; ++i)
+    {
+        float l = noise(), r = noise();
         e.processSample (l, r);
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << i;
         (i < 96000 ? peakFirst : peakSecond) = std::max (i < 96000 ? peakFirst : peakSecond, std::abs (l));
     }
     EXPECT_LT (peakSecond, 1.5f * peakFirst + 0.5f);
     EXPECT_LT (peakSecond, 50.0f);
+
+    // the input stops: every second of the tail holds less energy than the one before, and
+    // 20 s on it has fallen by more than 60 dB
+    std::vector<double> seconds;
+    for (int s = 0; s < 20; ++s)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < 48000; ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            e.processSample (l, r);
+            sum += (double) l * l + (double) r * r;
+        }
+        if (! seconds.empty())
+            EXPECT_LT (sum, seconds.back()) << "second " << s;
+        seconds.push_back (sum);
+    }
+    EXPECT_LT (seconds.back(), 1.0e-6 * seconds.front());
 
     // switching the feedback off clears the loop: silence in gives a tail that dies
     e.updateShared (0.5f, 0.0f, 0.0f);

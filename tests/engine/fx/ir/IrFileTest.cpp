@@ -550,3 +550,65 @@ TEST (IrFilePath, ASwappedResponseCrossFadesWithoutAJump)
     }
     EXPECT_LT (largestStep, 0.02f);
 }
+
+// A resonant response rings far above the loader's normalised level at its pitch; at full
+// FEEDBACK its loop still settles: the tail of a loud burst dies away instead of holding.
+TEST (IrFilePath, DISABLED_FullFeedbackThroughAResonantResponseDiesAway)
+{
+    TempFolder temp;
+    const auto file = temp.file ("ringing.wav");
+    ASSERT_TRUE (irtest::writeWav (file, makeAudio (1, 24000, [] (int, int i)
+    {
+        return (float) (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0) * std::exp (-i / 12000.0));
+    }), 48000.0, 32));
+
+    for (float tone : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (tone);
+        FilePath path (file, irValues (tone, 0.0f, 1.0f));
+        ASSERT_TRUE (path.loaded);
+        ASSERT_TRUE (waitForResponse (path.slot, 24000, 512));
+        std::vector<float> l (512), r (512);
+        uint32_t x = 0x2468aceu;
+        float burst = 0.0f, late = 0.0f;
+        for (int b = 0; b < 12 * 48000 / 512; ++b)
+        {
+            const bool input = b < 48000 / 512;
+            for (int i = 0; i < 512; ++i)
+            {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                l[(size_t) i] = r[(size_t) i] = input ? 0.5f * ((float) (x >> 8) / 8388608.0f - 1.0f) : 0.0f;
+            }
+            path.slot.process (l.data(), r.data(), 512);
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (l[(size_t) i]));
+                if (input)
+                    burst = std::max (burst, std::abs (l[(size_t) i]));
+                else if (b >= 11 * 48000 / 512)
+                    late = std::max (late, std::abs (l[(size_t) i]));
+            }
+        }
+        EXPECT_GT (burst, 0.01f);
+        EXPECT_LT (late, 0.001f) << "ten seconds after the burst";
+    }
+}
+
+// The response's largest gain as the engine plays it: a click is flat at the loader's
+// level; a tone of n samples rises to about sqrt (n / 2) times that at its pitch; the same
+// response played at twice its rate is sqrt (2) times louder against its normalised energy.
+TEST (IrFilePath, PeakGainOfAResponse)
+{
+    const auto click = makeAudio (2, 1, [] (int, int) { return 1.0f; });
+    EXPECT_NEAR (palix::irResponsePeakGain (click, 48000.0, 48000.0), 0.125f * 1.09f * 1.1f, 1.0e-4f);
+    const auto tone = makeAudio (1, 4800, [] (int, int i) { return (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 48.0); });
+    const float toneGain = palix::irResponsePeakGain (tone, 48000.0, 48000.0);
+    EXPECT_GT (toneGain, 0.125f * std::sqrt (2400.0f));
+    EXPECT_LT (toneGain, 0.125f * std::sqrt (2400.0f) * 1.25f);
+    EXPECT_NEAR (palix::irResponsePeakGain (tone, 48000.0, 96000.0), toneGain * std::sqrt (2.0f), 1.0e-3f * toneGain);
+    juce::AudioBuffer<float> silent (2, 100);
+    silent.clear();
+    EXPECT_EQ (palix::irResponsePeakGain (silent, 48000.0, 48000.0), 0.0f);
+}

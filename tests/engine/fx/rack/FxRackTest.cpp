@@ -759,6 +759,9 @@ TEST_F (RackFixture, ReadoutsFollowSlotLevels)
     EXPECT_GT (r0.meanInput, 0.3f);
     EXPECT_LT (r0.meanInput, r0.input);
     EXPECT_GT (r0.output, 0.1f);
+    EXPECT_EQ (r0.input, std::max (r0.inputLeft, r0.inputRight));
+    EXPECT_GT (r0.inputLeft, 0.45f);
+    EXPECT_GT (r0.inputRight, 0.45f);
     EXPECT_GT (r0.outputLeft, 0.0f);
     EXPECT_GT (r0.outputRight, 0.0f);
     EXPECT_EQ (r0.fastInput, 0.0f); // only GATE, TRANSIENT and MULTIBAND follow fast

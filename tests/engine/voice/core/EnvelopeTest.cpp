@@ -75,6 +75,32 @@ TEST (Envelope, CurveShapes)
     }
 }
 
+TEST (Envelope, CurvesSetEveryBlockKeepTheirNorms)
+{
+    // The settings are written every block; each curve's norm follows the curve it holds,
+    // whatever it held before (clamped values, near-linear curves, NaN and back).
+    Envelope e;
+    struct Case
+    {
+        float given, curve;
+    };
+    for (const Case c : { Case { 0.5f, 0.5f }, Case { 0.5f, 0.5f }, Case { -0.7f, -0.7f }, Case { 3.0f, 1.0f },
+                          Case { 1.0f, 1.0f }, Case { 0.00005f, 0.00005f }, Case { 0.0f, 0.0f }, Case { -2.0f, -1.0f },
+                          Case { 0.3f, 0.3f } })
+    {
+        e.setCurves (c.given, -c.given, c.given);
+        EXPECT_EQ (e.acurve, c.curve) << c.given;
+        EXPECT_EQ (e.anorm, envelopeNorm (c.curve)) << c.given;
+        EXPECT_EQ (e.dnorm, envelopeNorm (e.dcurve)) << c.given;
+        EXPECT_EQ (e.rnorm, envelopeNorm (c.curve)) << c.given;
+    }
+    e.setCurves (std::nanf (""), 0.2f, 0.2f);
+    EXPECT_TRUE (std::isnan (e.anorm));
+    e.setCurves (0.2f, 0.2f, 0.2f);
+    EXPECT_EQ (e.anorm, envelopeNorm (0.2f));
+    EXPECT_EQ (e.dnorm, envelopeNorm (0.2f));
+}
+
 TEST (Envelope, DecayToZeroSustainStaysAtZero)
 {
     auto e = makeEnvelope (1000.0f, 0.001f, 0.01f, 0.0f, 0.1f);
