@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 using namespace palix;
 
@@ -286,31 +288,53 @@ juce::String withoutComments (const juce::String& code)
     return out;
 }
 
-// Text from outside reaches the framework's recursive JSON and XML parsers only through the two
-// guards: no other source file names a way into those parsers, so a new reader cannot skip them.
+// Text and pictures from outside reach the framework's recursive parsers and its picture readers
+// only through the gates: no other source file names a way into them, so a new reader cannot
+// skip the pre-scan. Each way lists the files that may name it.
 TEST (DocumentGuard, OnlyTheGuardsReachTheParsers)
 {
     const auto src = juce::File (VARN_TEST_SOURCE_DIR).getSiblingFile ("src");
     ASSERT_TRUE (src.isDirectory());
 
-    const char* const waysIn[] = { "JSON::parse", "JSON::fromString", "XmlDocument", "parseXML", "getXmlFromBinary",
-                                   "PropertiesFile", "createFromImageFile", "createFromSVGFile" };
-    const juce::File gates[] = { src.getChildFile ("state/JsonGuard.cpp"), src.getChildFile ("state/XmlGuard.cpp") };
+    struct Way
+    {
+        const char* text;
+        std::vector<const char*> allowed;
+    };
+    const Way waysIn[] = {
+        { "JSON::parse", { "state/JsonGuard.cpp" } },
+        { "JSON::fromString", { "state/JsonGuard.cpp" } },
+        { "XmlDocument", { "state/XmlGuard.cpp" } },
+        { "parseXML", { "state/XmlGuard.cpp" } },
+        { "getXmlFromBinary", {} },
+        { "PropertiesFile", {} },
+        // The string form parses; the state reader hands it the element xmlguard::parse made.
+        { "fromXml", { "processor/StateReader.cpp" } },
+        // The binary value-tree and var readers recurse as deep as the data says.
+        { "readFromStream", {} },
+        { "readFromData", {} },
+        { "readFromGZIPData", {} },
+        // Pictures: the decoder whose every error is a refusal, and the logo built into the plug-in.
+        { "decodeImage", { "ui/base/PngDecode.cpp" } },
+        { "ImageFileFormat::loadFrom", {} },
+        { "ImageCache::getFrom", {} },
+        { "createFromImageFile", {} },
+        { "createFromSVGFile", {} },
+        { "createFromImageData", { "ui/base/TextPaint.cpp" } },
+    };
     int files = 0;
 
     for (const auto& entry : juce::RangedDirectoryIterator (src, true, "*.cpp;*.h", juce::File::findFiles))
     {
         const auto& file = entry.getFile();
+        const auto relative = file.getRelativePathFrom (src).replaceCharacter ('\\', '/');
+        const auto code = withoutComments (file.loadFileAsString());
         ++files;
 
-        if (std::find (std::begin (gates), std::end (gates), file) != std::end (gates))
-            continue;
-
-        const auto code = withoutComments (file.loadFileAsString());
-
-        for (auto* way : waysIn)
-            EXPECT_FALSE (code.contains (way)) << file.getRelativePathFrom (src) << " reaches " << way
-                                               << " directly instead of through jsonguard::parse or xmlguard::parse";
+        for (const auto& way : waysIn)
+            if (std::none_of (way.allowed.begin(), way.allowed.end(), [&] (const char* a) { return relative == a; }))
+                EXPECT_FALSE (code.contains (way.text)) << relative << " reaches " << way.text
+                                                        << " directly instead of through its gate";
     }
 
     EXPECT_GT (files, 100); // the source tree was found

@@ -375,11 +375,14 @@ void FxPage::visibilityChanged()
 
 void FxPage::reloadFaceplates()
 {
-    // The decoded-picture budget goes first to the units shown, in display order.
+    // The decoded-picture budget goes first to the units shown, in display order, at the heights
+    // the next layout gives them (the rack may have changed while the page was hidden).
+    assignStacks();
     std::vector<FaceplateStore::ShownUnit> shown;
     for (int s = 0; s < numSlots; ++s)
         if (stackOfSlot[(size_t) s] >= 0 && strip (s).listedType() >= 1)
-            shown.push_back ({ faceplateUnitName (strip (s).listedType()), faceplateUnitsFor (strip (s).getHeight()) });
+            shown.push_back ({ faceplateUnitName (strip (s).listedType()),
+                               faceplateUnitsFor (fxStripHeightForUnits (strip (s).rackUnits())) });
     FaceplateStore::instance().rescan (shown);
     for (auto& s : strips)
         s->applyFaceplateLook();

@@ -10,7 +10,6 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <array>
 #include <set>
 #include <vector>
 #include <cmath>
@@ -88,153 +87,10 @@ bool readPngFile (const juce::File& file, juce::MemoryBlock& bytes, int& width, 
     return true;
 }
 
-uint32_t crc32Of (const uint8_t* data, size_t n, uint32_t crc = 0xffffffffu) noexcept
-{
-    static const auto table = []
-    {
-        std::array<uint32_t, 256> t {};
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1u) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    for (size_t i = 0; i < n; ++i)
-        crc = table[(crc ^ data[i]) & 0xffu] ^ (crc >> 8);
-    return crc;
-}
-
-uint32_t bigEndian (const uint8_t* p) noexcept
-{
-    return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | (uint32_t) p[3];
-}
-
-// A file goes to the decoder only once its structure is known to be sound: every chunk
-// inside the file with a correct checksum, a valid header, the known critical chunks only,
-// and image data that inflates to exactly the rows the header announces, each with a valid
-// filter byte. What the decoder still finds wrong is refused there.
-bool pngStructureSound (const juce::MemoryBlock& file, juce::String& reason)
-{
-    const auto* b = static_cast<const uint8_t*> (file.getData());
-    const size_t n = file.getSize();
-    size_t at = 8;
-    bool header = false, palette = false, ended = false, dataSeen = false, dataClosed = false;
-    uint32_t w = 0, h = 0;
-    int depth = 0, colour = 0, interlace = 0;
-    juce::MemoryBlock idat;
-    while (at < n && ! ended)
-    {
-        if (n - at < 12)
-            return (reason = "damaged PNG data", false);
-        const uint32_t length = bigEndian (b + at);
-        if (length > n - at - 12)
-            return (reason = "damaged PNG data", false);
-        const uint8_t* type = b + at + 4;
-        const uint8_t* data = type + 4;
-        if ((crc32Of (type, (size_t) length + 4) ^ 0xffffffffu) != bigEndian (data + length))
-            return (reason = "damaged PNG data", false);
-        const juce::String name (juce::CharPointer_ASCII ((const char*) type), 4);
-        const bool critical = (type[0] & 0x20) == 0;
-        if (! header && name != "IHDR")
-            return (reason = "damaged PNG data", false);
-        if (name == "IHDR")
-        {
-            if (header || length != 13)
-                return (reason = "damaged PNG data", false);
-            header = true;
-            w = bigEndian (data);
-            h = bigEndian (data + 4);
-            depth = data[8];
-            colour = data[9];
-            interlace = data[12];
-            const bool depthOk = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16))
-                                 || (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8))
-                                 || ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
-            if (! depthOk || data[10] != 0 || data[11] != 0 || interlace > 1)
-                return (reason = "damaged PNG data", false);
-        }
-        else if (name == "PLTE")
-        {
-            if (palette || dataSeen || length == 0 || length % 3 != 0 || length > 768)
-                return (reason = "damaged PNG data", false);
-            palette = true;
-        }
-        else if (name == "IDAT")
-        {
-            if (dataClosed)
-                return (reason = "damaged PNG data", false);
-            dataSeen = true;
-            idat.append (data, length);
-        }
-        else if (name == "IEND")
-            ended = true;
-        else if (critical)
-            return (reason = "damaged PNG data", false);
-        if (dataSeen && name != "IDAT")
-            dataClosed = true;
-        at += (size_t) length + 12;
-    }
-    if (! ended || ! dataSeen || (colour == 3 && ! palette))
-        return (reason = "damaged PNG data", false);
-
-    // The rows of each pass (one pass, or the seven of the interlaced form).
-    const int channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1 : colour == 4 ? 2 : 4;
-    const uint64_t bitsPerPixel = (uint64_t) channels * (uint64_t) depth;
-    std::vector<std::pair<uint64_t, uint64_t>> passes; // rows, bytes per row with the filter byte
-    const auto addPass = [&] (uint64_t pw, uint64_t ph)
-    {
-        if (pw > 0 && ph > 0)
-            passes.emplace_back (ph, 1 + (pw * bitsPerPixel + 7) / 8);
-    };
-    if (interlace == 0)
-        addPass (w, h);
-    else
-    {
-        static const int x0[] = { 0, 4, 0, 2, 0, 1, 0 }, dx[] = { 8, 8, 4, 4, 2, 2, 1 };
-        static const int y0[] = { 0, 0, 4, 0, 2, 0, 1 }, dy[] = { 8, 8, 8, 4, 4, 2, 2 };
-        for (int p = 0; p < 7; ++p)
-            addPass ((w + (uint32_t) (dx[p] - x0[p] - 1)) / (uint32_t) dx[p], (h + (uint32_t) (dy[p] - y0[p] - 1)) / (uint32_t) dy[p]);
-    }
-
-    juce::MemoryInputStream compressed (idat, false);
-    juce::GZIPDecompressorInputStream inflate (&compressed, false, juce::GZIPDecompressorInputStream::zlibFormat);
-    std::vector<uint8_t> chunk (65536);
-    size_t pass = 0;
-    uint64_t row = 0, inRow = 0;
-    for (;;)
-    {
-        const int got = inflate.read (chunk.data(), (int) chunk.size());
-        if (got <= 0)
-            break;
-        for (int i = 0; i < got; ++i)
-        {
-            if (pass >= passes.size())
-                return (reason = "damaged PNG data", false); // more data than the rows take
-            if (inRow == 0 && chunk[(size_t) i] > 4)
-                return (reason = "damaged PNG data", false);
-            if (++inRow == passes[pass].second)
-            {
-                inRow = 0;
-                if (++row == passes[pass].first)
-                {
-                    row = 0;
-                    ++pass;
-                }
-            }
-        }
-    }
-    if (pass != passes.size())
-        return (reason = "damaged PNG data", false);
-    return true;
-}
-
+// The decoder's every error is a refusal with its reason; a picture of another size than its
+// header announced is refused too.
 juce::Image decodePng (const juce::MemoryBlock& bytes, int width, int height, juce::String& reason)
 {
-    if (! pngStructureSound (bytes, reason))
-        return {};
     auto image = decodePngBytes (bytes.getData(), bytes.getSize(), FaceplateStore::maxSide, &reason);
     if (! image.isValid())
         return {};
@@ -286,11 +142,6 @@ void applyStyle (FaceplateLook& look, const FaceplateStyle& s)
     }
 }
 } // namespace
-
-uint32_t pngChunkCrc (const void* typeAndData, size_t size) noexcept
-{
-    return crc32Of (static_cast<const uint8_t*> (typeAndData), size) ^ 0xffffffffu;
-}
 
 juce::File faceplatesFolder() { return palix::patchFolder().getParentDirectory().getChildFile ("Faceplates"); }
 

@@ -11,7 +11,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -19,9 +18,6 @@ namespace varn
 {
 juce::File faceplatesFolder();
 bool isFaceplateFileName (const juce::String& path);
-
-// The checksum of a PNG chunk over its type and data.
-uint32_t pngChunkCrc (const void* typeAndData, size_t size) noexcept;
 
 // The picture of a PNG file, or an invalid image; `reason` (when given) tells why not.
 juce::Image loadFaceplatePng (const juce::File& file, juce::String* reason = nullptr);

@@ -2,6 +2,7 @@
 // budget, the lookup order, rescans, and the strip's plate look and cache built from them.
 #include "../PageFixture.h"
 
+#include "params/ChoiceNames.h"
 #include "state/PatchesDirOverride.h"
 #include "support/Gallery.h"
 #include "support/PngBytes.h"
@@ -87,6 +88,10 @@ std::vector<BadFile> badFiles()
     files.push_back ({ "EQ.json", fifo, "not a regular file" });
     files.push_back ({ "FILTER.png", zeros, "not a regular file" });
     files.push_back ({ "DEGRADE.json", zeros, "not a regular file" });
+    // A link to nothing: listed, but there is nothing to read.
+    const auto dangling = [] (const juce::File& f) { return f.getSiblingFile ("gone").createSymbolicLink (f, true); };
+    files.push_back ({ "TRANSIENT.json", dangling, "not a file" });
+    files.push_back ({ "TRANSIENT.png", dangling, "not a file" });
 #endif
     return files;
 }
@@ -137,7 +142,7 @@ TEST (Faceplates, OutsidePngFilesAreCheckedBeforeDecoding)
     EXPECT_FALSE (loadFaceplatePng (write ("A.png", 32, 16), &reason).isValid());
     EXPECT_EQ (reason, "too small for a PNG");
     EXPECT_FALSE (loadFaceplatePng (write ("B.png", 33, 16), &reason).isValid());
-    EXPECT_EQ (reason, "damaged PNG data");
+    EXPECT_EQ (reason, "damaged PNG data: IHDR: CRC error");
     EXPECT_FALSE (loadFaceplatePng (write ("C.png", 4096, 4097), &reason).isValid());
     EXPECT_EQ (reason, "picture larger than 4096 px or empty");
     EXPECT_FALSE (loadFaceplatePng (f.text ("D.png", "not a picture at all, just some text"), &reason).isValid());
@@ -156,7 +161,7 @@ TEST (Faceplates, OutsidePngFilesAreCheckedBeforeDecoding)
         const bool data = std::memcmp (g + at + 4, "IDAT", 4) == 0;
         const uint32_t kept = data ? length / 2 : length;
         juce::MemoryBlock chunk (g + at + 4, 4 + kept);
-        const uint32_t crc = pngChunkCrc (chunk.getData(), chunk.getSize());
+        const uint32_t crc = test::png::crc (static_cast<const uint8_t*> (chunk.getData()), chunk.getSize());
         const uint8_t be[4] = { (uint8_t) (kept >> 24), (uint8_t) (kept >> 16), (uint8_t) (kept >> 8), (uint8_t) kept };
         const uint8_t ce[4] = { (uint8_t) (crc >> 24), (uint8_t) (crc >> 16), (uint8_t) (crc >> 8), (uint8_t) crc };
         cut.write (be, 4);
@@ -167,7 +172,7 @@ TEST (Faceplates, OutsidePngFilesAreCheckedBeforeDecoding)
     auto truncated = f.dir.getChildFile ("F.png");
     truncated.replaceWithData (cut.getData(), cut.getDataSize());
     EXPECT_FALSE (loadFaceplatePng (truncated, &reason).isValid());
-    EXPECT_EQ (reason, "damaged PNG data");
+    EXPECT_EQ (reason, "damaged PNG data: Not enough image data");
 }
 
 TEST (Faceplates, JsonKeys)
@@ -333,23 +338,52 @@ TEST (Faceplates, BadFilesAreRefusedWithTheirReasonsWhileGoodFilesLoad)
 
 TEST (Faceplates, NamesThatDifferOnlyInCaseGiveTheFirstByCharacterCode)
 {
-    // Each group is made in two orders; the file whose name sorts first wins either way.
+    Folder f;
+    f.text ("case.probe", "x");
+    if (f.dir.getChildFile ("CASE.PROBE").exists())
+        GTEST_SKIP() << "the file system does not tell names apart by case";
+
+    // Every unit's name in three spellings (REVERB.png, Reverb.PNG, reverb.png and so on), made in
+    // two orders: the folder lists them in an order of its own, and the name that sorts first by
+    // character code must win for every unit all the same.
+    juce::StringArray stems { "_ALL", "WIDENER" };
+    for (const auto& name : palix::fxTypeNames)
+        stems.add (name.toUpperCase());
+    const auto spellings = [] (const juce::String& stem, const char* ext) -> juce::StringArray
+    {
+        const auto lower = stem.toLowerCase();
+        return { stem + ext, lower.substring (0, 1).toUpperCase() + lower.substring (1) + juce::String (ext).toUpperCase(),
+                 lower + ext };
+    };
+
     for (bool reversed : { false, true })
     {
-        Folder f;
-        FaceplateStore store;
-        const char* pictures[] = { "reverb.png", "Reverb.PNG", "REVERB.png" };
-        const char* styles[] = { "Delay.JSON", "DELAY.json", "delay.json" };
+        f.dir.deleteRecursively();
+        f.dir.createDirectory();
         for (int i = 0; i < 3; ++i)
         {
             const int k = reversed ? 2 - i : i;
-            f.png (pictures[k], 10 + k, 4);
-            f.text (styles[k], "{\"tint\": \"#00000" + juce::String (k) + "\"}");
+            for (const auto& stem : stems)
+            {
+                f.png (spellings (stem, ".png")[k], 10 + k, 4);
+                f.text (spellings (stem, ".json")[k], "{\"tint\": \"#00000" + juce::String (k) + "\"}");
+            }
         }
+
+        FaceplateStore store;
         store.rescanFolder (f.dir);
+        for (const auto& stem : stems)
+        {
+            const auto png = store.entries().find (stem + ".PNG");
+            const auto json = store.entries().find (stem + ".JSON");
+            ASSERT_NE (png, store.entries().end()) << stem;
+            ASSERT_NE (json, store.entries().end()) << stem;
+            EXPECT_EQ (juce::File (png->second.path).getFileName(), stem + ".png") << stem << (reversed ? " reversed" : "");
+            EXPECT_EQ (png->second.image.getWidth(), 10) << stem;
+            EXPECT_EQ (json->second.style.tint.colour, juce::Colour (0xff000000)) << stem;
+        }
         EXPECT_EQ (store.lookFor ("REVERB", 0).imageFile, "REVERB.png");
-        EXPECT_EQ (store.lookFor ("REVERB", 0).image.getWidth(), 12);
-        EXPECT_EQ (store.lookFor ("DELAY", 0).tint.colour, juce::Colour (0xff000001));
+
         const int generation = store.generation;
         EXPECT_FALSE (store.rescanFolder (f.dir));
         EXPECT_EQ (store.generation, generation);
@@ -393,7 +427,8 @@ TEST (Faceplates, DecodedBudgetGoesToTheUnitsShownFirst)
     EXPECT_EQ (decoded (store), "CHORUS.PNG DELAY.PNG");
 }
 
-// The FX page reads the folder when it opens: bad files cost it nothing, good ones dress their units.
+// The FX page reads the folder when it opens: bad files cost it nothing, good ones dress their
+// units, and the decoded-picture budget goes to the units in the order the page shows them.
 TEST_F (PageFixture, OpensBesideBadFaceplateFiles)
 {
     struct PatchesIn
@@ -406,31 +441,51 @@ TEST_F (PageFixture, OpensBesideBadFaceplateFiles)
         }
         ~PatchesIn() { patchesDir.restore(); }
     };
+    struct BudgetReset
+    {
+        juce::int64 before = FaceplateStore::instance().decodedBudgetBytes;
+        ~BudgetReset() { FaceplateStore::instance().decodedBudgetBytes = before; }
+    };
     Folder f;
     StoreReset reset;
+    BudgetReset budget;
     PatchesIn patches (f.dir.getChildFile ("Patches"));
     const auto folder = faceplatesFolder();
     ASSERT_TRUE (folder.createDirectory());
     for (const auto& b : badFiles())
         ASSERT_TRUE (b.make (folder.getChildFile (b.name))) << b.name;
-    juce::Image image (juce::Image::ARGB, 20, 8, true);
-    image.clear (image.getBounds(), juce::Colours::orange);
+    const auto picture = [&] (const char* name, juce::Colour c)
     {
-        juce::FileOutputStream out (folder.getChildFile ("DELAY.png"));
+        juce::Image image (juce::Image::ARGB, 40, 16, true);
+        image.clear (image.getBounds(), c);
+        juce::FileOutputStream out (folder.getChildFile (name));
         juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    };
+    picture ("DELAY.png", juce::Colours::orange);
+    picture ("STUTTER.png", juce::Colours::teal);
+    picture ("PHASER.png", juce::Colours::purple);
 
-    setType (*proc, 0, fxt::delay);
+    // Room for two of the three pictures. In name order DELAY and PHASER would take it; the page
+    // shows STUTTER first, then the reverb with the broken picture, then PHASER (whose own JSON
+    // is the one nested too deeply) and DELAY.
+    FaceplateStore::instance().decodedBudgetBytes = 2 * 40 * 16 * 4;
+    setType (*proc, 0, fxt::stutter);
     setType (*proc, 1, fxt::reverb);
+    setType (*proc, 2, fxt::phaser);
+    setType (*proc, 3, fxt::delay);
     setRaw (*proc, "fx.stackBound0", 2.0f);
-    setRaw (*proc, "fx.stackBound1", 2.0f);
-    refresh();
+    setRaw (*proc, "fx.stackBound1", 3.0f);
+    // The page was hidden while the rack changed: it lays the units out as it opens.
     page->setVisible (false);
     EXPECT_LT (secondsOf ([&] { page->setVisible (true); }), 1.0);
 
-    EXPECT_EQ (page->strip (0).plateLook.imageFile, "DELAY.png");
+    EXPECT_EQ (page->strip (0).plateLook.imageFile, "STUTTER.png");
     EXPECT_EQ (page->strip (1).plateLook.imageFile, "");
-    EXPECT_EQ (FaceplateStore::instance().entries().at ("REVERB.PNG").skipped,
-               "damaged PNG data: [2F][08][00][00]: invalid chunk type");
-    test::writeGallery ("fx-strip", "delay-faceplate-beside-bad-files", page->strip (0), 1.0f);
+    EXPECT_EQ (page->strip (2).plateLook.imageFile, "PHASER.png");
+    EXPECT_EQ (page->strip (3).plateLook.imageFile, "");
+    const auto& entries = FaceplateStore::instance().entries();
+    EXPECT_EQ (entries.at ("DELAY.PNG").skipped, "over the budget for decoded pictures");
+    EXPECT_EQ (entries.at ("REVERB.PNG").skipped, "damaged PNG data: [2F][08][00][00]: invalid chunk type");
+    EXPECT_EQ (entries.at ("PHASER.JSON").skipped, "JSON nests too deeply");
+    test::writeGallery ("fx-page", "faceplates-beside-bad-files", *page, 1.0f);
 }
