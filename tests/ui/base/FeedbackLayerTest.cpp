@@ -55,6 +55,19 @@ struct Editor
     int undone = 0;
 };
 
+// The same in the editor's look, at the size of the gallery pictures.
+struct StyledEditor : Editor
+{
+    StyledEditor()
+    {
+        content.setLookAndFeel (&lnf);
+        content.setSize (520, 240);
+    }
+    ~StyledEditor() { content.setLookAndFeel (nullptr); }
+
+    varn::VarnLookAndFeel lnf;
+};
+
 int toastWidthFor (const juce::String& text)
 {
     return static_cast<int> (varn::cachedTextWidth (varn::cachedFont (varn::fontKind::barlow, 8.0f, true, 0.06f), text));
@@ -351,11 +364,8 @@ TEST (FeedbackLayer, ArrowsInABannerTakeTheTwinAloneAndTheLineKeepsItsFont)
 {
     // The filter response's hint: only the two arrows are Space Mono, the rest stays Barlow,
     // so the line is as wide as its Barlow pieces and the two arrows.
-    varn::VarnLookAndFeel lnf;
-    Editor editor;
+    StyledEditor editor;
     auto& layer = editor.layer;
-    editor.content.setLookAndFeel (&lnf);
-    editor.content.setSize (520, 240);
     const auto hint = juce::String::fromUTF8 ("DRAG \xe2\x86\x94 = CUTOFF  \xc2\xb7  \xe2\x86\x95 = RES  \xc2\xb7  SHIFT = FINE");
     editor.slider.getProperties().set (varn::props::dragHint, hint);
     Gesture gesture { layer, editor.slider };
@@ -392,16 +402,12 @@ TEST (FeedbackLayer, ArrowsInABannerTakeTheTwinAloneAndTheLineKeepsItsFont)
     EXPECT_GT (varn::cachedTextWidth (varn::monoFontLike (font), hint), perGlyph + 20.0f); // the whole line in the twin
     EXPECT_NEAR ((float) (left + right) / 2.0f / scale, layer.getBannerBounds().toFloat().getCentreX(), 1.5f);
     gesture.release();
-    editor.content.setLookAndFeel (nullptr);
 }
 
 TEST (FeedbackLayer, Gallery)
 {
-    varn::VarnLookAndFeel lnf;
-    Editor editor;
+    StyledEditor editor;
     auto& layer = editor.layer;
-    editor.content.setLookAndFeel (&lnf);
-    editor.content.setSize (520, 240);
     const auto background = varn::chassis;
     const auto layerImage = [&] { return varn::test::paintComponentToImage (layer, 1.0f, background); };
 
@@ -433,6 +439,5 @@ TEST (FeedbackLayer, Gallery)
     EXPECT_TRUE (covers (drawn, layer.getBannerBounds().getUnion (layer.getValueHintBounds())));
     gesture.release();
     EXPECT_EQ (varn::test::countChangedPixels (layerImage(), background, 2), 0);
-    editor.content.setLookAndFeel (nullptr);
 }
 } // namespace
