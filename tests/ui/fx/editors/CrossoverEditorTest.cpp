@@ -102,6 +102,7 @@ TEST_F (MultibandStrip, GoesWhenTheKnobBuildHidesTheVisual)
     strip().setSize (80, wide.getHeight());
     EXPECT_FALSE (strip().visual.isVisible());
     EXPECT_FALSE (overlay().isVisible());
+    writeGallery ("multiband-crossovers", "too-narrow-for-a-picture", strip(), 2.0f, juce::Colour (0xff111012));
 
     strip().setBounds (wide);
     EXPECT_TRUE (overlay().isVisible());
@@ -263,6 +264,7 @@ TEST_F (MultibandStrip, FrequencyBoxOverTheReadout)
     // The box opens with its text selected, so what the user types replaces it.
     EXPECT_TRUE (box.hasKeyboardFocus (false));
     EXPECT_EQ (box.getHighlightedRegion(), juce::Range<int> (0, initial.length()));
+    writeGallery ("multiband-crossovers", "frequency-box-selected", strip(), 2.0f, juce::Colour (0xff111012));
     for (const char c : { '5', '0', '0' })
         box.keyPressed (juce::KeyPress (c, juce::ModifierKeys(), (juce::juce_wchar) c));
     EXPECT_EQ (box.getText(), "500");
