@@ -370,4 +370,71 @@ juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int w
     EditorLoad load;
     return runEditor (session, request, waitMs, load, settled, picture);
 }
+
+juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
+                          std::vector<juce::Image>& pictures)
+{
+    auto* plugin = session.instance();
+    if (plugin == nullptr || ! plugin->hasEditor())
+        return "no plug-in with an editor loaded";
+    const auto window = editorWindowForPercent (percent);
+    if (auto err = restoreEditorSize (session, window.getWidth(), window.getHeight()); err.isNotEmpty())
+        return err;
+    installQuietWindowSystemErrors();
+
+    constexpr int openMs = 600, restMs = 1200;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::String error;
+    pictures.clear();
+
+    juce::Timer::callAfterDelay (openMs, [&]
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = "the plug-in made no editor";
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        editor->setOpaque (true);
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (0, 0);
+        editor->setVisible (true);
+        editor->toFront (false);
+    });
+    juce::Timer::callAfterDelay (openMs + restMs, [&]
+    {
+        if (editor == nullptr)
+            return;
+        const float s = (float) editor->getWidth() / 1129.0f;
+        const auto at = editor->getScreenPosition() + (designPoint * s).roundToInt();
+        const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (at);
+        if (! clickScreenAt (physical, error))
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        for (size_t i = 0; i < afterMs.size(); ++i)
+            juce::Timer::callAfterDelay (afterMs[i], [&, i]
+            {
+                if (editor != nullptr && error.isEmpty())
+                {
+                    const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+                    pictures.push_back (grabScreenArea (area, error));
+                }
+                if (i + 1 == afterMs.size() || error.isNotEmpty())
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+            });
+        if (afterMs.empty())
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    juce::PopupMenu::dismissAllActiveMenus();
+    if (editor == nullptr)
+        return error.isNotEmpty() ? error : juce::String ("the editor did not open");
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    editor.reset();
+    return error;
+}
 } // namespace varnhost

@@ -102,4 +102,10 @@ juce::String snapshotEditor (Session& session, int percent, int waitMs, EditorLo
 juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int waitMs, juce::Rectangle<int>& settled,
                            juce::Image& picture);
 
+// Opens the editor at the UI size in percent, clicks the left button at a point of the design
+// (1129 x 728 pixels, scaled to the window) once it has shown, and reads the window's area
+// back from the screen at each of the times after the click (ms, ascending), one picture
+// each; what a click opens (a menu) is on them. An error text, empty on success.
+juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
+                          std::vector<juce::Image>& pictures);
 } // namespace varnhost

@@ -7,6 +7,10 @@
 //                                       default) as a session saved at that size opens it, waits
 //                                       (1500 ms) and writes a picture of the window as the
 //                                       screen shows it (needs an X server)
+//   varn_host click BUNDLE OUT X Y [PERCENT]
+//                                       opens the editor at the UI size, clicks at the design
+//                                       point X, Y and writes the window as the screen shows it
+//                                       150, 700, 1300 and 1900 ms later to OUT-<ms>.png
 //   varn_host resize BUNDLE OUT.png W H [WAIT_MS]
 //                                       opens the editor, resizes the open window to W x H as a
 //                                       host does, waits and prints the size the window keeps
@@ -20,7 +24,8 @@ int usage()
 {
     std::fprintf (stderr, "usage: varn_host info|params|render BUNDLE [OUT.wav]\n"
                           "       varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]\n"
-                          "       varn_host resize BUNDLE OUT.png W H [WAIT_MS]\n");
+                          "       varn_host resize BUNDLE OUT.png W H [WAIT_MS]\n"
+                          "       varn_host click BUNDLE OUT X Y [PERCENT]\n");
     return 2;
 }
 
@@ -122,6 +127,28 @@ int main (int argc, char** argv)
                      argv[3]);
         std::printf ("host process, share of one core: %.2f %% editor closed, %.2f %% editor open at rest\n",
                      100.0 * load.withoutEditor, 100.0 * load.editorAtRest);
+        return 0;
+    }
+    if (cmd == "click" && argc >= 6)
+    {
+        const juce::Point<float> at { juce::String (argv[4]).getFloatValue(), juce::String (argv[5]).getFloatValue() };
+        const int percent = argc >= 7 ? juce::String (argv[6]).getIntValue() : 100;
+        if (percent < 50 || percent > 200 || at.x < 0 || at.y < 0 || at.x > 1129 || at.y > 728)
+            return usage();
+        const std::vector<int> times { 150, 700, 1300, 1900 };
+        std::vector<juce::Image> pictures;
+        if (auto err = varnhost::clickEditor (session, percent, at, times, pictures); err.isNotEmpty())
+        {
+            std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
+            return 1;
+        }
+        for (size_t i = 0; i < pictures.size(); ++i)
+        {
+            const auto name = juce::String (argv[3]) + "-" + juce::String (times[i]) + ".png";
+            if (! writePicture (pictures[i], name.toRawUTF8()))
+                return 1;
+            std::printf ("%s\n", name.toRawUTF8());
+        }
         return 0;
     }
     if (cmd == "resize" && argc >= 6)
