@@ -198,3 +198,31 @@ TEST (EditorWindowHost, TheRealWindowKeepsTheSizeOfEveryScaleAndBothLimits)
         EXPECT_EQ (sizeOfRun (run.output), juce::String (resize.size)) << resize.w << " x " << resize.h << ": " << run.output;
     }
 }
+
+// A click on the patch box in the real window opens its menu, whose search field types its
+// placeholder: the field reads differently 150 ms and 700 ms after the click.
+TEST (EditorWindowHost, ThePatchMenuTypesItsPlaceholderInTheRealWindow)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (2560, 1600)) << "Xvfb did not start";
+    const auto prefix = galleryFile ("editor-window-patch-menu").getFullPathName();
+    // The patch box's middle, in design pixels (the header at 10, 10; the box at 370, 4, 180 x 26 in it).
+    const auto run = runTool ({ "/usr/bin/env", "DISPLAY=" + juce::String (x.server.display()), VARN_HOST_BINARY, "click",
+                                x.bundle.getFullPathName(), prefix, "470", "27", "100" },
+                              120000);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    if (run.output.contains ("libXtst"))
+        GTEST_SKIP() << run.output;
+
+    const auto early = juce::ImageFileFormat::loadFrom (juce::File (prefix + "-150.png"));
+    const auto typed = juce::ImageFileFormat::loadFrom (juce::File (prefix + "-700.png"));
+    ASSERT_TRUE (early.isValid() && typed.isValid());
+    ASSERT_EQ (early.getBounds(), typed.getBounds());
+    // The field: the top of the menu under the box (window pixels at 1.1 x the design).
+    const juce::Rectangle<int> field (425, 48, 195, 28);
+    auto marks = typed.createCopy();
+    const auto result = compareRegion (early, typed, field, 24, marks);
+    EXPECT_GT (result.differing, 20) << "the field looks the same at 150 and 700 ms";
+}
