@@ -266,6 +266,25 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 
 namespace
 {
+// The plug-in's editor in a window of its own at the screen's top-left corner; without one,
+// the reason, and the message loop is told to end.
+void openEditorWindow (juce::AudioPluginInstance& plugin, std::unique_ptr<juce::AudioProcessorEditor>& editor,
+                       juce::String& error)
+{
+    editor.reset (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        error = "the plug-in made no editor";
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        return;
+    }
+    editor->setOpaque (true);
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->toFront (false);
+}
+
 // One run of the message loop, in phases: the plug-in without its editor (the baseline); the
 // editor opened at its own size; resized once it has shown when a size is asked for, as a user
 // or a host resizes an open window; then at rest; then the picture is taken.
@@ -289,18 +308,7 @@ juce::String runEditor (Session& session, std::optional<juce::Rectangle<int>> re
     juce::Timer::callAfterDelay (phaseMs, [&]
     {
         load.withoutEditor = span.shareOfOneCore();
-        editor.reset (plugin->createEditorIfNeeded());
-        if (editor == nullptr)
-        {
-            error = "the plug-in made no editor";
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-            return;
-        }
-        editor->setOpaque (true);
-        editor->addToDesktop (0);
-        editor->setTopLeftPosition (0, 0);
-        editor->setVisible (true);
-        editor->toFront (false);
+        openEditorWindow (*plugin, editor, error);
     });
     juce::Timer::callAfterDelay (2 * phaseMs, [&]
     {
@@ -389,18 +397,7 @@ juce::String clickEditor (Session& session, int percent, juce::Point<float> desi
 
     juce::Timer::callAfterDelay (openMs, [&]
     {
-        editor.reset (plugin->createEditorIfNeeded());
-        if (editor == nullptr)
-        {
-            error = "the plug-in made no editor";
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-            return;
-        }
-        editor->setOpaque (true);
-        editor->addToDesktop (0);
-        editor->setTopLeftPosition (0, 0);
-        editor->setVisible (true);
-        editor->toFront (false);
+        openEditorWindow (*plugin, editor, error);
     });
     juce::Timer::callAfterDelay (openMs + restMs, [&]
     {
