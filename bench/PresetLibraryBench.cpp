@@ -2,6 +2,7 @@
 //
 //   BM_PresetList20000Patches  20,000 small patch files in 20 folders
 //   BM_PresetListHugePatch     one patch file of 200 MB (a state with embedded samples), among a few
+//   BM_PatchLibraryListing20000Patches   the processor's listing of the 20,000 alone (no box)
 //
 // Each case times rebuildPresetList on the message thread once the first scan has filled the
 // patch-info cache (the library as it is after the editor opened). The counter first_scan_ms is
@@ -97,6 +98,15 @@ void rebuildAgain (benchmark::State& state, const juce::File& library)
 
 void BM_PresetList20000Patches (benchmark::State& state) { rebuildAgain (state, manySmallPatches()); }
 BENCHMARK (BM_PresetList20000Patches)->Unit (benchmark::kMillisecond);
+
+// The processor's listing alone (the folder walk and the cache), without the box.
+void BM_PatchLibraryListing20000Patches (benchmark::State& state)
+{
+    Rig rig (manySmallPatches());
+    for (auto _ : state)
+        benchmark::DoNotOptimize (rig.processor->listPatchLibrary());
+}
+BENCHMARK (BM_PatchLibraryListing20000Patches)->Unit (benchmark::kMillisecond);
 
 void BM_PresetListHugePatch (benchmark::State& state) { rebuildAgain (state, oneHugePatch()); }
 BENCHMARK (BM_PresetListHugePatch)->Unit (benchmark::kMillisecond);

@@ -1,9 +1,11 @@
 #include "HostKit.h"
 #include "ScreenGrab.h"
 
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace varnhost
 {
@@ -170,14 +172,63 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+juce::MemoryBlock pluginChunkOf (const juce::MemoryBlock& hostState)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()) || component.getSize() < 9)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (component.getData()) == 0x21324356u
+                            ? (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4)
+                            : 0;
+    if (length == 0 || length + 9 > component.getSize())
+        return {};
+
+    return juce::MemoryBlock (component.getData(), length + 9);
+}
+
+juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginChunk)
+{
+    juce::XmlElement head ("VST3PluginState");
+    head.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (head, out);
+    return out;
+}
+
+juce::String restoreEditorSize (Session& session, int width, int height)
+{
+    const auto chunk = pluginChunkOf (session.saveState());
+    auto doc = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    if (doc == nullptr)
+        return "the plug-in's state has no document";
+    doc->setAttribute ("editorW", width);
+    doc->setAttribute ("editorH", height);
+    juce::MemoryBlock sized;
+    juce::AudioProcessor::copyXmlToBinary (*doc, sized);
+    session.restoreState (hostStateFor (sized));
+    return {};
+}
+
 } // namespace varnhost
 
 namespace varnhost
 {
-juce::Rectangle<int> editorWindowForScale (float uiScale)
+juce::Rectangle<int> editorWindowForPercent (int percent)
 {
-    const int w = juce::jlimit (564, 2258, juce::roundToInt (1129.0 * 1.1 * (double) uiScale));
-    return { 0, 0, w, juce::roundToInt ((double) w * 728.0 / 1129.0) };
+    // The plug-in's own table and arithmetic (single precision, ties to even).
+    static constexpr std::pair<int, float> sizes[] = { { 75, 0.825f }, { 90, 1.0f },    { 100, 1.1f },  { 110, 1.21f },
+                                                       { 125, 1.375f }, { 150, 1.65f }, { 175, 1.925f } };
+    float factor = (float) percent * 1.1f / 100.0f;
+    for (const auto& [p, f] : sizes)
+        if (p == percent)
+            factor = f;
+    const int w = (int) std::nearbyint (juce::jlimit (564.0f, 2258.0f, factor * 1129.0f));
+    return { 0, 0, w, (int) std::nearbyint ((float) w * 728.0f / 1129.0f) };
 }
 
 namespace
@@ -213,7 +264,32 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
 }
 } // namespace
 
-juce::String snapshotEditor (Session& session, float uiScale, int waitMs, EditorLoad& load, juce::Image& picture)
+namespace
+{
+// The plug-in's editor in a window of its own at the screen's top-left corner; without one,
+// the reason, and the message loop is told to end.
+void openEditorWindow (juce::AudioPluginInstance& plugin, std::unique_ptr<juce::AudioProcessorEditor>& editor,
+                       juce::String& error)
+{
+    editor.reset (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        error = "the plug-in made no editor";
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        return;
+    }
+    editor->setOpaque (true);
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (0, 0);
+    editor->setVisible (true);
+    editor->toFront (false);
+}
+
+// One run of the message loop, in phases: the plug-in without its editor (the baseline); the
+// editor opened at its own size; resized once it has shown when a size is asked for, as a user
+// or a host resizes an open window; then at rest; then the picture is taken.
+juce::String runEditor (Session& session, std::optional<juce::Rectangle<int>> resizeTo, int waitMs, EditorLoad& load,
+                        juce::Rectangle<int>& settled, juce::Image& picture)
 {
     auto* plugin = session.instance();
     if (plugin == nullptr)
@@ -222,12 +298,8 @@ juce::String snapshotEditor (Session& session, float uiScale, int waitMs, Editor
         return "the plug-in has no editor";
     installQuietWindowSystemErrors();
 
-    // One run of the message loop, in phases: the plug-in without its editor (the baseline);
-    // the editor opened at its own size; resized once it has shown, as a user or a host
-    // resizes an open window; then at rest; then the picture is taken.
     constexpr int phaseMs = 600;
     const int restMs = std::max (2, waitMs);
-    const auto window = editorWindowForScale (uiScale);
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     CpuSpan span;
     span.begin();
@@ -236,41 +308,30 @@ juce::String snapshotEditor (Session& session, float uiScale, int waitMs, Editor
     juce::Timer::callAfterDelay (phaseMs, [&]
     {
         load.withoutEditor = span.shareOfOneCore();
-        editor.reset (plugin->createEditorIfNeeded());
-        if (editor == nullptr)
-        {
-            error = "the plug-in made no editor";
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-            return;
-        }
-        editor->setOpaque (true);
-        editor->addToDesktop (0);
-        editor->setTopLeftPosition (0, 0);
-        editor->setVisible (true);
-        editor->toFront (false);
+        openEditorWindow (*plugin, editor, error);
     });
     juce::Timer::callAfterDelay (2 * phaseMs, [&]
     {
-        if (editor != nullptr)
-            editor->setBounds (window);
+        if (editor != nullptr && resizeTo.has_value())
+            editor->setBounds (*resizeTo);
     });
     juce::Timer::callAfterDelay (2 * phaseMs + restMs / 2, [&] { span.begin(); });
     // A loaded machine (or a slow X server) may still be drawing when the rest ends: pictures
     // are taken a little apart until two in a row agree, so the one kept is what the window
-    // settled on rather than a frame half way through its first paint.
+    // settled on rather than a frame half way through its first paint or a resize.
     int attempts = 0;
     std::function<void()> settle = [&]
     {
-        if (editor == nullptr || editor->getWidth() != window.getWidth() || editor->getHeight() != window.getHeight())
+        if (editor == nullptr)
         {
             juce::MessageManager::getInstance()->stopDispatchLoop();
             return;
         }
         const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
         auto next = grabScreenArea (area, error);
-        const bool settled = error.isNotEmpty() || samePixels (picture, next) || ++attempts >= 20;
+        const bool settledHere = error.isNotEmpty() || samePixels (picture, next) || ++attempts >= 20;
         picture = next;
-        if (settled)
+        if (settledHere)
             juce::MessageManager::getInstance()->stopDispatchLoop();
         else
             juce::Timer::callAfterDelay (250, [&] { settle(); });
@@ -284,12 +345,90 @@ juce::String snapshotEditor (Session& session, float uiScale, int waitMs, Editor
     if (editor == nullptr)
         return error.isNotEmpty() ? error : juce::String ("the editor did not open");
 
-    if (editor->getBounds().getWidth() != window.getWidth() || editor->getBounds().getHeight() != window.getHeight())
-    {
-        error = "the editor window is " + editor->getBounds().toString() + ", not " + window.toString();
-        picture = {};
-    }
+    settled = editor->getBounds();
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    editor.reset();
+    return error;
+}
+} // namespace
 
+juce::String snapshotEditor (Session& session, int percent, int waitMs, EditorLoad& load, juce::Image& picture)
+{
+    // A UI SCALE choice is the plug-in's own resize; the size it leaves is kept with the
+    // session, and the editor opens at it. (A host resize is another thing: the plug-in's size
+    // check decides what the window takes, see resizeEditor.)
+    const auto window = editorWindowForPercent (percent);
+    if (auto err = restoreEditorSize (session, window.getWidth(), window.getHeight()); err.isNotEmpty())
+        return err;
+    juce::Rectangle<int> settled;
+    if (auto err = runEditor (session, std::nullopt, waitMs, load, settled, picture); err.isNotEmpty())
+        return err;
+    if (settled.getWidth() != window.getWidth() || settled.getHeight() != window.getHeight())
+    {
+        picture = {};
+        return "the editor window is " + settled.toString() + ", not " + window.toString();
+    }
+    return {};
+}
+
+juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int waitMs, juce::Rectangle<int>& settled,
+                           juce::Image& picture)
+{
+    EditorLoad load;
+    return runEditor (session, request, waitMs, load, settled, picture);
+}
+
+juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
+                          std::vector<juce::Image>& pictures)
+{
+    auto* plugin = session.instance();
+    if (plugin == nullptr || ! plugin->hasEditor())
+        return "no plug-in with an editor loaded";
+    const auto window = editorWindowForPercent (percent);
+    if (auto err = restoreEditorSize (session, window.getWidth(), window.getHeight()); err.isNotEmpty())
+        return err;
+    installQuietWindowSystemErrors();
+
+    constexpr int openMs = 600, restMs = 1200;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::String error;
+    pictures.clear();
+
+    juce::Timer::callAfterDelay (openMs, [&]
+    {
+        openEditorWindow (*plugin, editor, error);
+    });
+    juce::Timer::callAfterDelay (openMs + restMs, [&]
+    {
+        if (editor == nullptr)
+            return;
+        const float s = (float) editor->getWidth() / 1129.0f;
+        const auto at = editor->getScreenPosition() + (designPoint * s).roundToInt();
+        const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (at);
+        if (! clickScreenAt (physical, error))
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        for (size_t i = 0; i < afterMs.size(); ++i)
+            juce::Timer::callAfterDelay (afterMs[i], [&, i]
+            {
+                if (editor != nullptr && error.isEmpty())
+                {
+                    const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+                    pictures.push_back (grabScreenArea (area, error));
+                }
+                if (i + 1 == afterMs.size() || error.isNotEmpty())
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+            });
+        if (afterMs.empty())
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    juce::PopupMenu::dismissAllActiveMenus();
+    if (editor == nullptr)
+        return error.isNotEmpty() ? error : juce::String ("the editor did not open");
     editor->setVisible (false);
     editor->removeFromDesktop();
     editor.reset();

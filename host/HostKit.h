@@ -65,9 +65,21 @@ private:
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
-// The window of the editor at a UI scale, as the plug-in sizes it: 1 is its 100 % (1.1 x the
-// 1129 x 728 design), the width rounded and the height following the design's aspect.
-juce::Rectangle<int> editorWindowForScale (float uiScale);
+// The state as a host keeps it: the VST3 component state carries the plug-in's chunk ("VC2!",
+// length, XML text, 0) followed by the framework's own trailer. The chunk out of a host state
+// (empty when there is none), and a host state that carries a chunk.
+juce::MemoryBlock pluginChunkOf (const juce::MemoryBlock& hostState);
+juce::MemoryBlock hostStateFor (const juce::MemoryBlock& pluginChunk);
+
+// Gives the plug-in the editor size a session saved at that size restores ("editorW",
+// "editorH" of its state document); the next editor opens at it. An error text, empty on success.
+juce::String restoreEditorSize (Session& session, int width, int height);
+
+// The window of the editor at a UI size in percent, as the plug-in sizes it: the sizes of the
+// settings sheet's UI SCALE (75 % = 0.825, 90 % = 1 x the 1129 x 728 design, 100 % = 1.1, 110 %
+// = 1.21, 125 % = 1.375, 150 % = 1.65, 175 % = 1.925), any other percent that share of 1.1; the
+// width rounded within 564 ... 2258 and the height following the design's aspect.
+juce::Rectangle<int> editorWindowForPercent (int percent);
 
 // What the host process (every thread, the editor's rendering included) spends, as a share
 // of one core: with the plug-in loaded and its editor closed, and with the editor open at rest.
@@ -77,10 +89,23 @@ struct EditorLoad
     double editorAtRest = 0.0;
 };
 
-// Opens the plug-in's editor in a window of its own at the screen's top-left corner, resizes
-// it for the UI scale, runs the message loop for waitMs and reads the window back from the
-// screen. Needs a window system (an X server on Linux); runs the message loop, so once per
+// Opens the plug-in's editor in a window of its own at the screen's top-left corner, at the
+// size of the UI scale (the size a session saved at that UI SCALE choice opens at), runs the
+// message loop for waitMs and reads the window back from the screen; the window must keep
+// that size. Needs a window system (an X server on Linux); runs the message loop, so once per
 // process. An error text, empty on success.
-juce::String snapshotEditor (Session& session, float uiScale, int waitMs, EditorLoad& load, juce::Image& picture);
+juce::String snapshotEditor (Session& session, int percent, int waitMs, EditorLoad& load, juce::Image& picture);
 
+// Opens the editor at its own size, then resizes the open window to `request` as a host does
+// (the plug-in's size check decides what the window takes) and runs the message loop for
+// waitMs; `settled` is the size the window keeps. An error text, empty on success.
+juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int waitMs, juce::Rectangle<int>& settled,
+                           juce::Image& picture);
+
+// Opens the editor at the UI size in percent, clicks the left button at a point of the design
+// (1129 x 728 pixels, scaled to the window) once it has shown, and reads the window's area
+// back from the screen at each of the times after the click (ms, ascending), one picture
+// each; what a click opens (a menu) is on them. An error text, empty on success.
+juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
+                          std::vector<juce::Image>& pictures);
 } // namespace varnhost

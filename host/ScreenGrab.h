@@ -14,4 +14,8 @@ void installQuietWindowSystemErrors();
 // The screen's pixels in the rectangle (screen pixels), as an opaque ARGB image; an
 // invalid image, and the reason in `error`, when the screen cannot be read.
 juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error);
+
+// A click of the left mouse button at a screen point, as the user makes it (the pointer moves
+// there first); false, and the reason in `error`, when the window system cannot do it.
+bool clickScreenAt (juce::Point<int> point, juce::String& error);
 } // namespace varnhost

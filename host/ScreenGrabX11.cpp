@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
 namespace varnhost
 {
 namespace
@@ -67,5 +69,36 @@ juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error)
     XDestroyImage (shot);
     XCloseDisplay (display);
     return image;
+}
+
+bool clickScreenAt (juce::Point<int> point, juce::String& error)
+{
+    // The X server's test extension moves the real pointer and presses the real button; its
+    // client library is loaded when needed (only its run-time part need be installed).
+    using Motion = int (*) (Display*, int, int, int, unsigned long);
+    using Button = int (*) (Display*, unsigned int, int, unsigned long);
+    static void* const library = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        error = "the X test extension's library (libXtst.so.6) is not installed";
+        return false;
+    }
+    const auto motion = reinterpret_cast<Motion> (dlsym (library, "XTestFakeMotionEvent"));
+    const auto button = reinterpret_cast<Button> (dlsym (library, "XTestFakeButtonEvent"));
+    Display* display = XOpenDisplay (nullptr);
+    if (motion == nullptr || button == nullptr || display == nullptr)
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+        error = display == nullptr ? "no X display (DISPLAY is not set or the server is gone)"
+                                   : "the X test extension's library lacks its calls";
+        return false;
+    }
+    motion (display, -1, point.x, point.y, 0);
+    button (display, 1, True, 30);
+    button (display, 1, False, 60);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
 }
 } // namespace varnhost

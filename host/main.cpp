@@ -4,8 +4,16 @@
 //   varn_host render BUNDLE OUT.wav     plays a short phrase and writes it to a WAV file
 //   varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]
 //                                       opens the editor in a window at the UI size (100 by
-//                                       default), waits (1500 ms) and writes a picture of the
-//                                       window as the screen shows it (needs an X server)
+//                                       default) as a session saved at that size opens it, waits
+//                                       (1500 ms) and writes a picture of the window as the
+//                                       screen shows it (needs an X server)
+//   varn_host click BUNDLE OUT X Y [PERCENT]
+//                                       opens the editor at the UI size, clicks at the design
+//                                       point X, Y and writes the window as the screen shows it
+//                                       150, 700, 1300 and 1900 ms later to OUT-<ms>.png
+//   varn_host resize BUNDLE OUT.png W H [WAIT_MS]
+//                                       opens the editor, resizes the open window to W x H as a
+//                                       host does, waits and prints the size the window keeps
 #include "HostKit.h"
 
 #include <cstdio>
@@ -15,8 +23,21 @@ namespace
 int usage()
 {
     std::fprintf (stderr, "usage: varn_host info|params|render BUNDLE [OUT.wav]\n"
-                          "       varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]\n");
+                          "       varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]\n"
+                          "       varn_host resize BUNDLE OUT.png W H [WAIT_MS]\n"
+                          "       varn_host click BUNDLE OUT X Y [PERCENT]\n");
     return 2;
+}
+
+bool writePicture (const juce::Image& picture, const char* path)
+{
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    out.deleteFile();
+    juce::FileOutputStream stream (out);
+    if (stream.openedOk() && picture.isValid() && juce::PNGImageFormat().writeImageToStream (picture, stream))
+        return true;
+    std::fprintf (stderr, "varn_host: could not write %s\n", out.getFullPathName().toRawUTF8());
+    return false;
 }
 
 std::vector<varnhost::TimedMidi> phrase (double rate)
@@ -94,24 +115,58 @@ int main (int argc, char** argv)
             return usage();
         juce::Image picture;
         varnhost::EditorLoad load;
-        if (auto err = varnhost::snapshotEditor (session, (float) percent / 100.0f, waitMs, load, picture);
+        if (auto err = varnhost::snapshotEditor (session, percent, waitMs, load, picture);
             err.isNotEmpty())
         {
             std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
             return 1;
         }
-        const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
-        out.deleteFile();
-        juce::FileOutputStream stream (out);
-        if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (picture, stream))
-        {
-            std::fprintf (stderr, "varn_host: could not write %s\n", out.getFullPathName().toRawUTF8());
+        if (! writePicture (picture, argv[3]))
             return 1;
-        }
         std::printf ("editor window %d x %d at %d %%, to %s\n", picture.getWidth(), picture.getHeight(), percent,
-                     out.getFullPathName().toRawUTF8());
+                     argv[3]);
         std::printf ("host process, share of one core: %.2f %% editor closed, %.2f %% editor open at rest\n",
                      100.0 * load.withoutEditor, 100.0 * load.editorAtRest);
+        return 0;
+    }
+    if (cmd == "click" && argc >= 6)
+    {
+        const juce::Point<float> at { juce::String (argv[4]).getFloatValue(), juce::String (argv[5]).getFloatValue() };
+        const int percent = argc >= 7 ? juce::String (argv[6]).getIntValue() : 100;
+        if (percent < 50 || percent > 200 || at.x < 0 || at.y < 0 || at.x > 1129 || at.y > 728)
+            return usage();
+        const std::vector<int> times { 150, 700, 1300, 1900 };
+        std::vector<juce::Image> pictures;
+        if (auto err = varnhost::clickEditor (session, percent, at, times, pictures); err.isNotEmpty())
+        {
+            std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
+            return 1;
+        }
+        for (size_t i = 0; i < pictures.size(); ++i)
+        {
+            const auto name = juce::String (argv[3]) + "-" + juce::String (times[i]) + ".png";
+            if (! writePicture (pictures[i], name.toRawUTF8()))
+                return 1;
+            std::printf ("%s\n", name.toRawUTF8());
+        }
+        return 0;
+    }
+    if (cmd == "resize" && argc >= 6)
+    {
+        const int w = juce::String (argv[4]).getIntValue(), h = juce::String (argv[5]).getIntValue();
+        const int waitMs = argc >= 7 ? juce::String (argv[6]).getIntValue() : 1500;
+        if (w < 10 || h < 10 || w > 8192 || h > 8192 || waitMs < 0)
+            return usage();
+        juce::Image picture;
+        juce::Rectangle<int> settled;
+        if (auto err = varnhost::resizeEditor (session, { 0, 0, w, h }, waitMs, settled, picture); err.isNotEmpty())
+        {
+            std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
+            return 1;
+        }
+        if (! writePicture (picture, argv[3]))
+            return 1;
+        std::printf ("editor window %d x %d after a resize to %d x %d\n", settled.getWidth(), settled.getHeight(), w, h);
         return 0;
     }
     return usage();

@@ -56,8 +56,12 @@ juce::int64 patchFileTime (const juce::File& file)
 //==============================================================================
 PatchInfoEntry& PatchInfoCache::entryIn (Entries& map, const juce::File& file, juce::int64 modificationTime, juce::int64 size)
 {
-    auto& entry = map[file.getFullPathName()];
+    return entryFor (map[file.getFullPathName()], file, modificationTime, size);
+}
 
+PatchInfoEntry& PatchInfoCache::entryFor (PatchInfoEntry& entry, const juce::File& file, juce::int64 modificationTime,
+                                          juce::int64 size)
+{
     if (entry.modificationTime == modificationTime && entry.size == size)
         return entry;
 
@@ -96,18 +100,25 @@ juce::var PatchInfoCache::listPatchLibrary()
 
     Entries fresh;
     juce::Array<juce::var> records;
-    juce::Array<juce::File> files;
+    std::vector<PatchScanFile> files;
     PatchScanCut cut;
 
     if (auto folder = patchFolder(); folder.isDirectory())
         collectPatchFiles (folder, 0, files, &cut);
 
     listingCut = cut;
+    fresh.reserve (files.size());
+    records.ensureStorageAllocated (static_cast<int> (files.size()));
 
-    for (auto& file : files)
+    // Size and date come from the scan's own listing; an entry moves over from the old cache.
+    for (const auto& scanned : files)
     {
-        auto& entry = cachedPatchInfo (file, patchFileTime (file), file.getSize());
-        fresh[file.getFullPathName()] = entry;
+        auto path = scanned.file.getFullPathName();
+        auto old = entries.extract (path);
+        auto& entry = fresh[std::move (path)];
+        if (! old.empty())
+            entry = std::move (old.mapped());
+        entryFor (entry, scanned.file, scanned.modifiedMs, scanned.size);
 
         if (entry.valid)
             records.add (entry.info);

@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <map>
+#include <unordered_map>
 
 // The patch information records that the patch browser shows, the cache of those records keyed by
 // file, and the listing of the whole library. A record is a juce::var holding a dynamic object with
@@ -70,9 +70,12 @@ public:
     bool hasEntry (const juce::File& file) const;
 
 private:
-    using Entries = std::map<juce::String, PatchInfoEntry>;   // full path, plain comparison
+    using Entries = std::unordered_map<juce::String, PatchInfoEntry>;   // full path, plain comparison
 
     static PatchInfoEntry& entryIn (Entries& entries, const juce::File& file, juce::int64 modificationTime, juce::int64 size);
+    // The entry, read again from the file when the time or size differ from its own.
+    static PatchInfoEntry& entryFor (PatchInfoEntry& entry, const juce::File& file, juce::int64 modificationTime,
+                                     juce::int64 size);
 
     mutable juce::CriticalSection lock;
     Entries entries;

@@ -1,5 +1,8 @@
 #include "state/PatchPaths.h"
 #include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
+
+#include <algorithm>
 
 namespace palix
 {
@@ -243,44 +246,86 @@ juce::String folderOfRelativePath (const juce::String& relativePath)
     return slash < 0 ? juce::String() : relativePath.substring (0, slash);
 }
 
+namespace
+{
+bool byPatchName (const juce::String& na, const juce::String& nb)
+{
+    auto c = na.compareNatural (nb, false);
+    return c != 0 ? c < 0 : na.compare (nb) < 0;
+}
+
+// One read of the folder: its sub-folders and its patch files (with their size and date), each
+// sorted by name; hidden entries, names beginning with a dot and links (and junctions, whatever
+// they point at) are never listed.
+void listPatchFolder (const juce::File& folder, juce::Array<juce::File>* folders, std::vector<PatchScanFile>* files)
+{
+    using Kind = platform::FolderEntry::Kind;
+    std::vector<std::pair<juce::String, PatchScanFile>> found;
+    juce::StringArray folderNames;
+
+    for (auto& e : platform::listFolder (folder))
+    {
+        if (e.hidden || e.name.startsWithChar ('.'))
+            continue;
+
+        if (e.kind == Kind::folder && folders != nullptr)
+            folderNames.add (e.name);
+        else if (e.kind == Kind::file && files != nullptr && e.name.endsWithIgnoreCase (".varn"))
+            found.push_back ({ e.name, PatchScanFile { {}, e.size, e.modifiedMs } });
+    }
+
+    // A listed name is one plain path element, so the child's path needs no parsing.
+    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
+    const auto childOf = [&prefix] (const juce::String& name) { return juce::File::createFileWithoutCheckingPath (prefix + name); };
+
+    if (folders != nullptr)
+    {
+        folders->clearQuick();
+        std::sort (folderNames.begin(), folderNames.end(), byPatchName);
+        for (const auto& name : folderNames)
+            folders->add (childOf (name));
+    }
+
+    if (files != nullptr)
+    {
+        files->clear();
+        std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return byPatchName (a.first, b.first); });
+        files->reserve (found.size());
+        for (auto& [name, file] : found)
+        {
+            file.file = childOf (name);
+            files->push_back (std::move (file));
+        }
+    }
+}
+} // namespace
+
 void listPatchDirEntries (const juce::File& folder, bool wantFolders, juce::Array<juce::File>& out)
 {
     out.clearQuick();
 
-    if (! folder.isDirectory())
-        return;
-
-    // Symbolic links (and junctions) are never entered nor listed, whatever they point at.
-    auto what = wantFolders ? juce::File::findDirectories : juce::File::findFiles;
-
-    for (const auto& f : folder.findChildFiles (what, false, "*", juce::File::FollowSymlinks::no))
+    if (wantFolders)
     {
-        if (isHiddenEntry (f))
-            continue;
-
-        if (! wantFolders && ! f.getFileExtension().equalsIgnoreCase (".varn"))
-            continue;
-
-        out.add (f);
+        listPatchFolder (folder, &out, nullptr);
+        return;
     }
 
-    std::sort (out.begin(), out.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        auto na = a.getFileName(), nb = b.getFileName();
-        auto c = na.compareNatural (nb, false);
-        return c != 0 ? c < 0 : na.compare (nb) < 0;
-    });
+    std::vector<PatchScanFile> files;
+    listPatchFolder (folder, nullptr, &files);
+    for (auto& f : files)
+        out.add (f.file);
 }
 
-void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out, PatchScanCut* cut)
+void collectPatchFiles (const juce::File& folder, int depth, std::vector<PatchScanFile>& out, PatchScanCut* cut)
 {
-    const bool full = out.size() >= maxPatchScanFiles;
+    const bool full = static_cast<int> (out.size()) >= maxPatchScanFiles;
 
     if (depth > maxPatchScanDepth || (full && (cut == nullptr || cut->files)))
         return;
 
-    juce::Array<juce::File> folders, files;
-    listPatchDirEntries (folder, true, folders);
+    juce::Array<juce::File> folders;
+    std::vector<PatchScanFile> files;
+    listPatchFolder (folder, &folders, &files);
 
     if (depth == maxPatchScanDepth)
     {
@@ -292,22 +337,28 @@ void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::F
     for (const auto& sub : folders)
         collectPatchFiles (sub, depth + 1, out, cut);
 
-    if (out.size() >= maxPatchScanFiles && (cut == nullptr || cut->files))
-        return;
-
-    listPatchDirEntries (folder, false, files);
-
-    for (const auto& f : files)
+    for (auto& f : files)
     {
-        if (out.size() >= maxPatchScanFiles)
+        if (static_cast<int> (out.size()) >= maxPatchScanFiles)
         {
             if (cut != nullptr)
                 cut->files = true;
             return;
         }
 
-        out.add (f);
+        out.push_back (std::move (f));
     }
+}
+
+void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out, PatchScanCut* cut)
+{
+    std::vector<PatchScanFile> found;
+    for (const auto& f : out)
+        found.push_back ({ f, 0, 0 });
+    collectPatchFiles (folder, depth, found, cut);
+    out.clearQuick();
+    for (auto& f : found)
+        out.add (f.file);
 }
 
 juce::Array<juce::File> findAllPatchFiles (const juce::File& folder)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 // The patches folder, patch file names, relative patch paths and bounded folder scans.
 // Free functions without state: every call works on the file system as it is now.
 namespace palix
@@ -62,6 +64,19 @@ struct PatchScanCut
 // count. With `cut`, the scan also tells what it left out: it goes on after the count is reached
 // only until it meets the first file it cannot take, and it marks the folders it does not enter.
 void collectPatchFiles (const juce::File& folder, int depth, juce::Array<juce::File>& out,
+                        PatchScanCut* cut = nullptr);
+
+// A patch file found by the scan, with its size and last-modification time (ms since 1970, as
+// patchFileTime gives it) read in the same listing of its folder.
+struct PatchScanFile
+{
+    juce::File file;
+    juce::int64 size = 0;
+    juce::int64 modifiedMs = 0;
+};
+
+// The same scan, keeping each file's size and date from the listing.
+void collectPatchFiles (const juce::File& folder, int depth, std::vector<PatchScanFile>& out,
                         PatchScanCut* cut = nullptr);
 juce::Array<juce::File> findAllPatchFiles (const juce::File& folder);
 

@@ -138,3 +138,91 @@ TEST (EditorWindowHost, TheRealWindowShowsWhatTheEditorPaints)
     }
 }
 } // namespace
+
+namespace
+{
+juce::String sizeOfRun (const juce::String& output)
+{
+    // "editor window W x H ..." is the tool's first line.
+    return output.fromFirstOccurrenceOf ("editor window ", false, false).upToFirstOccurrenceOf (" at", false, false)
+        .upToFirstOccurrenceOf (" after", false, false).trim();
+}
+
+struct WindowServer
+{
+    varn::test::PrivateXServer server;
+    juce::File bundle = juce::File (VARN_BUNDLE_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+};
+} // namespace
+
+// Every UI SCALE choice of the settings sheet (and the host's own 50 %) leaves a window that
+// a session reopens at that size, and the window keeps it through the host's check of the
+// size; a host's resize beyond either limit ends at the limit.
+TEST (EditorWindowHost, TheRealWindowKeepsTheSizeOfEveryScaleAndBothLimits)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (2560, 1600)) << "Xvfb did not start";
+    const auto display = "DISPLAY=" + juce::String (x.server.display());
+    const auto shot = galleryFile ("editor-window-size-check.png");
+
+    struct Scale
+    {
+        int percent;
+        const char* size;
+    };
+    for (const auto& scale : { Scale { 50, "621 x 400" }, Scale { 75, "931 x 600" }, Scale { 90, "1129 x 728" },
+                               Scale { 100, "1242 x 801" }, Scale { 110, "1366 x 881" }, Scale { 125, "1552 x 1001" },
+                               Scale { 150, "1863 x 1201" }, Scale { 175, "2173 x 1401" } })
+    {
+        const auto run = runTool ({ "/usr/bin/env", display, VARN_HOST_BINARY, "editor", x.bundle.getFullPathName(),
+                                    shot.getFullPathName(), juce::String (scale.percent), "300" },
+                                  120000);
+        EXPECT_EQ (run.exitCode, 0) << scale.percent << " %: " << run.output;
+        EXPECT_EQ (sizeOfRun (run.output), juce::String (scale.size)) << scale.percent << " %: " << run.output;
+    }
+
+    struct Resize
+    {
+        int w, h;
+        const char* size;
+    };
+    for (const auto& resize : { Resize { 400, 258, "564 x 364" }, Resize { 3000, 1934, "2258 x 1456" },
+                                Resize { 200, 600, "564 x 364" }, Resize { 4000, 2000, "2258 x 1456" } })
+    {
+        const auto run = runTool ({ "/usr/bin/env", display, VARN_HOST_BINARY, "resize", x.bundle.getFullPathName(),
+                                    shot.getFullPathName(), juce::String (resize.w), juce::String (resize.h), "300" },
+                                  120000);
+        EXPECT_EQ (run.exitCode, 0) << resize.w << " x " << resize.h << ": " << run.output;
+        EXPECT_EQ (sizeOfRun (run.output), juce::String (resize.size)) << resize.w << " x " << resize.h << ": " << run.output;
+    }
+}
+
+// A click on the patch box in the real window opens its menu, whose search field types its
+// placeholder: the field reads differently 150 ms and 700 ms after the click.
+TEST (EditorWindowHost, ThePatchMenuTypesItsPlaceholderInTheRealWindow)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (2560, 1600)) << "Xvfb did not start";
+    const auto prefix = galleryFile ("editor-window-patch-menu").getFullPathName();
+    // The patch box's middle, in design pixels (the header at 10, 10; the box at 370, 4, 180 x 26 in it).
+    const auto run = runTool ({ "/usr/bin/env", "DISPLAY=" + juce::String (x.server.display()), VARN_HOST_BINARY, "click",
+                                x.bundle.getFullPathName(), prefix, "470", "27", "100" },
+                              120000);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    if (run.output.contains ("libXtst"))
+        GTEST_SKIP() << run.output;
+
+    const auto early = juce::ImageFileFormat::loadFrom (juce::File (prefix + "-150.png"));
+    const auto typed = juce::ImageFileFormat::loadFrom (juce::File (prefix + "-700.png"));
+    ASSERT_TRUE (early.isValid() && typed.isValid());
+    ASSERT_EQ (early.getBounds(), typed.getBounds());
+    // The field: the top of the menu under the box (window pixels at 1.1 x the design).
+    const juce::Rectangle<int> field (425, 48, 195, 28);
+    auto marks = typed.createCopy();
+    const auto result = compareRegion (early, typed, field, 24, marks);
+    EXPECT_GT (result.differing, 20) << "the field looks the same at 150 and 700 ms";
+}

@@ -4,7 +4,11 @@
 #include "state/XmlGuard.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 using namespace palix;
 
@@ -235,5 +239,104 @@ TEST (JsonGuard, AcceptsStrictJson)
     EXPECT_EQ (jsonguard::describe (jsonguard::Problem::tooDeep), "JSON nests too deeply");
     EXPECT_EQ (jsonguard::describe (jsonguard::Problem::malformed), "not JSON");
     EXPECT_EQ (jsonguard::describe (jsonguard::Problem::none), "");
+}
+//==============================================================================
+// The text of a source file without its comments (string literals are left as they are).
+juce::String withoutComments (const juce::String& code)
+{
+    juce::String out;
+    auto p = code.getCharPointer();
+    bool inString = false;
+
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            out << juce::String::charToString (c);
+            ++p;
+            if (c == '\\' && ! p.isEmpty())
+                out << juce::String::charToString (p.getAndAdvance());
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+
+        if (c == '/' && p[1] == '/')
+        {
+            while (! p.isEmpty() && *p != '\n')
+                ++p;
+            continue;
+        }
+
+        if (c == '/' && p[1] == '*')
+        {
+            p += 2;
+            while (! p.isEmpty() && ! (*p == '*' && p[1] == '/'))
+                ++p;
+            if (! p.isEmpty())
+                p += 2;
+            continue;
+        }
+
+        inString = c == '"';
+        out << juce::String::charToString (c);
+        ++p;
+    }
+
+    return out;
+}
+
+// Text and pictures from outside reach the framework's recursive parsers and its picture readers
+// only through the gates: no other source file names a way into them, so a new reader cannot
+// skip the pre-scan. Each way lists the files that may name it.
+TEST (DocumentGuard, OnlyTheGuardsReachTheParsers)
+{
+    const auto src = juce::File (VARN_TEST_SOURCE_DIR).getSiblingFile ("src");
+    ASSERT_TRUE (src.isDirectory());
+
+    struct Way
+    {
+        const char* text;
+        std::vector<const char*> allowed;
+    };
+    const Way waysIn[] = {
+        { "JSON::parse", { "state/JsonGuard.cpp" } },
+        { "JSON::fromString", { "state/JsonGuard.cpp" } },
+        { "XmlDocument", { "state/XmlGuard.cpp" } },
+        { "parseXML", { "state/XmlGuard.cpp" } },
+        { "getXmlFromBinary", {} },
+        { "PropertiesFile", {} },
+        // The string form parses; the state reader hands it the element xmlguard::parse made.
+        { "fromXml", { "processor/StateReader.cpp" } },
+        // The binary value-tree and var readers recurse as deep as the data says.
+        { "readFromStream", {} },
+        { "readFromData", {} },
+        { "readFromGZIPData", {} },
+        // Pictures: the decoder whose every error is a refusal, and the logo built into the plug-in.
+        { "decodeImage", { "ui/base/PngDecode.cpp" } },
+        { "ImageFileFormat::loadFrom", {} },
+        { "ImageCache::getFrom", {} },
+        { "createFromImageFile", {} },
+        { "createFromSVGFile", {} },
+        { "createFromImageData", { "ui/base/TextPaint.cpp" } },
+    };
+    int files = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (src, true, "*.cpp;*.h", juce::File::findFiles))
+    {
+        const auto& file = entry.getFile();
+        const auto relative = file.getRelativePathFrom (src).replaceCharacter ('\\', '/');
+        const auto code = withoutComments (file.loadFileAsString());
+        ++files;
+
+        for (const auto& way : waysIn)
+            if (std::none_of (way.allowed.begin(), way.allowed.end(), [&] (const char* a) { return relative == a; }))
+                EXPECT_FALSE (code.contains (way.text)) << relative << " reaches " << way.text
+                                                        << " directly instead of through its gate";
+    }
+
+    EXPECT_GT (files, 100); // the source tree was found
 }
 } // namespace

@@ -26,9 +26,7 @@ void drawBadgeCaption (juce::Graphics& g, juce::Rectangle<float> r, const juce::
     if (text.isEmpty())
         return;
     const auto font = cachedFont (fontKind::barlow, 8.5f, true, 0.0f);
-    g.setColour (colour);
-    g.setFont (fontForText (font, text));
-    g.drawText (text, r.translated (0.0f, 0.5f), juce::Justification::centred, false);
+    drawGlyphFallbackText (g, text, r.translated (0.0f, 0.5f), juce::Justification::centred, colour, font);
 }
 } // namespace
 

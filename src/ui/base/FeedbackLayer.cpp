@@ -292,9 +292,7 @@ void FeedbackLayer::paint (juce::Graphics& g)
         paintWell (g, r, lcdTop, glass);
         g.setColour (withAlphaByte (accent, 0x59));
         g.drawRect (r, 1.0f);
-        g.setColour (softText);
-        g.setFont (fontForText (bannerFont(), bannerText));
-        g.drawText (bannerText, r, juce::Justification::centred, false);
+        drawGlyphFallbackText (g, bannerText, r, juce::Justification::centred, softText, bannerFont());
     }
 
     if (valueText.isNotEmpty())
@@ -305,9 +303,7 @@ void FeedbackLayer::paint (juce::Graphics& g)
         g.drawRect (r, 1.0f);
         g.setColour (withAlphaByte (warm, 0x1a));
         g.fillRect (r.getX() + 1.0f, r.getY() + 1.0f, r.getWidth() - 2.0f, 1.0f);
-        g.setColour (accentText);
-        g.setFont (fontForText (valueFont(), valueText));
-        g.drawText (valueText, r, juce::Justification::centred, false);
+        drawGlyphFallbackText (g, valueText, r, juce::Justification::centred, accentText, valueFont());
     }
 
     if (toastShown)

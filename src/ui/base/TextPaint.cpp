@@ -160,54 +160,40 @@ namespace
     }
 } // namespace
 
-void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
-                       juce::Justification justification, juce::Colour colour, const juce::Font& font)
+void drawGlyphFallbackText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
+                            juce::Justification justification, juce::Colour colour, const juce::Font& font, bool useEllipses)
 {
-    if (const auto runs = runsWhereTheFontWouldChange (font, text); ! runs.empty())
+    if (const auto runs = runsWhereTheFontWouldChange (font, text);
+        ! runs.empty() && ! (useEllipses && glyphFallbackLineWidth (font, text) > r.getWidth()))
     {
-        drawRuns (g, runs, r.translated (0.0f, -1.0f), justification, withAlphaByte (black, 217));
         drawRuns (g, runs, r, justification, colour);
         return;
     }
-    g.setFont (font);
-    g.setColour (withAlphaByte (black, 217));
-    g.drawText (text, r.translated (0.0f, -1.0f), justification, false);
+    g.setFont (fontForText (font, text));
     g.setColour (colour);
-    g.drawText (text, r, justification, false);
+    g.drawText (text, r, justification, useEllipses);
+}
+
+void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
+                       juce::Justification justification, juce::Colour colour, const juce::Font& font)
+{
+    drawGlyphFallbackText (g, text, r.translated (0.0f, -1.0f), justification, withAlphaByte (black, 217), font);
+    drawGlyphFallbackText (g, text, r, justification, colour, font);
 }
 
 void drawSoftBoldText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                        juce::Justification justification, juce::Colour colour, const juce::Font& font, bool useEllipses)
 {
-    // (a text cut with an ellipsis keeps the one font the framework's cutting works in)
-    if (const auto runs = runsWhereTheFontWouldChange (font, text);
-        ! runs.empty() && ! (useEllipses && layOutRuns (runs, r, justification, 1.0f).width > r.getWidth()))
-    {
-        drawRuns (g, runs, r.translated (-0.5f, 0.0f), justification, withAlphaByte (colour, 56));
-        drawRuns (g, runs, r.translated (0.5f, 0.0f), justification, withAlphaByte (colour, 56));
-        drawRuns (g, runs, r, justification, colour);
-        return;
-    }
-    g.setFont (fontForText (font, text));
-    g.setColour (withAlphaByte (colour, 56));
-    g.drawText (text, r.translated (-0.5f, 0.0f), justification, useEllipses);
-    g.drawText (text, r.translated (0.5f, 0.0f), justification, useEllipses);
-    g.setColour (colour);
-    g.drawText (text, r, justification, useEllipses);
+    const auto faint = withAlphaByte (colour, 56);
+    drawGlyphFallbackText (g, text, r.translated (-0.5f, 0.0f), justification, faint, font, useEllipses);
+    drawGlyphFallbackText (g, text, r.translated (0.5f, 0.0f), justification, faint, font, useEllipses);
+    drawGlyphFallbackText (g, text, r, justification, colour, font, useEllipses);
 }
 
 void drawTabularText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                       juce::Justification justification, float height, juce::Colour colour, float kerning)
 {
-    const auto font = cachedFont (fontKind::tabular, height, false, kerning);
-    if (const auto runs = runsWhereTheFontWouldChange (font, text); ! runs.empty())
-    {
-        drawRuns (g, runs, r, justification, colour);
-        return;
-    }
-    g.setFont (font);
-    g.setColour (colour);
-    g.drawText (text, r, justification, false);
+    drawGlyphFallbackText (g, text, r, justification, colour, cachedFont (fontKind::tabular, height, false, kerning));
 }
 
 float glyphFallbackLineWidth (const juce::Font& font, const juce::String& text)

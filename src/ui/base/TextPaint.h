@@ -16,6 +16,11 @@ namespace varn
 // ---- text painters -----------------------------------------------------------------------
 // A Barlow text with a character only Space Mono has is set per glyph: the Barlow characters
 // stay in Barlow, only the missing ones take the Space Mono twin (the line keeps its font).
+// The text in place in the colour, set so; a text cut with an ellipsis (it does not fit)
+// keeps one font, the one the framework's cutting works in.
+void drawGlyphFallbackText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
+                            juce::Justification justification, juce::Colour colour, const juce::Font& font,
+                            bool useEllipses = false);
 // A dark copy 1 px above, then the text in place.
 void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r,
                        juce::Justification justification, juce::Colour colour, const juce::Font& font);

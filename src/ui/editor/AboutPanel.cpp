@@ -79,7 +79,7 @@ void SystemPage::AboutPanel::paint (juce::Graphics& g)
     text.setJustification (juce::Justification::topLeft);
     text.setWordWrap (juce::AttributedString::byWord);
     text.setLineSpacing (3.0f);
-    text.append (body, fontForText (cachedFont (fontKind::tabular, 10.0f, false, 0.02f), body), ink);
+    appendWithGlyphFallback (text, body, cachedFont (fontKind::tabular, 10.0f, false, 0.02f), ink);
     text.draw (g, bodyArea());
 }
 } // namespace varn

@@ -26,7 +26,17 @@ juce::Point<int> editorSizeForScale (float scale) noexcept
     const float wide = std::clamp (scale * static_cast<float> (designWidth), static_cast<float> (minWidth),
                                    static_cast<float> (maxWidth));
     const int w = roundEven (wide);
-    const int h = roundEven (static_cast<float> (w) * static_cast<float> (designHeight) / static_cast<float> (designWidth));
-    return { w, h };
+    return { w, heightForWidth (w) };
+}
+
+int heightForWidth (int width) noexcept
+{
+    return roundEven (static_cast<float> (width) * static_cast<float> (designHeight) / static_cast<float> (designWidth));
+}
+
+double windowAspectForWidth (int width) noexcept
+{
+    const int w = std::clamp (width, minWidth, maxWidth);
+    return static_cast<double> (w) / static_cast<double> (heightForWidth (w));
 }
 } // namespace varn::editor

@@ -30,6 +30,17 @@ juce::Point<int> initialEditorSize (int storedWidth, int storedHeight) noexcept;
 // The window of a UI scale: the width of the scale (clamped to the limits) and its height.
 juce::Point<int> editorSizeForScale (float scale) noexcept;
 
+// The height of the window of a width: the width times 728 / 1129, rounded.
+int heightForWidth (int width) noexcept;
+
+// The aspect the window's size check keeps while the window is `width` wide: that width over
+// its height. It differs from 1129 : 728 only by the rounding of the height (under 0.14 % at
+// the smallest window), and it lets a host's check of the window's own size (a VST3 host asks
+// the plug-in to confirm a size before it applies it) return that size: with 1129 : 728 itself
+// the framework keeps the height of a window a hair wider than the design and rounds the
+// width down from it, so 931 x 600 (75 %) would come back as 930 x 600.
+double windowAspectForWidth (int width) noexcept;
+
 // The layout rectangles of the window's children, in design pixels.
 namespace rects
 {

@@ -35,6 +35,12 @@ public:
         juce::String rel;    // path below the patches folder, '/' separators
         juce::String folder; // rel before its last '/', empty at the top level
         juce::StringArray tags;
+
+        bool operator== (const PresetEntry& other) const
+        {
+            return name == other.name && file == other.file && category == other.category && rel == other.rel
+                   && folder == other.folder && tags == other.tags;
+        }
     };
 
     // A key-cap chip with an icon (kind: 0 SAVE, 1 PREVIOUS, 2 NEXT, 3 RANDOMISE, 4 SETTINGS,
@@ -181,6 +187,8 @@ public:
     static constexpr double clipHoldMs = 1500.0;
 
 private:
+    // Puts the listed presets into the box: its items, labels, folders and search texts.
+    void refillPatchBox (std::vector<PresetEntry> listed);
     void timerCallback() override;
     void updateClipLeds();
     void updateMeters();
@@ -207,6 +215,9 @@ private:
     std::array<double, 2> clipHoldUntil {};
     std::array<bool, 2> clipLit {};
     std::vector<PresetEntry> presets;
+    // The library's records the presets were made from; the cache hands out the same record
+    // objects for files that did not change, so the same records mean the same presets.
+    juce::Array<juce::var> presetRecords;
     bool shownDirty = false;
     juce::String shownPatchName, shownPatchFile;
     juce::Component::SafePointer<juce::AlertWindow> openAlert;

@@ -20,13 +20,25 @@ namespace varn
 void HeaderBar::rebuildPresetList()
 {
     auto& box = *patchBox;
-    box.clear (juce::dontSendNotification);
-    presets.clear();
+    std::vector<PresetEntry> listed;
 
     const auto library = processor.listPatchLibrary();
-    if (const auto* infos = library.getArray())
+    const auto* infos = library.getArray();
+    const auto sameRecords = [this, infos]
     {
-        presets.reserve (static_cast<size_t> (infos->size()));
+        if (infos == nullptr || infos->size() != presetRecords.size())
+            return false;
+        for (int i = 0; i < infos->size(); ++i)
+            if (infos->getReference (i).getDynamicObject() != presetRecords.getReference (i).getDynamicObject())
+                return false;
+        return true;
+    };
+    const bool boxInStep = box.getNumItems() == static_cast<int> (presets.size())
+                           && box.searchTexts.size() == box.getNumItems();
+    const bool sameAsShown = boxInStep && sameRecords();
+    if (! sameAsShown && infos != nullptr)
+    {
+        listed.reserve (static_cast<size_t> (infos->size()));
         for (const auto& info : *infos)
         {
             PresetEntry entry;
@@ -42,7 +54,7 @@ void HeaderBar::rebuildPresetList()
             entry.category = info.getProperty ("category", {}).toString();
             const int slash = entry.rel.lastIndexOfChar ('/');
             entry.folder = slash >= 0 ? entry.rel.substring (0, slash) : juce::String();
-            presets.push_back (std::move (entry));
+            listed.push_back (std::move (entry));
         }
     }
 
@@ -53,6 +65,24 @@ void HeaderBar::rebuildPresetList()
         box.libraryNotes.add ("ONLY THE FIRST " + juce::String (palix::maxPatchScanFiles) + " PRESET FILES ARE LISTED");
     if (cut.folders)
         box.libraryNotes.add ("FOLDERS MORE THAN " + juce::String (palix::maxPatchScanDepth) + " LEVELS DEEP ARE NOT LISTED");
+
+    // The same presets as the box holds (the same records, or entries equal to the shown ones):
+    // its items, labels and texts stand as they are.
+    if (! sameAsShown)
+    {
+        presetRecords = infos != nullptr ? *infos : juce::Array<juce::var>();
+        if (! (boxInStep && listed == presets))
+            refillPatchBox (std::move (listed));
+    }
+
+    showCurrentPatch (processor.getPatchName(), processor.getPatchFile().getFullPathName());
+}
+
+void HeaderBar::refillPatchBox (std::vector<PresetEntry> listed)
+{
+    auto& box = *patchBox;
+    box.clear (juce::dontSendNotification);
+    presets = std::move (listed);
 
     box.entryFolders.clearQuick();
     box.searchTexts.clearQuick();
@@ -74,8 +104,6 @@ void HeaderBar::rebuildPresetList()
             label << juce::String::fromUTF8 ("  \xc2\xb7  ") << e.file.getFileNameWithoutExtension();
         box.addItem (label, static_cast<int> (i) + 1);
     }
-
-    showCurrentPatch (processor.getPatchName(), processor.getPatchFile().getFullPathName());
 }
 
 bool HeaderBar::isCurrentEntry (const PresetEntry& entry) const

@@ -132,10 +132,9 @@ void MidiMapList::paint (juce::Graphics& g)
     const int w = getWidth();
     if (rows.empty())
     {
-        g.setColour (dimText);
-        g.setFont (fontForText (cachedFont (fontKind::tabular, 8.0f, false, 0.06f), "RIGHT-CLICK ANY KNOB " + arrow()));
-        g.drawText ("RIGHT-CLICK ANY KNOB " + arrow() + " MIDI LEARN", juce::Rectangle<int> (0, 0, w, rowHeight),
-                    juce::Justification::centredLeft, false);
+        drawGlyphFallbackText (g, "RIGHT-CLICK ANY KNOB " + arrow() + " MIDI LEARN",
+                               juce::Rectangle<int> (0, 0, w, rowHeight).toFloat(), juce::Justification::centredLeft, dimText,
+                               cachedFont (fontKind::tabular, 8.0f, false, 0.06f));
         return;
     }
     const auto keyFont = cachedFont (fontKind::barlow, 9.0f, true);

@@ -134,8 +134,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
 
     setResizable (true, true);
     setResizeLimits (editor::minWidth, editor::minHeight, editor::maxWidth, editor::maxHeight);
-    if (auto* sizeRules = getConstrainer())
-        sizeRules->setFixedAspectRatio (editor::aspectRatio);
+    keepAspectOfWindow();
 
     auto stored = processor.getPaneLayout();
     palix::normalisePaneLayout (stored);
@@ -220,8 +219,17 @@ void NativeEditor::resized()
     layoutChildren();
     focusRing.setBounds (0, 0, editor::designWidth, editor::designHeight);
     systemPage.refreshUiScaleSelection();
+    keepAspectOfWindow();
     processor.editorW.store (getWidth());
     processor.editorH.store (getHeight());
+}
+
+void NativeEditor::keepAspectOfWindow()
+{
+    // The size check follows the window, so a host that confirms the window's own size (on
+    // opening it, or after the editor resized itself) gets that size back unchanged.
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio (editor::windowAspectForWidth (getWidth()));
 }
 
 void NativeEditor::layoutChildren()

@@ -253,6 +253,8 @@ public:
 
 private:
     void sizeInitially();
+    // Sets the size check's aspect to the window's own (its width over its height).
+    void keepAspectOfWindow();
     void installTabs();
     void installChevrons();
     void installWindowHelpers();

@@ -494,10 +494,8 @@ void HeaderBar::PatchBox::SearchField::paint (juce::Graphics& g)
     const float caretY = area.getHeight() / 2.0f - 3.0f;
     if (text.isNotEmpty())
     {
-        g.setFont (fontForText (font, text));
-        g.setColour (ink);
-        g.drawText (text, area, juce::Justification::centredLeft, true);
-        const float x = std::min (cachedTextWidth (font, text), area.getWidth() - 2.0f) + 14.5f;
+        drawGlyphFallbackText (g, text, area, juce::Justification::centredLeft, ink, font, true);
+        const float x = std::min (glyphFallbackLineWidth (font, text), area.getWidth() - 2.0f) + 14.5f;
         g.setColour (accent);
         g.fillRect (juce::Rectangle<float> (x, caretY, 1.5f, 12.0f));
         return;
@@ -537,11 +535,10 @@ void HeaderBar::PatchBox::ResultRow::paint (juce::Graphics& g)
     if (folder.isEmpty())
         return;
     const auto font = popupFontOf (*this);
-    g.setFont (fontForText (font, folder));
-    g.setColour (highlighted ? withAlphaByte (onAccentText, 0xbf) : dimText);
-    g.drawText (folder,
-                juce::Rectangle<float> (3.0f, 1.0f, std::max (static_cast<float> (getWidth()) - 20.0f, 0.0f),
-                                        std::max (static_cast<float> (getHeight()) - 2.0f, 0.0f)),
-                juce::Justification::centredRight, true);
+    drawGlyphFallbackText (g, folder,
+                           { 3.0f, 1.0f, std::max (static_cast<float> (getWidth()) - 20.0f, 0.0f),
+                             std::max (static_cast<float> (getHeight()) - 2.0f, 0.0f) },
+                           juce::Justification::centredRight, highlighted ? withAlphaByte (onAccentText, 0xbf) : dimText, font,
+                           true);
 }
 } // namespace varn

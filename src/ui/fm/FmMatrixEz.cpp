@@ -9,6 +9,8 @@
 #include "ui/base/ModDropSlider.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PollReads.h"
+#include "ui/base/Showing.h"
 #include "ui/base/Plates.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -64,6 +66,8 @@ FmMatrixEz::FmMatrixEz (PALIXAudioProcessor& p)
                 ids[static_cast<size_t> (4 * m + t)] = amountId (m, t);
     for (int i = 0; i < 4; ++i)
         ids[static_cast<size_t> (16 + i)] = outId (i);
+    for (size_t i = 0; i < ids.size(); ++i)
+        destinations[i] = ids[i].isEmpty() ? -1 : palix::modDestinationOf (ids[i]);
 
     for (const auto& id : ids)
         if (id.isNotEmpty())
@@ -246,7 +250,7 @@ int FmMatrixEz::computeLivePercent (int op, const CardState& s) const
 
 void FmMatrixEz::pollLiveModulation()
 {
-    if (! isShowing() || ! active)
+    if (! visibleWithParents (*this) || ! active)
         return;
     if (processor.ezCurrentAlgorithm.load() != displayedAlgorithm && controller.gestureOperator() < 0)
     {
@@ -254,14 +258,11 @@ void FmMatrixEz::pollLiveModulation()
         return;
     }
 
-    std::array<float, 20> live {};
+    const auto live = readLiveOffsets (processor, destinations);
     bool same = true;
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        live[i] = ids[i].isEmpty() ? 0.0f : processor.getDestinationModValue (ids[i]);
+    for (size_t i = 0; i < live.size(); ++i)
         if (! (live[i] == liveModulation[i]))
             same = false;
-    }
     if (same)
         return;
     liveModulation = live;

@@ -307,6 +307,8 @@ private:
     VarnLookAndFeel look;
     ez::EzController controller;
     std::array<juce::String, 20> ids;
+    // palix::modDestinationOf of each id, -1 for an empty id: the poll reads by index.
+    std::array<int, 20> destinations {};
     std::array<juce::RangedAudioParameter*, 4> onParams {};
     std::vector<juce::RangedAudioParameter*> listened;
     std::array<std::unique_ptr<Card>, 4> cards;

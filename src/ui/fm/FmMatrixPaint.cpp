@@ -347,9 +347,8 @@ void FmMatrixSection::paintCellAmount (juce::Graphics& g, int o, int t) const
         g.setColour (ink);
         g.drawText (text, juce::Rectangle<float> (x, y + 8.0f, 90.0f, 14.0f), juce::Justification::centred, false);
         const auto label = letterOf (o) + juce::String::fromUTF8 ("\xe2\x86\x92") + letterOf (t);
-        g.setFont (fontForText (cachedFont (2, 8.0f, false), label));
-        g.setColour (grey);
-        g.drawText (label, juce::Rectangle<float> (x + 54.0f, y + 4.0f, 30.0f, 8.0f), juce::Justification::centredRight, false);
+        drawGlyphFallbackText (g, label, { x + 54.0f, y + 4.0f, 30.0f, 8.0f }, juce::Justification::centredRight, grey,
+                               cachedFont (2, 8.0f, false));
         paintAmountBar (g, { x, y, 90.0f, 40.0f }, e, operatorColour (o));
     }
     else

@@ -5,6 +5,8 @@
 #include "params/ValueFormats.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/ParameterMenu.h"
+#include "ui/base/PollReads.h"
+#include "ui/base/Showing.h"
 
 namespace varn
 {
@@ -413,10 +415,7 @@ FmMatrixSection::Levels FmMatrixSection::levelsNow() const
 
 void FmMatrixSection::cacheWireLevels()
 {
-    for (int d = 0; d < 16; ++d)
-        liveOffsets[static_cast<size_t> (d)] = destinationIndex[static_cast<size_t> (d)] < 0
-                                                   ? 0.0f
-                                                   : processor.getDestinationModValue (destinationIds[static_cast<size_t> (d)]);
+    liveOffsets = readLiveOffsets (processor, destinationIndex);
     levelsValid = true;
     wireLevels = levelsNow();
 }
@@ -459,11 +458,7 @@ void FmMatrixSection::pollLiveModulation()
         repaint();
         return;
     }
-    std::array<float, 16> live {};
-    for (int d = 0; d < 16; ++d)
-        live[static_cast<size_t> (d)] = destinationIndex[static_cast<size_t> (d)] < 0
-                                            ? 0.0f
-                                            : processor.getDestinationModValue (destinationIds[static_cast<size_t> (d)]);
+    const auto live = readLiveOffsets (processor, destinationIndex);
     if (live == liveOffsets)
         return;
     const auto old = liveOffsets;
@@ -481,7 +476,7 @@ void FmMatrixSection::pollLiveModulation()
 
 void FmMatrixSection::pollOpScopes()
 {
-    const bool showing = ! ezMode && isShowing();
+    const bool showing = ! ezMode && visibleWithParents (*this);
     if (showing != scopeActive)
     {
         scopeActive = showing;

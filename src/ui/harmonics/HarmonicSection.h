@@ -18,6 +18,7 @@
 #include "ui/base/KnobCell.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/Showing.h"
 #include "ui/base/TipRegions.h"
 #include "ui/harmonics/LinkPanel.h"
 #include "ui/harmonics/Shapes.h"
@@ -455,6 +456,8 @@ private:
     float noiseColour = 0.0f, pluckExcite = 0.0f, vowelPosition = 0.0f;
     bool phaseShowing = false;
     bool pushPending = false;
+    // Whether the section shows, for its tick (the window system asked at most twice a second).
+    ShowingCheck showingCheck;
     juce::uint32 lastPushTime = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (HarmonicSection)

@@ -514,12 +514,12 @@ void HarmonicSection::repaintModulatedBars (const std::array<float, 64>& offsets
 
 void HarmonicSection::timerCallback()
 {
-    if (startPhaseApplies() && view != viewVoicing && isShowing())
+    if (startPhaseApplies() && view != viewVoicing && showingCheck.isShowing (*this))
         pollVoiceStarts();
     if (pushPending && juce::Time::getMillisecondCounter() - lastPushTime > 32)
         pushSpectrum (false);
 
-    if (voicingPanel != nullptr && view == viewVoicing && isShowing())
+    if (voicingPanel != nullptr && view == viewVoicing && showingCheck.isShowing (*this))
         voicingPanel->getBoard().updateSoundingSlots (processor.voicingSlotMask.load (std::memory_order_relaxed) & 0xffffu);
 
     syncSourcePanelTimers();

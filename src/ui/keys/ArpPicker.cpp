@@ -491,13 +491,13 @@ void ArpPicker::paint (juce::Graphics& g)
     g.setColour (accent);
     g.drawText ("ARP", juce::Rectangle<float> (10.0f, 2.0f, (float) tw, 14.0f), juce::Justification::centredLeft, false);
     const auto subtitle = subtitleText();
-    embossed (g, subtitle, { (float) tw + 10.0f, 2.0f, (float) (getWidth() - tw - 20), 14.0f }, accent, fontForText (titleFont, subtitle));
+    embossed (g, subtitle, { (float) tw + 10.0f, 2.0f, (float) (getWidth() - tw - 20), 14.0f }, accent, titleFont);
 
     const auto labelFont = cachedFont (fontKind::barlow, 8.0f, true, 0.12f);
     embossed (g, "MODE", { 10.0f, 24.0f, 200.0f, 12.0f }, dimInk, labelFont);
     embossed (g, "SETTINGS", { 10.0f, 300.0f, 200.0f, 12.0f }, dimInk, labelFont);
     const auto userLabel = utf8 ("USER \xc2\xb7 play a pattern to learn it");
-    embossed (g, userLabel, { 10.0f, 224.0f, 300.0f, 12.0f }, dimInk, fontForText (labelFont, userLabel));
+    embossed (g, userLabel, { 10.0f, 224.0f, 300.0f, 12.0f }, dimInk, labelFont);
 
     for (size_t t = 0; t < tiles.size(); ++t)
         paintTile (g, tiles[t], (int) t);

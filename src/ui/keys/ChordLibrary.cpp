@@ -201,7 +201,12 @@ juce::String nextChordName (const std::vector<UserChord>& userChords)
 //==============================================================================
 int readIntParameter (const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
 {
-    auto* parameter = tree.getParameter (parameterId);
+    return readIntParameter (ParameterRef (tree, parameterId));
+}
+
+int readIntParameter (const ParameterRef& ref)
+{
+    auto* parameter = ref.parameter;
 
     if (parameter == nullptr)
         return 0;
@@ -211,12 +216,23 @@ int readIntParameter (const juce::AudioProcessorValueTreeState& tree, const juce
     return juce::roundToInt (plain);
 }
 
+ChordParameters::ChordParameters (const juce::AudioProcessorValueTreeState& tree)
+{
+    for (int i = 0; i < (int) intervals.size(); ++i)
+        intervals[(size_t) i] = ParameterRef (tree, intervalId (i));
+}
+
 ChordIntervals readChordIntervals (const juce::AudioProcessorValueTreeState& tree)
+{
+    return readChordIntervals (ChordParameters (tree));
+}
+
+ChordIntervals readChordIntervals (const ChordParameters& parameters)
 {
     ChordIntervals intervals {};
 
-    for (int i = 0; i < (int) intervals.size(); ++i)
-        intervals[(size_t) i] = juce::roundToInt (readRawParameter (tree, intervalId (i)));
+    for (size_t i = 0; i < intervals.size(); ++i)
+        intervals[i] = juce::roundToInt (parameters.intervals[i].raw());
 
     return intervals;
 }

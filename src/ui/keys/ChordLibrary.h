@@ -7,6 +7,8 @@
 // the keyboard bar and the randomiser's CHORD category read the same factory table. Message thread;
 // nothing is cached: every call reads the folder or the parameters anew.
 
+#include "ui/keys/ParameterSteps.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -136,9 +138,18 @@ juce::String nextChordName (const std::vector<UserChord>& userChords);
 // A parameter's value as an integer of its range (normalised value clamped, converted, snapped,
 // rounded); 0 for a missing parameter.
 int readIntParameter (const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+int readIntParameter (const ParameterRef& parameter);
+
+// "chord.iv0".."chord.iv5" found once, for a poll that reads them every tick.
+struct ChordParameters
+{
+    explicit ChordParameters (const juce::AudioProcessorValueTreeState& tree);
+    std::array<ParameterRef, std::tuple_size_v<ChordIntervals>> intervals;
+};
 
 // "chord.iv0".."chord.iv5" as their plain values rounded; a missing parameter reads as 0.
 ChordIntervals readChordIntervals (const juce::AudioProcessorValueTreeState& tree);
+ChordIntervals readChordIntervals (const ChordParameters& parameters);
 
 // Writes the six intervals (and switches "chord.on" on when any is not zero) as one undo step with
 // the given name. False, and no step, when the parameters already hold the chord and nothing needs

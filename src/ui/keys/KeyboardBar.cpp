@@ -35,7 +35,16 @@ int sectionCentreOffset (int stage) noexcept { return KeyboardBar::sectionWidth 
 } // namespace
 
 // ---- construction -----------------------------------------------------------------------------
-KeyboardBar::KeyboardBar (PALIXAudioProcessor& p) : processor (p)
+KeyboardBar::Watched::Watched (const juce::AudioProcessorValueTreeState& tree)
+    : voiceCount (tree, "voice.count"), voiceMode (tree, "voice.mode"), retrigger (tree, "voice.retrigger"),
+      glideCurve (tree, "voice.glideCurve"), bendSplit (tree, "global.bendSplit"), bendUp (tree, "global.bendUp"),
+      bendDown (tree, "global.bendDown"), bendRange (tree, "global.bendRange"), arpOn (tree, "arp.on"),
+      arpMode (tree, "arp.mode"), arpRate (tree, "arp.rate"), arpOctaves (tree, "arp.octaves"),
+      arpOrder (findArpOrder (tree)), chord (tree), scale (tree)
+{
+}
+
+KeyboardBar::KeyboardBar (PALIXAudioProcessor& p) : processor (p), watched (p.parameters)
 {
     keyboardState.addListener (this);
 
@@ -61,7 +70,7 @@ KeyboardBar::KeyboardBar (PALIXAudioProcessor& p) : processor (p)
     if (! noteSetEmpty (held) && ! allNotesInView (held))
         setKeysStart (chooseKeysStart (keysStart, held, {}));
 
-    sectionDrag.order = readArpOrder (processor.parameters);
+    sectionDrag.order = readArpOrder (watched.arpOrder);
     sectionDrag.previewOrder = sectionDrag.order;
     startTimer (timerIntervalMs);
     timerCallback();
@@ -89,11 +98,7 @@ void KeyboardBar::installControls()
     polyStepper.tip = polyTooltip (false);
     polyStepper.getTip = [this] { return polyTooltip (monoLed.isOn && monoLed.isOn()); };
     polyStepper.isGreyed = [this] { return monoLed.isOn && monoLed.isOn(); };
-    polyStepper.getValue = [this]
-    {
-        auto* v = processor.parameters.getRawParameterValue ("voice.count");
-        return v != nullptr ? (int) std::lround (v->load()) : 8;
-    };
+    polyStepper.getValue = [this] { return (int) std::lround (watched.voiceCount.raw (8.0f)); };
     polyStepper.step = [this] (int d)
     {
         auto* count = parameter ("voice.count");
@@ -136,11 +141,7 @@ void KeyboardBar::installControls()
         stepper->tip = "PITCH BEND " + word + " RANGE (semitones)" + tipSeparator() + help
                        + utf8 (" \xc2\xb7 drag up / down or click the top / bottom half to change, SHIFT = fine, right-click to type, alt-click = reset to default")
                        + utf8 (" \xc2\xb7 UP and DOWN are separate: the first edit turns SPLIT on (both start at the current range), 0 = that direction off");
-        stepper->getValue = [this, up]
-        {
-            auto* v = processor.parameters.getRawParameterValue (bendParameterId (up));
-            return v != nullptr ? (int) std::nearbyint (v->load()) : 0;
-        };
+        stepper->getValue = [this, up] { return (int) std::nearbyint (bendParameter (up).raw()); };
         stepper->clampValue = [] (int v) { return juce::jlimit (0, 24, v); };
         stepper->defaultValue = [this]
         {
@@ -164,7 +165,7 @@ void KeyboardBar::installControls()
                     splitBendRange();
                     bendEdit.splitTurnedOn = true;
                 }
-                bendEdit.parameter = parameter (bendParameterId (up));
+                bendEdit.parameter = bendParameter (up).parameter;
                 bendEdit.word = word;
                 if (bendEdit.parameter != nullptr)
                     bendEdit.parameter->beginChangeGesture();
@@ -187,13 +188,13 @@ void KeyboardBar::installControls()
     if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (parameter ("voice.mode")))
         monoLed.caption = mode->choices[0];
     monoLed.tip = monoLed.caption + tipSeparator() + "one note at a time (voice mode MONO); off = POLY";
-    monoLed.isOn = [this] { return parameter ("voice.mode") != nullptr && raw ("voice.mode") < 0.5f; };
+    monoLed.isOn = [this] { return watched.voiceMode.exists() && watched.voiceMode.raw() < 0.5f; };
     monoLed.onClick = [toggleRaw] { toggleRaw ("voice.mode"); };
     addAndMakeVisible (monoLed);
     legatoLed.caption = "LEGATO";
     legatoLed.tip = legatoLed.caption + tipSeparator()
                     + "mono: overlapping notes glide without restarting the envelopes (= RETRIGGER off)";
-    legatoLed.isOn = [this] { return parameter ("voice.retrigger") != nullptr && raw ("voice.retrigger") < 0.5f; };
+    legatoLed.isOn = [this] { return watched.retrigger.exists() && watched.retrigger.raw() < 0.5f; };
     legatoLed.onClick = [toggleRaw] { toggleRaw ("voice.retrigger"); };
     addAndMakeVisible (legatoLed);
 
@@ -449,7 +450,7 @@ KeyboardBar::LedToggle& KeyboardBar::getSectionLed (int stage) noexcept
 // ---- bend range -------------------------------------------------------------------------------
 bool KeyboardBar::isBendSplit() const
 {
-    return parameter ("global.bendSplit") != nullptr && raw ("global.bendSplit") > 0.5f;
+    return watched.bendSplit.exists() && watched.bendSplit.raw() > 0.5f;
 }
 
 juce::String KeyboardBar::bendParameterId (bool up) const
@@ -457,6 +458,13 @@ juce::String KeyboardBar::bendParameterId (bool up) const
     if (isBendSplit())
         return up ? "global.bendUp" : "global.bendDown";
     return "global.bendRange";
+}
+
+const ParameterRef& KeyboardBar::bendParameter (bool up) const
+{
+    if (isBendSplit())
+        return up ? watched.bendUp : watched.bendDown;
+    return watched.bendRange;
 }
 
 void KeyboardBar::splitBendRange()
@@ -663,7 +671,7 @@ void KeyboardBar::timerCallback()
     const int voiceCount = polyStepper.getValue ? polyStepper.getValue() : 0;
     const bool mono = monoLed.isOn && monoLed.isOn();
     const bool legato = legatoLed.isOn && legatoLed.isOn();
-    const float curve = raw ("voice.glideCurve");
+    const float curve = watched.glideCurve.raw();
     const bool first = ! timerMemo.firstTickDone;
 
     if (first || voiceCount != timerMemo.voiceCount)
@@ -705,7 +713,7 @@ void KeyboardBar::timerCallback()
 
     if (sectionDrag.draggedStage < 0)
     {
-        const int order = readArpOrder (processor.parameters);
+        const int order = readArpOrder (watched.arpOrder);
         if (order != sectionDrag.order)
         {
             sectionDrag.order = order;

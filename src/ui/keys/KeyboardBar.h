@@ -507,6 +507,21 @@ private:
     juce::Rectangle<float> glideKeyArea() const { return { 1065.0f, 43.0f, 20.0f, 15.0f }; }
 
     PALIXAudioProcessor& processor;
+
+    // The parameters the poll reads every tick, found by id once when the bar is made.
+    struct Watched
+    {
+        explicit Watched (const juce::AudioProcessorValueTreeState& tree);
+        ParameterRef voiceCount, voiceMode, retrigger, glideCurve;
+        ParameterRef bendSplit, bendUp, bendDown, bendRange;
+        ParameterRef arpOn, arpMode, arpRate, arpOctaves, arpOrder;
+        ChordParameters chord;
+        ScaleParameters scale;
+    };
+    const Watched watched;
+    // The bend range the UP or DOWN stepper shows: its own when split, else the shared one.
+    const ParameterRef& bendParameter (bool up) const;
+
     juce::MidiKeyboardState keyboardState;
     V2Keys keys { keyboardState };
     WheelLnf wheelLook;

@@ -21,10 +21,10 @@ bool samePattern (const palix::arp::Pattern& a, const palix::arp::Pattern& b) { 
 KeyboardBar::ArpState KeyboardBar::readArpState() const
 {
     ArpState s;
-    s.on = raw ("arp.on") > 0.5f;
-    s.mode = juce::jlimit (0, 18, (int) std::lround (raw ("arp.mode")));
-    s.rate = juce::jlimit (0, 41, (int) std::lround (raw ("arp.rate")));
-    const int octaves = (int) std::lround (raw ("arp.octaves"));
+    s.on = watched.arpOn.raw() > 0.5f;
+    s.mode = juce::jlimit (0, 18, (int) std::lround (watched.arpMode.raw()));
+    s.rate = juce::jlimit (0, 41, (int) std::lround (watched.arpRate.raw()));
+    const int octaves = (int) std::lround (watched.arpOctaves.raw());
     s.octaves = octaves <= 0 ? 1 : juce::jmin (octaves, 4);
     s.pattern = processor.getArpPattern();
     s.patternName = processor.getArpPatternName();

@@ -162,7 +162,7 @@ bool KeyboardBar::keyPressed (const juce::KeyPress& key)
 // ---- the chord readout and presets ------------------------------------------------------------
 void KeyboardBar::refreshChordReadout()
 {
-    const auto current = readChordIntervals (processor.parameters);
+    const auto current = readChordIntervals (watched.chord);
     const bool chordOn = chordLed.isOn && chordLed.isOn();
     const bool mono = monoLed.isOn && monoLed.isOn();
     auto& memo = readoutMemo;
@@ -274,7 +274,7 @@ void KeyboardBar::showMessage (const juce::String& title, const juce::String& te
 // ---- the scale section ------------------------------------------------------------------------
 void KeyboardBar::refreshScaleChip()
 {
-    const auto s = readScaleState (processor.parameters);
+    const auto s = readScaleState (watched.scale);
     if (scaleViewValid && sameScaleState (s, scaleView))
         return;
     const bool keysNeedRepaint = ! (scaleViewValid && s.on == scaleView.on

@@ -31,7 +31,14 @@ const std::array<std::array<int, numChainStages>, numChainOrders> arpOrderStages
 
 int readArpOrder (const juce::AudioProcessorValueTreeState& tree)
 {
-    return clampOrder (juce::roundToInt (readRawParameter (tree, orderParameterId)));
+    return readArpOrder (findArpOrder (tree));
+}
+
+ParameterRef findArpOrder (const juce::AudioProcessorValueTreeState& tree) { return { tree, orderParameterId }; }
+
+int readArpOrder (const ParameterRef& order)
+{
+    return clampOrder (juce::roundToInt (order.raw()));
 }
 
 int reorderedArpOrder (int order, int stage, int position)

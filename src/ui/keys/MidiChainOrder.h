@@ -6,6 +6,7 @@
 // chain panel and the randomiser. Message thread.
 
 #include "engine/voice/NoteChain.h"
+#include "ui/keys/ParameterSteps.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,6 +31,9 @@ extern const std::array<std::array<int, numChainStages>, numChainOrders> arpOrde
 
 // "arp.order" as its raw value rounded and clamped to 0..5; 0 when the parameter is missing.
 int readArpOrder (const juce::AudioProcessorValueTreeState& tree);
+// The same from "arp.order" found once (findArpOrder), for a poll.
+ParameterRef findArpOrder (const juce::AudioProcessorValueTreeState& tree);
+int readArpOrder (const ParameterRef& order);
 
 // The order that results from taking `stage` out of order `order` (clamped to 0..5) and inserting it
 // at `position` (clamped to 0..2) between the two other stages, which keep their relative order;

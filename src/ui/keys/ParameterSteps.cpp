@@ -32,8 +32,12 @@ void runNamedParameterStep (juce::AudioProcessorValueTreeState& tree, const juce
 float readRawParameter (const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                         float fallback)
 {
-    if (const auto* value = tree.getRawParameterValue (parameterId))
-        return value->load();
-    return fallback;
+    return ParameterRef (tree, parameterId).raw (fallback);
+}
+
+ParameterRef::ParameterRef (const juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+    : parameter (tree.getParameter (parameterId)),
+      value (parameter != nullptr ? tree.getRawParameterValue (parameterId) : nullptr)
+{
 }
 } // namespace varn

@@ -74,20 +74,32 @@ void writeCustomScale (juce::AudioProcessorValueTreeState& tree, std::uint16_t m
 
 const std::array<std::uint16_t, customScaleType> scaleTypeMasks = engineMasks();
 
+ScaleParameters::ScaleParameters (const juce::AudioProcessorValueTreeState& tree)
+    : on (tree, "scale.on"), mode (tree, "scale.mode"), root (tree, "scale.root"), type (tree, "scale.type")
+{
+    for (int i = 0; i < 12; ++i)
+        notes[(size_t) i] = ParameterRef (tree, noteSwitchId (i));
+}
+
 ScaleState readScaleState (const juce::AudioProcessorValueTreeState& tree)
 {
+    return readScaleState (ScaleParameters (tree));
+}
+
+ScaleState readScaleState (const ScaleParameters& parameters)
+{
     ScaleState s;
-    s.on = readRawParameter (tree, "scale.on") >= 0.5f;
-    s.mode = juce::jlimit (0, 2, readIntParameter (tree, "scale.mode"));
+    s.on = parameters.on.raw() >= 0.5f;
+    s.mode = juce::jlimit (0, 2, readIntParameter (parameters.mode));
     s.drop = s.mode == palix::scaleModeDrop;
-    s.root = juce::jlimit (0, 11, readIntParameter (tree, "scale.root"));
-    s.type = juce::jlimit (0, numScaleTypes - 1, readIntParameter (tree, "scale.type"));
+    s.root = juce::jlimit (0, 11, readIntParameter (parameters.root));
+    s.type = juce::jlimit (0, numScaleTypes - 1, readIntParameter (parameters.type));
 
     s.switches = 0;
 
     // The switches count by their normalised value, which for a switch is its plain value.
     for (int i = 0; i < 12; ++i)
-        if (auto* p = tree.getParameter (noteSwitchId (i)); p != nullptr && p->getValue() >= 0.5f)
+        if (auto* p = parameters.notes[(size_t) i].parameter; p != nullptr && p->getValue() >= 0.5f)
             s.switches = (std::uint16_t) (s.switches | (1u << i));
 
     s.activeMask = s.type == customScaleType ? (std::uint16_t) (s.switches & allNotes) : scaleTypeMasks[(size_t) s.type];

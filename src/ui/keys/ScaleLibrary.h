@@ -4,7 +4,10 @@
 // with their masks, toggling one note in or out of the scale, the user's own scales kept as JSON
 // files in the "Scales" folder beside the patches folder, finding the USER scale that matches the
 // current notes, the name shown for a scale and applying a USER scale. Masks hold 12 bits, bit i =
-// the note i semitones above the root. Message thread; nothing is cached.
+// the note i semitones above the root. Message thread; nothing but the parameters' addresses
+// (ScaleParameters) is kept.
+
+#include "ui/keys/ParameterSteps.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,8 +47,17 @@ struct UserScale
     juce::File file;
 };
 
+// The scale tool's parameters found once, for a poll that reads them every tick.
+struct ScaleParameters
+{
+    explicit ScaleParameters (const juce::AudioProcessorValueTreeState& tree);
+    ParameterRef on, mode, root, type;
+    std::array<ParameterRef, 12> notes;
+};
+
 // The scale state from the parameters; a missing parameter reads as 0.
 ScaleState readScaleState (const juce::AudioProcessorValueTreeState& tree);
+ScaleState readScaleState (const ScaleParameters& parameters);
 
 // Flips the pitch class of a note (any number; its pitch class counts) in the scale as one undo
 // step "Scale: + <note>" or "Scale: − <note>", making the type CUSTOM. Starts from the CUSTOM

@@ -582,7 +582,7 @@ void ModCurveEditor::SmoothBox::paint (juce::Graphics& g)
     g.drawText ("SMOOTH", box, juce::Justification::centredLeft, false);
     const auto text = getText ? getText() : juce::String();
     drawSoftBoldText (g, text, box, juce::Justification::centredRight, getColour ? getColour() : accent,
-                      fontForText (cachedFont (fontKind::tabular, 9.0f, true, 0.0f), text));
+                      cachedFont (fontKind::tabular, 9.0f, true, 0.0f));
 }
 
 void ModCurveEditor::paintRandomChrome (juce::Graphics& g)
@@ -633,10 +633,8 @@ void ModCurveEditor::paintRandomLine (juce::Graphics& g)
     auto yOf = [plotH] (float v) { return (1.0f - v) * plotH + 10.0f; };
     if (readout.isNotEmpty())
     {
-        g.setFont (fontForText (cachedFont (fontKind::tabular, 8.0f, false, 0.08f), readout));
-        g.setColour (liftBy (0.7407407f));
-        g.drawText (readout, juce::Rectangle<float> (0.38f * w, 5.0f, 0.62f * w - 17.0f, 11.0f), juce::Justification::centredRight,
-                    false);
+        drawGlyphFallbackText (g, readout, { 0.38f * w, 5.0f, 0.62f * w - 17.0f, 11.0f }, juce::Justification::centredRight,
+                               liftBy (0.7407407f), cachedFont (fontKind::tabular, 8.0f, false, 0.08f));
     }
     if (history.empty())
         return;
@@ -1046,14 +1044,12 @@ void ModCurveEditor::paintChrome (juce::Graphics& g)
     }
 
     const auto caption = captionText();
-    const auto font = fontForText (cachedFont (fontKind::tabular, 8.0f, false, 0.08f), caption);
-    g.setFont (font);
-    g.setColour (dimText);
+    const auto font = cachedFont (fontKind::tabular, 8.0f, false, 0.08f);
     if (sourceIndex < 4)
-        g.drawText (caption, juce::Rectangle<float> (0.38f * w, 5.0f, 0.62f * w - 17.0f, 11.0f), juce::Justification::centredRight,
-                    false);
+        drawGlyphFallbackText (g, caption, { 0.38f * w, 5.0f, 0.62f * w - 17.0f, 11.0f }, juce::Justification::centredRight,
+                               dimText, font);
     else
-        g.drawText (caption, juce::Rectangle<float> (12.0f, 5.0f, 0.6f * w, 11.0f), juce::Justification::centredLeft, false);
+        drawGlyphFallbackText (g, caption, { 12.0f, 5.0f, 0.6f * w, 11.0f }, juce::Justification::centredLeft, dimText, font);
 
     if (sourceIndex < 4)
         paintChipPair (g, { 8.0f, 5.0f, 36.0f, 13.0f }, { 44.0f, 5.0f, 44.0f, 13.0f }, "SHAPE", "RANDOM", randomOn ? 1 : 0);

@@ -34,7 +34,7 @@ juce::Font tabular (float height, bool bold, float kerning)
 void drawSoft (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Justification j, juce::Colour c,
                const juce::Font& font)
 {
-    drawSoftBoldText (g, text, r, j, c, fontForText (font, text));
+    drawSoftBoldText (g, text, r, j, c, font);
 }
 } // namespace
 
@@ -95,7 +95,7 @@ void SourcePanel::Seg::paint (juce::Graphics& g)
         {
             paintKeyCap (g, r, false, false);
             const auto font = cachedFont (fontKind::barlow, 8.0f, true, 0.1f);
-            drawEmbossedText (g, label, r, juce::Justification::centred, softText, fontForText (font, label));
+            drawEmbossedText (g, label, r, juce::Justification::centred, softText, font);
         }
     }
 }

@@ -38,7 +38,7 @@ ModVisPoll::~ModVisPoll()
 
 void ModVisPoll::syncToVisibility()
 {
-    if (owner != nullptr && owner->isShowing())
+    if (owner != nullptr && showing.isShowing (*owner))
     {
         if (isTimerRunning())
             return;
@@ -57,7 +57,7 @@ void ModVisPoll::syncToVisibility()
 
 void ModVisPoll::timerCallback()
 {
-    if (owner == nullptr || ! owner->isShowing())
+    if (owner == nullptr || ! showing.isShowing (*owner))
     {
         stopTimer();
         return;
@@ -77,14 +77,6 @@ void ModVisPoll::timerCallback()
     }
     if (changed != 0 && callback)
         callback (changed);
-}
-
-bool visibleWithParents (const juce::Component& component) noexcept
-{
-    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return false;
-    return true;
 }
 
 //==============================================================================

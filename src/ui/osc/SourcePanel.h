@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/KnobCell.h"
+#include "ui/base/Showing.h"
 #include "ui/base/SourceIcons.h"
 #include "ui/base/TipRegions.h"
 
@@ -62,10 +63,9 @@ private:
     int mask = 0;
     std::function<void (int)> callback;
     std::array<float, liveEntry::count> values {};
+    ShowingCheck showing;
 };
 
-// True when the component and every parent of it are visible (desktop or not).
-bool visibleWithParents (const juce::Component& component) noexcept;
 
 // ---- construction helpers -------------------------------------------------------------------
 inline int clampOscIndex (int index) noexcept { return juce::jlimit (0, 3, index); }

@@ -418,25 +418,22 @@ void ModMatrixPanel::Row::paint (juce::Graphics& g)
     g.setColour (sourceColour.withAlpha (f));
     g.fillRect (juce::Rectangle<float> (8.0f, mid - 8.0f, 3.0f, 16.0f));
 
-    g.setColour (faded (hoverZone == 1 ? accent : ink, f));
-    g.setFont (fontForText (cachedFont (2, 9.0f, true, 0.04f), sourceName));
-    g.drawText (sourceName, juce::Rectangle<float> (16.0f, 0.0f, 70.0f, (float) rh), juce::Justification::centredLeft, true);
+    drawGlyphFallbackText (g, sourceName, { 16.0f, 0.0f, 70.0f, (float) rh }, juce::Justification::centredLeft,
+                           faded (hoverZone == 1 ? accent : ink, f), cachedFont (2, 9.0f, true, 0.04f), true);
 
     const bool rangeUnderName = ! c.wide && rangeText.isNotEmpty();
-    g.setColour (faded (hoverZone == 2 ? accent : softText, f));
-    g.setFont (fontForText (cachedFont (2, 9.0f, false, 0.04f), destinationName));
-    g.drawText (destinationName,
-                juce::Rectangle<float> ((float) rw - 190.0f, 0.0f, 128.0f, rangeUnderName ? (float) std::max (rh - 10, 0) : (float) rh),
-                juce::Justification::centredLeft, true);
+    drawGlyphFallbackText (g, destinationName,
+                           { (float) rw - 190.0f, 0.0f, 128.0f, rangeUnderName ? (float) std::max (rh - 10, 0) : (float) rh },
+                           juce::Justification::centredLeft, faded (hoverZone == 2 ? accent : softText, f),
+                           cachedFont (2, 9.0f, false, 0.04f), true);
 
     if (rangeText.isNotEmpty())
     {
-        g.setColour (faded (accentSoft, f));
-        g.setFont (fontForText (cachedFont (2, 8.0f, false, 0.0f), rangeText));
         const auto area = c.wide ? juce::Rectangle<float> ((float) rw - 382.0f, 0.0f, 150.0f, (float) rh)
                                  : juce::Rectangle<float> ((float) rw - 190.0f, 13.0f, 128.0f,
                                                            (float) std::max (std::max (rh - 13, 0) - 2, 0));
-        g.drawText (rangeText, area, juce::Justification::centredLeft, true);
+        drawGlyphFallbackText (g, rangeText, area, juce::Justification::centredLeft, faded (accentSoft, f),
+                               cachedFont (2, 8.0f, false, 0.0f), true);
     }
 
     const auto n = (int) std::lround (amount.getValue() * 100.0);

@@ -179,30 +179,51 @@ TEST (FxIr, ALoadedFilePlaysWithoutAllocatingOnTheAudioThread)
     EXPECT_EQ (slot.runningKind, palix::fx::kindReverbIrFile);
 }
 
-// REVERB's IR algorithm at full FEEDBACK: a one-second note's tail has fallen below
-// -60 dBFS ten seconds after the note, whatever TONE and DECAY.
-TEST (FxIr, DISABLED_FullFeedbackTailsDieAway)
+// REVERB's IR algorithm at full FEEDBACK, after a one-second note: the tail dies away as the
+// room's own tail does. DECAY 0 is below -60 dBFS ten seconds after the note; DECAY 1 is a
+// room that by itself still rings at about -43 dBFS then, so there the full FEEDBACK tail
+// stays within 1.5 dB of the tail without FEEDBACK and is below -60 dBFS twenty seconds on.
+TEST (FxIr, FullFeedbackTailsDieAway)
 {
     constexpr double rate = 48000.0;
-    for (float decay : { 0.0f, 1.0f })
-        for (float tone : { 0.0f, 0.5f, 1.0f })
+    // peak of each second after the note, in dBFS
+    const auto tailLevels = [&] (float decay, float tone, float feedback, int seconds)
+    {
+        Harness h (rate, 512);
+        EXPECT_TRUE (h.setNormalised ("filter.0.on", 0.0f));
+        EXPECT_TRUE (h.setNormalised ("fx.0.type", (float) fxtype::reverb / 25.0f));
+        EXPECT_TRUE (h.setNormalised ("fx.0.mix", 1.0f));
+        EXPECT_TRUE (h.setNormalised ("fx.0.p5", 0.9f)); // IR
+        EXPECT_TRUE (h.setNormalised ("fx.0.p2", decay));
+        EXPECT_TRUE (h.setNormalised ("fx.0.p6", tone));
+        EXPECT_TRUE (h.setNormalised ("fx.0.p8", feedback));
+        h.processor().prepareFxSlotResources();
+        h.render (512);
+        const auto note = h.render ((int) rate, { { 0, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) } });
+        EXPECT_GT (varn::test::peak (note), 0.05f) << "the note goes through the slot";
+        std::vector<float> levels;
+        for (int s = 0; s < seconds; ++s)
         {
-            SCOPED_TRACE (juce::String ("DECAY ") + juce::String (decay) + " TONE " + juce::String (tone));
-            Harness h (rate, 512);
-            ASSERT_TRUE (h.setNormalised ("filter.0.on", 0.0f));
-            ASSERT_TRUE (h.setNormalised ("fx.0.type", (float) fxtype::reverb / 25.0f));
-            ASSERT_TRUE (h.setNormalised ("fx.0.mix", 1.0f));
-            ASSERT_TRUE (h.setNormalised ("fx.0.p5", 0.9f)); // IR
-            ASSERT_TRUE (h.setNormalised ("fx.0.p2", decay));
-            ASSERT_TRUE (h.setNormalised ("fx.0.p6", tone));
-            ASSERT_TRUE (h.setNormalised ("fx.0.p8", 1.0f));
-            h.processor().prepareFxSlotResources();
-            h.render (512);
-            const auto note = h.render ((int) rate, { { 0, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100) } });
-            ASSERT_GT (varn::test::peak (note), 0.05f) << "the note goes through the slot";
-            h.render ((int) rate * 10, { { 0, juce::MidiMessage::noteOff (1, 57) } });
-            const auto tail = h.render ((int) rate);
-            ASSERT_TRUE (varn::test::allFinite (tail));
-            EXPECT_LT (varn::test::peak (tail), 0.001f);
+            const auto second = s == 0 ? h.render ((int) rate, { { 0, juce::MidiMessage::noteOff (1, 57) } })
+                                       : h.render ((int) rate);
+            EXPECT_TRUE (varn::test::allFinite (second));
+            levels.push_back (20.0f * std::log10 (varn::test::peak (second) + 1.0e-12f));
         }
+        return levels;
+    };
+
+    for (float tone : { 0.0f, 0.5f, 1.0f })
+    {
+        SCOPED_TRACE (juce::String ("TONE ") + juce::String (tone));
+        const auto shortRoom = tailLevels (0.0f, tone, 1.0f, 11);
+        EXPECT_LT (shortRoom[10], -60.0f) << "DECAY 0, ten seconds after the note";
+
+        const auto longRoom = tailLevels (1.0f, tone, 1.0f, 21);
+        const auto plainRoom = tailLevels (1.0f, tone, 0.0f, 11);
+        EXPECT_LT (longRoom[10], plainRoom[10] + 1.5f) << "DECAY 1 against the same room without FEEDBACK";
+        EXPECT_LT (longRoom[20], -60.0f) << "DECAY 1, twenty seconds after the note";
+        for (size_t s = 11; s < longRoom.size(); ++s)
+            EXPECT_LT (longRoom[s], longRoom[s - 1] + 1.0f) << s; // falls, never holds or grows
+    }
 }
+

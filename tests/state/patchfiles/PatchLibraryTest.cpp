@@ -145,6 +145,12 @@ TEST_F (PatchLibraryTest, SaveStoresTheRecordWithoutRereading)
     EXPECT_EQ (info["author"].toString(), "User");
     EXPECT_EQ (info["rel"].toString(), "Keys/Rhodes.varn");
 
+    // The listing takes size and date from its own walk of the folder; they agree with the
+    // saved entry's, so the listing does not read the file either, until its date moves.
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), juce::StringArray ({ "Rhodes" }));
+    file.setLastModificationTime (file.getLastModificationTime() + juce::RelativeTime::seconds (5));
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), juce::StringArray ({ "Wurlie" }));
+
     // An edit that changes the size is noticed.
     writePatchFile (file, "Rhodes Mk2", "Keys", {}, "User", stateChunk());
     EXPECT_EQ (cache.readPatchInfo (file)["name"].toString(), "Rhodes Mk2");

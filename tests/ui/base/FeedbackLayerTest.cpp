@@ -55,6 +55,19 @@ struct Editor
     int undone = 0;
 };
 
+// The same in the editor's look, at the size of the gallery pictures.
+struct StyledEditor : Editor
+{
+    StyledEditor()
+    {
+        content.setLookAndFeel (&lnf);
+        content.setSize (520, 240);
+    }
+    ~StyledEditor() { content.setLookAndFeel (nullptr); }
+
+    varn::VarnLookAndFeel lnf;
+};
+
 int toastWidthFor (const juce::String& text)
 {
     return static_cast<int> (varn::cachedTextWidth (varn::cachedFont (varn::fontKind::barlow, 8.0f, true, 0.06f), text));
@@ -347,13 +360,54 @@ bool covers (juce::Rectangle<int> drawn, juce::Rectangle<int> area)
     return drawn.contains (area) && area.expanded (3).contains (drawn);
 }
 
+TEST (FeedbackLayer, ArrowsInABannerTakeTheTwinAloneAndTheLineKeepsItsFont)
+{
+    // The filter response's hint: only the two arrows are Space Mono, the rest stays Barlow,
+    // so the line is as wide as its Barlow pieces and the two arrows.
+    StyledEditor editor;
+    auto& layer = editor.layer;
+    const auto hint = juce::String::fromUTF8 ("DRAG \xe2\x86\x94 = CUTOFF  \xc2\xb7  \xe2\x86\x95 = RES  \xc2\xb7  SHIFT = FINE");
+    editor.slider.getProperties().set (varn::props::dragHint, hint);
+    Gesture gesture { layer, editor.slider };
+    gesture.press();
+    gesture.drag (true, { 20, 40 });
+    ASSERT_TRUE (layer.isBannerShown());
+    ASSERT_EQ (layer.getBannerText(), hint);
+
+    const auto background = varn::chassis;
+    const float scale = 4.0f;
+    const auto image = varn::test::paintComponentToImage (layer, scale, background);
+    varn::test::writeGallery ("feedback", "drag-banner-arrows", editor.content, 2.0f, background);
+
+    // The text's ink inside the banner's frame: each row against its own fill at the left.
+    const auto inner = (layer.getBannerBounds().toFloat().reduced (2.0f) * scale).toNearestInt();
+    int left = inner.getRight(), right = inner.getX();
+    for (int y = inner.getY(); y < inner.getBottom(); ++y)
+    {
+        const auto fill = image.getPixelAt (inner.getX(), y);
+        for (int x = inner.getX(); x < inner.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (std::abs (c.getRed() - fill.getRed()) + std::abs (c.getGreen() - fill.getGreen()) > 60)
+            {
+                left = std::min (left, x);
+                right = std::max (right, x + 1);
+            }
+        }
+    }
+    const auto font = varn::cachedFont (varn::fontKind::barlow, 8.0f, true, 0.04f);
+    const float perGlyph = varn::glyphFallbackLineWidth (font, hint);
+    ASSERT_GT (right, left);
+    EXPECT_NEAR ((float) (right - left) / scale, perGlyph, 2.0f);
+    EXPECT_GT (varn::cachedTextWidth (varn::monoFontLike (font), hint), perGlyph + 20.0f); // the whole line in the twin
+    EXPECT_NEAR ((float) (left + right) / 2.0f / scale, layer.getBannerBounds().toFloat().getCentreX(), 1.5f);
+    gesture.release();
+}
+
 TEST (FeedbackLayer, Gallery)
 {
-    varn::VarnLookAndFeel lnf;
-    Editor editor;
+    StyledEditor editor;
     auto& layer = editor.layer;
-    editor.content.setLookAndFeel (&lnf);
-    editor.content.setSize (520, 240);
     const auto background = varn::chassis;
     const auto layerImage = [&] { return varn::test::paintComponentToImage (layer, 1.0f, background); };
 
@@ -385,6 +439,5 @@ TEST (FeedbackLayer, Gallery)
     EXPECT_TRUE (covers (drawn, layer.getBannerBounds().getUnion (layer.getValueHintBounds())));
     gesture.release();
     EXPECT_EQ (varn::test::countChangedPixels (layerImage(), background, 2), 0);
-    editor.content.setLookAndFeel (nullptr);
 }
 } // namespace

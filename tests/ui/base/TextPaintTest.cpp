@@ -120,6 +120,7 @@ TEST (TextPaint, AGlyphBarlowLacksFallsBackAloneAndTheLineKeepsItsFont)
     const juce::Colour ink (0xffffffff);
     struct Case { const char* name; std::function<void (juce::Graphics&, juce::Rectangle<float>)> paint; };
     const Case painters[] = {
+        { "plain", [&] (juce::Graphics& g, auto r) { varn::drawGlyphFallbackText (g, text, r, juce::Justification::centred, ink, font); } },
         { "tabular", [&] (juce::Graphics& g, auto r) { varn::drawTabularText (g, text, r, juce::Justification::centred, 8.0f, ink, 0.04f); } },
         { "embossed", [&] (juce::Graphics& g, auto r) { varn::drawEmbossedText (g, text, r, juce::Justification::centred, ink, font); } },
         { "softBold", [&] (juce::Graphics& g, auto r) { varn::drawSoftBoldText (g, text, r, juce::Justification::centred, ink, font); } },
@@ -142,6 +143,14 @@ TEST (TextPaint, AGlyphBarlowLacksFallsBackAloneAndTheLineKeepsItsFont)
     EXPECT_GE (inked.getX(), 39);
     EXPECT_LE (inked.getRight(), 201);
     EXPECT_GT (inked.getWidth(), 150);
+
+    // A line cut with an ellipsis stays inside its box.
+    const auto cut = paintToImage (60, 20, 4.0f, [&] (juce::Graphics& g)
+                                   { varn::drawGlyphFallbackText (g, text + " " + text, { 10.0f, 5.0f, 40.0f, 10.0f },
+                                                                  juce::Justification::centredLeft, ink, font, true); });
+    const auto cutInk = changedBounds (cut);
+    EXPECT_GE (cutInk.getX(), 39);
+    EXPECT_LE (cutInk.getRight(), 201);
 
     // A text Barlow covers is drawn as before, in one run.
     EXPECT_EQ (varn::glyphFallbackRuns ("DRAG BEND", font).size(), 1u);

@@ -119,7 +119,10 @@ TEST_F (EditorWindow, ScaleSetsTheSizeWithinTheLimits)
     EXPECT_EQ (constrainer->getMinimumHeight(), 364);
     EXPECT_EQ (constrainer->getMaximumWidth(), 2258);
     EXPECT_EQ (constrainer->getMaximumHeight(), 1456);
-    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1129.0 / 728.0);
+    // The aspect is the window's own (2173 x 1401 after the last scale), the design's but for
+    // the rounding of the height, so a host's check of the window's size keeps it.
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 2173.0 / 1401.0);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 1129.0 / 728.0, 1129.0 / 728.0 * 0.0014);
     EXPECT_TRUE (ed.isResizable());
 
     // A drag of the corner or a host's request ends inside the limits at the design's aspect.

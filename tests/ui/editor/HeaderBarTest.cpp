@@ -238,6 +238,42 @@ TEST_F (Header, PresetListLabelsFoldersAndSearchTexts)
     EXPECT_FALSE (b.isCurrentEntry (list[1]));
 }
 
+// A rebuild over a library that did not change leaves the box as it is; any change of a file,
+// a new file or a removed one reaches the labels, folders and search texts.
+TEST_F (Header, RebuildKeepsWhatDidNotChangeAndTakesEveryChange)
+{
+    writePreset ("Pads/Warm", "Warm", "Pad", { "airy" });
+    writePreset ("Top", "Top");
+    auto& b = makeBar();
+    auto& p = box();
+    ASSERT_EQ (p.getNumItems(), 2);
+
+    proc->setPatchNameAndFile ("Top", b.getPresets()[1].file.getFullPathName());
+    b.rebuildPresetList();
+    ASSERT_EQ (p.getNumItems(), 2);
+    EXPECT_EQ (p.getSelectedId(), 2);   // the current patch is shown again
+    EXPECT_EQ (p.searchTexts[0], "warm pads pad airy");
+
+    // A file saved again with other metadata, and a second "Warm" beside the first.
+    writePreset ("Pads/Warm", "Warm", "Lead", { "bright", "cold" });
+    writePreset ("Pads/Warm 2", "Warm");
+    b.rebuildPresetList();
+    ASSERT_EQ (p.getNumItems(), 3);
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    EXPECT_EQ (p.getItemText (0), "Warm" + dot + "Warm 2");
+    EXPECT_EQ (p.getItemText (1), "Warm" + dot + "Warm");
+    EXPECT_EQ (p.searchTexts[1], "warm pads lead bright cold");
+    EXPECT_EQ (b.getPresets()[1].tags, juce::StringArray ({ "bright", "cold" }));
+
+    // A file removed outside the program.
+    ASSERT_TRUE (b.getPresets()[0].file.deleteFile());
+    b.rebuildPresetList();
+    ASSERT_EQ (p.getNumItems(), 2);
+    EXPECT_EQ (p.getItemText (0), "Warm");
+    EXPECT_EQ (p.getItemText (1), "Top");
+    EXPECT_EQ (p.searchTexts.size(), 2);
+}
+
 TEST_F (Header, EmptyFolderGivesAnEmptyBoxShowingTheName)
 {
     auto& b = makeBar();

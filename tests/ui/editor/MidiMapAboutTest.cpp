@@ -5,6 +5,7 @@
 #include "support/Gallery.h"
 #include "support/HeadlessWindow.h"
 #include "ui/base/LookAndFeel.h"
+#include "ui/base/TextPaint.h"
 #include "ui/editor/AboutPanel.h"
 #include "ui/editor/MidiMapList.h"
 #include "ui/editor/SystemPage.h"
@@ -62,6 +63,14 @@ TEST_F (MidiMap, EmptyListInvitesToLearn)
     EXPECT_EQ (r[0].first, "RIGHT-CLICK ANY KNOB");
     EXPECT_TRUE (r[0].second.startsWith ("MIDI MAPPINGS" + varn::tipSeparator()));
     varn::test::writeGallery ("midi-map-list", "empty", list, 2.0f, juce::Colour (0xff161618));
+
+    // The line stays in tabular Barlow; only its arrow is Space Mono.
+    const auto image = varn::test::paintComponentToImage (list, 4.0f, juce::Colour (0xff161618));
+    const auto inked = varn::test::changedBounds (image.getClippedImage ({ 0, 0, 304 * 4, 20 * 4 }), juce::Colour (0xff161618), 24);
+    const auto text = "RIGHT-CLICK ANY KNOB " + juce::String::fromUTF8 ("\xe2\x86\x92") + " MIDI LEARN";
+    const auto font = varn::cachedFont (varn::fontKind::tabular, 8.0f, false, 0.06f);
+    EXPECT_NEAR ((float) inked.getWidth() / 4.0f, varn::glyphFallbackLineWidth (font, text), 2.0f);
+    EXPECT_GT (varn::cachedTextWidth (varn::monoFontLike (font), text), varn::glyphFallbackLineWidth (font, text) + 20.0f);
 }
 
 TEST_F (MidiMap, RowsSortByControllerAndScrollWhenTheyOverflow)

@@ -472,3 +472,30 @@ TEST_F (AdvMatrix, ScopePollTakesOnlyNewSnapshots)
     EXPECT_NE (scopes[0][10], 0.5f);
     p.releaseResources();
 }
+
+TEST_F (AdvMatrix, LiveModulationMovesTheWiresOnTheNextTick)
+{
+    set ("out.A", 0.5f);
+    set ("mod.B.A", 0.25f);
+    section.timerCallback(); // the first tick only takes the levels
+    const auto index = [] (const char* id) { return (size_t) palix::modDestinationOf (juce::String (id)); };
+    const auto outA = section.getWireLevels()[12];
+    EXPECT_EQ (outA, 16);
+
+    // Offsets published for two of the grid's destinations and for one outside it.
+    PALIXAudioProcessor::LiveModTable table;
+    table.offsets[index ("out.A")] = 0.25f;
+    table.offsets[index ("mod.B.A")] = -0.25f;
+    table.offsets[index ("op.A.level")] = 1.0f;
+    p.liveModOffsets.write (table);
+    section.timerCallback();
+    const auto levels = section.getWireLevels();
+    EXPECT_EQ (levels[12], 24); // (0.5 + 0.25) of 32
+    for (int d = 0; d < 12; ++d)
+        EXPECT_EQ (levels[(size_t) d], 0) << d; // B into A back at 0; nothing else moved
+
+    // The offsets gone again: the levels return on the next tick.
+    p.liveModOffsets.write (PALIXAudioProcessor::LiveModTable {});
+    section.timerCallback();
+    EXPECT_EQ (section.getWireLevels()[12], outA);
+}

@@ -663,6 +663,6 @@ void FxSlotStrip::showCrossoverEditor (int k)
                       + "HZ or KHZ in any case (500HZ, 1.5KHZ, 2K); Return sets it (one undo step), Escape cancels. The "
                         "HIGH split stays an octave above LOW",
                   p->getCurrentValueAsText(), { o.getX() + left, o.getY() + top, w, h },
-                  [k] (FxSlotStrip& strip, const juce::String& text) { strip.applyCrossoverText (k, text); });
+                  [k] (FxSlotStrip& strip, const juce::String& text) { strip.applyCrossoverText (k, text); }, true);
 }
 } // namespace varn

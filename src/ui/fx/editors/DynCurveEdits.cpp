@@ -14,6 +14,7 @@
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
+#include <limits>
 
 namespace varn
 {
@@ -187,23 +188,36 @@ void FxSlotStrip::refreshDynamicsOverlay()
         o.accentColour = shade;
         o.repaint();
     }
+    // Value texts are made only for a value that moved (the feed tick comes here 60 times a
+    // second and must not build strings for nothing).
+    std::array<bool, 3> moved {};
+    for (int h : { DynOverlay::inputHandle, DynOverlay::outputHandle, DynOverlay::thresholdHandle })
+    {
+        auto* p = dynamicsParam (h);
+        const float v = p != nullptr ? p->getValue() : std::numeric_limits<float>::quiet_NaN();
+        moved[(size_t) h] = ! juce::exactlyEqual (v, dynTextValues[(size_t) h]);
+        dynTextValues[(size_t) h] = v;
+    }
     const auto textOf = [this] (int h)
     {
         auto* p = dynamicsParam (h);
         return p != nullptr ? p->getCurrentValueAsText() : juce::String();
     };
-    const auto in = textOf (DynOverlay::inputHandle), out = textOf (DynOverlay::outputHandle);
-    if (in != o.inputText || out != o.outputText)
+    if (moved[DynOverlay::inputHandle] || moved[DynOverlay::outputHandle])
     {
-        o.inputText = in;
-        o.outputText = out;
-        o.repaint();
+        const auto in = textOf (DynOverlay::inputHandle), out = textOf (DynOverlay::outputHandle);
+        if (in != o.inputText || out != o.outputText)
+        {
+            o.inputText = in;
+            o.outputText = out;
+            o.repaint();
+        }
     }
     auto* p7 = dynamicsParam (DynOverlay::thresholdHandle);
     auto* p8 = values[8];
     const float threshold = p7 != nullptr ? juce::jlimit (0.0f, 1.0f, p7->getValue()) * 60.0f - 60.0f : 0.0f;
     const bool active = p8 != nullptr && std::isfinite (p8->getValue()) && p8->getValue() >= 0.004f;
-    const auto text = textOf (DynOverlay::thresholdHandle);
+    const auto text = moved[DynOverlay::thresholdHandle] ? textOf (DynOverlay::thresholdHandle) : o.thresholdText;
     if (! juce::exactlyEqual (threshold, o.thresholdDb) || active != o.thresholdActive || text != o.thresholdText)
     {
         o.thresholdDb = threshold;

@@ -66,6 +66,30 @@ const char* const pitchFreqHelp = "the frequency shifter (the old FREQSHIFT): SH
                                   "STEREO swap with the PITCH tab's SEMITONES / WINDOW / FEEDBACK, which wait for you in "
                                   "the other tab. One undo step per click";
 
+// The texts of the trigger tabs, made once: the feed tick refreshes the tabs of every shown
+// unit and must build no string while nothing changes.
+struct TriggerTexts
+{
+    juce::String audio { "AUDIO" }, always { "ALWAYS" }, midi { "MIDI" };
+    juce::String transientTitle = juce::String ("TRANSIENT") + " TRIGGER";
+    juce::String stutterTitle = juce::String ("STUTTER") + " TRIGGER";
+    juce::String dynamicsTitle = juce::String ("DYNAMICS") + " TRIGGER";
+    juce::String audioHelp { triggerAudioHelp }, transientMidi { transientMidiHelp }, dynamicsMidi { dynamicsMidiHelp };
+    juce::String freeAlways { stutterFreeAlways }, freeMidi { stutterFreeMidi };
+    juce::String syncAlways { stutterSyncAlways }, syncMidi { stutterSyncMidi };
+    // The TRANSIENT picture's widest sustain labels and its speed labels, between which the
+    // tabs sit.
+    std::array<juce::String, 3> sustainLabels { "S " + palix::formatDecibels (-12.0), "S " + palix::formatDecibels (12.0),
+                                                "S " + palix::formatDecibels (0.0) };
+    std::array<juce::String, 3> speedLabels { "SPEED x" + juce::String (0.25, 2), "SPEED x" + juce::String (1.0, 2),
+                                              "SPEED x" + juce::String (4.0, 2) };
+};
+
+const TriggerTexts& triggerTexts()
+{
+    static const TriggerTexts texts;
+    return texts;
+}
 } // namespace
 
 //==============================================================================
@@ -399,21 +423,21 @@ void FxSlotStrip::refreshTriggerTabs()
     showTabs (triggerTabs, visual, t == fxt::transient || t == fxt::stutter || t == fxt::dynamics);
     if (! triggerTabs.isVisible())
         return;
+    const auto& texts = triggerTexts();
     const bool stutter = t == fxt::stutter;
-    const juce::String unitName = stutter ? "STUTTER" : t == fxt::dynamics ? "DYNAMICS" : "TRANSIENT";
-    const juce::String left = stutter ? "ALWAYS" : "AUDIO";
+    const auto& title = stutter ? texts.stutterTitle : t == fxt::dynamics ? texts.dynamicsTitle : texts.transientTitle;
+    const auto& left = stutter ? texts.always : texts.audio;
     const bool synced = isTempoSynced();
-    const juce::String leftHelp = stutter ? (synced ? stutterSyncAlways : stutterFreeAlways) : triggerAudioHelp;
-    const juce::String rightHelp = stutter ? (synced ? stutterSyncMidi : stutterFreeMidi)
-                                   : t == fxt::dynamics ? dynamicsMidiHelp
-                                                        : transientMidiHelp;
-    if (triggerTabs.leftWord != left)
-    {
-        triggerTabs.setTabs (left, "MIDI", unitName + " TRIGGER", leftHelp, rightHelp);
-        triggerTabs.repaint();
-    }
-    else
-        triggerTabs.setTabs (left, "MIDI", unitName + " TRIGGER", leftHelp, rightHelp);
+    const auto& leftHelp = stutter ? (synced ? texts.syncAlways : texts.freeAlways) : texts.audioHelp;
+    const auto& rightHelp = stutter ? (synced ? texts.syncMidi : texts.freeMidi)
+                            : t == fxt::dynamics ? texts.dynamicsMidi
+                                                 : texts.transientMidi;
+    auto& tabs = triggerTabs;
+    const bool newWords = tabs.leftWord != left || tabs.rightWord != texts.midi;
+    if (newWords || tabs.title != title || tabs.leftHelp != leftHelp || tabs.rightHelp != rightHelp)
+        tabs.setTabs (left, texts.midi, title, leftHelp, rightHelp);
+    if (newWords)
+        tabs.repaint();
     triggerTabs.tabWidth = stutter ? 34.0f : 30.0f;
 
     const float w = (float) triggerTabs.getWidth(), h = (float) triggerTabs.getHeight();
@@ -425,15 +449,15 @@ void FxSlotStrip::refreshTriggerTabs()
     {
         // TRANSIENT: between the sustain label and the speed label of its picture.
         float l = 0.0f, r = w;
-        for (double db : { -12.0, 12.0, 0.0 })
+        for (const auto& label : texts.sustainLabels)
         {
-            const auto box = visual.labelBounds (1, "S " + palix::formatDecibels (db));
+            const auto box = visual.labelBounds (1, label);
             if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
                 l = std::max (l, box.getRight());
         }
-        for (double speed : { 0.25, 1.0, 4.0 })
+        for (const auto& label : texts.speedLabels)
         {
-            const auto box = visual.labelBounds (2, "SPEED x" + juce::String (speed, 2));
+            const auto box = visual.labelBounds (2, label);
             if (box.getWidth() > 0.0f && box.getHeight() > 0.0f)
                 r = std::min (r, box.getX());
         }

@@ -42,36 +42,59 @@ bool FxSlotStrip::isResonatorShown() const { return typeList.getSelectedId() == 
 
 bool FxSlotStrip::isModeSwitchOn() const { return laneValue (values[9], 1.0f) >= 0.5f; }
 
-juce::String FxSlotStrip::resonatorTitle() const
+namespace
+{
+constexpr int combTitle = 0, midiTitle = 1, plainTitle = 2, scaleTitles = 16; // + root * 4096 + mask
+} // namespace
+
+int FxSlotStrip::resonatorTitleKey() const
 {
     if (laneValue (values[9], 0.5f) >= 0.5f)
-        return "COMB";
-    const auto model = processor.getFxResonatorModel (slot);
-    if (model.source == 1)
-        return "RESONATORS (AS IF YOU PLAY C4)";
-    if (model.source != 2)
-        return "RESONATORS";
+        return combTitle;
+    const auto source = processor.getFxResonatorModel (slot).source;
+    if (source == 1)
+        return midiTitle;
+    if (source != 2)
+        return plainTitle;
     int root = 0, mask = 0;
     processor.getScaleMask (root, mask);
-    const juce::String rootName = pitchNames[((root % 12) + 12) % 12];
+    return scaleTitles + ((root % 12) + 12) % 12 * 4096 + (mask & 0xFFF);
+}
+
+juce::String FxSlotStrip::resonatorTitleFor (int key)
+{
+    if (key == combTitle)
+        return "COMB";
+    if (key == midiTitle)
+        return "RESONATORS (AS IF YOU PLAY C4)";
+    if (key < scaleTitles)
+        return "RESONATORS";
+    const int root = (key - scaleTitles) / 4096, mask = (key - scaleTitles) % 4096;
+    const juce::String rootName = pitchNames[root];
     juce::String text;
     for (const auto& s : namedScales)
-        if (s.mask == (mask & 0xFFF))
+        if (s.mask == mask)
         {
             text = rootName + " " + s.name;
             break;
         }
     if (text.isEmpty())
-        text = rootName + ((mask & 0xFFF) == 0xFFF ? " CHROMATIC" : " (BAR'S SCALE)");
+        text = rootName + (mask == 0xFFF ? " CHROMATIC" : " (BAR'S SCALE)");
     return "RESONATORS (IN " + text + ")";
 }
+
+juce::String FxSlotStrip::resonatorTitle() const { return resonatorTitleFor (resonatorTitleKey()); }
 
 void FxSlotStrip::refreshResonatorTitle()
 {
     if (! juce::isPositiveAndBelow (resonatorTitleIndex, (int) legendLabels.size()))
         return;
+    const int key = resonatorTitleKey();
+    if (key == shownResonatorTitleKey)
+        return;
+    shownResonatorTitleKey = key;
     auto& legend = legendLabels[(size_t) resonatorTitleIndex];
-    const auto title = resonatorTitle();
+    const auto title = resonatorTitleFor (key);
     if (legend.text == title)
         return;
     legend.text = title;

@@ -375,7 +375,15 @@ void FxPage::visibilityChanged()
 
 void FxPage::reloadFaceplates()
 {
-    FaceplateStore::instance().rescan();
+    // The decoded-picture budget goes first to the units shown, in display order, at the heights
+    // the next layout gives them (the rack may have changed while the page was hidden).
+    assignStacks();
+    std::vector<FaceplateStore::ShownUnit> shown;
+    for (int s = 0; s < numSlots; ++s)
+        if (stackOfSlot[(size_t) s] >= 0 && strip (s).listedType() >= 1)
+            shown.push_back ({ faceplateUnitName (strip (s).listedType()),
+                               faceplateUnitsFor (fxStripHeightForUnits (strip (s).rackUnits())) });
+    FaceplateStore::instance().rescan (shown);
     for (auto& s : strips)
         s->applyFaceplateLook();
 }

@@ -1,12 +1,16 @@
 #include "ui/fx/strip/Faceplates.h"
 
+#include "engine/fx/FxMappings.h"
 #include "params/ChoiceNames.h"
+#include "platform/FileAccess.h"
+#include "state/JsonGuard.h"
 #include "state/PatchPaths.h"
+#include "ui/base/PngDecode.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <array>
+#include <set>
 #include <vector>
 #include <cmath>
 
@@ -31,27 +35,35 @@ bool knownStem (const juce::String& stem)
     return false;
 }
 
-// The header's size, or false with the reason.
-bool readPngHeader (const juce::File& file, int& width, int& height, juce::String& reason)
+// A refusal of the platform file layer as a faceplate's reason.
+juce::String openReason (const juce::String& refusal, const char* tooLarge)
 {
-    if (! file.existsAsFile())
+    namespace refusals = palix::platform::fileRefusal;
+    if (refusal == refusals::missing)
+        return "not a file";
+    if (refusal == refusals::tooLarge)
+        return tooLarge;
+    if (refusal == refusals::unreadable)
+        return "cannot be read";
+    return refusal;
+}
+
+// The whole file, read only when it is a regular file of at most 8 MiB, and its header's
+// size; or false with the reason.
+bool readPngFile (const juce::File& file, juce::MemoryBlock& bytes, int& width, int& height, juce::String& reason)
+{
+    juce::String refusal;
+    if (! palix::platform::readRegularFile (file, FaceplateStore::maxPngBytes, bytes, &refusal))
     {
-        reason = "not a file";
+        reason = openReason (refusal, "larger than 8 MiB");
         return false;
     }
-    const auto size = file.getSize();
-    if (size <= 32 || size > FaceplateStore::maxPngBytes)
+    if (bytes.getSize() <= 32)
     {
-        reason = size <= 32 ? "too small for a PNG" : "larger than 8 MiB";
+        reason = "too small for a PNG";
         return false;
     }
-    juce::FileInputStream in (file);
-    uint8_t head[24] {};
-    if (! in.openedOk() || in.read (head, 24) != 24)
-    {
-        reason = "cannot be read";
-        return false;
-    }
+    const auto* head = static_cast<const uint8_t*> (bytes.getData());
     static const uint8_t signature[8] = { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A };
     if (! std::equal (signature, signature + 8, head) || head[12] != 'I' || head[13] != 'H' || head[14] != 'D'
         || head[15] != 'R')
@@ -75,168 +87,34 @@ bool readPngHeader (const juce::File& file, int& width, int& height, juce::Strin
     return true;
 }
 
-uint32_t crc32Of (const uint8_t* data, size_t n, uint32_t crc = 0xffffffffu) noexcept
+// The decoder's every error is a refusal with its reason; a picture of another size than its
+// header announced is refused too.
+juce::Image decodePng (const juce::MemoryBlock& bytes, int width, int height, juce::String& reason)
 {
-    static const auto table = []
-    {
-        std::array<uint32_t, 256> t {};
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1u) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    for (size_t i = 0; i < n; ++i)
-        crc = table[(crc ^ data[i]) & 0xffu] ^ (crc >> 8);
-    return crc;
-}
-
-uint32_t bigEndian (const uint8_t* p) noexcept
-{
-    return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | (uint32_t) p[3];
-}
-
-// The framework's PNG reader does not survive a libpng error (a damaged file can bring the
-// process down), so a file is only handed to it once its whole structure is known to be
-// sound: every chunk inside the file with a correct checksum, a valid header, the known
-// critical chunks only, and image data that inflates to exactly the rows the header
-// announces, each with a valid filter byte.
-bool pngStructureSound (const juce::MemoryBlock& file, juce::String& reason)
-{
-    const auto* b = static_cast<const uint8_t*> (file.getData());
-    const size_t n = file.getSize();
-    size_t at = 8;
-    bool header = false, palette = false, ended = false, dataSeen = false, dataClosed = false;
-    uint32_t w = 0, h = 0;
-    int depth = 0, colour = 0, interlace = 0;
-    juce::MemoryBlock idat;
-    while (at < n && ! ended)
-    {
-        if (n - at < 12)
-            return (reason = "damaged PNG data", false);
-        const uint32_t length = bigEndian (b + at);
-        if (length > n - at - 12)
-            return (reason = "damaged PNG data", false);
-        const uint8_t* type = b + at + 4;
-        const uint8_t* data = type + 4;
-        if ((crc32Of (type, (size_t) length + 4) ^ 0xffffffffu) != bigEndian (data + length))
-            return (reason = "damaged PNG data", false);
-        const juce::String name (juce::CharPointer_ASCII ((const char*) type), 4);
-        const bool critical = (type[0] & 0x20) == 0;
-        if (! header && name != "IHDR")
-            return (reason = "damaged PNG data", false);
-        if (name == "IHDR")
-        {
-            if (header || length != 13)
-                return (reason = "damaged PNG data", false);
-            header = true;
-            w = bigEndian (data);
-            h = bigEndian (data + 4);
-            depth = data[8];
-            colour = data[9];
-            interlace = data[12];
-            const bool depthOk = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16))
-                                 || (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8))
-                                 || ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
-            if (! depthOk || data[10] != 0 || data[11] != 0 || interlace > 1)
-                return (reason = "damaged PNG data", false);
-        }
-        else if (name == "PLTE")
-        {
-            if (palette || dataSeen || length == 0 || length % 3 != 0 || length > 768)
-                return (reason = "damaged PNG data", false);
-            palette = true;
-        }
-        else if (name == "IDAT")
-        {
-            if (dataClosed)
-                return (reason = "damaged PNG data", false);
-            dataSeen = true;
-            idat.append (data, length);
-        }
-        else if (name == "IEND")
-            ended = true;
-        else if (critical)
-            return (reason = "damaged PNG data", false);
-        if (dataSeen && name != "IDAT")
-            dataClosed = true;
-        at += (size_t) length + 12;
-    }
-    if (! ended || ! dataSeen || (colour == 3 && ! palette))
-        return (reason = "damaged PNG data", false);
-
-    // The rows of each pass (one pass, or the seven of the interlaced form).
-    const int channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1 : colour == 4 ? 2 : 4;
-    const uint64_t bitsPerPixel = (uint64_t) channels * (uint64_t) depth;
-    std::vector<std::pair<uint64_t, uint64_t>> passes; // rows, bytes per row with the filter byte
-    const auto addPass = [&] (uint64_t pw, uint64_t ph)
-    {
-        if (pw > 0 && ph > 0)
-            passes.emplace_back (ph, 1 + (pw * bitsPerPixel + 7) / 8);
-    };
-    if (interlace == 0)
-        addPass (w, h);
-    else
-    {
-        static const int x0[] = { 0, 4, 0, 2, 0, 1, 0 }, dx[] = { 8, 8, 4, 4, 2, 2, 1 };
-        static const int y0[] = { 0, 0, 4, 0, 2, 0, 1 }, dy[] = { 8, 8, 8, 4, 4, 2, 2 };
-        for (int p = 0; p < 7; ++p)
-            addPass ((w + (uint32_t) (dx[p] - x0[p] - 1)) / (uint32_t) dx[p], (h + (uint32_t) (dy[p] - y0[p] - 1)) / (uint32_t) dy[p]);
-    }
-
-    juce::MemoryInputStream compressed (idat, false);
-    juce::GZIPDecompressorInputStream inflate (&compressed, false, juce::GZIPDecompressorInputStream::zlibFormat);
-    std::vector<uint8_t> chunk (65536);
-    size_t pass = 0;
-    uint64_t row = 0, inRow = 0;
-    for (;;)
-    {
-        const int got = inflate.read (chunk.data(), (int) chunk.size());
-        if (got <= 0)
-            break;
-        for (int i = 0; i < got; ++i)
-        {
-            if (pass >= passes.size())
-                return (reason = "damaged PNG data", false); // more data than the rows take
-            if (inRow == 0 && chunk[(size_t) i] > 4)
-                return (reason = "damaged PNG data", false);
-            if (++inRow == passes[pass].second)
-            {
-                inRow = 0;
-                if (++row == passes[pass].first)
-                {
-                    row = 0;
-                    ++pass;
-                }
-            }
-        }
-    }
-    if (pass != passes.size())
-        return (reason = "damaged PNG data", false);
-    return true;
-}
-
-juce::Image decodePng (const juce::File& file, int width, int height, juce::String& reason)
-{
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || ! pngStructureSound (bytes, reason))
-    {
-        if (reason.isEmpty())
-            reason = "cannot be read";
+    auto image = decodePngBytes (bytes.getData(), bytes.getSize(), FaceplateStore::maxSide, &reason);
+    if (! image.isValid())
         return {};
-    }
-    juce::MemoryInputStream in (bytes, false);
-    juce::PNGImageFormat png;
-    auto image = png.decodeImage (in);
-    if (! image.isValid() || image.getWidth() != width || image.getHeight() != height)
+    if (image.getWidth() != width || image.getHeight() != height)
     {
         reason = "damaged PNG data";
         return {};
     }
-    return image.convertedToFormat (juce::Image::ARGB);
+    return image;
+}
+
+// The style of a JSON file read only when it is a regular file of at most 64 KiB; false with
+// the reason when the file gave nothing.
+bool readStyle (const juce::File& file, FaceplateStyle& style, juce::String& reason)
+{
+    juce::String refusal;
+    const auto text = palix::platform::readRegularFileText (file, FaceplateStore::maxJsonBytes, &refusal);
+    if (refusal.isNotEmpty())
+    {
+        reason = openReason (refusal, "larger than 64 KiB");
+        return false;
+    }
+    style = parseFaceplateJson (text, &reason);
+    return reason.isEmpty();
 }
 
 juce::int64 imageBytes (const juce::Image& image)
@@ -265,11 +143,6 @@ void applyStyle (FaceplateLook& look, const FaceplateStyle& s)
 }
 } // namespace
 
-uint32_t pngChunkCrc (const void* typeAndData, size_t size) noexcept
-{
-    return crc32Of (static_cast<const uint8_t*> (typeAndData), size) ^ 0xffffffffu;
-}
-
 juce::File faceplatesFolder() { return palix::patchFolder().getParentDirectory().getChildFile ("Faceplates"); }
 
 bool isFaceplateFileName (const juce::String& path)
@@ -293,8 +166,9 @@ bool isFaceplateFileName (const juce::String& path)
 juce::Image loadFaceplatePng (const juce::File& file, juce::String* reason)
 {
     juce::String why;
+    juce::MemoryBlock bytes;
     int w = 0, h = 0;
-    auto image = readPngHeader (file, w, h, why) ? decodePng (file, w, h, why) : juce::Image();
+    auto image = readPngFile (file, bytes, w, h, why) ? decodePng (bytes, w, h, why) : juce::Image();
     if (reason != nullptr)
         *reason = why;
     return image;
@@ -311,13 +185,16 @@ OptionalColour parseFaceplateColour (const juce::var& value)
     return { juce::Colour (0xff000000u | rgb), true };
 }
 
-FaceplateStyle parseFaceplateJson (const juce::String& text)
+FaceplateStyle parseFaceplateJson (const juce::String& text, juce::String* reason)
 {
     FaceplateStyle s;
-    juce::var root;
-    if (juce::JSON::parse (text, root).failed())
-        return s;
+    auto problem = palix::jsonguard::Problem::none;
+    const auto root = palix::jsonguard::parse (text, FaceplateStore::maxJsonDepth, &problem);
     auto* object = root.getDynamicObject();
+    if (reason != nullptr)
+        *reason = problem != palix::jsonguard::Problem::none ? palix::jsonguard::describe (problem)
+                  : object == nullptr || root.isArray()       ? juce::String ("not a JSON object")
+                                                              : juce::String();
     if (object == nullptr || root.isArray())
         return s;
     s.tint = parseFaceplateColour (object->getProperty ("tint"));
@@ -342,6 +219,15 @@ FaceplateStyle parseFaceplateJson (const juce::String& text)
     return s;
 }
 
+juce::String faceplateUnitName (int fxType)
+{
+    if (fxType == palix::fxtype::freqshift)
+        return "PITCH";
+    return palix::fxTypeNames[juce::jlimit (0, palix::fxTypeNames.size() - 1, fxType)];
+}
+
+int faceplateUnitsFor (int stripHeight) noexcept { return stripHeight == 136 ? 2 : stripHeight == 184 ? 3 : 0; }
+
 //==============================================================================
 FaceplateStore& FaceplateStore::instance()
 {
@@ -349,7 +235,10 @@ FaceplateStore& FaceplateStore::instance()
     return store;
 }
 
-bool FaceplateStore::rescan() { return rescanFolder (faceplatesFolder()); }
+bool FaceplateStore::rescan (const std::vector<ShownUnit>& shownFirst)
+{
+    return rescanFolder (faceplatesFolder(), shownFirst);
+}
 
 juce::int64 FaceplateStore::decodedBytes() const noexcept
 {
@@ -359,8 +248,10 @@ juce::int64 FaceplateStore::decodedBytes() const noexcept
     return total;
 }
 
-bool FaceplateStore::rescanFolder (const juce::File& folder)
+bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<ShownUnit>& shownFirst)
 {
+    static const juce::String overBudget = "over the budget for decoded pictures";
+
     std::map<juce::String, Entry> fresh;
     if (folder.isDirectory())
     {
@@ -368,55 +259,90 @@ bool FaceplateStore::rescanFolder (const juce::File& folder)
         {
             if (! isFaceplateFileName (file.getFileName()))
                 continue;
+            // Names that differ only in case share a key: the one that sorts first is taken, so
+            // the listing's order never decides.
+            const auto key = file.getFileName().toUpperCase();
+            const auto taken = fresh.find (key);
+            if (taken != fresh.end() && juce::File (taken->second.path).getFileName().compare (file.getFileName()) <= 0)
+                continue;
             Entry e;
             e.path = file.getFullPathName();
             e.modified = file.getLastModificationTime().toMilliseconds();
             e.size = file.getSize();
-            fresh[file.getFileName().toUpperCase()] = e;
+            fresh[key] = e;
         }
     }
 
-    // Unchanged files keep what was read from them; their pictures count first against the
-    // budget, then new pictures in name order while it lasts.
-    juce::int64 budget = decodedBudgetBytes;
-    std::vector<juce::String> toRead;
-    for (auto& [key, e] : fresh)
+    const auto unchanged = [this] (const juce::String& key, const Entry& e)
     {
         const auto old = map.find (key);
-        if (old != map.end() && old->second.path == e.path && old->second.modified == e.modified
-            && old->second.size == e.size)
-        {
-            e = old->second;
-            budget -= imageBytes (e.image);
-        }
-        else
-            toRead.push_back (key);
-    }
-    for (const auto& key : toRead)
+        return old != map.end() && old->second.path == e.path && old->second.modified == e.modified
+               && old->second.size == e.size;
+    };
+
+    // Styles: unchanged files keep what was read from them.
+    for (auto& [key, e] : fresh)
     {
-        auto& e = fresh[key];
-        const juce::File file (e.path);
-        if (key.endsWith (".PNG"))
-        {
-            int w = 0, h = 0;
-            if (! readPngHeader (file, w, h, e.skipped))
-                continue;
-            if ((juce::int64) w * h * 4 > budget)
-            {
-                e.skipped = "over the budget for decoded pictures";
-                continue;
-            }
-            e.image = decodePng (file, w, h, e.skipped);
-            budget -= imageBytes (e.image);
-        }
+        if (! key.endsWith (".JSON"))
+            continue;
+        if (unchanged (key, e))
+            e = map.at (key);
         else if (e.size > maxJsonBytes)
             e.skipped = "larger than 64 KiB";
         else
-        {
-            e.style = parseFaceplateJson (file.loadFileAsString());
-            e.hasStyle = true;
-        }
+            e.hasStyle = readStyle (juce::File (e.path), e.style, e.skipped);
     }
+
+    // Pictures: the budget goes first to the picture each shown unit shows, in the order the
+    // units are shown, then to the others in name order. Unchanged files keep their picture (or
+    // their reason) while the budget holds it; one that was over the budget is tried again.
+    juce::int64 budget = decodedBudgetBytes;
+    std::set<juce::String> done;
+    const auto take = [&] (const juce::String& key)
+    {
+        auto& e = fresh.at (key);
+        if (done.insert (key).second)
+        {
+            const auto old = map.find (key);
+            const bool keep = unchanged (key, e) && old->second.skipped != overBudget;
+            if (keep && (! old->second.image.isValid() || imageBytes (old->second.image) <= budget))
+                e = old->second;
+            else if (keep)
+                e.skipped = overBudget;
+            else
+            {
+                juce::MemoryBlock bytes;
+                int w = 0, h = 0;
+                if (readPngFile (juce::File (e.path), bytes, w, h, e.skipped))
+                {
+                    if ((juce::int64) w * h * 4 > budget)
+                        e.skipped = overBudget;
+                    else
+                        e.image = decodePng (bytes, w, h, e.skipped);
+                }
+            }
+            budget -= imageBytes (e.image);
+        }
+        return e.image.isValid();
+    };
+
+    for (const auto& unit : shownFirst)
+    {
+        const auto name = unit.name.toUpperCase();
+        const juce::String alias = name == "UTILITY" ? "WIDENER" : "";
+        const juce::String suffix = unit.units == 2 ? "@2U" : unit.units == 3 ? "@3U" : "";
+        bool shown = false;
+        for (const auto& stem : { name, alias, juce::String ("_ALL") })
+            for (const auto& key : { suffix.isEmpty() ? juce::String() : stem + suffix, stem })
+                if (! shown && stem.isNotEmpty() && key.isNotEmpty() && fresh.count (key + ".PNG") != 0)
+                    shown = take (key + ".PNG");
+    }
+    std::vector<juce::String> keys;
+    for (const auto& entry : fresh)
+        keys.push_back (entry.first);
+    for (const auto& key : keys)
+        if (key.endsWith (".PNG"))
+            take (key);
 
     bool changed = fresh.size() != map.size();
     for (const auto& [key, e] : fresh)
@@ -424,8 +350,7 @@ bool FaceplateStore::rescanFolder (const juce::File& folder)
         if (changed)
             break;
         const auto old = map.find (key);
-        changed = old == map.end() || old->second.path != e.path || old->second.modified != e.modified
-                  || old->second.size != e.size;
+        changed = ! unchanged (key, e) || old->second.image != e.image;
     }
     map = std::move (fresh);
     if (changed)

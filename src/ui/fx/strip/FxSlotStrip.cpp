@@ -445,7 +445,8 @@ void FxSlotStrip::rebuildKnobLayout()
         if (resonatorTitleIndex >= 0)
         {
             auto& l = legendLabels[(size_t) resonatorTitleIndex];
-            l.text = resonatorTitle();
+            shownResonatorTitleKey = resonatorTitleKey();
+            l.text = resonatorTitleFor (shownResonatorTitleKey);
             l.width = cachedTextWidth (legendFontNow, l.text);
         }
     }
@@ -590,6 +591,7 @@ void FxSlotStrip::rebuildKnobLayout()
     placeIrControls (t == fxt::reverb && palix::isReverbIrMode (v[5]));
 
     placeVisual (effective, v);
+    refreshMultibandOverlay();
     refreshDegradeTabs();
     refreshPitchTabs();
     refreshTriggerTabs();

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -414,6 +415,10 @@ public:
 
     palix::GaterPattern gaterCopy;
     palix::DynCurve dynCurveCopy;
+    // The lane values (INPUT, OUTPUT, THRESHOLD) that the DYNAMICS editor's value texts were
+    // made from: the texts are made again only when a value moves.
+    std::array<float, 3> dynTextValues { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                         std::numeric_limits<float>::quiet_NaN() };
     palix::EqBands eqBandsCopy;
     palix::ResonatorModel resonatorCopy;
     int hoveredResonator = -1;
@@ -579,7 +584,20 @@ public:
     KnobLabelRow currentLabelRow() const;
     juce::String knobTip (int type, int knobIndex, const juce::String& caption) const;
     juce::String resonatorTitle() const;
+    // The title as one number that changes exactly when the title's text does (read every
+    // feed tick, so the text is built only when it changes), and the text of such a number.
+    int resonatorTitleKey() const;
+    static juce::String resonatorTitleFor (int key);
     int resonatorTitleIndex = -1;
+    int shownResonatorTitleKey = -1; // the title the legend holds
+    // The legend words engraved over the unit display, laid out by the knob build.
+    struct LegendLabel
+    {
+        juce::Rectangle<int> rect;
+        juce::String text;
+        float width = 0.0f;
+    };
+    std::vector<LegendLabel> legendLabels;
     bool knobBuildGuard = false;
 
     // Called before a control edits the unit (the aliased units are rewritten first).
@@ -672,7 +690,7 @@ public:
     // The one value box of the strip (a knob's value or a crossover's frequency): target is
     // the knob index, or 100 + crossover; an edited text goes to apply.
     void openValueBox (int target, const juce::String& tooltip, const juce::String& initial, juce::Rectangle<int> bounds,
-                       std::function<void (FxSlotStrip&, const juce::String&)> apply);
+                       std::function<void (FxSlotStrip&, const juce::String&)> apply, bool selectAllOnFocus = false);
     std::unique_ptr<juce::TextEditor> typeInBox;
     int typeInTarget = -2;
 
@@ -725,13 +743,6 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 10> knobAttachments;
 
     KnobLayout knobLayout;
-    struct LegendLabel
-    {
-        juce::Rectangle<int> rect;
-        juce::String text;
-        float width = 0.0f;
-    };
-    std::vector<LegendLabel> legendLabels;
     float lastTypeValue = -1.0f;
     bool syncGuard = false;
 

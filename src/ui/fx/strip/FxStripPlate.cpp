@@ -26,8 +26,6 @@ namespace
 {
 juce::Colour lifted (juce::uint32 argb) { return shiftLabLightness (argb, 4.5f); }
 
-int sizeCodeFor (int height) noexcept { return height == 136 ? 2 : height == 184 ? 3 : 0; }
-
 int phaseOf (float devicePosition) noexcept
 {
     const float fraction = devicePosition - std::floor (devicePosition);
@@ -47,7 +45,7 @@ void FxSlotStrip::applyFaceplateLook()
 {
     auto& store = FaceplateStore::instance();
     const int t = listedType();
-    const int code = sizeCodeFor (getHeight());
+    const int code = faceplateUnitsFor (getHeight());
     const int layout = knobLayoutType();
     if (plateLook.set && plateLook.type == t && plateLook.sizeCode == code && plateLook.generation == store.generation
         && plateLook.layoutType == layout)
@@ -64,9 +62,7 @@ void FxSlotStrip::applyFaceplateLook()
     look.accent = badge.accent;
     if (t >= 1)
     {
-        const juce::String name = t == fxt::freqshift ? juce::String ("PITCH")
-                                                      : palix::fxTypeNames[juce::jlimit (0, palix::fxTypeNames.size() - 1, t)];
-        const auto found = store.lookFor (name, code);
+        const auto found = store.lookFor (faceplateUnitName (t), code);
         if (found.tint.has)
             look.face = found.tint.colour;
         if (found.legend.has)
@@ -96,9 +92,11 @@ void FxSlotStrip::applyFaceplateLook()
     if (t >= 1)
     {
         const auto a = look.accent.withAlpha ((juce::uint8) 255);
-        if (visual.accent != a)
+        if (! visual.accentColoursSet || visual.accent != a)
         {
+            visual.accentColoursSet = true;
             visual.accent = a;
+            visual.textColour = legibleOnTintedBed (a);
             const float hue = a.getHue() * 360.0f;
             visual.accent2 = a.getSaturation() > 0.12f && hue >= 15.0f && hue <= 70.0f ? juce::Colour (0xff63c6ff)
                                                                                          : juce::Colour (0xffffb400);

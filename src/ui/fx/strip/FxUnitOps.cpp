@@ -362,7 +362,8 @@ void FxSlotStrip::showValueEditor (int k)
 }
 
 void FxSlotStrip::openValueBox (int target, const juce::String& tooltip, const juce::String& initial,
-                                juce::Rectangle<int> bounds, std::function<void (FxSlotStrip&, const juce::String&)> apply)
+                                juce::Rectangle<int> bounds, std::function<void (FxSlotStrip&, const juce::String&)> apply,
+                                bool selectAllOnFocus)
 {
     dismissValueEditor();
     typeInTarget = target;
@@ -375,6 +376,7 @@ void FxSlotStrip::openValueBox (int target, const juce::String& tooltip, const j
     box.setColour (juce::TextEditor::highlightColourId, accent.withAlpha ((juce::uint8) 0x59));
     box.setColour (juce::TextEditor::highlightedTextColourId, brightText);
     box.setInputRestrictions (16);
+    box.setSelectAllWhenFocused (selectAllOnFocus);
     box.setTooltip (tooltip);
     box.setText (initial, false);
 

@@ -124,6 +124,8 @@ public:
     Rect legendBox;         // what the strip's own controls cover over the picture (empty = none)
     float leftLimit = 0.0f; // where the REVERB impulse-response plots start
     juce::Colour accent { defaultAccent }, accent2 { defaultAccent2 };
+    juce::Colour textColour { defaultAccent }; // text in the accent that reads on the bed tinted by it
+    bool accentColoursSet = false;             // the strip has handed over its three colours
 
     // What the picture shows.
     FeedScene scene;

@@ -553,13 +553,15 @@ TEST (IrFilePath, ASwappedResponseCrossFadesWithoutAJump)
 
 // A resonant response rings far above the loader's normalised level at its pitch; at full
 // FEEDBACK its loop still settles: the tail of a loud burst dies away instead of holding.
-TEST (IrFilePath, DISABLED_FullFeedbackThroughAResonantResponseDiesAway)
+// (The response starts on a non-zero sample: the convolution engine trims leading silence,
+// and the wait below looks for the response's whole length.)
+TEST (IrFilePath, FullFeedbackThroughAResonantResponseDiesAway)
 {
     TempFolder temp;
     const auto file = temp.file ("ringing.wav");
     ASSERT_TRUE (irtest::writeWav (file, makeAudio (1, 24000, [] (int, int i)
     {
-        return (float) (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0) * std::exp (-i / 12000.0));
+        return (float) (std::cos (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0) * std::exp (-i / 12000.0));
     }), 48000.0, 32));
 
     for (float tone : { 0.0f, 0.5f, 1.0f })

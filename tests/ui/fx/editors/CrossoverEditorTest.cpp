@@ -94,6 +94,21 @@ TEST_F (MultibandStrip, LiesOverTheBandPictureWithItsRectangles)
     EXPECT_FALSE (overlay().isVisible());
 }
 
+TEST_F (MultibandStrip, GoesWhenTheKnobBuildHidesTheVisual)
+{
+    // Too narrow for a picture: the build hides the visual and the editor over it.
+    const auto wide = strip().getBounds();
+    ASSERT_TRUE (overlay().isVisible());
+    strip().setSize (80, wide.getHeight());
+    EXPECT_FALSE (strip().visual.isVisible());
+    EXPECT_FALSE (overlay().isVisible());
+    writeGallery ("multiband-crossovers", "too-narrow-for-a-picture", strip(), 2.0f, juce::Colour (0xff111012));
+
+    strip().setBounds (wide);
+    EXPECT_TRUE (overlay().isVisible());
+    EXPECT_EQ (overlay().getBounds(), strip().visual.getBounds());
+}
+
 TEST_F (MultibandStrip, SoloChipsToggleTheMask)
 {
     const auto chip = [this] (int band) { return overlay().scene.chips[(size_t) band].getCentre(); };
@@ -246,9 +261,27 @@ TEST_F (MultibandStrip, FrequencyBoxOverTheReadout)
     EXPECT_EQ (box.getX(), overlay().getX() + (int) std::floor (readout.getCentreX()) - box.getWidth() / 2);
     const auto initial = box.getText();
 
+    // The box opens with its text selected, so what the user types replaces it.
+    EXPECT_TRUE (box.hasKeyboardFocus (false));
+    EXPECT_EQ (box.getHighlightedRegion(), juce::Range<int> (0, initial.length()));
+    writeGallery ("multiband-crossovers", "frequency-box-selected", strip(), 2.0f, juce::Colour (0xff111012));
+    for (const char c : { '5', '0', '0' })
+        box.keyPressed (juce::KeyPress (c, juce::ModifierKeys(), (juce::juce_wchar) c));
+    EXPECT_EQ (box.getText(), "500");
+    box.onReturnKey();
+    EXPECT_EQ (lastStep(), "FX: MULTIBAND XOVER LOW");
+    EXPECT_NEAR (overlay().low, 500.0f, 0.5f);
+    proc->undoManager.undo();
+    EXPECT_NEAR (overlay().low, 120.0f, 0.5f);
+
+    overlay().mouseDoubleClick (makeMouseEvent (overlay(), { readout.getCentre() }));
+    ASSERT_NE (strip().typeInBox, nullptr);
+    auto& again = *strip().typeInBox;
+    EXPECT_EQ (again.getText(), initial);
+
     // The unchanged text only closes the box.
     proc->undoManager.clearUndoHistory();
-    box.onReturnKey();
+    again.onReturnKey();
     EXPECT_EQ (strip().typeInBox, nullptr);
     EXPECT_FALSE (proc->undoManager.canUndo());
 

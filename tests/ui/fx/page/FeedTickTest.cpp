@@ -4,6 +4,8 @@
 #include "../PageFixture.h"
 
 #include "processor/FxRackDriving.h"
+#include "support/AllocCounter.h"
+#include "ui/fx/editors/CrossoverEditor.h"
 #include "support/Gallery.h"
 
 #include <atomic>
@@ -310,6 +312,49 @@ TEST_F (FeedTick, SnapshotRebuildsOnlyWhenThePictureChanges)
             first = tr.rebuildCount;
     }
     EXPECT_LE (tr.rebuildCount - first, 2);
+}
+
+TEST_F (FeedTick, IdleTicksAllocateNothing)
+{
+    // The units with trigger tabs, resonators titled COMB, by their own notes and by the
+    // bar's scale, and the other units with editors over their pictures.
+    units ({ fxt::transient, fxt::stutter, fxt::dynamics, fxt::resonator, fxt::resonator, fxt::resonator, fxt::multiband,
+             fxt::gater, fxt::eq, fxt::degrade, fxt::pitch, fxt::reverb });
+    setRaw (*proc, "fx.3.p9", 1.0f);
+    for (int s : { 4, 5 })
+        setRaw (*proc, "fx." + juce::String (s) + ".p9", 0.0f);
+    auto model = proc->getFxResonatorModel (5);
+    model.source = 2;
+    proc->setFxResonatorModel (5, model, false);
+    setRaw (*proc, "scale.root", 2.0f);
+    setRaw (*proc, "scale.type", 4.0f);
+    publishBlock (0.25f);
+    publishLive (0.0f);
+    for (int i = 0; i < 4; ++i)
+        page->pollFeeds (0.016f);
+    ASSERT_TRUE (page->strip (0).triggerTabs.isVisible());
+    ASSERT_TRUE (page->strip (1).triggerTabs.isVisible());
+    ASSERT_TRUE (page->strip (2).triggerTabs.isVisible());
+    ASSERT_TRUE (page->strip (6).mbOverlay->isVisible());
+    ASSERT_TRUE (page->strip (7).gaterTabs.isVisible());
+    ASSERT_TRUE (page->strip (9).degradeTabs.isVisible());
+    ASSERT_TRUE (page->strip (10).pitchTabs.isVisible());
+    ASSERT_GE (page->strip (5).resonatorTitleIndex, 0);
+    EXPECT_EQ (page->strip (5).legendLabels[(size_t) page->strip (5).resonatorTitleIndex].text, "RESONATORS (IN D DORIAN)");
+
+    size_t made = 0;
+    {
+        const AllocationScope scope;
+        for (int i = 0; i < 20; ++i)
+            page->pollFeeds (0.016f);
+        made = scope.count();
+    }
+    EXPECT_EQ (made, 0u);
+
+    // What changes still shows: the bar's scale renames the title.
+    setRaw (*proc, "scale.root", 0.0f);
+    page->pollFeeds (0.016f);
+    EXPECT_EQ (page->strip (5).legendLabels[(size_t) page->strip (5).resonatorTitleIndex].text, "RESONATORS (IN C DORIAN)");
 }
 
 TEST_F (FeedTick, BypassedUnitShowsItsTagAndHatch)
