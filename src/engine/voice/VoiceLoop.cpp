@@ -1174,77 +1174,12 @@ struct PALIXVoice::LaneGroup
     // order. The fast way adds each operator's four voices to its two buses with vector
     // adds; a group whose later voices bring a tail, a shelf or a summed output hands
     // every voice its own rows instead.
-    // The fast way serves this group at `offset`: eight buses, no shelf, and no tail in a
-    // voice after the first.
-    bool direct (const juce::AudioBuffer<float>& buffer, int offset) const noexcept
-    {
-        bool d = buffer.getNumChannels() >= 8;
-        for (int v = 0; v < count && d; ++v)
-            d = ! voices[v]->loop.shelved && (v == 0 || voices[v]->tailRun.length <= offset);
-        return d;
-    }
-
-    // Group a's rows and then group b's (which render the same operators) onto the buses,
-    // in one pass over them when both go the fast way and b's first voice brings no tail
-    // rows here: each bus sample receives a's voices and then b's, as two passes give it.
-    static void addPairToBuses (LaneGroup& a, LaneGroup& b, juce::AudioBuffer<float>& buffer, int chunkOffset, int first,
-                                int length) noexcept
-    {
-        const int offset = chunkOffset + first;
-        if (! a.direct (buffer, offset) || ! b.direct (buffer, offset) || b.voices[0]->tailRun.length > offset
-            || a.voices[0]->loop.startSample != b.voices[0]->loop.startSample || a.usedMask() != b.usedMask())
-        {
-            a.addToBuses (buffer, chunkOffset, first, length);
-            b.addToBuses (buffer, chunkOffset, first, length);
-            return;
-        }
-        a.voices[0]->runTail (buffer, offset, length);
-        const int start = a.voices[0]->loop.startSample + offset;
-        for (int k = 0; k < 4; ++k)
-        {
-            if (! a.used[k])
-                continue;
-            for (int side = 0; side < 2; ++side)
-            {
-                float* d = buffer.getWritePointer (2 * k + side, start);
-                const float (*srcA)[4] = (side == 0 ? a.scratch->left[k] : a.scratch->right[k]) + first;
-                const float (*srcB)[4] = (side == 0 ? b.scratch->left[k] : b.scratch->right[k]) + first;
-                int j = 0;
-                for (; j + 4 <= length; j += 4)
-                {
-                    __m128 acc = _mm_loadu_ps (d + j);
-                    for (int g = 0; g < 2; ++g)
-                    {
-                        const float (*src)[4] = g == 0 ? srcA : srcB;
-                        const int n = g == 0 ? a.count : b.count;
-                        __m128 r0 = _mm_load_ps (src[j]), r1 = _mm_load_ps (src[j + 1]), r2 = _mm_load_ps (src[j + 2]),
-                               r3 = _mm_load_ps (src[j + 3]);
-                        _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-                        acc = _mm_add_ps (acc, r0);
-                        if (n > 1)
-                            acc = _mm_add_ps (acc, r1);
-                        if (n > 2)
-                            acc = _mm_add_ps (acc, r2);
-                        if (n > 3)
-                            acc = _mm_add_ps (acc, r3);
-                    }
-                    _mm_storeu_ps (d + j, acc);
-                }
-                for (; j < length; ++j)
-                {
-                    for (int v = 0; v < a.count; ++v)
-                        d[j] += srcA[j][v];
-                    for (int v = 0; v < b.count; ++v)
-                        d[j] += srcB[j][v];
-                }
-            }
-        }
-    }
-
     void addToBuses (juce::AudioBuffer<float>& buffer, int chunkOffset, int first, int length) noexcept
     {
         const int offset = chunkOffset + first;
-        const bool direct = this->direct (buffer, offset);
+        bool direct = buffer.getNumChannels() >= 8;
+        for (int v = 0; v < count && direct; ++v)
+            direct = ! voices[v]->loop.shelved && (v == 0 || voices[v]->tailRun.length <= offset);
         voices[0]->runTail (buffer, offset, length);
         if (! direct)
         {
@@ -1610,7 +1545,8 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
                         {
                             const int to = std::min (length, from + busPart);
                             lanes.runChunkWith (next, offset, from, to);
-                            LaneGroup::addPairToBuses (lanes, next, buffer, offset, from, to - from);
+                            lanes.addToBuses (buffer, offset, from, to - from);
+                            next.addToBuses (buffer, offset, from, to - from);
                         }
                         lanes.store();
                         next.store();
