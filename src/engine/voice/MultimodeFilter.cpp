@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace palix
@@ -671,6 +673,20 @@ bool MultiFilter::restsOnSilence() const noexcept
     return true;
 }
 
+void MultiFilter::startGlideStep() noexcept
+{
+    cutoffPrev = cutoffNow;
+    cutoffNow += (cutoffTarget - cutoffNow) * glideCoef;
+    if (std::abs (cutoffTarget - cutoffNow) < 0.0001f)
+        cutoffNow = cutoffTarget;
+    designAt (cutoffNow, coefTarget);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t s = 0; s < (size_t) stageCount; ++s)
+            for (size_t k = 0; k < 5; ++k)
+                coefStep[c][s][k] = (coefTarget[c][s][k] - coefNow[c][s][k]) * 0.125f;
+    interpLeft = 8;
+}
+
 void MultiFilter::processSample (float& left, float& right) noexcept
 {
     if (! on)
@@ -679,18 +695,7 @@ void MultiFilter::processSample (float& left, float& right) noexcept
     if (! isCharacter)
     {
         if (interpLeft == 0 && ! juce::exactlyEqual (cutoffNow, cutoffTarget))
-        {
-            cutoffPrev = cutoffNow;
-            cutoffNow += (cutoffTarget - cutoffNow) * glideCoef;
-            if (std::abs (cutoffTarget - cutoffNow) < 0.0001f)
-                cutoffNow = cutoffTarget;
-            designAt (cutoffNow, coefTarget);
-            for (size_t c = 0; c < 2; ++c)
-                for (size_t s = 0; s < (size_t) stageCount; ++s)
-                    for (size_t k = 0; k < 5; ++k)
-                        coefStep[c][s][k] = (coefTarget[c][s][k] - coefNow[c][s][k]) * 0.125f;
-            interpLeft = 8;
-        }
+            startGlideStep();
         if (interpLeft > 0)
         {
             --interpLeft;
@@ -822,11 +827,135 @@ void MultiFilter::runSettledPair (float* left, float* right, int n) noexcept
     }
 }
 
+template <int Stages>
+int MultiFilter::runMoving (float* left, float* right, int n) noexcept
+{
+    // processSample's steps for a biquad cascade whose cut-off glides or whose pan
+    // moves, in the same order, with the stages, the coefficient steps and the pan in
+    // locals. Each glide step runs as one stretch of up to 8 samples. Returns where the
+    // filter settled (or n).
+    std::array<BiquadStage, 4> sl = stagesL, sr = stagesR;
+    const bool driven = drive > 0.0001f;
+    const float dg = driveGain, dn = driveNorm, m = mix, pn = pan;
+    const double pmTarget = panModTarget, pmCoef = panModCoef;
+    double pmNow = panModNow;
+    float pe = panEff;
+    int j = 0;
+    while (j < n)
+    {
+        if (interpLeft == 0)
+        {
+            if (! juce::exactlyEqual (cutoffNow, cutoffTarget))
+                startGlideStep();
+            else if (juce::exactlyEqual (pmNow, pmTarget))
+                break;
+        }
+        const bool stepping = interpLeft > 0;
+        int left8 = interpLeft;
+        const int end = stepping ? std::min (n, j + left8) : n;
+        float step[2][Stages][5];
+        if (stepping)
+            for (int i = 0; i < Stages; ++i)
+                for (int k = 0; k < 5; ++k)
+                {
+                    step[0][i][k] = coefStep[0][(size_t) i][(size_t) k];
+                    step[1][i][k] = coefStep[1][(size_t) i][(size_t) k];
+                }
+        if (stepping)
+            for (int i = 0; i < Stages; ++i)
+            {
+                const auto& l = coefNow[0][(size_t) i];
+                const auto& r = coefNow[1][(size_t) i];
+                sl[(size_t) i].setCoefs ({ l[0], l[1], l[2], l[3], l[4] });
+                sr[(size_t) i].setCoefs ({ r[0], r[1], r[2], r[3], r[4] });
+            }
+        for (; j < end; ++j)
+        {
+            if (stepping)
+            {
+                --left8;
+                if (left8 == 0)
+                    for (int i = 0; i < Stages; ++i)
+                    {
+                        const auto& l = coefTarget[0][(size_t) i];
+                        const auto& r = coefTarget[1][(size_t) i];
+                        sl[(size_t) i].setCoefs ({ l[0], l[1], l[2], l[3], l[4] });
+                        sr[(size_t) i].setCoefs ({ r[0], r[1], r[2], r[3], r[4] });
+                    }
+                else
+                    for (int i = 0; i < Stages; ++i)
+                    {
+                        auto& a = sl[(size_t) i];
+                        auto& b = sr[(size_t) i];
+                        a.b0 += step[0][i][0]; a.b1 += step[0][i][1]; a.b2 += step[0][i][2];
+                        a.a1 += step[0][i][3]; a.a2 += step[0][i][4];
+                        b.b0 += step[1][i][0]; b.b1 += step[1][i][1]; b.b2 += step[1][i][2];
+                        b.a1 += step[1][i][3]; b.a2 += step[1][i][4];
+                    }
+            }
+
+            const float dryL = left[j], dryR = right[j];
+            float l = dryL, r = dryR;
+            if (driven)
+            {
+                l = std::tanh (l * dg) * dn;
+                r = std::tanh (r * dg) * dn;
+            }
+            for (int i = 0; i < Stages; ++i)
+            {
+                l = sl[(size_t) i].process (l);
+                r = sr[(size_t) i].process (r);
+            }
+
+            if (! juce::exactlyEqual (pmNow, pmTarget))
+            {
+                pmNow += (pmTarget - pmNow) * pmCoef;
+                if (std::abs (pmTarget - pmNow) < 1e-6)
+                    pmNow = pmTarget;
+                pe = juce::exactlyEqual (pmNow, 0.0) ? pn : juce::jlimit (-1.0f, 1.0f, (float) pmNow + pn);
+            }
+
+            const float gainL = pe > 0.0f ? 1.0f - pe : 1.0f;
+            const float gainR = pe < 0.0f ? 1.0f + pe : 1.0f;
+            left[j] = gainL * l * m + (1.0f - m) * dryL;
+            right[j] = gainR * r * m + (1.0f - m) * dryR;
+        }
+        if (stepping)
+        {
+            interpLeft = left8;
+            if (left8 == 0)
+                coefNow = coefTarget;
+            else
+                for (int i = 0; i < Stages; ++i)
+                {
+                    const auto& a = sl[(size_t) i];
+                    const auto& b = sr[(size_t) i];
+                    coefNow[0][(size_t) i] = { a.b0, a.b1, a.b2, a.a1, a.a2 };
+                    coefNow[1][(size_t) i] = { b.b0, b.b1, b.b2, b.a1, b.a2 };
+                }
+        }
+    }
+    stagesL = sl;
+    stagesR = sr;
+    panModNow = pmNow;
+    panEff = pe;
+    return j;
+}
+
 void MultiFilter::processBlock (float* left, float* right, int n) noexcept
 {
     if (! on)
         return;
     int j = 0;
+    if (! isCharacter)
+        switch (stageCount)
+        {
+            case 1: j = runMoving<1> (left, right, n); break;
+            case 2: j = runMoving<2> (left, right, n); break;
+            case 3: j = runMoving<3> (left, right, n); break;
+            case 4: j = runMoving<4> (left, right, n); break;
+            default: break;
+        }
     for (; j < n && ! settled(); ++j)
         processSample (left[j], right[j]);
     // Settled stays settled for the rest of the block: only update() moves the targets.

@@ -184,9 +184,10 @@ public:
     void update (bool on, int type, int slope, float cutoff, float resonance, float drive, float mix,
                  float special, float pan, float panModulation) noexcept;
     void processSample (float& left, float& right) noexcept;
-    // n samples in place, each exactly as processSample gives it; once the filter has
-    // settled (no cut-off glide, no coefficient steps, no pan movement) the rest of the
-    // block runs with the stages held in locals.
+    // n samples in place, each exactly as processSample gives it, with the stages held
+    // in locals: a biquad cascade's cut-off glide runs its 8-sample coefficient steps as
+    // stretches, and once the filter has settled (no cut-off glide, no coefficient
+    // steps, no pan movement) the rest of the block runs without those steps.
     void processBlock (float* left, float* right, int n) noexcept;
 
     bool isOn() const noexcept { return on != 0; }
@@ -212,6 +213,9 @@ private:
 
     void designAt (float x, CoefSet& out) const noexcept;
     bool settled() const noexcept;
+    void startGlideStep() noexcept;
+    template <int Stages>
+    int runMoving (float* left, float* right, int n) noexcept;
     template <int Stages>
     void runSettled (float* left, float* right, int n) noexcept;
     template <int Stages>

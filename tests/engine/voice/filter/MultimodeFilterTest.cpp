@@ -534,3 +534,51 @@ TEST (MultiFilterBlock, SameSamplesAsOneAtATime)
         EXPECT_EQ (one.restsOnSilence(), block.restsOnSilence());
     }
 }
+
+// A cut-off that moves at every block (a modulated filter) keeps the glide going from
+// one block into the next: blocks of lengths that are no multiple of 8 end inside a
+// coefficient step, a slope change lands in the middle of one, and every sample still
+// equals the per-sample form.
+TEST (MultiFilterBlock, EndlessGlideSameSamplesAsOneAtATime)
+{
+    struct Case
+    {
+        int type, slope;
+        float drive, mix, pan, panMod;
+    };
+    const Case cases[] = {
+        { 1, 0, 0.0f, 1.0f, 0.0f, 0.0f }, { 1, 2, 0.0f, 1.0f, 0.0f, 0.0f }, { 0, 1, 0.6f, 0.7f, 0.0f, 0.0f },
+        { 5, 0, 0.0f, 1.0f, -0.3f, 0.4f }, { 3, 2, 0.2f, 0.5f, 0.5f, -0.6f }, { 7, 1, 0.0f, 1.0f, 0.0f, 0.0f },
+    };
+    const int lengths[] = { 37, 256, 5, 100, 1, 64, 203 };
+    const auto x = whiteNoise (32 * 256, 41);
+    for (const auto& c : cases)
+    {
+        MultiFilter one, block;
+        for (auto* f : { &one, &block })
+        {
+            f->prepare (48000.0);
+            f->update (true, c.type, c.slope, 0.3f, 0.5f, c.drive, c.mix, 0.4f, c.pan, 0.0f);
+        }
+        std::vector<float> l1 (x), r1 (x.rbegin(), x.rend()), l2 (l1), r2 (r1);
+        size_t at = 0;
+        for (int b = 0; at < x.size(); ++b)
+        {
+            const float cutoff = 0.45f + 0.3f * std::sin (0.7f * (float) b);
+            const int slope = b == 9 ? (c.slope + 1) % 3 : c.slope;
+            for (auto* f : { &one, &block })
+                f->update (true, c.type, slope, cutoff, 0.5f, c.drive, c.mix, 0.4f, c.pan, b % 5 == 2 ? c.panMod : 0.0f);
+            const size_t len = std::min ((size_t) lengths[b % 7], x.size() - at);
+            for (size_t i = at; i < at + len; ++i)
+                one.processSample (l1[i], r1[i]);
+            block.processBlock (l2.data() + at, r2.data() + at, (int) len);
+            at += len;
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            ASSERT_EQ (l1[i], l2[i]) << "type " << c.type << " slope " << c.slope << " sample " << i;
+            ASSERT_EQ (r1[i], r2[i]) << "type " << c.type << " slope " << c.slope << " sample " << i;
+        }
+        EXPECT_EQ (one.getCutoffNow(), block.getCutoffNow());
+    }
+}
