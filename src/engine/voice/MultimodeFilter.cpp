@@ -24,6 +24,27 @@ inline float finiteOr (float x, float fallback) noexcept
     return std::isfinite (x) ? x : fallback;
 }
 
+// One sample of the pan modulation's glide; the effective pan follows it.
+inline void glidePan (double& now, double target, double coef, float pan, float& effective) noexcept
+{
+    if (juce::exactlyEqual (now, target))
+        return;
+    now += (target - now) * coef;
+    if (std::abs (target - now) < 1e-6)
+        now = target;
+    effective = juce::exactlyEqual (now, 0.0) ? pan : juce::jlimit (-1.0f, 1.0f, (float) now + pan);
+}
+
+// The wet pair panned and mixed with the dry pair.
+inline void mixWet (float effectivePan, float m, float l, float r, float dryL, float dryR, float& left,
+                    float& right) noexcept
+{
+    const float gainL = effectivePan > 0.0f ? 1.0f - effectivePan : 1.0f;
+    const float gainR = effectivePan < 0.0f ? 1.0f + effectivePan : 1.0f;
+    left = gainL * l * m + (1.0f - m) * dryL;
+    right = gainR * r * m + (1.0f - m) * dryR;
+}
+
 constexpr const auto& kFormants = filterFormants;
 
 // The sample-and-hold jitter is drawn from a generator with a fixed seed, so that a
@@ -727,19 +748,8 @@ void MultiFilter::processSample (float& left, float& right) noexcept
             r = stagesR[(size_t) i].process (r);
         }
 
-    if (! juce::exactlyEqual (panModNow, panModTarget))
-    {
-        panModNow += (panModTarget - panModNow) * panModCoef;
-        if (std::abs (panModTarget - panModNow) < 1e-6)
-            panModNow = panModTarget;
-        panEff = juce::exactlyEqual (panModNow, 0.0) ? pan : juce::jlimit (-1.0f, 1.0f, (float) panModNow + pan);
-    }
-
-    const float gainL = panEff > 0.0f ? 1.0f - panEff : 1.0f;
-    const float gainR = panEff < 0.0f ? 1.0f + panEff : 1.0f;
-    const float m = mix;
-    left = gainL * l * m + (1.0f - m) * dryL;
-    right = gainR * r * m + (1.0f - m) * dryR;
+    glidePan (panModNow, panModTarget, panModCoef, pan, panEff);
+    mixWet (panEff, mix, l, r, dryL, dryR, left, right);
 }
 
 bool MultiFilter::settled() const noexcept
@@ -907,18 +917,8 @@ int MultiFilter::runMoving (float* left, float* right, int n) noexcept
                 r = sr[(size_t) i].process (r);
             }
 
-            if (! juce::exactlyEqual (pmNow, pmTarget))
-            {
-                pmNow += (pmTarget - pmNow) * pmCoef;
-                if (std::abs (pmTarget - pmNow) < 1e-6)
-                    pmNow = pmTarget;
-                pe = juce::exactlyEqual (pmNow, 0.0) ? pn : juce::jlimit (-1.0f, 1.0f, (float) pmNow + pn);
-            }
-
-            const float gainL = pe > 0.0f ? 1.0f - pe : 1.0f;
-            const float gainR = pe < 0.0f ? 1.0f + pe : 1.0f;
-            left[j] = gainL * l * m + (1.0f - m) * dryL;
-            right[j] = gainR * r * m + (1.0f - m) * dryR;
+            glidePan (pmNow, pmTarget, pmCoef, pn, pe);
+            mixWet (pe, m, l, r, dryL, dryR, left[j], right[j]);
         }
         if (stepping)
         {
