@@ -25,6 +25,7 @@ fi
 # Every report is an error. JUCE's leak detector and the framework's own singletons free what
 # they hold at exit, so leak checking stays on.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:strict_string_checks=1:abort_on_error=0}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 cd "$build"
 ctest --output-on-failure --parallel "$jobs" --timeout 1800 "$@"

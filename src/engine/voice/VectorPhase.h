@@ -42,6 +42,13 @@ inline __m128 readPhase (__m128 phase, __m128 cycles) noexcept
 }
 
 // readLevel of each lane's own level (2048 samples and a guard sample) at a phase in [0, 1).
+// Two neighbouring floats into the low half (the high half zero), from any address: the
+// 64-bit integer move's pointer type is declared unaligned, where a double load is not.
+inline __m128 loadPair (const float* p) noexcept
+{
+    return _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) p));
+}
+
 inline __m128 readLevels (const float* const* levels, __m128 p) noexcept
 {
     const __m128 xs = _mm_mul_ps (p, constant (constants.tableSize));
@@ -54,10 +61,10 @@ inline __m128 readLevels (const float* const* levels, __m128 p) noexcept
     const auto i0 = (uint32_t) low, i1 = (uint32_t) (low >> 32);
     const auto i2 = (uint32_t) high, i3 = (uint32_t) (high >> 32);
     // Each lane's two neighbouring samples in one load.
-    const __m128 q0 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[0] + i0)));
-    const __m128 q1 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[1] + i1)));
-    const __m128 q2 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[2] + i2)));
-    const __m128 q3 = _mm_castpd_ps (_mm_load_sd ((const double*) (levels[3] + i3)));
+    const __m128 q0 = loadPair (levels[0] + i0);
+    const __m128 q1 = loadPair (levels[1] + i1);
+    const __m128 q2 = loadPair (levels[2] + i2);
+    const __m128 q3 = loadPair (levels[3] + i3);
     const __m128 t01 = _mm_unpacklo_ps (q0, q1), t23 = _mm_unpacklo_ps (q2, q3);
     const __m128 a = _mm_movelh_ps (t01, t23);
     const __m128 b = _mm_movehl_ps (t23, t01);
