@@ -4,6 +4,7 @@
 #include "PatchTestFolder.h"
 
 #include <filesystem>
+#include <vector>
 
 #if JUCE_LINUX || JUCE_MAC
  #include <csignal>
@@ -56,7 +57,14 @@ TEST (PatchBase64, EncodesTheBitStreamLowestBitFirst)
 
         juce::MemoryBlock back;
         ASSERT_TRUE (decodeStateBase64 (c.text, back)) << c.text;
-        EXPECT_EQ (back, c.data) << c.text;
+        // compared byte by byte: the framework's block comparison hands an empty block's null
+        // data to memcmp
+        const auto bytes = [] (const juce::MemoryBlock& b)
+        {
+            const auto* p = static_cast<const uint8_t*> (b.getData());
+            return std::vector<uint8_t> (p, p + b.getSize());
+        };
+        EXPECT_EQ (bytes (back), bytes (c.data)) << c.text;
     }
 }
 
