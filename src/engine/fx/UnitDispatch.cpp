@@ -166,53 +166,74 @@ void updateUnit (UnitSlot& slot) noexcept
 
 namespace
 {
+    // True when the ramp rests at 1 or above for the whole piece and the piece is
+    // stereo: the blend's ramp steps, its partial-ramp terms and its mono checks then
+    // drop out of the loop, and what is left are the very same operations.
+    inline bool settledStereo (float r, float target, const float* right) noexcept
+    {
+        return juce::exactlyEqual (r, target) && ! (r < 1.0f) && right != nullptr;
+    }
+
     // The slot blend: per sample the mix cursor moves, the ramp r moves towards its
     // target, the unit gets r * x, and the slot writes x + r * mix * (y' - x) with
-    // y' = y + (1 - r) * x while r < 1.
-    template <typename Unit>
-    void blend (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
-                float& cursor, float step, float target, Unit&& unit) noexcept
+    // y' = y + (1 - r) * x while r < 1. `Settled`: settledStereo holds. The unit's
+    // processSample is called directly, so that a unit whose step is inline in its
+    // header has it carried by the loop.
+    template <bool Settled, typename Unit>
+    void blendRun (float rampStep, float* left, float* right, int n, float& ramp, float& cursor, float step,
+                   float target, Unit& unit) noexcept
     {
-        float r = slot.ramp;
+        float r = ramp;
         float m = cursor;
-        const float rampStep = rack.rampStep;
         for (int j = 0; j < n; ++j)
         {
             m += step;
-            if (r < target)
-                r = std::min (r + rampStep, target);
-            else if (r > target)
-                r = std::max (r - rampStep, target);
+            if constexpr (! Settled)
+            {
+                if (r < target)
+                    r = std::min (r + rampStep, target);
+                else if (r > target)
+                    r = std::max (r - rampStep, target);
+            }
 
             const float dryL = left[j];
-            const float dryR = right != nullptr ? right[j] : 0.0f;
+            const float dryR = Settled || right != nullptr ? right[j] : 0.0f;
             float wetL = r * dryL, wetR = r * dryR;
-            unit (wetL, wetR);
-            if (r < 1.0f)
+            unit.processSample (wetL, wetR);
+            if (! Settled && r < 1.0f)
             {
                 wetL += (1.0f - r) * dryL;
                 wetR += (1.0f - r) * dryR;
             }
             left[j] = dryL + r * m * (wetL - dryL);
-            if (right != nullptr)
+            if (Settled || right != nullptr)
                 right[j] = dryR + r * m * (wetR - dryR);
         }
-        slot.ramp = r;
+        ramp = r;
         cursor = m;
+    }
+
+    template <typename Unit>
+    void blend (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                float& cursor, float step, float target, Unit& unit) noexcept
+    {
+        if (settledStereo (slot.ramp, target, right))
+            blendRun<true> (rack.rampStep, left, right, n, slot.ramp, cursor, step, target, unit);
+        else
+            blendRun<false> (rack.rampStep, left, right, n, slot.ramp, cursor, step, target, unit);
     }
 
     // The slot blend of a unit that runs a stretch of samples at a time: the same
     // arithmetic as blend(), in three passes over at most 64 samples (the ramped inputs,
     // the unit, the mix) instead of one.
-    template <typename Unit>
-    void blendBlock (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
-                     float& cursor, float step, float target, Unit& unit) noexcept
+    template <bool Settled, typename Unit>
+    void blendBlockRun (float rampStep, float* left, float* right, int n, float& ramp, float& cursor,
+                        float step, float target, Unit& unit) noexcept
     {
         constexpr int chunk = 64;
         float wetL[chunk], wetR[chunk], rs[chunk], ms[chunk];
-        float r = slot.ramp;
+        float r = ramp;
         float m = cursor;
-        const float rampStep = rack.rampStep;
         for (int start = 0; start < n; start += chunk)
         {
             const int count = std::min (chunk, n - start);
@@ -221,34 +242,47 @@ namespace
             for (int j = 0; j < count; ++j)
             {
                 m += step;
-                if (r < target)
-                    r = std::min (r + rampStep, target);
-                else if (r > target)
-                    r = std::max (r - rampStep, target);
+                if constexpr (! Settled)
+                {
+                    if (r < target)
+                        r = std::min (r + rampStep, target);
+                    else if (r > target)
+                        r = std::max (r - rampStep, target);
+                }
                 rs[j] = r;
                 ms[j] = m;
                 wetL[j] = r * l[j];
-                wetR[j] = r * (rt != nullptr ? rt[j] : 0.0f);
+                wetR[j] = r * (Settled || rt != nullptr ? rt[j] : 0.0f);
             }
             unit.processBlock (wetL, wetR, count);
             for (int j = 0; j < count; ++j)
             {
                 const float rj = rs[j];
                 const float dryL = l[j];
-                const float dryR = rt != nullptr ? rt[j] : 0.0f;
+                const float dryR = Settled || rt != nullptr ? rt[j] : 0.0f;
                 float yL = wetL[j], yR = wetR[j];
-                if (rj < 1.0f)
+                if (! Settled && rj < 1.0f)
                 {
                     yL += (1.0f - rj) * dryL;
                     yR += (1.0f - rj) * dryR;
                 }
                 l[j] = dryL + rj * ms[j] * (yL - dryL);
-                if (rt != nullptr)
+                if (Settled || rt != nullptr)
                     rt[j] = dryR + rj * ms[j] * (yR - dryR);
             }
         }
-        slot.ramp = r;
+        ramp = r;
         cursor = m;
+    }
+
+    template <typename Unit>
+    void blendBlock (const RackContext& rack, UnitSlot& slot, float* left, float* right, int n,
+                     float& cursor, float step, float target, Unit& unit) noexcept
+    {
+        if (settledStereo (slot.ramp, target, right))
+            blendBlockRun<true> (rack.rampStep, left, right, n, slot.ramp, cursor, step, target, unit);
+        else
+            blendBlockRun<false> (rack.rampStep, left, right, n, slot.ramp, cursor, step, target, unit);
     }
 
     // The slot blend of a unit whose wet path is delayed: the unit hands back, with its
@@ -326,8 +360,7 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
     // Runs the piece through a unit inside the slot blend.
     auto run = [&] (auto& unit)
     {
-        blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget,
-               [&unit] (float& l, float& r) { unit.processSample (l, r); });
+        blend (rack, slot, left, right, n, mixCursor, mixStep, rampTarget, unit);
     };
 
     // The inline units and PITCH: reset when asked, then run.

@@ -31,22 +31,4 @@ void Chorus::reset() noexcept
     smoothedCentre = targetCentre;
     lfo.correction = 0.0f;
 }
-
-void Chorus::processSample (float& left, float& right) noexcept
-{
-    lfo.step();
-    const float sL = lfoSine (lfo.phase);
-    smoothedCentre += (targetCentre - smoothedCentre) * centreCoef;
-    const float d = std::min (std::max (smoothedCentre - 2.0f, 0.0f), depth);
-    const float sR = lfoSine (lfoPhaseAhead (lfo.phase, 0.25f * width));
-
-    const float tapL = lines.left.read (smoothedCentre + d * sL);
-    const float tapR = lines.right.read (smoothedCentre + d * sR);
-    lines.left.write (left + lines.lastLeft * feedback);
-    lines.right.write (right + lines.lastRight * feedback);
-    lines.lastLeft = tapL;
-    lines.lastRight = tapR;
-    left = tapL;
-    right = tapR;
-}
 } // namespace palix::fx

@@ -4,6 +4,8 @@
 #include "engine/fx/units/HeapUnit.h"
 #include "engine/fx/units/Lfo.h"
 
+#include <algorithm>
+
 namespace palix::fx
 {
 // CHORUS: two LFO-swept delay taps (2..25 ms centre, up to 6 ms swing) with
@@ -19,7 +21,24 @@ public:
     // Empties the lines and the feedback, snaps the centre; the LFO phase stays.
     void reset() noexcept;
 
-    void processSample (float& left, float& right) noexcept;
+    // Inline, so that the slot blend's loop carries the step.
+    PALIX_FX_ALWAYS_INLINE void processSample (float& left, float& right) noexcept
+    {
+        lfo.step();
+        smoothedCentre += (targetCentre - smoothedCentre) * centreCoef;
+        const float d = std::min (std::max (smoothedCentre - 2.0f, 0.0f), depth);
+        float sL, sR;
+        lfoSinePair (lfo.phase, lfoPhaseAhead (lfo.phase, 0.25f * width), sL, sR);
+
+        const float tapL = lines.left.read (smoothedCentre + d * sL);
+        const float tapR = lines.right.read (smoothedCentre + d * sR);
+        lines.left.write (left + lines.lastLeft * feedback);
+        lines.right.write (right + lines.lastRight * feedback);
+        lines.lastLeft = tapL;
+        lines.lastRight = tapR;
+        left = tapL;
+        right = tapR;
+    }
 
     Lfo& getLfo() noexcept { return lfo; }
     const Lfo& getLfo() const noexcept { return lfo; }

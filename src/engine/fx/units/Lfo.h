@@ -4,6 +4,27 @@
 #include <cmath>
 #include <cstdint>
 
+#ifndef PALIX_FX_LFO_SSE2
+ #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  #define PALIX_FX_LFO_SSE2 1
+ #else
+  #define PALIX_FX_LFO_SSE2 0
+ #endif
+#endif
+#if PALIX_FX_LFO_SSE2
+ #include <emmintrin.h>
+#endif
+
+// For the per-sample steps of the LFO units, which the slot blend's loops must carry
+// inline whatever the inliner's budget says.
+#if defined(_MSC_VER)
+ #define PALIX_FX_ALWAYS_INLINE __forceinline
+#elif defined(__GNUC__)
+ #define PALIX_FX_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#else
+ #define PALIX_FX_ALWAYS_INLINE inline
+#endif
+
 namespace palix::fx
 {
 // The LFO of CHORUS, FLANGER and PHASER: a phase in cycles advanced per sample by
@@ -29,6 +50,15 @@ struct Lfo
     }
 };
 
+namespace lfosine
+{
+    // The odd series of sin (2 pi t) on -0.25..0.25, highest power first.
+    inline constexpr double series[] = { -0.012031585942120619, 0.10422916220813978, -0.7181223017785001,
+                                         3.8199525848482803,    -15.094642576822984, 42.058693944897634,
+                                         -76.70585975306136,    81.60524927607504,   -41.341702240399755,
+                                         6.283185307179586 };
+} // namespace lfosine
+
 // sin (2 pi phase) of a phase in cycles (0..1): the sweep of CHORUS and FLANGER.
 // The sweep scales a delay of up to a few hundred samples, so it has to be as exact as
 // the library sine; it is evaluated in double (folded into a quarter cycle, where every
@@ -42,17 +72,54 @@ inline float lfoSine (float phase) noexcept
     t = t > 0.25 ? 0.5 - t : t;         // sin (pi - x) = sin x
     t = t < -0.25 ? -0.5 - t : t;       // -0.25..0.25
     const double t2 = t * t;
-    double s = -0.012031585942120619;
-    s = s * t2 + 0.10422916220813978;
-    s = s * t2 - 0.7181223017785001;
-    s = s * t2 + 3.8199525848482803;
-    s = s * t2 - 15.094642576822984;
-    s = s * t2 + 42.058693944897634;
-    s = s * t2 - 76.70585975306136;
-    s = s * t2 + 81.60524927607504;
-    s = s * t2 - 41.341702240399755;
-    s = s * t2 + 6.283185307179586;
+    const auto* c = lfosine::series;
+    double s = c[0];
+    s = s * t2 + c[1];
+    s = s * t2 + c[2];
+    s = s * t2 + c[3];
+    s = s * t2 + c[4];
+    s = s * t2 + c[5];
+    s = s * t2 + c[6];
+    s = s * t2 + c[7];
+    s = s * t2 + c[8];
+    s = s * t2 + c[9];
     return (float) (s * t);
+}
+
+// lfoSine of two phases at once (the two taps of CHORUS). With SSE2 the phases are the
+// two lanes of one double vector and the fold's choices are lane masks, so each lane
+// performs lfoSine's double operations in lfoSine's order: the results are lfoSine's
+// to the bit.
+PALIX_FX_ALWAYS_INLINE void lfoSinePair (float phaseA, float phaseB, float& sineA, float& sineB) noexcept
+{
+#if PALIX_FX_LFO_SSE2
+    const auto pick = [] (__m128d mask, __m128d yes, __m128d no) noexcept
+    { return _mm_or_pd (_mm_and_pd (mask, yes), _mm_andnot_pd (mask, no)); };
+    const __m128d half = _mm_set1_pd (0.5), quarter = _mm_set1_pd (0.25);
+    __m128d t = _mm_cvtps_pd (_mm_setr_ps (phaseA, phaseB, 0.0f, 0.0f));
+    t = _mm_sub_pd (t, _mm_and_pd (_mm_cmpgt_pd (t, half), _mm_set1_pd (1.0))); // t - 0 is exactly t
+    t = pick (_mm_cmpgt_pd (t, quarter), _mm_sub_pd (half, t), t);
+    t = pick (_mm_cmplt_pd (t, _mm_set1_pd (-0.25)), _mm_sub_pd (_mm_set1_pd (-0.5), t), t);
+    const __m128d t2 = _mm_mul_pd (t, t);
+    const auto* c = lfosine::series;
+    const auto step = [&t2, c] (__m128d s, int i) noexcept { return _mm_add_pd (_mm_mul_pd (s, t2), _mm_set1_pd (c[i])); };
+    __m128d s = _mm_set1_pd (c[0]);
+    s = step (s, 1);
+    s = step (s, 2);
+    s = step (s, 3);
+    s = step (s, 4);
+    s = step (s, 5);
+    s = step (s, 6);
+    s = step (s, 7);
+    s = step (s, 8);
+    s = step (s, 9);
+    const __m128 f = _mm_cvtpd_ps (_mm_mul_pd (s, t));
+    sineA = _mm_cvtss_f32 (f);
+    sineB = _mm_cvtss_f32 (_mm_shuffle_ps (f, f, 1));
+#else
+    sineA = lfoSine (phaseA);
+    sineB = lfoSine (phaseB);
+#endif
 }
 
 // Phase one quarter of a cycle (or `offset` cycles) ahead, wrapped into 0..1.

@@ -24,27 +24,6 @@ float allpassChain (float x, float* states, float a, int n) noexcept
     return x;
 }
 
-namespace
-{
-    // allpassChain of the left and the right input in one loop, so the two serial
-    // chains overlap.
-    inline void allpassChains (float& xl, float* sl, float al, float& xr, float* sr, float ar, int n) noexcept
-    {
-        float l = xl, r = xr;
-        for (int i = 0; i < n; ++i)
-        {
-            const float yl = al * l + sl[i];
-            const float yr = ar * r + sr[i];
-            sl[i] = l - al * yl;
-            sr[i] = r - ar * yr;
-            l = yl;
-            r = yr;
-        }
-        xl = l;
-        xr = r;
-    }
-} // namespace
-
 void Phaser::prepare (double sr) noexcept
 {
     sampleRate = (float) sr;
@@ -63,8 +42,7 @@ void Phaser::update (float rate, float d, float fb, float st, float centre) noex
 
 void Phaser::reset() noexcept
 {
-    statesLeft.fill (0.0f);
-    statesRight.fill (0.0f);
+    states.fill (0.0f);
     lastLeft = lastRight = 0.0f;
     lfo.restart();
     countdown = 0;
@@ -79,26 +57,11 @@ float Phaser::coefficientFor (float phase) const noexcept
     return (float) ((t - 1.0) / (t + 1.0));
 }
 
-void Phaser::processSample (float& left, float& right) noexcept
+void Phaser::renewCoefficients() noexcept
 {
-    lfo.step();
-    if (countdown < 1)
-    {
-        countdown = 7;
-        smoothedCentre += (targetCentre - smoothedCentre) * centreCoef;
-        coefLeft = coefficientFor (lfo.phase);
-        coefRight = coefficientFor (lfoPhaseAhead (lfo.phase, 0.25f));
-    }
-    else
-    {
-        --countdown;
-    }
-
-    float yL = left - feedback * lastLeft, yR = right - feedback * lastRight;
-    allpassChains (yL, statesLeft.data(), coefLeft, yR, statesRight.data(), coefRight, stages);
-    lastLeft = yL;
-    lastRight = yR;
-    left = (yL + left) * 0.5f;
-    right = (yR + right) * 0.5f;
+    countdown = 7;
+    smoothedCentre += (targetCentre - smoothedCentre) * centreCoef;
+    coefLeft = coefficientFor (lfo.phase);
+    coefRight = coefficientFor (lfoPhaseAhead (lfo.phase, 0.25f));
 }
 } // namespace palix::fx

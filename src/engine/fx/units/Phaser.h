@@ -4,6 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#if PALIX_FX_LFO_SSE2
+ #include <emmintrin.h>
+#endif
 
 namespace palix::fx
 {
@@ -25,7 +30,23 @@ public:
     // Clears the stages and the feedback, the phase and the correction; snaps the centre.
     void reset() noexcept;
 
-    void processSample (float& left, float& right) noexcept;
+    // Inline, so that the slot blend's loop carries the step; the coefficients are
+    // recomputed every 8 samples, out of line.
+    PALIX_FX_ALWAYS_INLINE void processSample (float& left, float& right) noexcept
+    {
+        lfo.step();
+        if (countdown < 1)
+            renewCoefficients();
+        else
+            --countdown;
+
+        float yL = left - feedback * lastLeft, yR = right - feedback * lastRight;
+        runStages (yL, yR);
+        lastLeft = yL;
+        lastRight = yR;
+        left = (yL + left) * 0.5f;
+        right = (yR + right) * 0.5f;
+    }
 
     Lfo& getLfo() noexcept { return lfo; }
     const Lfo& getLfo() const noexcept { return lfo; }
@@ -34,6 +55,68 @@ public:
 
 private:
     float coefficientFor (float phase) const noexcept;
+
+    // Restarts the 8-sample countdown, moves the centre and sets both coefficients.
+    void renewCoefficients() noexcept;
+
+    // allpassChain of the left and the right input through their own states. With SSE2
+    // the channels are the two low lanes of one vector, so each lane performs
+    // allpassChain's float operations in its order.
+    PALIX_FX_ALWAYS_INLINE void runStages (float& l, float& r) noexcept
+    {
+#if PALIX_FX_LFO_SSE2
+        const auto load = [] (const float* p) noexcept
+        {
+            double pair;
+            std::memcpy (&pair, p, sizeof pair);
+            return _mm_castpd_ps (_mm_set_sd (pair));
+        };
+        const auto store = [] (float* p, __m128 v) noexcept
+        {
+            double pair;
+            _mm_store_sd (&pair, _mm_castps_pd (v));
+            std::memcpy (p, &pair, sizeof pair);
+        };
+        const __m128 a = _mm_setr_ps (coefLeft, coefRight, 0.0f, 0.0f);
+        __m128 x = _mm_setr_ps (l, r, 0.0f, 0.0f);
+        const auto stage = [&] (float* state) noexcept
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (a, x), load (state));
+            store (state, _mm_sub_ps (x, _mm_mul_ps (a, y)));
+            x = y;
+        };
+        // two stages at a time, in order; the count is 2, 4, 6 or 8
+        const auto stagePair = [&] (int first) noexcept
+        {
+            stage (states.data() + 2 * first);
+            stage (states.data() + 2 * first + 2);
+        };
+        stagePair (0);
+        if (stages > 2)
+        {
+            stagePair (2);
+            if (stages > 4)
+            {
+                stagePair (4);
+                if (stages > 6)
+                    stagePair (6);
+            }
+        }
+        l = _mm_cvtss_f32 (x);
+        r = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, 1));
+#else
+        for (int i = 0; i < stages; ++i)
+        {
+            float* state = states.data() + 2 * i;
+            const float yl = coefLeft * l + state[0];
+            const float yr = coefRight * r + state[1];
+            state[0] = l - coefLeft * yl;
+            state[1] = r - coefRight * yr;
+            l = yl;
+            r = yr;
+        }
+#endif
+    }
 
     float sampleRate = 44100.0f;
     Lfo lfo;
@@ -44,7 +127,7 @@ private:
     int32_t stages = 2;
     int32_t countdown = 0;
     float coefLeft = 0.0f, coefRight = 0.0f;
-    std::array<float, maxStages> statesLeft {}, statesRight {};
+    std::array<float, 2 * maxStages> states {}; // per stage: left, right
     float lastLeft = 0.0f, lastRight = 0.0f;
 };
 } // namespace palix::fx
