@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <utility>
 
 namespace palix
 {
@@ -43,6 +44,26 @@ inline void mixWet (float effectivePan, float m, float l, float r, float dryL, f
     const float gainR = effectivePan < 0.0f ? 1.0f + effectivePan : 1.0f;
     left = gainL * l * m + (1.0f - m) * dryL;
     right = gainR * r * m + (1.0f - m) * dryR;
+}
+
+// One stereo sample's drive and biquad cascade, with the stages in the caller's locals:
+// the common body of the settled and the gliding stretches. Returns the wet pair.
+template <int Stages>
+inline std::pair<float, float> driveAndFilter (float l, float r, bool driven, float gain, float norm,
+                                               std::array<BiquadStage, 4>& sl,
+                                               std::array<BiquadStage, 4>& sr) noexcept
+{
+    if (driven)
+    {
+        l = std::tanh (l * gain) * norm;
+        r = std::tanh (r * gain) * norm;
+    }
+    for (int i = 0; i < Stages; ++i)
+    {
+        l = sl[(size_t) i].process (l);
+        r = sr[(size_t) i].process (r);
+    }
+    return { l, r };
 }
 
 constexpr const auto& kFormants = filterFormants;
@@ -771,17 +792,7 @@ void MultiFilter::runSettled (float* left, float* right, int n) noexcept
     for (int j = 0; j < n; ++j)
     {
         const float dryL = left[j], dryR = right[j];
-        float l = dryL, r = dryR;
-        if (driven)
-        {
-            l = std::tanh (l * dg) * dn;
-            r = std::tanh (r * dg) * dn;
-        }
-        for (int i = 0; i < Stages; ++i)
-        {
-            l = sl[(size_t) i].process (l);
-            r = sr[(size_t) i].process (r);
-        }
+        const auto [l, r] = driveAndFilter<Stages> (dryL, dryR, driven, dg, dn, sl, sr);
         left[j] = gainL * l * m + dryShare * dryL;
         right[j] = gainR * r * m + dryShare * dryR;
     }
@@ -905,17 +916,7 @@ int MultiFilter::runMoving (float* left, float* right, int n) noexcept
             }
 
             const float dryL = left[j], dryR = right[j];
-            float l = dryL, r = dryR;
-            if (driven)
-            {
-                l = std::tanh (l * dg) * dn;
-                r = std::tanh (r * dg) * dn;
-            }
-            for (int i = 0; i < Stages; ++i)
-            {
-                l = sl[(size_t) i].process (l);
-                r = sr[(size_t) i].process (r);
-            }
+            const auto [l, r] = driveAndFilter<Stages> (dryL, dryR, driven, dg, dn, sl, sr);
 
             glidePan (pmNow, pmTarget, pmCoef, pn, pe);
             mixWet (pe, m, l, r, dryL, dryR, left[j], right[j]);
