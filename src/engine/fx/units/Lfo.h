@@ -57,6 +57,21 @@ namespace lfosine
                                          3.8199525848482803,    -15.094642576822984, 42.058693944897634,
                                          -76.70585975306136,    81.60524927607504,   -41.341702240399755,
                                          6.283185307179586 };
+
+#if PALIX_FX_LFO_SSE2
+    // A double for both lanes of a vector, aligned so that it loads as one.
+    struct alignas (16) Lanes
+    {
+        double v[2];
+    };
+
+    constexpr Lanes both (double x) noexcept { return { { x, x } }; }
+
+    inline constexpr Lanes seriesLanes[] = { both (series[0]), both (series[1]), both (series[2]), both (series[3]),
+                                             both (series[4]), both (series[5]), both (series[6]), both (series[7]),
+                                             both (series[8]), both (series[9]) };
+    inline constexpr Lanes foldLanes[] = { both (0.5), both (0.25), both (-0.25), both (-0.5), both (1.0) };
+#endif
 } // namespace lfosine
 
 // sin (2 pi phase) of a phase in cycles (0..1): the sweep of CHORUS and FLANGER.
@@ -95,15 +110,16 @@ PALIX_FX_ALWAYS_INLINE void lfoSinePair (float phaseA, float phaseB, float& sine
 #if PALIX_FX_LFO_SSE2
     const auto pick = [] (__m128d mask, __m128d yes, __m128d no) noexcept
     { return _mm_or_pd (_mm_and_pd (mask, yes), _mm_andnot_pd (mask, no)); };
-    const __m128d half = _mm_set1_pd (0.5), quarter = _mm_set1_pd (0.25);
+    const auto fold = [] (int i) noexcept { return _mm_load_pd (lfosine::foldLanes[i].v); };
+    const __m128d half = fold (0), quarter = fold (1);
     __m128d t = _mm_cvtps_pd (_mm_setr_ps (phaseA, phaseB, 0.0f, 0.0f));
-    t = _mm_sub_pd (t, _mm_and_pd (_mm_cmpgt_pd (t, half), _mm_set1_pd (1.0))); // t - 0 is exactly t
+    t = _mm_sub_pd (t, _mm_and_pd (_mm_cmpgt_pd (t, half), fold (4))); // t - 0 is exactly t
     t = pick (_mm_cmpgt_pd (t, quarter), _mm_sub_pd (half, t), t);
-    t = pick (_mm_cmplt_pd (t, _mm_set1_pd (-0.25)), _mm_sub_pd (_mm_set1_pd (-0.5), t), t);
+    t = pick (_mm_cmplt_pd (t, fold (2)), _mm_sub_pd (fold (3), t), t);
     const __m128d t2 = _mm_mul_pd (t, t);
-    const auto* c = lfosine::series;
-    const auto step = [&t2, c] (__m128d s, int i) noexcept { return _mm_add_pd (_mm_mul_pd (s, t2), _mm_set1_pd (c[i])); };
-    __m128d s = _mm_set1_pd (c[0]);
+    const auto step = [&t2] (__m128d s, int i) noexcept
+    { return _mm_add_pd (_mm_mul_pd (s, t2), _mm_load_pd (lfosine::seriesLanes[i].v)); };
+    __m128d s = _mm_load_pd (lfosine::seriesLanes[0].v);
     s = step (s, 1);
     s = step (s, 2);
     s = step (s, 3);

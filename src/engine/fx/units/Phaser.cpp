@@ -61,7 +61,7 @@ void Phaser::renewCoefficients() noexcept
 {
     countdown = 7;
     smoothedCentre += (targetCentre - smoothedCentre) * centreCoef;
-    coefLeft = coefficientFor (lfo.phase);
-    coefRight = coefficientFor (lfoPhaseAhead (lfo.phase, 0.25f));
+    coefs[0] = coefficientFor (lfo.phase);
+    coefs[1] = coefficientFor (lfoPhaseAhead (lfo.phase, 0.25f));
 }
 } // namespace palix::fx

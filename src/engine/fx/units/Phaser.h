@@ -51,7 +51,7 @@ public:
     Lfo& getLfo() noexcept { return lfo; }
     const Lfo& getLfo() const noexcept { return lfo; }
     int getStageCount() const noexcept { return stages; }
-    float getLeftCoefficient() const noexcept { return coefLeft; }
+    float getLeftCoefficient() const noexcept { return coefs[0]; }
 
 private:
     float coefficientFor (float phase) const noexcept;
@@ -77,7 +77,7 @@ private:
             _mm_store_sd (&pair, _mm_castps_pd (v));
             std::memcpy (p, &pair, sizeof pair);
         };
-        const __m128 a = _mm_setr_ps (coefLeft, coefRight, 0.0f, 0.0f);
+        const __m128 a = load (coefs.data());
         __m128 x = _mm_setr_ps (l, r, 0.0f, 0.0f);
         const auto stage = [&] (float* state) noexcept
         {
@@ -108,10 +108,10 @@ private:
         for (int i = 0; i < stages; ++i)
         {
             float* state = states.data() + 2 * i;
-            const float yl = coefLeft * l + state[0];
-            const float yr = coefRight * r + state[1];
-            state[0] = l - coefLeft * yl;
-            state[1] = r - coefRight * yr;
+            const float yl = coefs[0] * l + state[0];
+            const float yr = coefs[1] * r + state[1];
+            state[0] = l - coefs[0] * yl;
+            state[1] = r - coefs[1] * yr;
             l = yl;
             r = yr;
         }
@@ -126,7 +126,7 @@ private:
     float centreCoef = 0.0f;                          // per 8 samples
     int32_t stages = 2;
     int32_t countdown = 0;
-    float coefLeft = 0.0f, coefRight = 0.0f;
+    std::array<float, 2> coefs {}; // left, right
     std::array<float, 2 * maxStages> states {}; // per stage: left, right
     float lastLeft = 0.0f, lastRight = 0.0f;
 };
