@@ -69,6 +69,14 @@ void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept
 }
 void* operator new (std::size_t n, std::align_val_t a) { return allocateAligned (n, a); }
 void* operator new[] (std::size_t n, std::align_val_t a) { return allocateAligned (n, a); }
+void* operator new (std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (n, a); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (n, a); } catch (...) { return nullptr; }
+}
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }
 void operator delete (void* p, std::size_t) noexcept { release (p); }
@@ -77,6 +85,12 @@ void operator delete (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+// What a nothrow new-expression calls when the constructor throws: these must free
+// through the same functions as the forms above (the library's own would not).
+void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
 
 namespace varn::test
 {

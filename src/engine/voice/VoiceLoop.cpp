@@ -221,6 +221,11 @@ struct PALIXVoice::LaneGroup
     __m128 phase[4], inc[4], previous[4], lastWrap[4];
     __m128 needed[4], table[4];
     bool allNeeded[4] {}; // every lane renders operator k (its mask changes nothing)
+    // Operator k is heard in no lane for the whole chunk (its output level is zero and
+    // does not ramp): it only modulates, so its samples are worked out for the operators
+    // it feeds but nothing goes to its bus (adding zeros to a bus that starts at +0 leaves
+    // every bit of it as it was).
+    bool silentOut[4] {};
     __m128 coef[4][4], fm[4][4];
     __m128 level[4], outLevel[4], panL[4], panR[4], width[4], narrow[4];
     bool anyNarrow[4] {};
@@ -374,6 +379,7 @@ struct PALIXVoice::LaneGroup
             outMoves[k] = rowRamp[k] && changes (_mm_and_ps (rampMask[k], outD[k]));
             panLMoves[k] = rowRamp[k] && changes (_mm_and_ps (rampMask[k], panLD[k]));
             panRMoves[k] = rowRamp[k] && changes (_mm_and_ps (rampMask[k], panRD[k]));
+            silentOut[k] = ! outMoves[k] && ! changes (outLevel[k]);
             if (rowUnison)
                 loadUnisonRow (group, n, k);
         }
@@ -424,7 +430,7 @@ struct PALIXVoice::LaneGroup
     {
         const __m128 zero = _mm_setzero_ps();
         used[k] = rowRamp[k] = attackRunning[k] = unisonRow[k] = false;
-        allNeeded[k] = anyNarrow[k] = false;
+        allNeeded[k] = anyNarrow[k] = silentOut[k] = false;
         levelMoves[k] = outMoves[k] = panLMoves[k] = panRMoves[k] = false;
         for (int v = 0; v < 4; ++v)
             mip[k][v] = silentLevel;
@@ -548,6 +554,9 @@ struct PALIXVoice::LaneGroup
         __m128 restL[4], restR[4];
         bool stereo[4], attackStarted[4];
         bool unmodulated[4], plainRead[4];
+        // Per carrier, the operators whose coefficient on it is not zero or moves (bit m:
+        // operator m); the others add nothing to its modulation.
+        int modulators[4];
     };
 
     template <int Used>
@@ -602,12 +611,13 @@ struct PALIXVoice::LaneGroup
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
         {
-            L.unmodulated[c] = true;
+            L.modulators[c] = 0;
 #pragma GCC unroll 4
             for (int m = 0; m < 4; ++m)
-                if (((Used >> m) & 1) != 0)
-                    L.unmodulated[c] = L.unmodulated[c] && ! (anyAmpRamp && coefMoves[m][c])
-                                     && _mm_movemask_ps (_mm_cmpneq_ps (L.cf[m][c], zero)) == 0;
+                if (((Used >> m) & 1) != 0
+                    && ((anyAmpRamp && coefMoves[m][c]) || _mm_movemask_ps (_mm_cmpneq_ps (L.cf[m][c], zero)) != 0))
+                    L.modulators[c] |= 1 << m;
+            L.unmodulated[c] = L.modulators[c] == 0;
         }
 
         // An unmodulated carrier whose phases all lie in [0, 1) reads its table at the
@@ -634,6 +644,25 @@ struct PALIXVoice::LaneGroup
     // Sample j of the chunk for the operators in `Used` (bit k: operator k is rendered
     // in some voice of the group). A `Lean` chunk has no pitch ramp, no lane with its own
     // generator, no narrowed width and no de-click ramp running: those steps are left out.
+    // The phase modulation of carrier c from the previous sample's raw outputs of the
+    // operators in `From`, the rows in order.
+    template <int From>
+    static inline __attribute__ ((always_inline)) __m128 modulation (const Locals& L, int c) noexcept
+    {
+        __m128 x = _mm_setzero_ps();
+        bool first = true;
+#pragma GCC unroll 4
+        for (int m = 0; m < 4; ++m)
+        {
+            if (((From >> m) & 1) == 0)
+                continue;
+            const __m128 term = _mm_mul_ps (L.cf[m][c], L.prev[m]);
+            x = first ? term : _mm_add_ps (x, term);
+            first = false;
+        }
+        return x;
+    }
+
     template <int Used, bool Lean>
     inline __attribute__ ((always_inline)) void step (Locals& L, int offset, int j) noexcept
     {
@@ -705,16 +734,27 @@ struct PALIXVoice::LaneGroup
                     pm[c] = zero;
                 else
                 {
-                    __m128 x = zero;
-                    bool first = true;
-#pragma GCC unroll 4
-                    for (int m = 0; m < 4; ++m)
+                    // Only the terms of the operators that modulate it: a left-out term is
+                    // 0 times a finite output, and adding a zero changes no sum that holds
+                    // anything else (the reads see the same phase either way).
+                    __m128 x;
+                    switch (L.modulators[c])
                     {
-                        if (((Used >> m) & 1) == 0)
-                            continue;
-                        const __m128 term = _mm_mul_ps (L.cf[m][c], L.prev[m]);
-                        x = first ? term : _mm_add_ps (x, term);
-                        first = false;
+                        case 1: x = modulation<Used & 1> (L, c); break;
+                        case 2: x = modulation<Used & 2> (L, c); break;
+                        case 3: x = modulation<Used & 3> (L, c); break;
+                        case 4: x = modulation<Used & 4> (L, c); break;
+                        case 5: x = modulation<Used & 5> (L, c); break;
+                        case 6: x = modulation<Used & 6> (L, c); break;
+                        case 7: x = modulation<Used & 7> (L, c); break;
+                        case 8: x = modulation<Used & 8> (L, c); break;
+                        case 9: x = modulation<Used & 9> (L, c); break;
+                        case 10: x = modulation<Used & 10> (L, c); break;
+                        case 11: x = modulation<Used & 11> (L, c); break;
+                        case 12: x = modulation<Used & 12> (L, c); break;
+                        case 13: x = modulation<Used & 13> (L, c); break;
+                        case 14: x = modulation<Used & 14> (L, c); break;
+                        default: x = modulation<Used> (L, c); break;
                     }
                     pm[c] = _mm_mul_ps (G, x);
                 }
@@ -807,6 +847,11 @@ struct PALIXVoice::LaneGroup
                     attack = select (ramping, _mm_div_ps (L.ac[k], attackDivisor), one);
                     L.ac[k] = _mm_add_ps (L.ac[k], _mm_and_ps (ramping, one));
                     L.running[k] = _mm_movemask_ps (ramping) != 0;
+                }
+                if (silentOut[k])
+                {
+                    L.prev[k] = out[k];
+                    continue;
                 }
                 const __m128 amp = _mm_mul_ps (L.attackStarted[k] ? _mm_mul_ps (L.olv[k], attack) : L.olv[k], G);
                 __m128 l = _mm_mul_ps (amp, outL[k]);
@@ -1191,8 +1236,8 @@ struct PALIXVoice::LaneGroup
                 for (int j = 0; j < length; ++j)
                     for (int k = 0; k < 4; ++k)
                     {
-                        voice.chunkL[j][k] = scratch->left[k][first + j][v];
-                        voice.chunkR[j][k] = scratch->right[k][first + j][v];
+                        voice.chunkL[j][k] = silentOut[k] ? 0.0f : scratch->left[k][first + j][v];
+                        voice.chunkR[j][k] = silentOut[k] ? 0.0f : scratch->right[k][first + j][v];
                     }
                 voice.addChunk (buffer, offset, length);
             }
@@ -1202,7 +1247,7 @@ struct PALIXVoice::LaneGroup
         const int start = voices[0]->loop.startSample + offset;
         for (int k = 0; k < 4; ++k)
         {
-            if (! used[k])
+            if (! used[k] || silentOut[k])
                 continue;
             for (int side = 0; side < 2; ++side)
             {

@@ -2,9 +2,10 @@
 // in voice order) give exactly the samples of the same voices rendered one by one:
 // with the full FM matrix, stolen notes whose tails overlap the next notes, unison
 // and sync operators that run their own generators, moving levels and pitches, odd
-// block lengths that split the chunks, envelopes that hold their level, and the summed
-// pair of a small buffer.
+// block lengths that split the chunks, envelopes that hold their level, operators
+// heard only through the carriers they modulate, and the summed pair of a small buffer.
 #include "../core/VoiceRig.h"
+#include "engine/voice/ModMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,37 @@ void heldEnvelopes (VoiceRig& r)
     }
 }
 
+// B and C are heard only through the carriers they modulate (no output of their own);
+// A takes B and D, B takes C, C and D feed back on themselves. The depths of B on A and
+// C on B move each block, and C's output opens now and then, so its row is silent in
+// some chunks and ramps in or out in others.
+void modulatorsOnly (VoiceRig& r)
+{
+    fullMatrix (r);
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            if (j != k)
+                r.set (slot::fmAmount (k, j), 0.0f);
+    r.set (slot::fmAmount (1, 0), 0.2f);
+    r.set (slot::fmAmount (2, 1), 0.15f);
+    r.set (slot::fmAmount (3, 0), 0.1f);
+    r.set (slot::fb + 0, 0.0f);
+    r.set (slot::fb + 1, 0.0f);
+    r.set (slot::out + 1, 0.0f);
+    r.set (slot::out + 2, 0.0f);
+    r.beforeBlock = [&r, round = 0] (int) mutable
+    {
+        ++round;
+        for (size_t v = 0; v < r.voices.size(); ++v)
+        {
+            const int n = (int) v;
+            r.voices[v]->modValues[moddest::fm + 3 * 1 + 0] = 0.05f * (float) ((round + n) % 4);
+            r.voices[v]->modValues[moddest::fm + 3 * 2 + 1] = 0.04f * (float) ((round * 3 + n) % 5);
+            r.voices[v]->modValues[moddest::out + 2] = (round + n) % 6 == 0 ? 0.03f : 0.0f;
+        }
+    };
+}
+
 const Case cases[] = {
     { "full matrix", fullMatrix, 256, 8 },
     { "full matrix, blocks of 300", fullMatrix, 300, 8 },
@@ -104,6 +136,8 @@ const Case cases[] = {
     { "one operator", [] (VoiceRig& r) { r.set (slot::out + 0, 0.05f); }, 512, 8 },
     { "held envelopes", heldEnvelopes, 512, 8 },
     { "held envelopes, blocks of 300", heldEnvelopes, 300, 8 },
+    { "modulators heard only through their carriers", modulatorsOnly, 256, 8 },
+    { "modulators heard only through their carriers, two channels", modulatorsOnly, 300, 2 },
 };
 
 // together: the voices side by side; perSample: every voice through the full
