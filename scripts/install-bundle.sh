@@ -8,7 +8,8 @@
 # DEBUG_FILE (default: "<name>.so.debug" beside the built bundle, outside it), which the installed
 # library names in its debug link, so a crash in a host can still be symbolised from the
 # build folder. The built bundle itself is left as it is. Fails when the installed library
-# still holds debug sections or is larger than 40 MB.
+# still holds debug sections or is larger than 40 MB (VARN_INSTALL_LIMIT_MB: a sanitizer build's
+# instrumented code alone is several hundred MB).
 set -euo pipefail
 bundle="$(cd "${1:?bundle}" && pwd)"; dest="${2:?destination folder}"
 name="$(basename "$bundle" .vst3)"
@@ -36,9 +37,9 @@ objcopy --strip-debug --add-gnu-debuglink="$debug" "$so" "$out"
 if readelf -S -W "$out" | grep -qE '\.(z)?debug_'; then
   echo "install-bundle: $out still holds debug sections" >&2; rm -rf "$staged"; exit 1
 fi
-size=$(stat -c %s "$out")
-if [ "$size" -gt $((40 * 1024 * 1024)) ]; then
-  echo "install-bundle: $out is $size bytes, more than 40 MB" >&2; rm -rf "$staged"; exit 1
+size=$(stat -c %s "$out"); limit="${VARN_INSTALL_LIMIT_MB:-40}"
+if [ "$size" -gt $((limit * 1024 * 1024)) ]; then
+  echo "install-bundle: $out is $size bytes, more than $limit MB" >&2; rm -rf "$staged"; exit 1
 fi
 
 rm -rf "$dest/$name.vst3"

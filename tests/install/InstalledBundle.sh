@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed bundle: the built one without its debug sections, and nothing else changed.
-#   InstalledBundle.sh INSTALL_SCRIPT BUILT_BUNDLE
+#   InstalledBundle.sh INSTALL_SCRIPT BUILT_BUNDLE [LIMIT_MB]
 set -euo pipefail
 install="${1:?install script}"; bundle="$(cd "${2:?built bundle}" && pwd)"
+export VARN_INSTALL_LIMIT_MB="${3:-40}"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -15,9 +16,9 @@ inst="$work/vst3/VARN.vst3/Contents/x86_64-linux/VARN.so"
 (cd "$work/vst3/VARN.vst3" && find . | sort) > "$work/inst.lst"
 cmp -s "$work/built.lst" "$work/inst.lst" || { diff "$work/built.lst" "$work/inst.lst" >&2; fail "bundle layout differs"; }
 
-# No debug sections, at most 40 MB, and a debug link to the kept debug information.
+# No debug sections, at most the limit, and a debug link to the kept debug information.
 readelf -S -W "$inst" | grep -qE '\.(z)?debug_' && fail "installed library holds debug sections"
-size=$(stat -c %s "$inst"); [ "$size" -le $((40 * 1024 * 1024)) ] || fail "installed library is $size bytes"
+size=$(stat -c %s "$inst"); [ "$size" -le $((VARN_INSTALL_LIMIT_MB * 1024 * 1024)) ] || fail "installed library is $size bytes"
 readelf -S -W "$inst" | grep -q '\.gnu_debuglink' || fail "no debug link"
 readelf -S -W "$work/VARN.so.debug" | grep -qE '\.debug_info' || fail "debug file without debug information"
 

@@ -22,8 +22,9 @@ inline void deliverPendingMessages()
 
 // Brings a window on the desktop to the front and waits (up to `ms`) until it has the
 // keyboard focus: a popup menu closes itself while no window of the process has the focus,
-// and the X server hands it over asynchronously.
-inline bool takeKeyboardFocus (juce::Component& window, int ms = 3000)
+// and the X server hands it over asynchronously (seconds late under a sanitizer build and a
+// loaded machine; a hand-over arriving in the middle of a test moves its focus).
+inline bool takeKeyboardFocus (juce::Component& window, int ms = 20000)
 {
     window.setWantsKeyboardFocus (true);
     window.toFront (true);

@@ -30,7 +30,7 @@ struct EditorShellWindow : ::testing::Test
         editor->addToDesktop (0);
         editor->setVisible (true);
         // Focus moves only inside a window that has it, and a loaded X server hands it over late.
-        varn::test::takeKeyboardFocus (*editor);
+        ASSERT_TRUE (varn::test::takeKeyboardFocus (*editor)) << "the X server never gave the window the focus";
         varn::test::deliverPendingMessages();
     }
     void TearDown() override

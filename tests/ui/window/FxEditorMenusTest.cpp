@@ -71,7 +71,7 @@ protected:
         page->timerCallback();
         host->addToDesktop (0);
         host->setVisible (true);
-        takeKeyboardFocus (*host);
+        ASSERT_TRUE (takeKeyboardFocus (*host)) << "the X server never gave the window the focus";
         proc->undoManager.clearUndoHistory();
     }
 

@@ -52,7 +52,7 @@ protected:
         bar->setBounds (0, 0, 1109, 34);
         window.addToDesktop (0);
         window.setVisible (true);
-        varn::test::takeKeyboardFocus (window);
+        ASSERT_TRUE (varn::test::takeKeyboardFocus (window)) << "the X server never gave the window the focus";
     }
 
     void TearDown() override

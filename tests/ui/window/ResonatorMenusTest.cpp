@@ -62,7 +62,7 @@ struct ResonatorMenus : public ResonatorPageFixture
         ResonatorPageFixture::SetUp();
         host->addToDesktop (0);
         host->setVisible (true);
-        takeKeyboardFocus (*host);
+        ASSERT_TRUE (takeKeyboardFocus (*host)) << "the X server never gave the window the focus";
     }
     void TearDown() override
     {
