@@ -272,7 +272,10 @@ private:
                        const char* help);
     bool isOverSettingsChip (juce::Point<int> p) const;
 
+    // The processor as its own type, hiding the base's reference to the same object on purpose.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     PALIXAudioProcessor& processor;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
     DefaultLookScope::Hold sharedLook;
     VarnLookAndFeel look;
     juce::OpenGLContext glContext;
