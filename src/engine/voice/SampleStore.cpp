@@ -215,7 +215,9 @@ juce::String encodeSampleForState (const SampleData& sample)
         {
             auto* stream = new juce::MemoryOutputStream (bytes, false);
             juce::FlacAudioFormat flac;
-            const double rate = std::max (1.0, std::round (sample.sampleRate));
+            // The stream names a whole rate that every FLAC decoder takes (1 to 655350 Hz); the
+            // exact rate is kept beside it.
+            const double rate = std::clamp (std::round (sample.sampleRate), 1.0, 655350.0);
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 flac.createWriterFor (stream, rate, (unsigned int) sample.channels, 24, {}, 5));
             if (writer == nullptr)

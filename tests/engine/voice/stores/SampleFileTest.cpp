@@ -304,6 +304,23 @@ TEST (SampleState, ARestoredSampleEmbedsAsTheSameText)
             ASSERT_EQ (again->channelData (c)[i], restored->channelData (c)[i]) << c << " " << i;
 }
 
+TEST (SampleState, SamplesAtRatesTheStreamCannotNameEmbedToo)
+{
+    // A sample file may name any rate; the stream holds one it can name, the exact one stays
+    // beside it.
+    for (const double rate : { 0.25, 728915.0, 3.0e6 })
+    {
+        SCOPED_TRACE (rate);
+        const auto original = makeRamp (1, 12, rate);   // 48 s at a quarter of a hertz
+        const auto text = encodeSampleForState (*original);
+        ASSERT_TRUE (text.isNotEmpty());
+        const auto restored = decodeSampleFromState (text, rate, "x", 0);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->sampleRate, rate);
+        EXPECT_EQ (restored->length, 12u);
+    }
+}
+
 TEST (SampleState, EmptyOrDamagedTextRestoresNothing)
 {
     const auto good = encodeSampleForState (*makeRamp (1, 200, 48000.0));
