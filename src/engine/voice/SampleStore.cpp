@@ -215,9 +215,12 @@ juce::String encodeSampleForState (const SampleData& sample)
         {
             auto* stream = new juce::MemoryOutputStream (bytes, false);
             juce::FlacAudioFormat flac;
-            // The stream names a whole rate that every FLAC decoder takes (1 to 655350 Hz); the
-            // exact rate is kept beside it.
-            const double rate = std::clamp (std::round (sample.sampleRate), 1.0, 655350.0);
+            // The stream names the nearest rate a streamable FLAC frame can carry (any whole rate
+            // to 65535 Hz, tens of hertz to 655350 Hz; the encoder refuses others); the exact rate
+            // is kept beside it.
+            double rate = std::clamp (std::round (sample.sampleRate), 1.0, 655350.0);
+            if (rate > 65535.0)
+                rate = std::round (rate / 10.0) * 10.0;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 flac.createWriterFor (stream, rate, (unsigned int) sample.channels, 24, {}, 5));
             if (writer == nullptr)

@@ -40,7 +40,8 @@ inline juce::String embeddingProblem (const palix::smp::SampleData& s)
 {
     const auto text = palix::smp::encodeSampleForState (s);
     if (text.isEmpty())
-        return "could not be embedded";
+        return "could not be embedded (" + juce::String (s.channels) + " x " + juce::String ((juce::int64) s.length) + " at "
+               + juce::String (s.sampleRate) + " Hz)";
     juce::String error;
     const auto back = palix::smp::decodeSampleFromState (text, s.sampleRate, "back", 0, &error);
     if (back == nullptr)

@@ -3,8 +3,10 @@
 //   seed-<name>     seeds, made by the plug-in's own writers (VARN_WRITE_FUZZ_SEEDS=1 test_fuzz
 //                   --gtest_filter='*WriteSeeds*' writes them again);
 //   regress-<name>  inputs that once crashed, hung or broke a property, minimised;
-//   open-<name>     such inputs whose fault is not mended yet: replayed, and what they still
-//                   break is printed, but it fails nothing until the input is renamed regress-.
+//   open-<name>     such inputs whose fault is not mended yet: replayed in a child process with
+//                   the same time limit (so a crash or a hang ends only the child), and what they
+//                   still break is printed, but it fails nothing until the input is renamed
+//                   regress-.
 // A broken property, an exception or a slow input of a seed or a regression input fails the
 // target's test.
 #include "kit/FuzzKit.h"
@@ -14,6 +16,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+
+#if JUCE_LINUX || JUCE_MAC
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -62,6 +70,78 @@ const varn::fuzz::Target* findTarget (const std::string& name)
     return it == all.end() ? nullptr : &*it;
 }
 
+// What the input breaks when the entry point runs it here: a property, an exception, or empty.
+juce::String runHere (varn::fuzz::Entry entry, const juce::MemoryBlock& bytes)
+{
+    try
+    {
+        entry (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+    }
+    catch (const varn::fuzz::PropertyBroken& property)
+    {
+        return property.what;
+    }
+    catch (const std::exception& e)
+    {
+        return juce::String ("threw ") + e.what();
+    }
+    return {};
+}
+
+// The same in a child process that is killed when it runs past the time limit: a crash or a
+// hang of an input whose fault is still open ends only the child.
+juce::String runContained (varn::fuzz::Entry entry, const juce::MemoryBlock& bytes)
+{
+#if JUCE_LINUX || JUCE_MAC
+    int channel[2] = { -1, -1 };
+    if (pipe (channel) != 0)
+        return "could not be run (no pipe)";
+    std::cout.flush();
+    std::fflush (nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        return "could not be run (no fork)";
+    if (child == 0)
+    {
+        close (channel[0]);
+        const auto broken = runHere (entry, bytes);
+        if (broken.isNotEmpty())
+            (void) ! write (channel[1], broken.toRawUTF8(), broken.getNumBytesAsUTF8());
+        _exit (broken.isEmpty() ? 0 : 1);
+    }
+    close (channel[1]);
+
+    int status = 0;
+    const auto until = juce::Time::getMillisecondCounterHiRes() + slowInputSeconds * 1000.0;
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > until)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            close (channel[0]);
+            return "hangs (killed after " + juce::String (slowInputSeconds) + " s)";
+        }
+        juce::Thread::sleep (5);
+    }
+
+    juce::MemoryOutputStream message;
+    char buffer[4096];
+    for (ssize_t n; (n = read (channel[0], buffer, sizeof (buffer))) > 0;)
+        message.write (buffer, (size_t) n);
+    close (channel[0]);
+
+    if (WIFSIGNALED (status))
+        return "crashes (signal " + juce::String (WTERMSIG (status)) + ")";
+    if (WIFEXITED (status) && WEXITSTATUS (status) != 0)
+        return message.getDataSize() > 0 ? message.toUTF8() : "fails (exit " + juce::String (WEXITSTATUS (status)) + ")";
+    return {};
+#else
+    juce::ignoreUnused (entry, bytes);
+    return "not run on this system (it may crash or hang the test)";
+#endif
+}
+
 class Replay : public ::testing::TestWithParam<std::string>
 {
 };
@@ -79,30 +159,21 @@ TEST_P (Replay, EveryKeptInputKeepsItsProperties)
     {
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+        if (file.getFileName().startsWith ("open-"))
+        {
+            const auto broken = runContained (target->entry, bytes);
+            std::cout << "[ OPEN     ] " << target->name << "/" << file.getFileName() << ": "
+                      << (broken.isEmpty() ? juce::String ("passes now: rename it regress-") : "still " + broken) << std::endl;
+            continue;
+        }
+
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        juce::String broken;
-        try
-        {
-            target->entry (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
-        }
-        catch (const varn::fuzz::PropertyBroken& property)
-        {
-            broken = property.what;
-        }
-        catch (const std::exception& e)
-        {
-            broken = juce::String ("threw ") + e.what();
-        }
+        auto broken = runHere (target->entry, bytes);
         varn::fuzz::deliverPendingMessages();
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         if (seconds >= slowInputSeconds)
             broken << " took " << seconds << " s";
-
-        if (file.getFileName().startsWith ("open-"))
-            std::cout << "[ OPEN     ] " << target->name << "/" << file.getFileName() << ": "
-                      << (broken.isEmpty() ? juce::String ("passes now: rename it regress-") : "still " + broken) << "\n";
-        else
-            EXPECT_TRUE (broken.isEmpty()) << file.getFileName() << ": " << broken;
+        EXPECT_TRUE (broken.isEmpty()) << file.getFileName() << ": " << broken;
     }
 }
 

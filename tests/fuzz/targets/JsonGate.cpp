@@ -1,8 +1,8 @@
 // The JSON gate (jsonguard::scan) against the framework's parser, on any UTF-8 text.
 //
 // Checks: a text the gate accepts, the framework parses without an error into an object or an
-// array, and the gate counted its nesting exactly: it accepts the text at the parsed value's
-// depth and refuses it as too deep one level below.
+// array, and the gate counted its nesting: it refuses the text as too deep one level below the
+// parsed value's depth, and accepts the framework's own text of the value at that depth.
 #include "kit/FuzzKit.h"
 #include "state/JsonGuard.h"
 
@@ -56,10 +56,18 @@ VARN_FUZZ_TARGET (json_gate)
     VARN_FUZZ_CHECK (result.wasOk(), "the gate let through what the parser refuses: " + result.getErrorMessage());
     VARN_FUZZ_CHECK (parsed.isArray() || parsed.isObject(), "the gate let through a text that is not an object or an array");
 
+    // A member given twice keeps its last value, so the text may nest deeper than the value.
     const int depth = depthOf (parsed);
-    VARN_FUZZ_CHECK (palix::jsonguard::scan (text, size, depth) == Problem::none, "the gate counts deeper than the parser reads: " + juce::String (depth));
     VARN_FUZZ_CHECK (palix::jsonguard::scan (text, size, depth - 1) == Problem::tooDeep, "the gate counts less deep than the parser reads: " + juce::String (depth));
-    VARN_FUZZ_CHECK (! palix::jsonguard::parse (string, depth).isVoid(), "the gate's own parse refuses what it accepts");
+    VARN_FUZZ_CHECK (! palix::jsonguard::parse (string, roomyDepth).isVoid(), "the gate's own parse refuses what it accepts");
+
+    // What the framework writes of the value, the gate accepts at the value's depth.
+    for (const bool compact : { true, false })
+    {
+        const auto written = juce::JSON::toString (parsed, compact);
+        VARN_FUZZ_CHECK (palix::jsonguard::scan (written.toRawUTF8(), written.getNumBytesAsUTF8(), depth) == Problem::none,
+                         "the gate refuses the framework's own text of the value at its depth " + juce::String (depth) + ": " + written.substring (0, 200));
+    }
     return 0;
 }
 

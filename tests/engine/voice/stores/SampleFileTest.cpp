@@ -308,7 +308,7 @@ TEST (SampleState, SamplesAtRatesTheStreamCannotNameEmbedToo)
 {
     // A sample file may name any rate; the stream holds one it can name, the exact one stays
     // beside it.
-    for (const double rate : { 0.25, 728915.0, 3.0e6 })
+    for (const double rate : { 0.25, 96064.0, 632085.0, 728915.0, 3.0e6 })
     {
         SCOPED_TRACE (rate);
         const auto original = makeRamp (1, 12, rate);   // 48 s at a quarter of a hertz
