@@ -5,15 +5,16 @@
 #
 # builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer in a
 # build folder of their own (build-fuzz, or VARN_FUZZ_BUILD_DIR), then runs each named target
-# (all of them when none is named) for SECONDS (180 unless given) over its seed corpus
-# tests/fuzz/corpus/<target>, and prints one line per target: runs, coverage, findings.
+# (all of them when none is named) for SECONDS (180 unless given) over its corpus
+# tests/fuzz/corpus/<target> (seeds and regression inputs; not the open- inputs, whose fault is
+# known), and prints one line per target: runs, coverage, findings.
 # What a run finds (crash-*, timeout-*, oom-*, leak-*) lands in <build>/fuzz/findings/<target>/
 # (emptied when the target runs again),
 # new inputs in <build>/fuzz/corpus/<target>/ (kept for the next run), the log in
 # <build>/fuzz/logs/<target>.log. The exit status is 1 when anything was found.
 #
 # VARN_FUZZ_JOBS targets run at once (a quarter of the cores unless set); each is one libFuzzer
-# process and its one worker. An input that runs longer than VARN_FUZZ_TIMEOUT seconds (20) or
+# process, started again after each finding until its time is up. An input that runs longer than VARN_FUZZ_TIMEOUT seconds (20) or
 # takes more than VARN_FUZZ_RSS_MB of memory (2048) is a finding. VARN_JOBS and VARN_LOAD limit
 # the build (as many jobs as cores, and a load of one and a half times the cores).
 #
@@ -93,17 +94,27 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:strict_stri
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/scripts/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
+# One target for the whole time: a finding ends the fuzzer, which then starts again on the corpus
+# it grew (so one run collects several findings, and a target whose start is slow starts seldom).
 run_one() {
   local t="$1"
-  local work="$out/corpus/$t" findings="$out/findings/$t"
+  local work="$out/corpus/$t" findings="$out/findings/$t" logfile="$out/logs/$t.log"
   # Findings are this run's; the corpus it grew is kept for the next one.
   rm -rf "$findings"
   mkdir -p "$work" "$findings"
-  # Fork mode: the worker is restarted after a finding, so one run collects them all.
-  "$build/tests/fuzz/fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="$rss" \
-    -artifact_prefix="$findings/" -print_final_stats=1 \
-    "$work" "$corpus_src/$t" > "$out/logs/$t.log" 2>&1 || true
+  : > "$logfile"
+  # The kept corpus but the inputs whose fault is still open (open-*: they would end every start).
+  local seeds="$out/seeds/$t"
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  find "$corpus_src/$t" -maxdepth 1 -type f ! -name 'open-*' -exec cp {} "$seeds/" \;
+  local end=$(( $(date +%s) + seconds )) left
+  while left=$(( end - $(date +%s) )); [ "$left" -gt 0 ]; do
+    echo "==varn-fuzz-run== $left s left" >> "$logfile"
+    "$build/tests/fuzz/fuzz_$t" -max_total_time="$left" -timeout="$timeout" -rss_limit_mb="$rss" \
+      -artifact_prefix="$findings/" -print_final_stats=1 \
+      "$work" "$seeds" >> "$logfile" 2>&1 || true
+  done
 }
 
 log "running ${#targets[@]} target(s) for ${seconds} s each, ${parallel} at a time"
@@ -122,11 +133,13 @@ wait || true
 found=0
 for t in "${targets[@]}"; do
   logfile="$out/logs/$t.log"
-  # The last status line of the fork mode's supervisor: "#runs: cov: N ft: N corp: N ...".
-  status="$(grep -E '^#[0-9]+: cov: ' "$logfile" | tail -n 1 || true)"
-  runs="$(printf '%s' "$status" | sed -nE 's/^#([0-9]+):.*/\1/p')"
-  cov="$(printf '%s' "$status" | sed -nE 's/.* cov: ([0-9]+).*/\1/p')"
-  ft="$(printf '%s' "$status" | sed -nE 's/.* ft: ([0-9]+).*/\1/p')"
+  # Each start of the fuzzer counts its runs from 0 ("#N<tab>NEW cov: ... ft: ..."): the runs are
+  # the sum of each start's last count, the coverage the last start's (it read the whole corpus).
+  read -r runs cov ft < <(awk '
+    /^==varn-fuzz-run==/ { total += last; last = 0 }
+    /^#[0-9]+\t/ { n = substr($1, 2) + 0; if (n > last) last = n
+                   for (i = 2; i < NF; i++) { if ($i == "cov:") c = $(i + 1); if ($i == "ft:") f = $(i + 1) } }
+    END { printf "%d %s %s\n", total + last, (c == "" ? "?" : c), (f == "" ? "?" : f) }' "$logfile")
   n="$(find "$out/findings/$t" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)"
   found=$((found + n))
   printf '%-20s runs %10s  coverage %6s (features %7s)  findings %3s  %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$n" \

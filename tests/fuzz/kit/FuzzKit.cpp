@@ -54,6 +54,7 @@ std::vector<Target> targets()
 
 Registration::Registration (const char* name, Entry entry) { slotFor (name).entry = entry; }
 Registration::Registration (const char* name, SeedMaker seeds) { slotFor (name).seeds = seeds; }
+Registration::Registration (const char* name, WarmUp warmUp) { slotFor (name).warmUp = warmUp; }
 
 void fail (const char* file, int line, const char* condition, const juce::String& what)
 {
@@ -76,6 +77,9 @@ void initialiseFuzzer()
     static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (juceInit);
     usePrivatePatchesFolder();
+    for (const auto& [name, target] : registered())
+        if (target.warmUp != nullptr)
+            target.warmUp();
 }
 
 juce::File scratchRoot() { return scratchSlot(); }
@@ -226,16 +230,27 @@ juce::String ByteSource::text (std::size_t maxBytes)
 //==============================================================================
 #if VARN_FUZZ_BUILD
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 
 namespace
 {
 thread_local bool countingAllocations = false;
 thread_local std::size_t allocationsMade = 0;
+// VARN_FUZZ_ALLOCATION_STACKS=1 prints where each counted allocation was made.
+const bool printAllocationStacks = std::getenv ("VARN_FUZZ_ALLOCATION_STACKS") != nullptr;
 
-void onMalloc (const volatile void*, std::size_t)
+void onMalloc (const volatile void*, std::size_t size)
 {
-    if (countingAllocations)
-        ++allocationsMade;
+    if (! countingAllocations)
+        return;
+    ++allocationsMade;
+    if (printAllocationStacks)
+    {
+        countingAllocations = false;
+        std::fprintf (stderr, "==varn-fuzz== allocation of %zu bytes while counting:\n", size);
+        __sanitizer_print_stack_trace();
+        countingAllocations = true;
+    }
 }
 
 void onFree (const volatile void*) {}
@@ -250,14 +265,19 @@ std::size_t made() { return allocationsMade; }
 
 namespace
 {
-// The replay counts through the test program's allocation functions: a scope kept open while
+// The replay counts through the test program's allocation functions (malloc where the build
+// counts it, operator new, which allocates through malloc, otherwise): a scope kept open while
 // any count runs.
 thread_local int openCounts = 0;
 thread_local std::unique_ptr<varn::test::AllocationScope> scope;
 bool countingFlag = false;
 
 bool& counting() { return countingFlag; }
-std::size_t made() { return varn::test::allocationsOnThisThread(); }
+std::size_t made()
+{
+    return varn::test::AllocationScope::mallocsCounted() ? varn::test::mallocsOnThisThread()
+                                                         : varn::test::allocationsOnThisThread();
+}
 } // namespace
 #endif
 

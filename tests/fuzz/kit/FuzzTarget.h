@@ -38,12 +38,16 @@ struct Seed
     juce::MemoryBlock bytes;
 };
 using SeedMaker = std::vector<Seed> (*)();
+// What a target makes once before the fuzzer's clock starts (the processor, whose making takes
+// seconds under the sanitizers and would pass for a hang of the first input).
+using WarmUp = void (*)();
 
 struct Target
 {
     const char* name = nullptr;
     Entry entry = nullptr;
     SeedMaker seeds = nullptr;   // null when the target has none
+    WarmUp warmUp = nullptr;     // null when it needs none
 };
 
 // The targets linked into this program, in name order.
@@ -53,6 +57,7 @@ struct Registration
 {
     Registration (const char* name, Entry entry);
     Registration (const char* name, SeedMaker seeds);
+    Registration (const char* name, WarmUp warmUp);
 };
 
 // What the replay catches when an input breaks a property.
@@ -68,7 +73,7 @@ void setReplayMode (bool replay);
 bool inReplay();
 
 // libFuzzer's start: the framework's message manager on this thread, a scratch patches folder
-// of this process's own.
+// of this process's own, and the targets' warm-ups.
 void initialiseFuzzer();
 } // namespace varn::fuzz
 
@@ -107,3 +112,8 @@ void initialiseFuzzer();
     static std::vector<::varn::fuzz::Seed> varnFuzzSeeds_##name();                         \
     static const ::varn::fuzz::Registration varnFuzzSeedRegistration_##name { #name, &varnFuzzSeeds_##name }; \
     static std::vector<::varn::fuzz::Seed> varnFuzzSeeds_##name()
+
+#define VARN_FUZZ_WARM_UP(name)                                                            \
+    static void varnFuzzWarmUp_##name();                                                   \
+    static const ::varn::fuzz::Registration varnFuzzWarmUpRegistration_##name { #name, ::varn::fuzz::WarmUp { &varnFuzzWarmUp_##name } }; \
+    static void varnFuzzWarmUp_##name()

@@ -178,7 +178,7 @@ TEST_P (Replay, EveryKeptInputKeepsItsProperties)
 }
 
 INSTANTIATE_TEST_SUITE_P (Targets, Replay, ::testing::ValuesIn (targetNames()),
-                          [] (const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                          [] (const ::testing::TestParamInfo<std::string>& param) { return param.param; });
 
 TEST (FuzzCorpus, EveryTargetHasSeedsAndEveryFolderATarget)
 {

@@ -7,6 +7,11 @@
 #include "kit/FuzzKit.h"
 #include "processor/PluginProcessor.h"
 
+VARN_FUZZ_WARM_UP (midi_input)
+{
+    varn::fuzz::sharedProcessor();
+}
+
 VARN_FUZZ_TARGET (midi_input)
 {
     auto& p = varn::fuzz::sharedProcessor();

@@ -1,13 +1,14 @@
 // An Operator preset (".adv", ".adg"), plain XML or gzip'd, read by parseOperatorPreset; a
 // preset that is read is then imported into the processor as the import command does it.
 //
-// Checks: a refusal is one of the reader's texts; every value read lies in its range and the name
-// follows the name rule; a plain text and the same text gzip'd read alike; an imported preset
-// renders finite audio.
+// Checks: a refusal is one of the reader's texts (or the gate's, for a declaration or an
+// instruction); every value read lies in its range and the name follows the name rule; a plain
+// text and the same text gzip'd read alike; an imported preset renders finite audio.
 #include "kit/FuzzKit.h"
 #include "processor/PluginProcessor.h"
 #include "state/OperatorImport.h"
 #include "state/OperatorPreset.h"
+#include "state/XmlGuard.h"
 #include "state/operator/PresetText.h"
 
 #include <cmath>
@@ -27,6 +28,10 @@ juce::MemoryBlock gzipped (const void* data, size_t size)
 
 bool isRefusal (const juce::String& error)
 {
+    // A declaration or an instruction is refused for what it is.
+    for (const auto problem : { palix::xmlguard::Problem::declaration, palix::xmlguard::Problem::instruction })
+        if (error == palix::xmlguard::describe (problem, "the file"))
+            return true;
     namespace r = varn::operatorRefusal;
     for (const char* text : { r::missing, r::empty, r::tooLarge, r::unreadable, r::inflatesTooLarge, r::notInflated, r::notText,
                               r::noXml, r::tooDeep, r::damaged, r::noDevice })
@@ -172,6 +177,11 @@ juce::String nameProblem (const juce::String& name)
     return {};
 }
 } // namespace
+
+VARN_FUZZ_WARM_UP (operator_preset)
+{
+    varn::fuzz::sharedProcessor();
+}
 
 VARN_FUZZ_TARGET (operator_preset)
 {

@@ -29,6 +29,11 @@ float valueFrom (varn::fuzz::ByteSource& in)
 }
 } // namespace
 
+VARN_FUZZ_WARM_UP (parameter_values)
+{
+    varn::fuzz::sharedProcessor();
+}
+
 VARN_FUZZ_TARGET (parameter_values)
 {
     auto& p = varn::fuzz::sharedProcessor();

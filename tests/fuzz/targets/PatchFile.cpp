@@ -32,6 +32,11 @@ juce::MemoryBlock fileBytes (const std::uint8_t* data, std::size_t size)
 }
 } // namespace
 
+VARN_FUZZ_WARM_UP (patch_file)
+{
+    varn::fuzz::sharedProcessor();
+}
+
 VARN_FUZZ_TARGET (patch_file)
 {
     auto& p = varn::fuzz::sharedProcessor();

@@ -152,6 +152,11 @@ struct PatchesFolderScope
 };
 } // namespace
 
+VARN_FUZZ_WARM_UP (patch_folder)
+{
+    varn::fuzz::sharedProcessor();
+}
+
 VARN_FUZZ_TARGET (patch_folder)
 {
     auto& p = varn::fuzz::sharedProcessor();

@@ -36,6 +36,11 @@ juce::MemoryBlock hostState (PALIXAudioProcessor& p)
 }
 } // namespace
 
+VARN_FUZZ_WARM_UP (state_chunk)
+{
+    varn::fuzz::sharedProcessor();
+}
+
 VARN_FUZZ_TARGET (state_chunk)
 {
     auto& p = varn::fuzz::sharedProcessor();
