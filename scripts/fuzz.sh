@@ -114,6 +114,13 @@ run_one() {
     "$build/tests/fuzz/fuzz_$t" -max_total_time="$left" -timeout="$timeout" -rss_limit_mb="$rss" \
       -artifact_prefix="$findings/" -print_final_stats=1 \
       "$work" "$seeds" >> "$logfile" 2>&1 || true
+    # An input of the grown corpus that fails (as a known fault does, until it is mended) would
+    # end every start while the corpus is read: it leaves the corpus (it is kept as a finding).
+    local artifact
+    artifact="$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$logfile" | tail -n 1)"
+    if [ -n "$artifact" ]; then
+      rm -f "$work/$(basename "$artifact" | sed -E 's/^(crash|timeout|oom|leak|slow-unit)-//')"
+    fi
   done
 }
 

@@ -44,6 +44,13 @@ juce::String patchText (const juce::String& name, varn::fuzz::ByteSource& in)
     }
 }
 
+// The entry of this name in the folder, whatever its first character (the framework reads a
+// name that starts with "~" as a path from a home folder, which would build the tree outside).
+juce::File childOf (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name);
+}
+
 bool isLinkOrHidden (const juce::File& f)
 {
     return f.isSymbolicLink() || f.getFileName().startsWithChar ('.');
@@ -81,7 +88,7 @@ void buildTree (const juce::File& root, const juce::File& outside, varn::fuzz::B
         const auto parent = folders[in.inRange (0, folders.size() - 1)];
         const int kind = in.inRange (0, 8);
         const auto name = entryName (in);
-        auto target = parent.getChildFile (name);
+        auto target = childOf (parent, name);
         if (name == "." || name == ".." || name == "...") // not names of new entries
             continue;
 
@@ -93,11 +100,11 @@ void buildTree (const juce::File& root, const juce::File& outside, varn::fuzz::B
                 break;
             case 1:
             case 2:
-                target = parent.getChildFile (name + (kind == 1 ? ".varn" : ".VARN"));
+                target = childOf (parent, name + (kind == 1 ? ".varn" : ".VARN"));
                 target.replaceWithText (patchText (name, in));
                 break;
             case 3:
-                target = parent.getChildFile (name + (in.flag() ? ".json" : ".varn.bak"));
+                target = childOf (parent, name + (in.flag() ? ".json" : ".varn.bak"));
                 target.replaceWithText ("{}");
                 break;
             case 4:
@@ -122,16 +129,16 @@ void buildTree (const juce::File& root, const juce::File& outside, varn::fuzz::B
                 break;
             }
             case 6:
-                target = parent.getChildFile (name + ".varn");
+                target = childOf (parent, name + ".varn");
                 (void) symlink (outsidePatch.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
                 break;
             case 7:
-                target = parent.getChildFile (name + ".varn");
+                target = childOf (parent, name + ".varn");
                 (void) mkfifo (target.getFullPathName().toRawUTF8(), 0600);
                 break;
 #endif
             default:
-                target = parent.getChildFile ("." + name + ".varn");
+                target = childOf (parent, "." + name + ".varn");
                 target.replaceWithText (patchText (name, in));
                 break;
         }
