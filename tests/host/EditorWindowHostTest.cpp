@@ -199,6 +199,94 @@ TEST (EditorWindowHost, TheRealWindowKeepsTheSizeOfEveryScaleAndBothLimits)
     }
 }
 
+namespace
+{
+// A walk over the nodes 0..n-1 that takes every ordered pair (a, b), a != b, exactly once as a
+// step, starting and ending at 0 (the complete directed graph is balanced, so such a walk exists).
+std::vector<int> everyOrderedPair (int n)
+{
+    std::vector<std::vector<int>> left ((size_t) n);
+    for (int a = 0; a < n; ++a)
+        for (int b = n - 1; b >= 0; --b)
+            if (b != a)
+                left[(size_t) a].push_back (b);
+    std::vector<int> stack { 0 }, walk;
+    while (! stack.empty())
+    {
+        auto& out = left[(size_t) stack.back()];
+        if (out.empty())
+        {
+            walk.push_back (stack.back());
+            stack.pop_back();
+        }
+        else
+        {
+            stack.push_back (out.back());
+            out.pop_back();
+        }
+    }
+    return { walk.rbegin(), walk.rend() };
+}
+} // namespace
+
+// A host's resize of the open window to any size of the size rule keeps that size, whatever size
+// the window had: every UI SCALE size from every other (both directions), and free sizes of the
+// rule, among them widths whose height was rounded down (a size check on the design's aspect
+// would narrow them by a pixel). A size off the rule ends at the largest size of the rule inside
+// it; sizes beyond the limits end at the limits.
+TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (2560, 1600)) << "Xvfb did not start";
+
+    struct Step
+    {
+        int w, h;        // what the host asks for
+        int keptW, keptH; // what the window keeps
+    };
+    const juce::Point<int> uiSizes[] = { { 621, 400 },   { 931, 600 },   { 1129, 728 },  { 1242, 801 },
+                                         { 1366, 881 },  { 1552, 1001 }, { 1863, 1201 }, { 2173, 1401 } };
+    std::vector<Step> steps;
+    // The walk starts at the 100 % window the editor opens at.
+    const auto walk = everyOrderedPair ((int) std::size (uiSizes));
+    const int start = 3;
+    for (size_t i = 1; i < walk.size(); ++i)
+    {
+        const auto size = uiSizes[(size_t) ((walk[i] + start) % (int) std::size (uiSizes))];
+        steps.push_back ({ size.x, size.y, size.x, size.y });
+    }
+    const Step more[] = {
+        // free sizes of the rule, each from the last: 565 x 364 from a taller window and from the
+        // 564 x 364 one of the same height, and the widths next to the upper limit
+        { 1000, 645, 1000, 645 },   { 1366, 881, 1366, 881 },   { 565, 364, 565, 364 },   { 564, 364, 564, 364 },
+        { 565, 364, 565, 364 },     { 2257, 1455, 2257, 1455 }, { 2258, 1456, 2258, 1456 }, { 2257, 1455, 2257, 1455 },
+        { 700, 451, 700, 451 },     { 1500, 967, 1500, 967 },   { 621, 400, 621, 400 },
+        // off the rule: the largest size of the rule inside
+        { 1242, 800, 1241, 800 },   { 1500, 700, 1086, 700 },   { 900, 1200, 900, 580 },  { 931, 601, 931, 600 },
+        // beyond the limits
+        { 200, 200, 564, 364 },     { 3000, 3000, 2258, 1456 }, { 400, 258, 564, 364 },   { 4000, 2000, 2258, 1456 },
+    };
+    steps.insert (steps.end(), std::begin (more), std::end (more));
+
+    juce::StringArray args { "/usr/bin/env", "DISPLAY=" + juce::String (x.server.display()), VARN_HOST_BINARY, "resizes",
+                             x.bundle.getFullPathName(), "100", "250" };
+    for (const auto& step : steps)
+        args.addArray ({ juce::String (step.w), juce::String (step.h) });
+    const auto run = runTool (args, 300000);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    ASSERT_EQ (lines.size(), (int) steps.size()) << run.output;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const auto& step = steps[i];
+        const auto expected = juce::String (step.w) + " x " + juce::String (step.h) + " -> " + juce::String (step.keptW)
+                              + " x " + juce::String (step.keptH);
+        EXPECT_EQ (lines[(int) i], expected) << "step " << i << (i > 0 ? " from " + lines[(int) i - 1] : juce::String());
+    }
+}
+
 // A click on the patch box in the real window opens its menu, whose search field types its
 // placeholder: the field reads differently 150 ms and 700 ms after the click.
 TEST (EditorWindowHost, ThePatchMenuTypesItsPlaceholderInTheRealWindow)
