@@ -312,6 +312,51 @@ TEST_F (HarmonicViewsTest, DepthDragOnAModulatedBarMovesTheSelectedSourcesRow)
     c().mouseUp (makeMouseEvent (*section, press));
 }
 
+// A modulated bar whose live value moves is repainted over its column as the bars draw it:
+// the column's edges rounded halves away from zero, a margin of 2 (8 for the first bar).
+TEST_F (HarmonicViewsTest, AMovingModulatedBarRepaintsItsOwnColumn)
+{
+    struct Case
+    {
+        int zoom, bin;
+        juce::Rectangle<int> area;
+    };
+    const Case cases[] = {
+        { 16, 4, { 103, 59, 26, 92 } }, // left edge 96.5
+        { 16, 5, { 127, 59, 26, 92 } },
+        { 32, 7, { 90, 59, 15, 92 } },  // right edge 96.5
+        { 32, 8, { 103, 59, 14, 92 } }, // left edge 96.5
+        { 64, 32, { 199, 59, 9, 92 } }, // left edge 192.5
+        { 16, 0, { 0, 53, 38, 103 } }, // the margin of 8, cut at the section's bottom
+    };
+    auto& store = host->store;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " / bin " + juce::String (c.bin));
+        while (store.size() > 0)
+            store.removeRow (0);
+        p->liveModOffsets.write (PALIXAudioProcessor::LiveModTable {});
+        section->setZoom (c.zoom);
+        store.addRow (0, "harm.A." + juce::String (c.bin));
+        section->refreshHarmModFlag();
+        juce::Timer& timer = *section;
+        timer.timerCallback(); // takes in the rows
+        ASSERT_TRUE (section->binHasRow (c.bin));
+
+        PALIXAudioProcessor::LiveModTable table;
+        // Down from the fundamental's full level, up from the silent partials.
+        table.offsets[(size_t) palix::modDestinationOf ("harm.A." + juce::String (c.bin))] = c.bin == 0 ? -0.25f : 0.5f;
+        p->liveModOffsets.write (table);
+        host->recordRepaints (true);
+        timer.timerCallback();
+        juce::StringArray areas;
+        for (const auto& area : host->getRepaintedAreas())
+            areas.add (area.toString());
+        EXPECT_EQ (areas.joinIntoString (" | "), c.area.toString());
+        host->recordRepaints (false);
+    }
+}
+
 TEST_F (HarmonicViewsTest, PreviewOfASineStartsAtZeroWithPeakOne)
 {
     varn::WavePreview preview;
