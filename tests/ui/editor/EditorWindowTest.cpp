@@ -172,7 +172,7 @@ TEST_F (EditorWindow, TheGripEndsOnASizeOfTheRule)
     {
         auto bounds = c.asked;
         grip->checkBounds (bounds, c.from, {}, c.top, c.left, c.bottom, c.right);
-        EXPECT_EQ (bounds, c.kept) << c.from.toString() << " asked " << c.asked.toString();
+        EXPECT_EQ (bounds.toString(), c.kept.toString()) << c.from.toString() << " asked " << c.asked.toString();
         EXPECT_EQ (bounds.getHeight(), varn::editor::heightForWidth (bounds.getWidth())) << c.asked.toString();
     }
 }
