@@ -3,6 +3,7 @@
 // "mod:" chips dropped on bars, the depth drag, and the pictures of every view.
 #include "HarmonicSectionFixture.h"
 
+#include "params/ParameterHelp.h"
 #include "ui/base/FeedbackLayer.h"
 #include "ui/base/Palette.h"
 #include "ui/osc/NoisePanel.h"
@@ -310,6 +311,28 @@ TEST_F (HarmonicViewsTest, DepthDragOnAModulatedBarMovesTheSelectedSourcesRow)
     EXPECT_EQ (section->getDepthDragRow(), -1);
     EXPECT_TRUE (section->isEditOpen());
     c().mouseUp (makeMouseEvent (*section, press));
+}
+
+// The bar area's tip names the bars of the view and their gestures, its dots as they read.
+TEST_F (HarmonicViewsTest, TheBarAreaTipsTheBarsOfTheView)
+{
+    const auto barTip = [this]
+    {
+        juce::String tip;
+        section->visitRegions ([&tip] (juce::Rectangle<int> r, const juce::String&, const juce::String& text)
+        {
+            if (r == juce::Rectangle<int> (8, 61, 384, 88))
+                tip = text;
+        });
+        return tip;
+    };
+    const auto gestures = juce::String::fromUTF8 (
+        "drag to draw \xc2\xb7 drop a MOD chip on a bar to modulate it \xc2\xb7 right-click = EDIT (clear / generate / "
+        "randomise; CLEAR LEFT / RIGHT OF and CLEAR the partial under the mouse; on PHASE the same rows reset / set "
+        "phases) + SHAPES (copy / paste with the mod curves), on a modulated bar also REMOVE");
+    EXPECT_EQ (barTip(), "PARTIAL BARS" + varn::tipSeparator() + gestures);
+    section->setView (HarmonicSection::viewPhase);
+    EXPECT_EQ (barTip(), "PHASE BARS" + varn::tipSeparator() + gestures);
 }
 
 // A modulated bar whose live value moves is repainted over its column as the bars draw it:

@@ -161,6 +161,10 @@ TEST_F (OverlayFixture, SharedKeysAndHelp)
     juce::StringArray keys;
     overlay.visitRegions ([&keys] (juce::Rectangle<int>, const juce::String& key, const juce::String&) { keys.add (key); });
     EXPECT_EQ (keys.joinIntoString (","), "TUNED,FREE,1,2,3,4,FOLLOW MIDI");
+
+    // The hint the feedback layer shows during a drag, its dots as they read.
+    EXPECT_EQ (overlay.getProperties()["dragHint"].toString(),
+               juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
 }
 
 TEST_F (OverlayFixture, ShapeHelpFollowsTheSource)
