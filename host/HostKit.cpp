@@ -380,7 +380,7 @@ juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int w
 }
 
 juce::String resizeEditorInTurn (Session& session, int percent, const std::vector<juce::Rectangle<int>>& requests,
-                                 int stepMs, std::vector<juce::Rectangle<int>>& settled)
+                                 int stepMs, std::vector<juce::Rectangle<int>>& settled, juce::Image& picture)
 {
     auto* plugin = session.instance();
     if (plugin == nullptr || ! plugin->hasEditor())
@@ -396,6 +396,20 @@ juce::String resizeEditorInTurn (Session& session, int percent, const std::vecto
     settled.clear();
 
     juce::Timer::callAfterDelay (openMs, [&] { openEditorWindow (*plugin, editor, error); });
+    // After the last step the window is read back once two pictures in a row agree (it may
+    // still be drawing the last resize).
+    int attempts = 0;
+    std::function<void()> settle = [&]
+    {
+        const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+        auto shot = grabScreenArea (area, error);
+        const bool same = error.isNotEmpty() || samePixels (picture, shot) || ++attempts >= 20;
+        picture = shot;
+        if (same)
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        else
+            juce::Timer::callAfterDelay (250, [&] { settle(); });
+    };
     // Each step records what the last request left and makes the next one.
     size_t next = 0;
     std::function<void()> step = [&]
@@ -409,7 +423,7 @@ juce::String resizeEditorInTurn (Session& session, int percent, const std::vecto
             settled.push_back (editor->getBounds());
         if (next == requests.size())
         {
-            juce::MessageManager::getInstance()->stopDispatchLoop();
+            settle();
             return;
         }
         editor->setBounds (requests[next++]);

@@ -270,8 +270,9 @@ TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
     };
     steps.insert (steps.end(), std::begin (more), std::end (more));
 
-    juce::StringArray args { "/usr/bin/env", "DISPLAY=" + juce::String (x.server.display()), VARN_HOST_BINARY, "resizes",
-                             x.bundle.getFullPathName(), "100", "250" };
+    const auto display = "DISPLAY=" + juce::String (x.server.display());
+    juce::StringArray args { "/usr/bin/env", display, VARN_HOST_BINARY, "resizes", x.bundle.getFullPathName(),
+                             galleryFile ("editor-window-host-resized-in-turn.png").getFullPathName(), "100", "250" };
     for (const auto& step : steps)
         args.addArray ({ juce::String (step.w), juce::String (step.h) });
     const auto run = runTool (args, 300000);
@@ -284,6 +285,28 @@ TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
         const auto expected = juce::String (step.w) + " x " + juce::String (step.h) + " -> " + juce::String (step.keptW)
                               + " x " + juce::String (step.keptH);
         EXPECT_EQ (lines[(int) i], expected) << "step " << i << (i > 0 ? " from " + lines[(int) i - 1] : juce::String());
+    }
+
+    // The 100 % window a host resize reaches from the 75 % one shows the whole design, down to its
+    // last row, as the editor paints it at that size.
+    const auto shot = galleryFile ("editor-window-host-resized-from-75@1.1.png");
+    const auto reference = galleryFile ("editor-window-inprocess@1.1.png");
+    const auto resized = runTool ({ "/usr/bin/env", display, VARN_HOST_BINARY, "resizes", x.bundle.getFullPathName(),
+                                    shot.getFullPathName(), "75", "600", "1242", "801" },
+                                  120000);
+    ASSERT_EQ (resized.exitCode, 0) << resized.output;
+    EXPECT_EQ (resized.output.trim(), "1242 x 801 -> 1242 x 801");
+    const auto painted = runTool ({ VARN_PICTURE_BINARY, reference.getFullPathName(), "100" }, 60000);
+    ASSERT_EQ (painted.exitCode, 0) << painted.output;
+    const auto window = juce::ImageFileFormat::loadFrom (shot);
+    const auto inProcess = juce::ImageFileFormat::loadFrom (reference);
+    ASSERT_TRUE (window.isValid() && inProcess.isValid());
+    ASSERT_EQ (window.getBounds(), inProcess.getBounds());
+    auto marks = window.createCopy();
+    for (const auto& region : { juce::Rectangle<int> (0, 690, 1242, 111), juce::Rectangle<int> (0, 0, 1242, 801) })
+    {
+        const auto result = compareRegion (window, inProcess, region, 24, marks);
+        EXPECT_LT ((double) result.differing / (double) std::max (1, result.total), 0.01) << region.toString();
     }
 }
 

@@ -333,6 +333,13 @@ TEST_F (HarmonicViewsTest, TheBarAreaTipsTheBarsOfTheView)
     EXPECT_EQ (barTip(), "PARTIAL BARS" + varn::tipSeparator() + gestures);
     section->setView (HarmonicSection::viewPhase);
     EXPECT_EQ (barTip(), "PHASE BARS" + varn::tipSeparator() + gestures);
+
+    // The tip as its window draws it.
+    auto& look = *host->look;
+    const auto tip = barTip();
+    const auto box = look.getTooltipBounds (tip, {}, { 0, 0, 2000, 2000 });
+    varn::test::writeGallery ("harmonics", "phase-bars-tip", box.getWidth(), box.getHeight(), 2.0f,
+                              [&] (juce::Graphics& g) { look.drawTooltip (g, tip, box.getWidth(), box.getHeight()); });
 }
 
 // A modulated bar whose live value moves is repainted over its column as the bars draw it:
