@@ -30,7 +30,11 @@ public:
     void toBehind (juce::ComponentPeer*) override {}
     bool isFocused() const override { return true; }
     void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>&) override {}
+    void repaint (const juce::Rectangle<int>& area) override
+    {
+        if (auto* window = dynamic_cast<HeadlessWindow*> (&getComponent()))
+            window->noteRepaint (area);
+    }
     void performAnyPendingRepaintsNow() override {}
     void setAlpha (float) override {}
     juce::StringArray getAvailableRenderingEngines() override { return { "Software" }; }
@@ -51,6 +55,18 @@ HeadlessWindow::HeadlessWindow (int width, int height)
 HeadlessWindow::~HeadlessWindow()
 {
     removeFromDesktop();
+}
+
+void HeadlessWindow::recordRepaints (bool shouldRecord)
+{
+    recording = shouldRecord;
+    repainted.clear();
+}
+
+void HeadlessWindow::noteRepaint (juce::Rectangle<int> area)
+{
+    if (recording)
+        repainted.push_back (area);
 }
 
 juce::ComponentPeer* HeadlessWindow::createNewPeer (int styleFlags, void*)

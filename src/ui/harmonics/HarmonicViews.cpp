@@ -505,7 +505,8 @@ void HarmonicSection::repaintModulatedBars (const std::array<float, 64>& offsets
         const float after = juce::jlimit (0.0f, 1.0f, amplitudes[j] + offsets[(size_t) j]);
         if (juce::exactlyEqual (before, after))
             continue;
-        const int x0 = juce::roundToInt (j * pitch), x1 = juce::roundToInt ((j + 1) * pitch);
+        // Rounded as the bars are drawn: halves away from zero.
+        const int x0 = static_cast<int> (std::round (j * pitch)), x1 = static_cast<int> (std::round ((j + 1) * pitch));
         const int w = juce::jmax (x1 - g - x0, 1);
         const int m = j == 0 ? 8 : 2;
         repaint (x0 + 8 - m, 61 - m, 2 * m + w, 2 * m + juce::jmax (H - 68, 60));

@@ -57,7 +57,8 @@ const char* const filterNames[4] = { "LP", "BP", "HP", "NOTCH" };
 
 FxSlotStrip::ResOverlay::ResOverlay()
 {
-    getProperties().set ("dragHint", "SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT");
+    getProperties().set ("dragHint",
+                         juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
 }
 
 FxSlotStrip::ResOverlay::~ResOverlay()

@@ -5,6 +5,8 @@
 #include "params/ParameterHelp.h"
 #include "support/Gallery.h"
 #include "support/HeadlessWindow.h"
+#include "ui/base/FeedbackLayer.h"
+#include "ui/base/LookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,10 @@ TEST_F (OverlayFixture, SharedKeysAndHelp)
     juce::StringArray keys;
     overlay.visitRegions ([&keys] (juce::Rectangle<int>, const juce::String& key, const juce::String&) { keys.add (key); });
     EXPECT_EQ (keys.joinIntoString (","), "TUNED,FREE,1,2,3,4,FOLLOW MIDI");
+
+    // The hint the feedback layer shows during a drag, its dots as they read.
+    EXPECT_EQ (overlay.getProperties()["dragHint"].toString(),
+               juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
 }
 
 TEST_F (OverlayFixture, ShapeHelpFollowsTheSource)
@@ -355,5 +361,29 @@ TEST_F (OverlayFixture, Gallery)
     paint ("tuned-scale");
     setNotes ({ 0 }, 0, 48, true);
     paint ("free");
+}
+
+// A drag in the overlay shows its hint in the feedback layer's banner, the dots as they read.
+TEST_F (OverlayFixture, DragHintInTheBanner)
+{
+    VarnLookAndFeel look;
+    juce::Component content;
+    content.setLookAndFeel (&look);
+    content.setSize (400, 240);
+    content.addAndMakeVisible (overlay);
+    FeedbackLayer layer;
+    layer.attachTo (content);
+    setNotes ({ 0, 4, 7 });
+
+    const auto from = keyCentre (52);
+    layer.mouseDown (makeMouseEvent (overlay, { from }));
+    layer.mouseDrag (makeMouseEvent (overlay, { from + juce::Point<float> (0.0f, -30.0f), {}, from, true }));
+    ASSERT_TRUE (layer.isBannerShown());
+    EXPECT_EQ (layer.getBannerText(),
+               juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
+    writeGallery ("resonator-overlay", "drag-hint", content, 2.0f, juce::Colour (0xff111012));
+    layer.mouseUp (makeMouseEvent (overlay, { from + juce::Point<float> (0.0f, -30.0f), {}, from, true }));
+    layer.detach();
+    content.setLookAndFeel (nullptr);
 }
 } // namespace varn::test
