@@ -223,7 +223,9 @@ TEST (FxIr, FullFeedbackTailsDieAway)
         const auto longRoom = tailLevels (1.0f, tone, 1.0f, 21);
         const auto plainRoom = tailLevels (1.0f, tone, 0.0f, 11);
         if (tone < 0.75f)
+        {
             EXPECT_GT (longRoom[10], plainRoom[10] + 5.0f) << "DECAY 1 against the same room without FEEDBACK";
+        }
         EXPECT_LT (longRoom[20], longRoom[10] - 15.0f) << "DECAY 1, from ten to twenty seconds after the note";
         for (size_t s = 11; s < longRoom.size(); ++s)
             EXPECT_LT (longRoom[s], longRoom[s - 1] + 1.0f) << s; // falls, never holds or grows

@@ -339,7 +339,9 @@ TEST (IrEngine, FeedbackLengthensTheTail)
     {
         LoopRig rig (rate, { 0.5f, 0.5f, 0.5f, 0.5f, 1.0f }, 0.5f, feedback);
         if (feedback > 0.0f)
+        {
             ASSERT_TRUE (rig.e.isLoopPeakFound()) << feedback;
+        }
         const auto windows = rig.tail (rate, 6, 0.5);
         late.push_back (windows[2] + windows[3] + windows[4] + windows[5]);
     }
