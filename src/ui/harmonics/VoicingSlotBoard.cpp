@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/FeedbackLayer.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -319,7 +320,7 @@ void VoicingPanel::SlotBoard::mouseUp (const juce::MouseEvent& e)
     if (armedReset)
     {
         armedReset = false;
-        if (! e.mouseWasDraggedSinceMouseDown())
+        if (! movedSincePress (e))
             resetCell (hit);
         return;
     }

@@ -3,6 +3,7 @@
 #include "ui/keys/KeyboardBar.h"
 
 #include "ui/base/DrawKit.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -119,7 +120,7 @@ void KeyboardBar::BendStepper::mouseUp (const juce::MouseEvent& e)
     if (altPending)
     {
         altPending = false;
-        if (e.mouseWasDraggedSinceMouseDown() || ! defaultValue)
+        if (movedSincePress (e) || ! defaultValue)
             return;
         const int n = clamped (defaultValue());
         if (n != read() && setValue)
@@ -304,7 +305,7 @@ void KeyboardBar::PolyStepper::mouseUp (const juce::MouseEvent& e)
     {
         altPending = false;
         handled = false;
-        if (! e.mouseWasDraggedSinceMouseDown() && reset)
+        if (! movedSincePress (e) && reset)
             reset();
     }
     else if (! handled && ! moved && step)
@@ -463,7 +464,7 @@ void KeyboardBar::GlideCurvePopup::mouseUp (const juce::MouseEvent& e)
         return;
     }
     altPress = false;
-    if (! e.mouseWasDraggedSinceMouseDown())
+    if (! movedSincePress (e))
         setParameterWithUndoStep (*this, parameter, parameter->convertTo0to1 (0.0f));
     repaint();
 }

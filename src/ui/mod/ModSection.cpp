@@ -394,6 +394,9 @@ int ModSection::AssignRail::findRow (const std::vector<ModAssign>& rows, int sou
 
 void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
 {
+    // A depth drag whose release never arrived (the window lost the mouse) ends first.
+    if (draggedRow >= 0 && onDepthGesture)
+        onDepthGesture (false);
     draggedRow = -1;
     controlPressed = false;
     moved = false;

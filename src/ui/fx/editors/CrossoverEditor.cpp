@@ -11,6 +11,7 @@
 #include "processor/UndoManager.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -271,7 +272,7 @@ void FxSlotStrip::MbOverlay::mouseUp (const juce::MouseEvent& e)
     {
         const int k = pendingReset;
         pendingReset = -1;
-        if (! e.mouseWasDraggedSinceMouseDown() && onCrossoverReset)
+        if (! movedSincePress (e) && onCrossoverReset)
             onCrossoverReset (k);
         return;
     }

@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -461,7 +462,7 @@ void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
     if (pendingReset)
     {
         pendingReset = false;
-        if (! e.mouseWasDraggedSinceMouseDown())
+        if (! movedSincePress (e))
             setStepCount (Pattern::fromPreset (std::max ((int) pattern.preset, 0)).steps);
         return;
     }

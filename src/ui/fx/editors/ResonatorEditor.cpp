@@ -9,6 +9,7 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 #include "ui/fx/visuals/FeedScene.h"
@@ -699,7 +700,7 @@ void FxSlotStrip::ResOverlay::mouseUp (const juce::MouseEvent& e)
         freqArmed = false;
         if (freqAlt)
         {
-            if (e.mouseWasClicked() && freqHandleRect().contains (p) && onFreqReset)
+            if (! movedSincePress (e) && freqHandleRect().contains (p) && onFreqReset)
                 onFreqReset();
         }
         else if (freqDragging)

@@ -17,6 +17,7 @@
 #include "processor/ResonatorEditing.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/base/Wells.h"
@@ -141,7 +142,7 @@ void FxSlotStrip::ResDragRow::mouseUp (const juce::MouseEvent& e)
     if (altAtPress)
     {
         altAtPress = false;
-        if (! e.mouseWasDraggedSinceMouseDown() && onAltClick)
+        if (! movedSincePress (e) && onAltClick)
             onAltClick();
     }
     else if (dragging)
