@@ -89,9 +89,12 @@ protected:
     {
         c.mouseDrag (makeMouseEvent (c, MouseAt { to, mods, from, true }));
     }
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
     void release (juce::Component& c, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
     {
-        c.mouseUp (makeMouseEvent (c, MouseAt { to, mods, from, from != to }));
+        MouseAt at { to, mods, from };
+        at.heldMs = 400;
+        c.mouseUp (makeMouseEvent (c, at));
     }
     void move (juce::Component& c, juce::Point<float> at) { c.mouseMove (makeMouseEvent (c, MouseAt { at })); }
 

@@ -72,9 +72,12 @@ struct OverlayFixture : ::testing::Test
     {
         overlay.mouseDrag (makeMouseEvent (overlay, { to, mods, from, true }));
     }
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
     void release (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {}, int clicks = 1)
     {
-        overlay.mouseUp (makeMouseEvent (overlay, { to, mods, from, from != to, clicks }));
+        varn::test::MouseAt at { to, mods, from, false, clicks };
+        at.heldMs = 400;
+        overlay.mouseUp (makeMouseEvent (overlay, at));
     }
     void click (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {

@@ -220,11 +220,13 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     EXPECT_EQ (strip().resonatorCopy.notes[0].gain, 12);
     EXPECT_EQ (overlay().viewState().model.notes[0].gain, 12);
 
-    // ALT: no drag; a click without a move resets to 0 dB.
+    // ALT: no drag; a click without a move resets to 0 dB, however long the button is held.
     drag (gain, { -3.0f, -10.0f }, juce::ModifierKeys::altModifier);
     EXPECT_EQ (model().notes[0].gain, 12);
     gain.mouseDown (makeMouseEvent (gain, { down, juce::ModifierKeys::altModifier }));
-    gain.mouseUp (makeMouseEvent (gain, { down, juce::ModifierKeys::altModifier }));
+    varn::test::MouseAt up { down, juce::ModifierKeys::altModifier, down };
+    up.heldMs = 400;
+    gain.mouseUp (makeMouseEvent (gain, up));
     EXPECT_EQ (model().notes[0].gain, 0);
     EXPECT_EQ (lastStep(), "RESONATOR: I GAIN 0.0dB");
 }
