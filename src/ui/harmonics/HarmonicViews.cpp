@@ -165,6 +165,8 @@ void HarmonicSection::layoutViewTabs()
 //==============================================================================
 void HarmonicSection::setSelectedOsc (int index)
 {
+    // A stroke still open belongs to the osc it began on: it closes there, as its own step.
+    finishStroke();
     pushFirst();
     osc = juce::jlimit (0, 3, index);
     rebuildSettingsView();

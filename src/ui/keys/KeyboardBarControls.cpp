@@ -77,6 +77,14 @@ void KeyboardBar::BendStepper::stepBy (int s)
 
 void KeyboardBar::BendStepper::mouseDown (const juce::MouseEvent& e)
 {
+    // A press whose release never arrived (the window lost the mouse) ends its edit first,
+    // without the click step its release would have taken.
+    if (pressed)
+    {
+        pressed = false;
+        if (endEdit)
+            endEdit();
+    }
     if (entry != nullptr)
         return;
     if (e.mods.isAltDown() && ! e.mods.isRightButtonDown() && defaultValue)
@@ -419,6 +427,13 @@ KeyboardBar::GlideCurvePopup::GlideCurvePopup (juce::RangedAudioParameter* curve
     setSize (150, 112);
 }
 
+KeyboardBar::GlideCurvePopup::~GlideCurvePopup()
+{
+    // Closed in the middle of a drag (the call-out dismissed): the gesture still ends.
+    if (gestureOpen && parameter != nullptr)
+        parameter->endChangeGesture();
+}
+
 float KeyboardBar::GlideCurvePopup::curveValue() const
 {
     if (parameter == nullptr)
@@ -437,12 +452,17 @@ juce::String KeyboardBar::GlideCurvePopup::curveText (float m)
 
 void KeyboardBar::GlideCurvePopup::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) ends its gesture first.
+    if (gestureOpen && parameter != nullptr)
+        parameter->endChangeGesture();
+    gestureOpen = false;
     altPress = e.mods.isAltDown();
     if (altPress || parameter == nullptr)
         return;
     pressValue = curveValue();
     pressY = e.position.y;
     parameter->beginChangeGesture();
+    gestureOpen = true;
 }
 
 void KeyboardBar::GlideCurvePopup::mouseDrag (const juce::MouseEvent& e)
@@ -460,7 +480,9 @@ void KeyboardBar::GlideCurvePopup::mouseUp (const juce::MouseEvent& e)
         return;
     if (! altPress)
     {
-        parameter->endChangeGesture();
+        if (gestureOpen)
+            parameter->endChangeGesture();
+        gestureOpen = false;
         return;
     }
     altPress = false;

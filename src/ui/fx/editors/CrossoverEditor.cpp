@@ -220,6 +220,17 @@ void FxSlotStrip::MbOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A press whose release never arrived (the window lost the mouse) ends first: a drag
+    // closes as its release would, an armed reset is dropped.
+    if (draggedCrossover >= 0)
+    {
+        const int k = draggedCrossover;
+        draggedCrossover = -1;
+        if (onCrossoverRelease)
+            onCrossoverRelease (k);
+        repaint();
+    }
+    pendingReset = -1;
     pressedChip = -1;
     const int readout = readoutAt (e.position);
     const int index = readout >= 0 ? readout : crossoverHandleAt (e.position);

@@ -388,6 +388,10 @@ void FxSlotStrip::GaterOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::GaterOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A press whose release never arrived (the window lost the mouse) ends first: a drag or a
+    // drawing is committed as its release would commit it, an armed reset is dropped.
+    pendingReset = false;
+    finishDrag();
     const int item = headerItemAt (e.position);
     if (e.mods.isRightButtonDown())
     {
@@ -455,6 +459,27 @@ void FxSlotStrip::GaterOverlay::mouseDrag (const juce::MouseEvent& e)
         drawStepAt (e);
 }
 
+bool FxSlotStrip::GaterOverlay::finishDrag()
+{
+    if (stepsDragging)
+    {
+        stepsDragging = false;
+        if (! samePattern (pattern, dragStartPattern) && onCommit)
+            onCommit (dragStartPattern, pattern, stepsWord (stepCountOf (pattern)), true);
+        repaint();
+        return true;
+    }
+    if (drawing)
+    {
+        drawing = false;
+        pattern = workingPattern;
+        if (onCommit)
+            onCommit (beforePattern, workingPattern, pendingName, true);
+        return true;
+    }
+    return false;
+}
+
 void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
 {
     const int pressed = pressedItem;
@@ -466,22 +491,8 @@ void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
             setStepCount (Pattern::fromPreset (std::max ((int) pattern.preset, 0)).steps);
         return;
     }
-    if (stepsDragging)
-    {
-        stepsDragging = false;
-        if (! samePattern (pattern, dragStartPattern) && onCommit)
-            onCommit (dragStartPattern, pattern, stepsWord (stepCountOf (pattern)), true);
-        repaint();
+    if (finishDrag())
         return;
-    }
-    if (drawing)
-    {
-        drawing = false;
-        pattern = workingPattern;
-        if (onCommit)
-            onCommit (beforePattern, workingPattern, pendingName, true);
-        return;
-    }
     if (pressed < 0 || ! e.mods.isLeftButtonDown() || headerItemAt (e.position) != pressed)
         return;
     const int preset = pattern.preset;

@@ -580,6 +580,10 @@ void FxSlotStrip::ResOverlay::mouseExit (const juce::MouseEvent&) { setHovered (
 // ---- mouse -------------------------------------------------------------------------------
 void FxSlotStrip::ResOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A FREQ drag whose release never arrived (the window lost the mouse) ends first; a key
+    // drag never dropped moves nothing.
+    if (freqArmed && freqDragging && onFreqDragEnd)
+        onFreqDragEnd();
     pressed = -1;
     shapeSide = 0;
     pressKey = dragTarget = -1;

@@ -103,6 +103,9 @@ void FxSlotStrip::ResDragRow::paint (juce::Graphics& g)
 
 void FxSlotStrip::ResDragRow::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) ends first, as its own step.
+    if (dragging && onDragEnd)
+        onDragEnd();
     dragging = false;
     altAtPress = e.mods.isAltDown();
     stepRemainder = 0.0f;
