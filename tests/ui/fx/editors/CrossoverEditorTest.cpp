@@ -142,6 +142,25 @@ TEST_F (MultibandStrip, SoloChipsToggleTheMask)
     EXPECT_FALSE (proc->undoManager.canUndo());
 }
 
+// A crossover drag whose release never arrived (the window lost the mouse) ends at the next
+// press as its own step, and the press does what it was aimed at: here a SOLO chip's click.
+TEST_F (MultibandStrip, APressAfterALostReleaseEndsTheDragFirst)
+{
+    const auto start = handle (0);
+    press (start);
+    drag (start.translated (30.0f, 0));
+    const float dragged = overlay().low;
+    ASSERT_GT (dragged, 130.0f);
+    click (overlay().scene.chips[0].getCentre());
+    EXPECT_EQ (overlay().soloMask, 1);
+    EXPECT_EQ (overlay().draggedCrossover, -1);
+    const auto history = proc->undoManager.getUndoDescriptions();
+    ASSERT_EQ (history.size(), 2) << history.joinIntoString (" | ");
+    EXPECT_EQ (history[0], "FX: MULTIBAND SOLO LOW ON");
+    EXPECT_EQ (history[1], "FX: MULTIBAND XOVER LOW");
+    EXPECT_NEAR (overlay().low, dragged, 0.5f);
+}
+
 TEST_F (MultibandStrip, HandleDragsKeepThePairAnOctaveApart)
 {
     setLane (7, palix::fx::multibandHighNorm (1000.0f));

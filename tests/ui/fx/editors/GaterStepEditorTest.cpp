@@ -214,6 +214,26 @@ TEST_F (GaterStrip, DoubleClickSetsFullAndRightClickNeverDraws)
     EXPECT_FALSE (proc->undoManager.canUndo());
 }
 
+// A count drag whose release never arrived (the window lost the mouse) is committed at the
+// next press as its own step, and that press does what it was aimed at.
+TEST_F (GaterStrip, APressAfterALostReleaseCommitsTheLostDragFirst)
+{
+    store (Pattern::fromPreset (0));
+    proc->undoManager.clearUndoHistory();
+    const auto count = box (Overlay::countItem);
+    press (count, left);
+    drag (count.translated (0, -20), left);
+    ASSERT_EQ (stored().steps, 20);
+    click (box (Overlay::nextItem)); // a CUSTOM pattern's next is the first starter pattern
+    EXPECT_EQ (stored().steps, 16);
+    EXPECT_EQ (stored().preset, 0);
+    const auto history = proc->undoManager.getUndoDescriptions();
+    ASSERT_EQ (history.size(), 2) << history.joinIntoString (" | ");
+    EXPECT_EQ (history[1], "GATER: 20 STEPS");
+    proc->undoManager.undo();
+    EXPECT_EQ (stored().steps, 20);
+}
+
 TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
 {
     store (Pattern::fromPreset (0));

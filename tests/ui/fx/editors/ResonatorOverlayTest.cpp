@@ -317,6 +317,14 @@ TEST_F (OverlayFixture, FreqHandleDragResetAndEngineSwitch)
     drag (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     release (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     EXPECT_EQ (log.freqResets, 1);
+
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press.
+    const int ends = log.freqEnds;
+    press (c);
+    drag (c, c + juce::Point<float> (3.0f, 0.0f));
+    drag (c, c + juce::Point<float> (40.0f, 0.0f));
+    press ({ 5.0f, 5.0f });
+    EXPECT_EQ (log.freqEnds, ends + 1);
 }
 
 TEST_F (OverlayFixture, RingStepsAndRepaintEconomy)

@@ -229,6 +229,18 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     gain.mouseUp (makeMouseEvent (gain, up));
     EXPECT_EQ (model().notes[0].gain, 0);
     EXPECT_EQ (lastStep(), "RESONATOR: I GAIN 0.0dB");
+
+    // A drag whose release never arrived (the window lost the mouse) is its own step at the
+    // next press.
+    const int n = steps();
+    gain.mouseDown (makeMouseEvent (gain, { down }));
+    gain.mouseDrag (makeMouseEvent (gain, { { 60.0f, 8.0f }, {}, down, true }));
+    gain.mouseDrag (makeMouseEvent (gain, { { 60.0f, -12.0f }, {}, down, true }));
+    gain.mouseDown (makeMouseEvent (gain, { down }));
+    EXPECT_EQ (steps(), n + 1);
+    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +5.0dB");
+    gain.mouseUp (makeMouseEvent (gain, { down }));
+    EXPECT_EQ (steps(), n + 1);
 }
 
 TEST_F (ResonatorPopups, MenuClosedMidDragStillMakesTheStep)
