@@ -136,12 +136,12 @@ void ModCurveEditor::reloadFromProcessor()
 
     // The same curve replaced from outside (an undo, a load) while an edit is open: the
     // edit's snapshot no longer describes what it would undo, so it ends without a step.
-    if (editOpen && loaded != synced)
+    if (editOpen && loaded != heldByProcessor)
     {
         editOpen = false;
         dragIndex = bendIndex = -1;
     }
-    points = synced = std::move (loaded);
+    points = heldByProcessor = std::move (loaded);
     pathsValid = false;
     dirty = false;
 }
@@ -157,7 +157,7 @@ std::vector<float> ModCurveEditor::flattenPoints() const
 void ModCurveEditor::commitToProcessor()
 {
     processor.setModCurvePoints (sourceIndex, flattenPoints(), true);
-    synced = points;
+    heldByProcessor = points;
     dirty = false;
     lastCommitMs = juce::Time::getMillisecondCounter();
 }

@@ -201,7 +201,7 @@ private:
 
     PALIXAudioProcessor& processor;
     std::vector<Point> points;
-    std::vector<Point> synced; // the curve as the processor holds it, as far as this editor knows
+    std::vector<Point> heldByProcessor; // the curve as the processor holds it, as far as this editor knows
     int dragIndex = -1, hoverIndex = -1, bendIndex = -1;
     float bendStartCurve = 0.0f;
     juce::uint32 addedAt = 0;

@@ -120,7 +120,9 @@ TEST_F (DragBoxTest, ClicksAndAltClicksOnReleaseWithoutMovement)
         EXPECT_EQ (clicks, k.clicks) << k.alt << " " << k.holdMs << " ms, " << k.jitter << " px";
         EXPECT_EQ (resets, k.resets) << k.alt << " " << k.holdMs << " ms, " << k.jitter << " px";
         if (k.alt)
+        {
             EXPECT_TRUE (steps.empty()) << "an armed alt-click makes no steps";
+        }
     }
 
     // Without an alt-click action alt is a plain press.

@@ -378,6 +378,20 @@ TEST_F (Bar, DraggingAHeaderReordersTheChainAsOneStep)
     release (arp, { 300.0f, 8.0f });
     EXPECT_EQ (varn::readArpOrder (processor->parameters), 3);
     EXPECT_TRUE (steps().isEmpty());
+
+    // A drag whose release never arrived (the window lost the mouse) is let go at the next
+    // press: its section shows again where it was, and nothing is reordered.
+    auto& chord = bar->getSectionLed (1);
+    const auto chordX = chord.getX();
+    press (chord, { 10.0f, 8.0f });
+    drag (chord, { 200.0f, 8.0f });
+    ASSERT_EQ (bar->getSectionDrag().draggedStage, 1);
+    press (arp, { 30.0f, 8.0f });
+    EXPECT_EQ (bar->getSectionDrag().draggedStage, -1);
+    EXPECT_EQ (chord.getX(), chordX);
+    release (arp, { 30.0f, 8.0f });
+    EXPECT_EQ (varn::readArpOrder (processor->parameters), 3);
+    EXPECT_TRUE (steps().isEmpty());
 }
 
 TEST_F (Bar, MiddleSectionLeftOfTheFirstCentreGoesFirst)

@@ -93,7 +93,7 @@ TEST_F (FeedbackWindows, DraggingAKnobShowsTheBannerAndItsValue)
     w.send (centre, true);
     EXPECT_FALSE (w.layer.isBannerShown()); // a press alone shows nothing
     w.send (centre, true);
-    EXPECT_FALSE (w.layer.isBannerShown()); // nor a drag event that did not move
+    EXPECT_FALSE (w.layer.isBannerShown()); // nor the button held where it was pressed
     w.send (centre + juce::Point<float> (0, -2), true);
     EXPECT_TRUE (w.layer.isBannerShown()); // 2 px is a move: the knob follows it
     for (int dy = 4; dy <= 20; dy += 4)
