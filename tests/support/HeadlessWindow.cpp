@@ -77,10 +77,13 @@ juce::ComponentPeer* HeadlessWindow::createNewPeer (int styleFlags, void*)
 juce::MouseEvent makeMouseEvent (juce::Component& component, const MouseAt& at)
 {
     const auto down = at.dragged || at.downPosition != juce::Point<float>() ? at.downPosition : at.position;
+    const bool timed = at.heldMs >= 0;
+    const auto downTime = timed ? at.time - juce::RelativeTime::milliseconds (at.heldMs) : at.time;
+    const bool dragged = timed ? at.position.getDistanceFrom (down) >= 4.0f || at.heldMs > 300 : at.dragged;
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.position, at.mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, at.time, down, at.time,
-                             at.clicks, at.dragged);
+                             juce::MouseInputSource::defaultTiltY, &component, &component, at.time, down, downTime,
+                             at.clicks, dragged);
 }
 } // namespace varn::test

@@ -38,6 +38,10 @@ struct MouseAt
     bool dragged = false;               // the pointer moved since the press
     int clicks = 1;
     juce::Time time = juce::Time::getCurrentTime();
+    // When set, the press was this long before `time`, and `dragged` is ignored: the event is
+    // flagged dragged as the framework flags it, once the pointer is 4 px from the press or
+    // the press is older than 300 ms.
+    int heldMs = -1;
 };
 juce::MouseEvent makeMouseEvent (juce::Component& component, const MouseAt& at);
 } // namespace varn::test

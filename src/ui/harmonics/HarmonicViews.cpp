@@ -165,6 +165,8 @@ void HarmonicSection::layoutViewTabs()
 //==============================================================================
 void HarmonicSection::setSelectedOsc (int index)
 {
+    // A stroke still open belongs to the osc it began on: it closes there, as its own step.
+    finishStroke();
     pushFirst();
     osc = juce::jlimit (0, 3, index);
     rebuildSettingsView();
@@ -374,6 +376,10 @@ void HarmonicSection::syncSourcePanelTimers()
 
 void HarmonicSection::pullHarmonics()
 {
+    // A stroke still open (its release never arrived) while the processor's wave replaces the
+    // working copy (an undo, a load): its snapshot no longer describes what it would undo, so
+    // it ends without a step.
+    editOpen = false;
     std::fill (std::begin (amplitudes), std::end (amplitudes), 0.0f);
     std::fill (std::begin (phases), std::end (phases), 0.0f);
     const auto spectrum = processor.operatorSpectrumToVar (osc);

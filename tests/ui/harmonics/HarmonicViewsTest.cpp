@@ -193,6 +193,51 @@ TEST_F (HarmonicViewsTest, StrokeIsOneStepAndReachesTheEngineThroughTheTimer)
     EXPECT_EQ (undoSteps(), "");
 }
 
+// A stroke whose release never arrived (the window lost the mouse) closes on the osc it began
+// on, at the next press or when another osc is selected: the next stroke records its own
+// osc's wave as its "before", and each undo puts back what its own osc had.
+TEST_F (HarmonicViewsTest, AStrokeLeftOpenClosesOnItsOwnOsc)
+{
+    using Spectrum = PALIXAudioProcessor::OperatorSpectrum;
+    const auto a0 = p->getOperatorSpectrum (0), b0 = p->getOperatorSpectrum (1);
+    const auto same = [] (const Spectrum& x, const Spectrum& y) { return std::equal (x.amps, x.amps + 256, y.amps); };
+    const auto press = [this] (int bar, float v) { c().mouseDown (makeMouseEvent (*section, { { barX (bar), valueY (v) } })); };
+    const auto release = [this] (int bar, float v) { c().mouseUp (makeMouseEvent (*section, { { barX (bar), valueY (v) } })); };
+
+    press (3, 0.5f); // on A, never released
+    section->setSelectedOsc (1);
+    press (6, 0.25f);
+    p->undoManager.beginUnnamedTransaction(); // as the editor does after every press
+    release (6, 0.25f);
+    EXPECT_EQ (undoSteps(), "Wave B: CUSTOM | Wave A: CUSTOM");
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_TRUE (same (p->getOperatorSpectrum (1), b0)) << "B gets its own wave back";
+    EXPECT_NEAR (p->getOperatorSpectrum (0).amps[3], 0.5f, 1.0e-4f);
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_TRUE (same (p->getOperatorSpectrum (0), a0));
+
+    // On one osc: the next press ends the lost stroke as its own step first.
+    p->undoManager.clearUndoHistory();
+    press (4, 0.5f);
+    press (7, 0.5f);
+    p->undoManager.beginUnnamedTransaction();
+    release (7, 0.5f);
+    EXPECT_EQ (undoSteps(), "Wave B: CUSTOM | Wave B: CUSTOM");
+
+    // A stroke left open while a load replaces the wave ends without a step: the next stroke's
+    // undo goes back to the loaded wave.
+    p->undoManager.clearUndoHistory();
+    press (4, 0.25f);
+    p->setOperatorSpectrum (1, std::vector<float> (a0.amps, a0.amps + 256), std::vector<float> (a0.phases, a0.phases + 256), true);
+    p->onSpectrumChanged (1);
+    press (9, 0.75f);
+    p->undoManager.beginUnnamedTransaction();
+    release (9, 0.75f);
+    EXPECT_EQ (undoSteps(), "Wave B: CUSTOM");
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_TRUE (same (p->getOperatorSpectrum (1), a0));
+}
+
 TEST_F (HarmonicViewsTest, DrawingMapsHeightsAndHonoursTheDrawMode)
 {
     const float H = (float) section->barHeight();

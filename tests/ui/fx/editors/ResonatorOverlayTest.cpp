@@ -74,9 +74,12 @@ struct OverlayFixture : ::testing::Test
     {
         overlay.mouseDrag (makeMouseEvent (overlay, { to, mods, from, true }));
     }
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
     void release (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {}, int clicks = 1)
     {
-        overlay.mouseUp (makeMouseEvent (overlay, { to, mods, from, from != to, clicks }));
+        varn::test::MouseAt at { to, mods, from, false, clicks };
+        at.heldMs = 400;
+        overlay.mouseUp (makeMouseEvent (overlay, at));
     }
     void click (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
@@ -320,6 +323,14 @@ TEST_F (OverlayFixture, FreqHandleDragResetAndEngineSwitch)
     drag (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     release (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     EXPECT_EQ (log.freqResets, 1);
+
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press.
+    const int ends = log.freqEnds;
+    press (c);
+    drag (c, c + juce::Point<float> (3.0f, 0.0f));
+    drag (c, c + juce::Point<float> (40.0f, 0.0f));
+    press ({ 5.0f, 5.0f });
+    EXPECT_EQ (log.freqEnds, ends + 1);
 }
 
 TEST_F (OverlayFixture, RingStepsAndRepaintEconomy)
