@@ -1,4 +1,5 @@
 #include "diag/Reporter.h"
+#include "platform/FileAccess.h"
 #include "processor/ModelData.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
@@ -411,7 +412,7 @@ void PALIXAudioProcessor::restoreFxIrs (const juce::ValueTree& root)
         if (kept.isEmpty() && rel.isNotEmpty())
         {
             const auto folder = palix::irFolder();
-            const auto candidate = folder.getChildFile (rel);
+            const auto candidate = palix::platform::childOf (folder, rel);
             if (folder != juce::File() && candidate.isAChildOf (folder))
                 kept = candidate.getFullPathName();
         }
