@@ -214,11 +214,13 @@ private:
             if (++at >= length)
                 return false;
 
+            static constexpr char escapes[] = "\"\\/bfnrt";
+            static constexpr char escaped[] = "\"\\/\b\f\n\r\t";
             const char e = text[at++];
-            if (const char* simple = std::strchr ("\"\\/bfnrt", e); simple != nullptr && e != 0)
+            if (const char* simple = std::strchr (escapes, e); simple != nullptr && e != 0)
             {
                 if (name != nullptr)
-                    *name += "\"\\/\b\f\n\r\t"[simple - "\"\\/bfnrt"];
+                    *name += escaped[simple - escapes];
                 continue;
             }
             if (e != 'u')

@@ -220,7 +220,9 @@ PatchJson parsePatchJson (const void* data, size_t size, juce::int64 maxBytes)
 {
     PatchJson result;
 
-    if ((juce::uint64) size > (juce::uint64) juce::jmax<juce::int64> (0, maxBytes))
+    // The framework's strings count their bytes in an int.
+    if ((juce::uint64) size > (juce::uint64) juce::jmax<juce::int64> (0, maxBytes)
+        || size > (size_t) std::numeric_limits<int>::max())
     {
         result.error = patchLoadReason::fileTooLarge;
         return result;

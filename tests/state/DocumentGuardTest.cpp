@@ -259,6 +259,7 @@ TEST (JsonGuard, RefusesWhatWouldOverflowTheParser)
         // The parser keeps the last of two equal keys, a reader that stops early the first.
         { "a key twice", "{\"a\":1,\"b\":2,\"a\":3}", P::malformed },
         { "a key twice, once escaped", "{\"na\\u006de\":1,\"name\":2}", P::malformed },
+        { "a key twice, once with an escaped slash", "{\"a/b\":1,\"a\\/b\":2}", P::malformed },
         { "a key twice, escaped alike", "{\"\\ud83d\\ude00\":1,\"\xf0\x9f\x98\x80\":2}", P::malformed },
         { "a key twice in an inner object", "[{\"x\":{\"k\":1,\"k\":1}}]", P::malformed },
         { "number glued to a word", "[1true]", P::malformed },
