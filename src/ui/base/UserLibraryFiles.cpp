@@ -192,7 +192,7 @@ juce::File childFile (const juce::File& folder, const juce::String& name)
         return {};
 
     // Joined as text: getChildFile would take a leading "~" for a home folder.
-    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+    return palix::platform::childOf (folder, name);
 }
 
 juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName)
