@@ -1,8 +1,9 @@
 // The JSON gate (jsonguard::scan) against the framework's parser, on any UTF-8 text.
 //
 // Checks: a text the gate accepts, the framework parses without an error into an object or an
-// array, and the gate counted its nesting: it refuses the text as too deep one level below the
-// parsed value's depth, and accepts the framework's own text of the value at that depth.
+// array, and the gate counted its nesting exactly: it accepts the text at the parsed value's
+// depth and refuses it one level below, and it accepts the framework's own text of the value at
+// that depth.
 #include "kit/FuzzKit.h"
 #include "state/JsonGuard.h"
 
@@ -56,8 +57,9 @@ VARN_FUZZ_TARGET (json_gate)
     VARN_FUZZ_CHECK (result.wasOk(), "the gate let through what the parser refuses: " + result.getErrorMessage());
     VARN_FUZZ_CHECK (parsed.isArray() || parsed.isObject(), "the gate let through a text that is not an object or an array");
 
-    // A member given twice keeps its last value, so the text may nest deeper than the value.
+    // The gate refuses a member given twice, so the value holds all the text nests.
     const int depth = depthOf (parsed);
+    VARN_FUZZ_CHECK (palix::jsonguard::scan (text, size, depth) == Problem::none, "the gate counts deeper than the parser reads: " + juce::String (depth));
     VARN_FUZZ_CHECK (palix::jsonguard::scan (text, size, depth - 1) == Problem::tooDeep, "the gate counts less deep than the parser reads: " + juce::String (depth));
     VARN_FUZZ_CHECK (! palix::jsonguard::parse (string, roomyDepth).isVoid(), "the gate's own parse refuses what it accepts");
 

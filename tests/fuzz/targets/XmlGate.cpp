@@ -2,9 +2,8 @@
 // state reader reads them (a byte order mark dropped, the text cut at its first 0 byte).
 //
 // Checks: a document the gate accepts, the framework parses without an error, and the gate
-// counted it: it accepts the document at the parsed tree's depth and element count, refuses it
-// one element below, and refuses it two levels below (an empty element is no level to the gate,
-// so the parser reads at most one level, that of an empty element, below what the gate counted). The same holds for the text after the framework's
+// counted it exactly: it accepts the document at the parsed tree's depth and element count and
+// refuses it one level or one element below. The same holds for the text after the framework's
 // UTF-8 conversion.
 #include "kit/FuzzKit.h"
 #include "state/XmlGuard.h"
@@ -61,10 +60,8 @@ void checkGate (const char* text, size_t length, const juce::String& parsedText,
     const auto counted = juce::String (form) + ": " + juce::String (shape.depth) + " levels, " + juce::String (shape.elements) + " elements";
     VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (shape.depth, shape.elements)) == Problem::none,
                      "the gate counts more than the parser reads, " + counted);
-    // An empty element (<a/>) is no level to the gate, so the parser reads at most one level
-    // below the deepest the gate counted.
-    if (shape.depth > 2)
-        VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (shape.depth - 2, 100000)) == Problem::tooDeep,
+    if (shape.depth > 1)
+        VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (shape.depth - 1, 100000)) == Problem::tooDeep,
                          "the gate counts fewer levels than the parser reads, " + counted);
     if (shape.elements > 1)
         VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (64, shape.elements - 1)) == Problem::tooManyElements,
