@@ -379,6 +379,66 @@ juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int w
     return runEditor (session, request, waitMs, load, settled, picture);
 }
 
+juce::String resizeEditorInTurn (Session& session, int percent, const std::vector<juce::Rectangle<int>>& requests,
+                                 int stepMs, std::vector<juce::Rectangle<int>>& settled, juce::Image& picture)
+{
+    auto* plugin = session.instance();
+    if (plugin == nullptr || ! plugin->hasEditor())
+        return "no plug-in with an editor loaded";
+    const auto window = editorWindowForPercent (percent);
+    if (auto err = restoreEditorSize (session, window.getWidth(), window.getHeight()); err.isNotEmpty())
+        return err;
+    installQuietWindowSystemErrors();
+
+    constexpr int openMs = 600, shownMs = 600;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::String error;
+    settled.clear();
+
+    juce::Timer::callAfterDelay (openMs, [&] { openEditorWindow (*plugin, editor, error); });
+    // After the last step the window is read back once two pictures in a row agree (it may
+    // still be drawing the last resize).
+    int attempts = 0;
+    std::function<void()> settle = [&]
+    {
+        const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+        auto shot = grabScreenArea (area, error);
+        const bool same = error.isNotEmpty() || samePixels (picture, shot) || ++attempts >= 20;
+        picture = shot;
+        if (same)
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        else
+            juce::Timer::callAfterDelay (250, [&] { settle(); });
+    };
+    // Each step records what the last request left and makes the next one.
+    size_t next = 0;
+    std::function<void()> step = [&]
+    {
+        if (editor == nullptr)
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        if (next > 0)
+            settled.push_back (editor->getBounds());
+        if (next == requests.size())
+        {
+            settle();
+            return;
+        }
+        editor->setBounds (requests[next++]);
+        juce::Timer::callAfterDelay (std::max (1, stepMs), [&] { step(); });
+    };
+    juce::Timer::callAfterDelay (openMs + shownMs, [&] { step(); });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    if (editor == nullptr)
+        return error.isNotEmpty() ? error : juce::String ("the editor did not open");
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    editor.reset();
+    return error;
+}
+
 juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
                           std::vector<juce::Image>& pictures)
 {

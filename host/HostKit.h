@@ -102,6 +102,13 @@ juce::String snapshotEditor (Session& session, int percent, int waitMs, EditorLo
 juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int waitMs, juce::Rectangle<int>& settled,
                            juce::Image& picture);
 
+// Opens the editor at the UI size in percent (as a session saved at it does), then resizes the
+// open window to each of `requests` in turn as a host does, each once the last has settled
+// (stepMs apart); `settled` gets the size the window keeps after each, and `picture` the window
+// as the screen shows it after the last. An error text, empty on success.
+juce::String resizeEditorInTurn (Session& session, int percent, const std::vector<juce::Rectangle<int>>& requests,
+                                 int stepMs, std::vector<juce::Rectangle<int>>& settled, juce::Image& picture);
+
 // Opens the editor at the UI size in percent, clicks the left button at a point of the design
 // (1129 x 728 pixels, scaled to the window) once it has shown, and reads the window's area
 // back from the screen at each of the times after the click (ms, ascending), one picture

@@ -14,6 +14,10 @@
 //   varn_host resize BUNDLE OUT.png W H [WAIT_MS]
 //                                       opens the editor, resizes the open window to W x H as a
 //                                       host does, waits and prints the size the window keeps
+//   varn_host resizes BUNDLE OUT.png PERCENT STEP_MS W H [W H ...]
+//                                       opens the editor at the UI size, resizes the open window
+//                                       to each W x H in turn, STEP_MS apart, prints the size the
+//                                       window keeps after each and writes the window at the end
 #include "HostKit.h"
 
 #include <cstdio>
@@ -25,6 +29,7 @@ int usage()
     std::fprintf (stderr, "usage: varn_host info|params|render BUNDLE [OUT.wav]\n"
                           "       varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]\n"
                           "       varn_host resize BUNDLE OUT.png W H [WAIT_MS]\n"
+                          "       varn_host resizes BUNDLE OUT.png PERCENT STEP_MS W H [W H ...]\n"
                           "       varn_host click BUNDLE OUT X Y [PERCENT]\n");
     return 2;
 }
@@ -167,6 +172,34 @@ int main (int argc, char** argv)
         if (! writePicture (picture, argv[3]))
             return 1;
         std::printf ("editor window %d x %d after a resize to %d x %d\n", settled.getWidth(), settled.getHeight(), w, h);
+        return 0;
+    }
+    if (cmd == "resizes" && argc >= 8 && argc % 2 == 0)
+    {
+        const int percent = juce::String (argv[4]).getIntValue(), stepMs = juce::String (argv[5]).getIntValue();
+        if (percent < 50 || percent > 200 || stepMs < 1)
+            return usage();
+        std::vector<juce::Rectangle<int>> requests;
+        for (int i = 6; i + 1 < argc; i += 2)
+        {
+            const int w = juce::String (argv[i]).getIntValue(), h = juce::String (argv[i + 1]).getIntValue();
+            if (w < 10 || h < 10 || w > 8192 || h > 8192)
+                return usage();
+            requests.push_back ({ 0, 0, w, h });
+        }
+        std::vector<juce::Rectangle<int>> settled;
+        juce::Image picture;
+        if (auto err = varnhost::resizeEditorInTurn (session, percent, requests, stepMs, settled, picture);
+            err.isNotEmpty())
+        {
+            std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
+            return 1;
+        }
+        if (! writePicture (picture, argv[3]))
+            return 1;
+        for (size_t i = 0; i < settled.size(); ++i)
+            std::printf ("%d x %d -> %d x %d\n", requests[i].getWidth(), requests[i].getHeight(), settled[i].getWidth(),
+                         settled[i].getHeight());
         return 0;
     }
     return usage();

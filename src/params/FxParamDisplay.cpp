@@ -173,7 +173,7 @@ FxParamDisplay numberRule (const FxParamContext& c, int index)
                 case 0: return rule (decibels, distortionDrive);
                 case 1: return rule (signedPercent, bipolarUnit);
                 case 3: return rule (decibels, outSixDb);
-                case 4: return rule (hz, mapped<fx::distortionPreFilterHz>);
+                case 4: return rule (hz, mapped<fx::distortionPreFiltHz>);
                 case 5: return rule (hz, distortionPostFilter);
                 default: break;
             }

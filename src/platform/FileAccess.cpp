@@ -213,6 +213,51 @@ std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce
     return stream;
 }
 
+juce::File childOf (const juce::File& folder, const juce::String& relativePath)
+{
+    const auto base = folder.getFullPathName();
+
+    if (base.isEmpty())
+        return {};
+
+    auto path = juce::File::addTrailingSeparator (base);
+    bool any = false;
+
+   #if JUCE_WINDOWS
+    const char* separators = "/\\";
+    const char* notInName = "/\\:";
+   #else
+    const char* separators = "/";   // a backslash is part of a name here
+    const char* notInName = "/";
+   #endif
+
+    // One plain name, as a listing gives it: no parsing at all.
+    if (relativePath.isNotEmpty() && relativePath != "." && relativePath != ".." && ! relativePath.containsAnyOf (notInName))
+        return juce::File::createFileWithoutCheckingPath (path + relativePath);
+
+    for (const auto& part : juce::StringArray::fromTokens (relativePath, separators, ""))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+       #if JUCE_WINDOWS
+        if (part.containsChar (':'))
+            return {};
+       #endif
+
+        if (part == "..")
+            return {};
+
+        if (any)
+            path << juce::File::getSeparatorChar();
+        path << part;
+        any = true;
+    }
+
+    // A path made of the folder's own (already parsed) path and plain names needs no parsing.
+    return any ? juce::File::createFileWithoutCheckingPath (path) : juce::File();
+}
+
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& dest, juce::String* error)
 {
     dest.reset();

@@ -59,6 +59,15 @@ private:
 std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce::int64 maxBytes,
                                                     juce::String* error = nullptr);
 
+// The file that a relative name from a listing, a document or the user names below folder,
+// joined as text. The framework's getChildFile reads a leading '~' as a home folder and a leading
+// separator as an absolute path; here "~old/Pad.varn" is a folder "~old" like any other. The
+// parts are separated by '/' (and on Windows '\'); empty parts and "." are skipped. No file when
+// the folder's path is empty, when nothing is left, or when a part is ".." (or, on Windows, holds
+// a ':', which would name a drive or a stream). Callers that must stay inside the folder still
+// check the result (resolveInsideRoot).
+juce::File childOf (const juce::File& folder, const juce::String& relativePath);
+
 // Reads a whole regular file of at most maxBytes into dest (replacing its content); false with
 // the refusal's text otherwise (dest then empty).
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& dest,

@@ -3,6 +3,7 @@
 // the feeds of the rack unit that plays the position; and the live FX values the audio
 // thread publishes for the FX page.
 #include "engine/fx/FxSlot.h"
+#include "platform/FileAccess.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
@@ -129,7 +130,7 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
         else
         {
             const auto folder = palix::irFolder();
-            const auto candidate = folder != juce::File() ? folder.getChildFile (path) : juce::File();
+            const auto candidate = folder != juce::File() ? palix::platform::childOf (folder, path) : juce::File();
             if (folder == juce::File())
                 refusal = "There is no IRs folder to look for \"" + path + "\" in.";
             else if (! candidate.isAChildOf (folder))

@@ -1,5 +1,6 @@
 #include "diag/Reporter.h"
 #include "processor/PluginProcessor.h"
+#include "state/StateChunk.h"
 
 #include <cstring>
 #include <optional>
@@ -94,7 +95,7 @@ void PALIXAudioProcessor::getStateInformation (juce::MemoryBlock& dest)
 {
     try
     {
-        writeState (dest, true);
+        writeHostState (dest, palix::StateChunkLimits {});
         return;
     }
     catch (const std::exception& e)

@@ -88,6 +88,10 @@ void PALIXAudioProcessor::cacheParameterPointers()
     for (int i = 0; i < palix::voicingTableSize; ++i)
         voicingTable[(size_t) i].store (defaults[i]);
 
+    // The records of slots 72, 97, 198, 215, 336 and 352 (display records, sidechain capture,
+    // sample and wavetable stores, note draw counter, response curves) are not float values:
+    // the voices reach them through their links (initModulationDriving), and those slots stay
+    // null.
     for (int m = 0; m < 8; ++m)
         t[(size_t) (216 + m)] = &macroValues[(size_t) m];
     t[224] = &bendPosition;

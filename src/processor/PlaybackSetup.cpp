@@ -131,12 +131,12 @@ void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
     // generators too, so a bounce after it renders the same every time; a soft one
     // (preview, note-chain order) lets the generators run on.
     if (hard)
-    {
         for (int i = 0; i < StealableSynth::numVoices; ++i)
             if (auto* v = synth->voice (i))
                 v->restAfterHardReset();
-        noteModCounter.store (0, std::memory_order_relaxed);
-    }
+
+    // Every reset starts the note random values again from the first draw.
+    noteModCounter.store (0, std::memory_order_relaxed);
     resetModulationSources (0.0, hard);
 
     clearMonoState();

@@ -52,6 +52,11 @@ struct SlotCaptions
 };
 
 using FxSlotCaptionTable = std::array<SlotCaptions, 30>;
+
+namespace xmlguard
+{
+struct Limits;
+} // namespace xmlguard
 } // namespace palix
 
 namespace varn
@@ -291,6 +296,19 @@ public:
     // parameters are read from their current values, not flushed through the parameter tree,
     // so a save changes nothing and records no undo step.
     void writeState (juce::MemoryBlock& dest, bool withSession);
+    // What a document may leave out so that its reader takes it back (see writeHostState).
+    struct StateWriteParts
+    {
+        bool inactiveAbSlot;    // "abBlob" and the attributes of that slot
+        bool embeddedSamples;   // the samples' embedded data ("flac", "rate"); the references stay
+    };
+    void writeState (juce::MemoryBlock& dest, bool withSession, const StateWriteParts& parts);
+    // The host's save (getStateInformation): a host document the state reader takes back within
+    // `limits`. When the whole document would not fit them (a sample-laden sound in both A/B
+    // slots), the inactive A/B slot is left out, and if that is not enough the embedded sample
+    // data too, so the host keeps the sound, which then loads its samples from their files. The
+    // host cannot be told; what it keeps always loads.
+    void writeHostState (juce::MemoryBlock& dest, const palix::xmlguard::Limits& limits);
     // The parameter tree as the document carries it: one "PARAM" {id, plain value} per
     // parameter, in parameter order, read from the parameters themselves. Any thread.
     juce::ValueTree parameterTreeSnapshot() const;

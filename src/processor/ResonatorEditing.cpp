@@ -434,8 +434,9 @@ bool PALIXAudioProcessor::learnResonatorFromKeys (int position)
     if (! validPosition (position))
         return false;
 
-    // The unit keeps the notes it followed last when the keys come up (only `valid` drops),
-    // and the editor learns right after the release: those notes are the ones to take.
+    // When the keys come up, the unit's list keeps the notes that were held together at the
+    // last key press (`valid` drops to 0), however one by one the keys were lifted; the editor
+    // learns right after the release, so those notes are the ones to take.
     palix::fx::ResonatorDisplay shown;
     const bool read = getFxSlotUnit (position).resonatorDisplay.read (shown);
     const int held = read ? juce::jlimit (0, 16, (int) shown.heldCount) : 0;

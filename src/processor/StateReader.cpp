@@ -1,4 +1,5 @@
 #include "diag/Reporter.h"
+#include "platform/FileAccess.h"
 #include "processor/ModelData.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
@@ -14,7 +15,6 @@
 // before anything is applied; a rejected one changes nothing.
 namespace
 {
-constexpr int maxAbBlobChars = 24 * 1048576;
 constexpr int maxAbNameChars = 200;
 
 // Raises the dirty-suppression counter for as long as it lives.
@@ -271,7 +271,9 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
 
     const auto blobText = root.getProperty ("abBlob").toString();
 
-    if (blobText.isNotEmpty() && blobText.length() < maxAbBlobChars)
+    // A slot as large as the document that holds it is read: the host save writes no larger one
+    // than the reader takes (writeHostState).
+    if (blobText.isNotEmpty())
     {
         // The bounded decoder: a count that is negative, huge or not covered by the text
         // refuses the blob before anything is allocated for it.
@@ -411,7 +413,7 @@ void PALIXAudioProcessor::restoreFxIrs (const juce::ValueTree& root)
         if (kept.isEmpty() && rel.isNotEmpty())
         {
             const auto folder = palix::irFolder();
-            const auto candidate = folder.getChildFile (rel);
+            const auto candidate = palix::platform::childOf (folder, rel);
             if (folder != juce::File() && candidate.isAChildOf (folder))
                 kept = candidate.getFullPathName();
         }

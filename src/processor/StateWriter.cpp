@@ -416,16 +416,35 @@ juce::ValueTree PALIXAudioProcessor::parameterTreeSnapshot() const
 
 void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
 {
+    writeState (dest, withSession, StateWriteParts { true, true });
+}
+
+void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession, const StateWriteParts& parts)
+{
     const juce::ScopedLock documentLock (stateLock);
     auto model = std::make_unique<StateSoundModel>();
     gatherStateSoundModel (*model);
     gatherStateOperatorMedia (*model);
+
+    if (! parts.embeddedSamples)
+        for (auto& sample : model->samples)
+            sample.flac = {};
 
     std::unique_ptr<StateSession> session;
     if (withSession)
     {
         session = std::make_unique<StateSession>();
         gatherStateSession (*session);
+
+        if (! parts.inactiveAbSlot)
+        {
+            auto& a = session->attributes;
+            a.abOtherFilled = false;
+            a.abBlob.reset();
+            a.abName = {};
+            a.abFile = {};
+            a.abDirty = false;
+        }
     }
 
     const auto routeNodes = routeNodesStateText();
@@ -434,3 +453,21 @@ void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
     palix::writeStateChunk (tree, dest);
 }
 
+
+void PALIXAudioProcessor::writeHostState (juce::MemoryBlock& dest, const palix::xmlguard::Limits& limits)
+{
+    // One consistent sound for every attempt: no restore or edit of the document in between.
+    const juce::ScopedLock documentLock (stateLock);
+    const StateWriteParts attempts[] = { { true, true }, { false, true }, { false, false } };
+
+    for (const auto& parts : attempts)
+    {
+        writeState (dest, true, parts);
+
+        if (palix::checkStateChunk (dest.getData(), dest.getSize(), limits).isEmpty())
+            return;
+    }
+
+    // Nothing else grows with the sound (every other section is bounded far inside the limits),
+    // so the last attempt stands.
+}

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace palix::jsonguard
@@ -27,8 +29,8 @@ public:
         if (at >= length || (text[at] != '{' && text[at] != '['))
             return Problem::malformed;
 
-        std::vector<char> open; // '{' or '['
         bool expectValue = true; // at a value (or at a key in an object)
+        std::string key;
 
         for (;;)
         {
@@ -42,8 +44,8 @@ public:
 
                 if (! open.empty() && open.back() == '{')
                 {
-                    // a key, its colon, then the value
-                    if (c != '"' || ! string (true))
+                    // a key (one this object has not had yet), its colon, then the value
+                    if (c != '"' || ! string (&key) || ! keysOfObjects[objectDepth - 1].insert (key).second)
                         return Problem::malformed;
                     skipSpace();
                     if (at >= length || text[at] != ':')
@@ -60,14 +62,14 @@ public:
                 {
                     if ((int) open.size() + 1 > maxDepth)
                         return Problem::tooDeep;
-                    open.push_back (v);
+                    push (v);
                     ++at;
                     skipSpace();
                     const char close = v == '{' ? '}' : ']';
                     if (at < length && text[at] == close)
                     {
                         ++at;
-                        open.pop_back();
+                        pop();
                         if (open.empty())
                             return trailer();
                         expectValue = false;
@@ -96,13 +98,34 @@ public:
                 return Problem::malformed;
 
             ++at;
-            open.pop_back();
+            pop();
             if (open.empty())
                 return trailer();
         }
     }
 
 private:
+    // The open objects and arrays, and the keys each open object has had. A closed object's set
+    // is emptied and freed, so that a large object costs nothing to the objects after it.
+    void push (char kind)
+    {
+        open.push_back (kind);
+
+        if (kind == '{')
+        {
+            if (objectDepth == keysOfObjects.size())
+                keysOfObjects.emplace_back();
+            ++objectDepth;
+        }
+    }
+
+    void pop()
+    {
+        if (open.back() == '{')
+            keysOfObjects[--objectDepth] = {};
+        open.pop_back();
+    }
+
     Problem trailer()
     {
         skipSpace();
@@ -121,7 +144,7 @@ private:
     {
         const char c = text[at];
         if (c == '"')
-            return string (false);
+            return string();
         if (c == '-' || isDigit (c))
             return number();
         return literal ("true") || literal ("false") || literal ("null");
@@ -143,9 +166,28 @@ private:
         return value;
     }
 
-    bool string (bool isKey)
+    // Appends the UTF-8 form of a character, as the parser writes what it read.
+    static void appendUtf8 (std::string& out, juce::uint32 c)
+    {
+        if (c < 0x80)
+        {
+            out += (char) c;
+            return;
+        }
+
+        const int extra = c < 0x800 ? 1 : (c < 0x10000 ? 2 : 3);
+        out += (char) (((0xffu << (7 - extra)) & 0xffu) | (c >> (6 * extra)));
+        for (int i = extra - 1; i >= 0; --i)
+            out += (char) (0x80u | ((c >> (6 * i)) & 0x3fu));
+    }
+
+    // A string from its opening quote. A key (`name` given) must not be empty; `name` then
+    // receives the text the parser reads, escapes decoded.
+    bool string (std::string* name = nullptr)
     {
         const auto start = ++at; // the opening quote
+        if (name != nullptr)
+            name->clear();
 
         while (at < length)
         {
@@ -155,7 +197,7 @@ private:
             {
                 const bool empty = at == start;
                 ++at;
-                return ! (isKey && empty);
+                return ! (name != nullptr && empty);
             }
 
             if (c < 0x20)
@@ -163,6 +205,8 @@ private:
 
             if (c != '\\')
             {
+                if (name != nullptr)
+                    *name += (char) c;
                 ++at;
                 continue;
             }
@@ -170,15 +214,23 @@ private:
             if (++at >= length)
                 return false;
 
+            static constexpr char escapes[] = "\"\\/bfnrt";
+            static constexpr char escaped[] = "\"\\/\b\f\n\r\t";
             const char e = text[at++];
-            if (std::strchr ("\"\\/bfnrt", e) != nullptr)
+            if (const char* simple = std::strchr (escapes, e); simple != nullptr && e != 0)
+            {
+                if (name != nullptr)
+                    *name += escaped[simple - escapes];
                 continue;
+            }
             if (e != 'u')
                 return false;
 
             const int unit = codeUnit();
             if (unit <= 0 || (unit >= 0xdc00 && unit <= 0xdfff))
                 return false;
+
+            auto character = (juce::uint32) unit;
 
             if (unit >= 0xd800 && unit <= 0xdbff)
             {
@@ -188,7 +240,11 @@ private:
                 const int low = codeUnit();
                 if (low < 0xdc00 || low > 0xdfff)
                     return false;
+                character = 0x10000u + (((juce::uint32) unit - 0xd800u) << 10) + ((juce::uint32) low - 0xdc00u);
             }
+
+            if (name != nullptr)
+                appendUtf8 (*name, character);
         }
 
         return false;
@@ -236,6 +292,9 @@ private:
     }
 
     int maxDepth;
+    std::vector<char> open; // '{' or '['
+    std::vector<std::unordered_set<std::string>> keysOfObjects;
+    size_t objectDepth = 0;
 };
 } // namespace
 
@@ -252,7 +311,7 @@ juce::String describe (Problem problem)
 
 Problem scan (const char* utf8, size_t length, int maxDepth)
 {
-    if (utf8 == nullptr || ! isStrictUtf8 (utf8, length))
+    if (utf8 == nullptr || ! isWrittenUtf8 (utf8, length))
         return Problem::malformed;
     return Scanner (utf8, length, maxDepth).run();
 }

@@ -206,7 +206,11 @@ bool isValidUtf8 (const void* bytes, size_t length) noexcept
     return true;
 }
 
-bool isStrictUtf8 (const void* bytes, size_t length) noexcept
+namespace
+{
+// Checks UTF-8 sequence by sequence: complete, in the shortest form for its value, no 0 byte.
+// `standard` also refuses surrogates and values above U+10FFFF, and four-byte leads above F4.
+bool isShortestUtf8 (const void* bytes, size_t length, bool standard) noexcept
 {
     auto* b = static_cast<const juce::uint8*> (bytes);
     if (b == nullptr)
@@ -228,7 +232,7 @@ bool isStrictUtf8 (const void* bytes, size_t length) noexcept
         juce::uint32 lowest = 0, value = 0;
         if (c >= 0xc2 && c <= 0xdf)      { n = 1; lowest = 0x80;    value = c & 0x1fu; }
         else if (c >= 0xe0 && c <= 0xef) { n = 2; lowest = 0x800;   value = c & 0x0fu; }
-        else if (c >= 0xf0 && c <= 0xf4) { n = 3; lowest = 0x10000; value = c & 0x07u; }
+        else if (c >= 0xf0 && (c <= 0xf4 || ! standard)) { n = 3; lowest = 0x10000; value = c & 0x0fu; }
         else return false;
 
         if (length - i <= n)
@@ -242,13 +246,24 @@ bool isStrictUtf8 (const void* bytes, size_t length) noexcept
             value = (value << 6) | (d & 0x3fu);
         }
 
-        if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        if (value < lowest || (standard && (value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))))
             return false;
 
         i += n + 1;
     }
 
     return true;
+}
+} // namespace
+
+bool isStrictUtf8 (const void* bytes, size_t length) noexcept
+{
+    return isShortestUtf8 (bytes, length, true);
+}
+
+bool isWrittenUtf8 (const void* bytes, size_t length) noexcept
+{
+    return isShortestUtf8 (bytes, length, false);
 }
 
 //==============================================================================

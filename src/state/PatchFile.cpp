@@ -3,8 +3,10 @@
 #include "platform/FileAccess.h"
 #include "state/JsonGuard.h"
 #include "state/Migration.h"
+#include "state/PatchMetadata.h"
 #include "state/PatchPaths.h"
 #include "state/StateChunk.h"
+#include "state/TextScan.h"
 #include "state/XmlGuard.h"
 
 #include <array>
@@ -189,6 +191,109 @@ juce::String checkJsonTextBounds (const char* text, size_t length, int maxDepth)
     return patchLoadReason::notJsonObject;
 }
 
+namespace
+{
+// The text of a patch file's bytes as the framework reads text: a byte order mark dropped, the
+// text ended at the first 0 byte.
+void trimPatchText (const char*& text, size_t& length)
+{
+    if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        length -= 3;
+    }
+
+    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (zero - text);
+}
+
+// The preset list's reader over the same bytes: what it refuses for its bound, the load refuses
+// too, so that every file that loads is listed.
+bool metadataFits (const char* text, size_t length)
+{
+    juce::MemoryInputStream in (text, length, false);
+    return readPatchMetadata (in).error != patchLoadReason::metadataTooLarge;
+}
+} // namespace
+
+PatchJson parsePatchJson (const void* data, size_t size, juce::int64 maxBytes)
+{
+    PatchJson result;
+
+    // The framework's strings count their bytes in an int.
+    if ((juce::uint64) size > (juce::uint64) juce::jmax<juce::int64> (0, maxBytes)
+        || size > (size_t) std::numeric_limits<int>::max())
+    {
+        result.error = patchLoadReason::fileTooLarge;
+        return result;
+    }
+
+    auto* text = static_cast<const char*> (data);
+    size_t length = text != nullptr ? size : 0;
+
+    if (length > 0)
+        trimPatchText (text, length);
+
+    if (length == 0 || ! isWrittenUtf8 (text, length))
+    {
+        result.error = patchLoadReason::notJsonObject;
+        return result;
+    }
+
+    // Scanned as the parser will read it: the framework's own UTF-8 conversion first.
+    jsonguard::Problem problem = jsonguard::Problem::none;
+    const auto parsed = jsonguard::parse (juce::String::fromUTF8 (text, (int) length), maxPatchJsonDepth, &problem);
+
+    if (problem == jsonguard::Problem::tooDeep)
+    {
+        result.error = patchLoadReason::nestsTooDeeply;
+        return result;
+    }
+
+    if (problem != jsonguard::Problem::none || ! parsed.isObject() || parsed.getDynamicObject() == nullptr)
+    {
+        result.error = patchLoadReason::notJsonObject;
+        return result;
+    }
+
+    if (! metadataFits (text, length))
+    {
+        result.error = patchLoadReason::metadataTooLarge;
+        return result;
+    }
+
+    result.object = parsed;
+    return result;
+}
+
+juce::String checkPatchFileText (const void* data, size_t size, juce::int64 maxBytes)
+{
+    if ((juce::uint64) size > (juce::uint64) juce::jmax<juce::int64> (0, maxBytes))
+        return patchLoadReason::fileTooLarge;
+
+    auto* text = static_cast<const char*> (data);
+    size_t length = text != nullptr ? size : 0;
+
+    if (length > 0)
+        trimPatchText (text, length);
+
+    // The guard takes an array too; the reader wants an object.
+    size_t first = 0;
+    while (first < length && textscan::isSpace (text[first]))
+        ++first;
+
+    if (first == length || text[first] != '{')
+        return patchLoadReason::notJsonObject;
+
+    if (const auto bounds = checkJsonTextBounds (text, length); bounds.isNotEmpty())
+        return bounds;
+
+    if (! metadataFits (text, length))
+        return patchLoadReason::metadataTooLarge;
+
+    return {};
+}
+
 PatchJson readPatchJson (const juce::File& file)
 {
     PatchJson result;
@@ -212,48 +317,7 @@ PatchJson readPatchJson (const juce::File& file)
         return result;
     }
 
-    if (data.isEmpty())
-    {
-        result.error = patchLoadReason::notJsonObject;
-        return result;
-    }
-
-    auto* text = static_cast<const char*> (data.getData());
-    size_t length = data.getSize();
-
-    if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
-    {
-        text += 3;
-        length -= 3;
-    }
-
-    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
-        length = (size_t) (zero - text);
-
-    if (! isValidUtf8 (text, length))
-    {
-        result.error = patchLoadReason::notJsonObject;
-        return result;
-    }
-
-    // Scanned as the parser will read it: the framework's own UTF-8 conversion first.
-    jsonguard::Problem problem = jsonguard::Problem::none;
-    const auto parsed = jsonguard::parse (juce::String::fromUTF8 (text, (int) length), maxPatchJsonDepth, &problem);
-
-    if (problem == jsonguard::Problem::tooDeep)
-    {
-        result.error = patchLoadReason::nestsTooDeeply;
-        return result;
-    }
-
-    if (problem != jsonguard::Problem::none || ! parsed.isObject() || parsed.getDynamicObject() == nullptr)
-    {
-        result.error = patchLoadReason::notJsonObject;
-        return result;
-    }
-
-    result.object = parsed;
-    return result;
+    return parsePatchJson (data.getData(), data.getSize());
 }
 
 //==============================================================================
@@ -365,6 +429,23 @@ juce::String patchFileText (const juce::String& name, const juce::String& catego
     return juce::JSON::toString (root);
 }
 
+namespace
+{
+// What the user reads when a save would write a file its own reader refuses.
+juce::String unloadableSaveText (const juce::String& reason, size_t bytes, juce::int64 maxBytes)
+{
+    if (reason == patchLoadReason::fileTooLarge)
+        return "at " + juce::File::descriptionOfSizeInBytes ((juce::int64) bytes) + " it would be larger than the "
+               + juce::File::descriptionOfSizeInBytes (maxBytes) + " a preset file may hold (embedded samples take the most room)";
+
+    if (reason == patchLoadReason::metadataTooLarge)
+        return "its name, category, tags and author take more than the "
+               + juce::File::descriptionOfSizeInBytes ((juce::int64) maxPatchMetadataBytes) + " a preset file may hold";
+
+    return "it would not load back (" + reason + ")";
+}
+} // namespace
+
 juce::File patchSaveTarget (const juce::File& given, const juce::String& name)
 {
     return given.getFullPathName().isNotEmpty() ? given : patchFileFor (name);
@@ -372,7 +453,8 @@ juce::File patchSaveTarget (const juce::File& given, const juce::String& name)
 
 PatchFileWrite writePatchFile (const juce::File& target, const juce::String& name,
                                const juce::String& category, const juce::StringArray& tags,
-                               const juce::String& author, const juce::MemoryBlock& stateChunk)
+                               const juce::String& author, const juce::MemoryBlock& stateChunk,
+                               juce::int64 maxBytes)
 {
     PatchFileWrite result;
 
@@ -385,16 +467,29 @@ PatchFileWrite writePatchFile (const juce::File& target, const juce::String& nam
     try
     {
         result.file = patchSaveTarget (target, name);
-        const auto text = patchFileText (name, category, tags, author, stateChunk);
+
+        // What is saved must load: the sound's document as the state reader takes it, and the
+        // file as the patch reader takes it. A refusal leaves the disk as it was.
+        if (const auto chunkError = checkStateChunk (stateChunk.getData(), stateChunk.getSize()); chunkError.isNotEmpty())
+        {
+            result.error = "its sound would not load back (" + chunkError + ")";
+            return result;
+        }
+
+        juce::MemoryOutputStream bytes;
+        bytes.writeText (patchFileText (name, category, tags, author, stateChunk), false, false, "\r\n");
+
+        if (const auto refusal = checkPatchFileText (bytes.getData(), bytes.getDataSize(), maxBytes); refusal.isNotEmpty())
+        {
+            result.error = unloadableSaveText (refusal, bytes.getDataSize(), maxBytes);
+            return result;
+        }
 
         if (result.file.getFullPathName().isEmpty() || result.file.getParentDirectory().createDirectory().failed())
         {
             result.error = "folder not created";
             return result;
         }
-
-        juce::MemoryOutputStream bytes;
-        bytes.writeText (text, false, false, "\r\n");
 
         juce::TemporaryFile temp (result.file, juce::TemporaryFile::useHiddenFile);
         bool written = false;

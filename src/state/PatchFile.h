@@ -30,6 +30,7 @@ constexpr const char* notBase64 = "state is not base64";
 constexpr const char* notOwnState = "not an VARN state";
 constexpr const char* fileTooLarge = "file too large";
 constexpr const char* nestsTooDeeply = "JSON nests too deeply";
+constexpr const char* metadataTooLarge = "metadata too large";   // see maxPatchMetadataBytes
 constexpr const char* notRestored = "state not restored";   // the checks passed, the restore refused
 } // namespace patchLoadReason
 
@@ -60,10 +61,19 @@ struct PatchJson
     juce::String error;   // a patchLoadReason text, empty when parsed
 };
 
-// Reads a patch file and parses its JSON: the file must exist as a file, hold at most
-// maxPatchFileBytes of valid UTF-8 (a byte order mark is skipped) within the JSON bounds, and parse
-// as an object. Used by the load and by the information cache.
+// Reads a patch file and parses its JSON: the file must exist as a file and hold bytes that
+// parsePatchJson accepts. Used by the load and by the information cache.
 PatchJson readPatchJson (const juce::File& file);
+
+// Parses the bytes of a patch file: at most maxBytes (a byte order mark is skipped, a 0 byte ends
+// the text) of JSON the guard accepts, an object whose metadata (the keys before and the values
+// of "name", "category", "tags" and "author") the preset list's reader takes too, so a file that
+// loads is also listed. Errors are patchLoadReason texts.
+PatchJson parsePatchJson (const void* data, size_t size, juce::int64 maxBytes = maxPatchFileBytes);
+
+// Why the reader would refuse these bytes, without parsing them (empty when it would take them):
+// parsePatchJson's checks, for a save to test what it is about to write.
+juce::String checkPatchFileText (const void* data, size_t size, juce::int64 maxBytes = maxPatchFileBytes);
 
 //==============================================================================
 struct PatchFileRead
@@ -129,11 +139,14 @@ struct PatchFileWrite
     bool ok() const noexcept { return error.isEmpty(); }
 };
 
-// Writes a patch file: refused when the name, trimmed, is empty; creates the target's parent folders;
-// writes the text as UTF-8 without byte order mark with "\r\n" line ends into a hidden temporary file
-// beside the target and moves it over the target only when every byte was written, so a failed
-// write never replaces a good file.
+// Writes a patch file: refused when the name, trimmed, is empty, and when the loader would refuse
+// the file (larger than maxBytes, metadata beyond its bound, a state chunk the state reader does
+// not take), with a text that says why; nothing on disk changes then. Otherwise creates the
+// target's parent folders, writes the text as UTF-8 without byte order mark with "\r\n" line ends
+// into a hidden temporary file beside the target and moves it over the target only when every
+// byte was written, so a failed write never replaces a good file.
 PatchFileWrite writePatchFile (const juce::File& target, const juce::String& name,
                                const juce::String& category, const juce::StringArray& tags,
-                               const juce::String& author, const juce::MemoryBlock& stateChunk);
+                               const juce::String& author, const juce::MemoryBlock& stateChunk,
+                               juce::int64 maxBytes = maxPatchFileBytes);
 } // namespace palix

@@ -70,6 +70,7 @@ PatchInfoEntry& PatchInfoCache::entryFor (PatchInfoEntry& entry, const juce::Fil
 
     auto read = readPatchMetadata (file);
     entry.valid = read.error.isEmpty();
+    entry.error = read.error;
     entry.info = entry.valid ? patchInfoFromJson (read.object, file) : juce::var();
     return entry;
 }

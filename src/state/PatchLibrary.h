@@ -19,6 +19,7 @@ struct PatchInfoEntry
     juce::int64 size = -1;              // bytes
     bool valid = false;                 // the file's metadata could be read (readPatchMetadata)
     juce::var info;                     // the record when valid, else void
+    juce::String error;                 // why it is not valid (a patchLoadReason text), else empty
 };
 
 // The record of a parsed patch object: "name" (the file name without extension when absent),

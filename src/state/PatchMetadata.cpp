@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace palix
 {
@@ -16,7 +18,6 @@ namespace
 using textscan::isSpace;
 
 constexpr std::array<const char*, 4> keptKeys { "name", "category", "tags", "author" };
-constexpr size_t maxKeyBytes = 64;   // a longer key is none of the kept ones
 
 enum class Step
 {
@@ -237,28 +238,37 @@ PatchMetadata refused (const char* reason)
 PatchMetadata refusedBy (Step step)
 {
     return refused (step == Step::tooDeep    ? patchLoadReason::nestsTooDeeply
-                  : step == Step::tooLarge ? patchLoadReason::fileTooLarge
+                  : step == Step::tooLarge ? patchLoadReason::metadataTooLarge
                                            : patchLoadReason::notJsonObject);
 }
 
-// Which kept key a member's key is (-1 for none). A key written with escapes is read as the
-// parser reads it.
-int keptKeyIndex (const juce::MemoryOutputStream& key, bool whole)
+// A member's key as the parser reads it (escapes decoded), after the guard has passed it as a
+// key; false when it refuses it.
+bool readKey (const juce::MemoryOutputStream& raw, juce::String& key)
 {
-    if (! whole)
-        return -1;
+    // The key, its quotes included, as the only element of an array.
+    std::string wrapped ("[");
+    wrapped.append (static_cast<const char*> (raw.getData()), raw.getDataSize());
+    wrapped += ']';
 
-    const auto* raw = static_cast<const char*> (key.getData());
-    const auto n = key.getDataSize();   // the quotes included
-    juce::String text;
+    if (jsonguard::scan (wrapped.data(), wrapped.size(), 1) != jsonguard::Problem::none)
+        return false;
 
-    if (std::memchr (raw, '\\', n) == nullptr)
-        text = juce::String::fromUTF8 (raw + 1, (int) n - 2);
-    else if (isValidUtf8 (raw, n))
-        text = jsonguard::parse ("[" + juce::String::fromUTF8 (raw, (int) n) + "]", 2)[0].toString();
+    const auto parsed = jsonguard::parse (juce::String::fromUTF8 (wrapped.data(), (int) wrapped.size()), 1);
+    const auto* array = parsed.getArray();
 
+    if (array == nullptr || array->size() != 1 || ! array->getReference (0).isString())
+        return false;
+
+    // The guard takes an empty string as a value, never as a key.
+    key = array->getReference (0).toString();
+    return key.isNotEmpty();
+}
+
+int keptKeyIndex (const juce::String& key)
+{
     for (size_t k = 0; k < keptKeys.size(); ++k)
-        if (text == keptKeys[k])
+        if (key == keptKeys[k])
             return (int) k;
 
     return -1;
@@ -273,12 +283,13 @@ PatchMetadata readPatchMetadata (juce::InputStream& in)
         return refused (patchLoadReason::notJsonObject);
     bytes.take (nullptr);
 
-    // The kept members, written again as one small object for the guard to parse.
+    // The kept members, written again as one small object for the guard to parse, and every
+    // key read so far: the keys and the kept values together stay within maxPatchMetadataBytes.
     juce::MemoryOutputStream kept;
     kept.writeByte ('{');
-    std::array<bool, keptKeys.size()> seen {};
-    size_t seenCount = 0;
+    size_t seenCount = 0, keyBytes = 0;
     bool firstKept = true;
+    std::set<juce::String> keys;
 
     int c = bytes.nextNonSpace();
 
@@ -289,17 +300,26 @@ PatchMetadata readPatchMetadata (juce::InputStream& in)
             if (c != '"')
                 return refused (patchLoadReason::notJsonObject);
 
-            juce::MemoryOutputStream key;
-            Sink keySink { key, maxKeyBytes };
+            // The whole key is read and checked: one the guard refuses, or one the object had
+            // before, makes the file as little JSON as it is to the whole reader.
+            juce::MemoryOutputStream rawKey;
+            Sink keySink { rawKey, maxPatchMetadataBytes - juce::jmin (maxPatchMetadataBytes, keyBytes + kept.getDataSize()) };
             bytes.take (&keySink);
             if (const auto s = bytes.string (&keySink); s != Step::ok)
                 return refusedBy (s);
+            if (keySink.over)
+                return refused (patchLoadReason::metadataTooLarge);
+            keyBytes += rawKey.getDataSize();
+
+            juce::String key;
+            if (! readKey (rawKey, key) || ! keys.insert (key).second)
+                return refused (patchLoadReason::notJsonObject);
 
             if (bytes.nextNonSpace() != ':')
                 return refused (patchLoadReason::notJsonObject);
             bytes.take (nullptr);
 
-            const int k = keptKeyIndex (key, ! keySink.over);
+            const int k = keptKeyIndex (key);
 
             if (k < 0)
             {
@@ -313,18 +333,15 @@ PatchMetadata readPatchMetadata (juce::InputStream& in)
                 firstKept = false;
                 kept << "\"" << keptKeys[(size_t) k] << "\":";
 
-                Sink valueSink { kept, maxPatchMetadataBytes };
+                Sink valueSink { kept, maxPatchMetadataBytes - juce::jmin (maxPatchMetadataBytes, keyBytes) };
                 if (const auto s = bytes.value (&valueSink, maxPatchJsonDepth - 1); s != Step::ok)
                     return refusedBy (s);
 
-                if (! seen[(size_t) k])
-                {
-                    seen[(size_t) k] = true;
-                    ++seenCount;
-                }
+                ++seenCount;
             }
 
-            // The rest of the file is not needed once every kept member is in.
+            // The rest of the file is not needed once every kept member is in: the guard
+            // allows no key twice, so none of them can come again.
             if (seenCount == keptKeys.size())
                 break;
 
@@ -345,7 +362,7 @@ PatchMetadata readPatchMetadata (juce::InputStream& in)
 
     const auto* text = static_cast<const char*> (kept.getData());
 
-    if (! isValidUtf8 (text, kept.getDataSize()))
+    if (! isWrittenUtf8 (text, kept.getDataSize()))
         return refused (patchLoadReason::notJsonObject);
 
     jsonguard::Problem problem = jsonguard::Problem::none;
@@ -360,6 +377,35 @@ PatchMetadata readPatchMetadata (juce::InputStream& in)
     PatchMetadata result;
     result.object = object;
     return result;
+}
+
+bool metadataAgreesWithWholeRead (const void* data, size_t size)
+{
+    const auto whole = parsePatchJson (data, size);
+
+    if (whole.error.isNotEmpty())
+        return true;
+
+    juce::MemoryInputStream in (data, size, false);
+    const auto read = readPatchMetadata (in);
+    auto* listed = read.object.getDynamicObject();
+    auto* parsed = whole.object.getDynamicObject();
+
+    if (read.error.isNotEmpty() || listed == nullptr || parsed == nullptr)
+        return false;
+
+    for (auto* key : keptKeys)
+    {
+        if (listed->hasProperty (key) != parsed->hasProperty (key))
+            return false;
+
+        // Both values come from the framework's parser: their JSON text is equal exactly when
+        // they are.
+        if (juce::JSON::toString (listed->getProperty (key), true) != juce::JSON::toString (parsed->getProperty (key), true))
+            return false;
+    }
+
+    return true;
 }
 
 PatchMetadata readPatchMetadata (const juce::File& file)

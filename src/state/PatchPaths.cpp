@@ -166,14 +166,14 @@ juce::File patchFileFor (const juce::String& patchName)
     if (folder == juce::File())
         return {};
 
-    return folder.getChildFile (patchFileStem (patchName) + ".varn");
+    return platform::childOf (folder, patchFileStem (patchName) + ".varn");
 }
 
 juce::File patchFileIn (const juce::String& relativeFolder, const juce::String& patchName)
 {
     if (relativeFolder.isNotEmpty())
         if (auto dir = resolveInsideRoot (patchFolder(), relativeFolder); dir != juce::File())
-            return dir.getChildFile (patchFileStem (patchName) + ".varn");
+            return platform::childOf (dir, patchFileStem (patchName) + ".varn");
 
     return patchFileFor (patchName);
 }
@@ -211,7 +211,8 @@ juce::File resolveInsideRoot (const juce::File& root, const juce::String& relati
     if (rel.isEmpty())
         return {};
 
-    auto f = root.getChildFile (rel);
+    // Joined as text: a part such as "~old" is a folder's name, never a home folder.
+    auto f = platform::childOf (root, rel);
     return f.isAChildOf (root) ? f : juce::File();
 }
 
@@ -274,9 +275,7 @@ void listPatchFolder (const juce::File& folder, juce::Array<juce::File>* folders
             found.push_back ({ e.name, PatchScanFile { {}, e.size, e.modifiedMs } });
     }
 
-    // A listed name is one plain path element, so the child's path needs no parsing.
-    const auto prefix = juce::File::addTrailingSeparator (folder.getFullPathName());
-    const auto childOf = [&prefix] (const juce::String& name) { return juce::File::createFileWithoutCheckingPath (prefix + name); };
+    const auto childOf = [&folder] (const juce::String& name) { return platform::childOf (folder, name); };
 
     if (folders != nullptr)
     {
@@ -434,7 +433,7 @@ juce::String uniqueNameIn (const juce::String& patchName, const juce::File& fold
     {
         auto candidate = base + " " + juce::String (n);
 
-        if (folder == juce::File() || ! folder.getChildFile (patchFileStem (candidate) + ".varn").existsAsFile())
+        if (folder == juce::File() || ! platform::childOf (folder, patchFileStem (candidate) + ".varn").existsAsFile())
             return candidate;
     }
 
@@ -467,7 +466,7 @@ juce::File userSiblingFolder (const juce::String& name)
     if (folder == juce::File())
         return {};
 
-    return folder.getParentDirectory().getChildFile (name);
+    return platform::childOf (folder.getParentDirectory(), name);
 }
 
 bool isNetworkOrDevicePath (const juce::String& path)

@@ -42,44 +42,72 @@ juce::String stateDocumentError (xmlguard::Problem problem)
     return xmlguard::describe (problem, "state document");
 }
 
-StateChunkRead readStateChunk (const void* data, size_t size, const StateChunkLimits& limits)
+namespace
 {
-    StateChunkRead result;
+// The checks before the guard: the magic, a stated length that fits the data and the limit, and
+// the text's UTF-8. Empty when they pass; `text` and `stated` then give the XML text.
+juce::String checkChunkFrame (const void* data, size_t size, const StateChunkLimits& limits,
+                              const char*& text, size_t& stated)
+{
     auto* bytes = static_cast<const char*> (data);
 
     if (bytes == nullptr || size <= stateChunkHeaderSize || juce::ByteOrder::littleEndianInt (bytes) != stateChunkMagic)
-    {
-        result.error = unreadable;
-        return result;
-    }
+        return unreadable;
 
-    const size_t stated = juce::ByteOrder::littleEndianInt (bytes + 4);
+    stated = juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (stated == 0)
-    {
-        result.error = unreadable;
-        return result;
-    }
+        return unreadable;
 
     if (stated > size - stateChunkHeaderSize)
-    {
-        result.error = "state chunk length does not fit its data";
-        return result;
-    }
+        return "state chunk length does not fit its data";
 
     if (stated > limits.maxBytes)
-    {
-        result.error = "state document is too large";
-        return result;
-    }
+        return "state document is too large";
 
-    auto* text = bytes + stateChunkHeaderSize;
+    text = bytes + stateChunkHeaderSize;
 
     if (! isValidUtf8 (text, stated))
+        return "not valid UTF-8";
+
+    return {};
+}
+} // namespace
+
+juce::String checkStateChunk (const void* data, size_t size, const StateChunkLimits& limits)
+{
+    const char* text = nullptr;
+    size_t stated = 0;
+
+    if (auto error = checkChunkFrame (data, size, limits, text, stated); error.isNotEmpty())
+        return error;
+
+    // As xmlguard::parse reads the bytes: a byte order mark is dropped, the text ends at its
+    // first 0 byte.
+    if (stated >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
     {
-        result.error = "not valid UTF-8";
-        return result;
+        text += 3;
+        stated -= 3;
     }
+
+    if (auto* zero = static_cast<const char*> (std::memchr (text, 0, stated)))
+        stated = (size_t) (zero - text);
+
+    if (stated == 0)
+        return unreadable;
+
+    return stateDocumentError (xmlguard::scan (text, stated, limits));
+}
+
+StateChunkRead readStateChunk (const void* data, size_t size, const StateChunkLimits& limits)
+{
+    StateChunkRead result;
+    const char* text = nullptr;
+    size_t stated = 0;
+    result.error = checkChunkFrame (data, size, limits, text, stated);
+
+    if (result.error.isNotEmpty())
+        return result;
 
     auto parsed = xmlguard::parse (text, stated, limits);
     result.xml = std::move (parsed.xml);

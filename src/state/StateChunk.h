@@ -38,6 +38,10 @@ struct StateChunkRead
 // readable state chunk").
 StateChunkRead readStateChunk (const void* data, size_t size, const StateChunkLimits& limits = {});
 
+// Why readStateChunk would refuse the data, found without parsing it (empty when it would read
+// it): for a writer to test what it is about to hand over.
+juce::String checkStateChunk (const void* data, size_t size, const StateChunkLimits& limits = {});
+
 // The state reader's text for a problem the XML guard found; empty for none.
 juce::String stateDocumentError (xmlguard::Problem problem);
 

@@ -10,6 +10,10 @@ namespace palix::textscan
 // Space, tab, carriage return, line feed: white space to both formats, and to both parsers.
 constexpr bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The largest character the framework's UTF-8 strings hold and its writers write (four bytes,
+// whatever their lead): what a lone surrogate or a damaged file name turns into stays readable.
+constexpr unsigned long maxWrittenCharacter = 0x3fffff;
+
 // The value of a hex digit in either case, -1 for any other character.
 constexpr int hexValue (char c) noexcept
 {

@@ -102,7 +102,9 @@ private:
     }
 
     // A reference after '&': one of the five named ones (in any case, as the parser compares
-    // them) or a character number that stands for a character other than 0 or a surrogate.
+    // them) or a character number other than 0 that a string can hold. The framework's writer
+    // writes every character outside ASCII as a number, so a lone surrogate or a value above
+    // U+10FFFF in a text of the sound comes back as it went.
     bool reference() noexcept
     {
         ++at; // '&'
@@ -136,7 +138,7 @@ private:
             value = value * (hex ? 16u : 10u) + (juce::uint32) d;
         }
 
-        if (at >= length || digits == 0 || value == 0 || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        if (at >= length || digits == 0 || value == 0 || value > textscan::maxWrittenCharacter)
             return false;
 
         ++at; // ';'
@@ -239,10 +241,12 @@ private:
             if (auto p = startTag (tag.nameStart, tag.nameLength, empty); p != Problem::none)
                 return p;
 
+            // An empty element is a level of the parsed tree as much as an open one.
+            if ((int) open.size() + 1 > limits.maxDepth)
+                return Problem::tooDeep;
+
             if (! empty)
             {
-                if ((int) open.size() + 1 > limits.maxDepth)
-                    return Problem::tooDeep;
                 open.push_back (tag);
             }
             else if (open.empty())
@@ -344,7 +348,7 @@ Problem scan (const char* utf8, size_t length, const Limits& limits)
         return Problem::malformed;
     if (length > limits.maxBytes)
         return Problem::tooLarge;
-    if (! isStrictUtf8 (utf8, length))
+    if (! isWrittenUtf8 (utf8, length))
         return Problem::malformed;
     return Scanner (utf8, length, limits).run();
 }
@@ -408,8 +412,8 @@ Parsed parse (const char* bytes, size_t length, const Limits& limits)
         return result;
     }
 
-    // Scanned as bytes: strict UTF-8 converts to exactly these characters, so the parser reads
-    // what the scan read.
+    // Scanned as bytes: UTF-8 in its shortest forms converts to exactly these characters, so the
+    // parser reads what the scan read.
     if (const auto problem = scan (bytes, length, limits); problem != Problem::none)
         return { nullptr, problem };
     return parseScanned (juce::String::fromUTF8 (bytes, (int) length));

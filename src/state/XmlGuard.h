@@ -21,12 +21,15 @@
 //   name := [A-Za-z0-9_:.-]+    ws := [ \t\r\n]
 //   quoted := '"' [^"<]* '"' | "'" [^'<]* "'"              text := [^<]*
 //   references in text and values: &amp; &lt; &gt; &quot; &apos; (any case), &#digits; &#xhex;
+//   (a number from 1 to 0x3FFFFF: every character a string can hold, as the writer writes it)
+//   text: UTF-8 in its shortest forms (isWrittenUtf8), so no overlong form can pass for markup
 //
 // Everything else is refused before parsing: DOCTYPE, ENTITY and every other "<!" declaration
 // but comments and CDATA, processing instructions other than the leading declaration, other
 // references, unquoted or broken attributes, a close tag that does not match, anything but
-// white space and comments after the root. The scan also counts nesting and elements, so a
-// document it accepts never parses deeper than it counted. The text is scanned as the parser
+// white space and comments after the root. The scan also counts nesting (an empty element as
+// much as an open one) and elements, so a document it accepts never parses deeper than it
+// counted. The text is scanned as the parser
 // will see it (after the framework's own UTF-8 conversion), so no byte sequence can read as
 // markup to one and as text to the other.
 namespace palix::xmlguard

@@ -199,6 +199,117 @@ TEST (EditorWindowHost, TheRealWindowKeepsTheSizeOfEveryScaleAndBothLimits)
     }
 }
 
+namespace
+{
+// A walk over the nodes 0..n-1 that takes every ordered pair (a, b), a != b, exactly once as a
+// step, starting and ending at 0 (the complete directed graph is balanced, so such a walk exists).
+std::vector<int> everyOrderedPair (int n)
+{
+    std::vector<std::vector<int>> left ((size_t) n);
+    for (int a = 0; a < n; ++a)
+        for (int b = n - 1; b >= 0; --b)
+            if (b != a)
+                left[(size_t) a].push_back (b);
+    std::vector<int> stack { 0 }, walk;
+    while (! stack.empty())
+    {
+        auto& out = left[(size_t) stack.back()];
+        if (out.empty())
+        {
+            walk.push_back (stack.back());
+            stack.pop_back();
+        }
+        else
+        {
+            stack.push_back (out.back());
+            out.pop_back();
+        }
+    }
+    return { walk.rbegin(), walk.rend() };
+}
+} // namespace
+
+// A host's resize of the open window to any size of the size rule keeps that size, whatever size
+// the window had: every UI SCALE size from every other (both directions), and free sizes of the
+// rule, among them widths whose height was rounded down (a size check on the design's aspect
+// would narrow them by a pixel). A size off the rule ends at the largest size of the rule inside
+// it; sizes beyond the limits end at the limits.
+TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (2560, 1600)) << "Xvfb did not start";
+
+    struct Step
+    {
+        int w, h;        // what the host asks for
+        int keptW, keptH; // what the window keeps
+    };
+    const juce::Point<int> uiSizes[] = { { 621, 400 },   { 931, 600 },   { 1129, 728 },  { 1242, 801 },
+                                         { 1366, 881 },  { 1552, 1001 }, { 1863, 1201 }, { 2173, 1401 } };
+    std::vector<Step> steps;
+    // The walk starts at the 100 % window the editor opens at.
+    const auto walk = everyOrderedPair ((int) std::size (uiSizes));
+    const int start = 3;
+    for (size_t i = 1; i < walk.size(); ++i)
+    {
+        const auto size = uiSizes[(size_t) ((walk[i] + start) % (int) std::size (uiSizes))];
+        steps.push_back ({ size.x, size.y, size.x, size.y });
+    }
+    const Step more[] = {
+        // free sizes of the rule, each from the last: 565 x 364 from a taller window and from the
+        // 564 x 364 one of the same height, and the widths next to the upper limit
+        { 1000, 645, 1000, 645 },   { 1366, 881, 1366, 881 },   { 565, 364, 565, 364 },   { 564, 364, 564, 364 },
+        { 565, 364, 565, 364 },     { 2257, 1455, 2257, 1455 }, { 2258, 1456, 2258, 1456 }, { 2257, 1455, 2257, 1455 },
+        { 700, 451, 700, 451 },     { 1500, 967, 1500, 967 },   { 621, 400, 621, 400 },
+        // off the rule: the largest size of the rule inside
+        { 1242, 800, 1241, 800 },   { 1500, 700, 1086, 700 },   { 900, 1200, 900, 580 },  { 931, 601, 931, 600 },
+        // beyond the limits
+        { 200, 200, 564, 364 },     { 3000, 3000, 2258, 1456 }, { 400, 258, 564, 364 },   { 4000, 2000, 2258, 1456 },
+    };
+    steps.insert (steps.end(), std::begin (more), std::end (more));
+
+    const auto display = "DISPLAY=" + juce::String (x.server.display());
+    juce::StringArray args { "/usr/bin/env", display, VARN_HOST_BINARY, "resizes", x.bundle.getFullPathName(),
+                             galleryFile ("editor-window-host-resized-in-turn.png").getFullPathName(), "100", "250" };
+    for (const auto& step : steps)
+        args.addArray ({ juce::String (step.w), juce::String (step.h) });
+    const auto run = runTool (args, 300000);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    ASSERT_EQ (lines.size(), (int) steps.size()) << run.output;
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const auto& step = steps[i];
+        const auto expected = juce::String (step.w) + " x " + juce::String (step.h) + " -> " + juce::String (step.keptW)
+                              + " x " + juce::String (step.keptH);
+        EXPECT_EQ (lines[(int) i], expected) << "step " << i << (i > 0 ? " from " + lines[(int) i - 1] : juce::String());
+    }
+
+    // The 100 % window a host resize reaches from the 75 % one shows the whole design, down to its
+    // last row, as the editor paints it at that size.
+    const auto shot = galleryFile ("editor-window-host-resized-from-75@1.1.png");
+    const auto reference = galleryFile ("editor-window-inprocess@1.1.png");
+    const auto resized = runTool ({ "/usr/bin/env", display, VARN_HOST_BINARY, "resizes", x.bundle.getFullPathName(),
+                                    shot.getFullPathName(), "75", "600", "1242", "801" },
+                                  120000);
+    ASSERT_EQ (resized.exitCode, 0) << resized.output;
+    EXPECT_EQ (resized.output.trim(), "1242 x 801 -> 1242 x 801");
+    const auto painted = runTool ({ VARN_PICTURE_BINARY, reference.getFullPathName(), "100" }, 60000);
+    ASSERT_EQ (painted.exitCode, 0) << painted.output;
+    const auto window = juce::ImageFileFormat::loadFrom (shot);
+    const auto inProcess = juce::ImageFileFormat::loadFrom (reference);
+    ASSERT_TRUE (window.isValid() && inProcess.isValid());
+    ASSERT_EQ (window.getBounds(), inProcess.getBounds());
+    auto marks = window.createCopy();
+    for (const auto& region : { juce::Rectangle<int> (0, 690, 1242, 111), juce::Rectangle<int> (0, 0, 1242, 801) })
+    {
+        const auto result = compareRegion (window, inProcess, region, 24, marks);
+        EXPECT_LT ((double) result.differing / (double) std::max (1, result.total), 0.01) << region.toString();
+    }
+}
+
 // A click on the patch box in the real window opens its menu, whose search field types its
 // placeholder: the field reads differently 150 ms and 700 ms after the click.
 TEST (EditorWindowHost, ThePatchMenuTypesItsPlaceholderInTheRealWindow)

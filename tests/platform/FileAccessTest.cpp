@@ -104,3 +104,33 @@ TEST (FileAccess, ReadsAtMostTheLimitAndOnlyTheSizeAtOpening)
     EXPECT_TRUE (data.isEmpty());
 }
 } // namespace
+
+namespace
+{
+TEST (FileAccess, ChildOfJoinsNamesAsText)
+{
+    const juce::File base ("/base/folder");
+    struct Case { const char* rel; const char* path; };
+    const Case cases[] = {
+        { "~old/Pad.varn", "/base/folder/~old/Pad.varn" },
+        { "~", "/base/folder/~" },
+        { "~/x", "/base/folder/~/x" },
+        { "a//./b/", "/base/folder/a/b" },
+        { "/etc/passwd", "/base/folder/etc/passwd" },   // never an absolute path
+        { "a\\b", "/base/folder/a\\b" },                 // a backslash is part of a name here
+        { "...", "/base/folder/..." },
+        { "../x", "" },
+        { "a/../../x", "" },
+        { "..", "" },
+        { ".", "" },
+        { "", "" },
+        { "//", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (childOf (base, c.rel).getFullPathName(), juce::String (c.path)) << c.rel;
+
+    EXPECT_EQ (childOf (juce::File(), "a"), juce::File());
+    EXPECT_EQ (childOf (juce::File ("/"), "~x").getFullPathName(), "/~x");
+}
+} // namespace

@@ -6,12 +6,13 @@
 
 namespace
 {
-// Slots that never point anywhere: the FM diagonal, the missing fourth modulation
-// envelope, and processor records that this build does not have yet (per-voice display
-// records, sidechain capture block, sample store, wavetable store, draw counter, first
-// modulation curve).
+// Slots that never point anywhere: the FM diagonal and the missing fourth modulation
+// envelope. And six slots of processor records that the voices reach through their links
+// instead (palix::VoiceLinks: the per-voice display records, the sidechain capture block,
+// the sample store, the wavetable store, the note draw counter and the response curves),
+// because none of them is a float value; the table leaves them null.
 const std::set<int> alwaysNull { 229, 234, 239, 244, 276, 280, 284, 288, 292, 296, 300 };
-const std::set<int> recordsNotBuilt { 72, 97, 198, 215, 336, 352 };
+const std::set<int> recordsLinkedElsewhere { 72, 97, 198, 215, 336, 352 };
 } // namespace
 
 TEST (ParamPointers, EverySlotButTheDocumentedNullsIsFilled)
@@ -19,7 +20,7 @@ TEST (ParamPointers, EverySlotButTheDocumentedNullsIsFilled)
     PALIXAudioProcessor p;
     for (int i = 0; i < palix::slot::count; ++i)
     {
-        const bool expectNull = alwaysNull.count (i) > 0 || recordsNotBuilt.count (i) > 0;
+        const bool expectNull = alwaysNull.count (i) > 0 || recordsLinkedElsewhere.count (i) > 0;
         EXPECT_EQ (p.paramTable[(size_t) i] == nullptr, expectNull) << "slot " << i;
     }
 }

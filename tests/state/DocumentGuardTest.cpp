@@ -72,7 +72,7 @@ TEST (XmlGuard, RefusesWhatWouldHangOrOverflowTheParser)
         { "declaration in content", "<r><!ELEMENT x ANY></r>", P::declaration, "state document declares a DOCTYPE or ENTITY" },
         { "unknown reference", "<r>&a;</r>", P::malformed, "not a readable state chunk" },
         { "reference to character 0", "<r a=\"&#0;\"/>", P::malformed, "not a readable state chunk" },
-        { "reference to a surrogate", "<r a=\"&#xD800;\"/>", P::malformed, "not a readable state chunk" },
+        { "reference beyond any character", "<r a=\"&#x400000;\"/>", P::malformed, "not a readable state chunk" },
         { "reference without digits", "<r a=\"&#x;\"/>", P::malformed, "not a readable state chunk" },
         { "mismatched close", "<r><a></b></r>", P::malformed, "not a readable state chunk" },
         { "gap after <", "<r>< a/></r>", P::malformed, "not a readable state chunk" },
@@ -138,9 +138,14 @@ TEST (XmlGuard, ScansWhatTheParserReads)
     auto chunk = rawStateChunk (overlongTags);
     EXPECT_EQ (readStateChunk (chunk.getData(), chunk.getSize()).error, "not a readable state chunk");
 
-    for (const char* bad : { "<r a=\"\xe0\x80\x80\"/>", "<r a=\"\xed\xa0\x80\"/>", "<r a=\"\xf4\x90\x80\x80\"/>",
-                             "<r a=\"\xe2\x82\"/>", "<r a=\"\xff\"/>" })
-        EXPECT_EQ (scanXml (bad), xmlguard::Problem::malformed) << bad;
+    // Refused: overlong forms, cut sequences, bytes that start no sequence.
+    for (const char* bad : { "\xe0\x80\x80", "\xc0\xbc", "\xc1\xbf", "\xf0\x80\x80\xbc", "\xe2\x82", "\xf8\x88\x80",
+                             "\xff", "\x80", "\xbc" })
+    {
+        EXPECT_EQ (scanXml (std::string ("<r a=\"") + bad + "\"/>"), xmlguard::Problem::malformed) << bad;
+        const auto json = std::string ("[\"") + bad + "\"]";
+        EXPECT_EQ (jsonguard::scan (json.data(), json.size(), 32), jsonguard::Problem::malformed) << bad;
+    }
 
     const std::string overlongQuote = "[\"\xe0\x80\xa2,[[[[\"]";
     EXPECT_EQ (jsonguard::scan (overlongQuote.data(), overlongQuote.size(), 32), jsonguard::Problem::malformed);
@@ -155,6 +160,51 @@ TEST (XmlGuard, ScansWhatTheParserReads)
     EXPECT_EQ (xmlguard::parse (juce::String()).problem, xmlguard::Problem::malformed);
 }
 
+// A string of the sound can hold any character the framework's UTF-8 holds: a lone surrogate
+// (from a file name), a value above U+10FFFF (from a damaged one), every control character. The
+// framework's XML writer writes them as character numbers and its JSON writer as UTF-8; both
+// guards take exactly that and the parsers give the string back.
+TEST (DocumentGuard, WhatTheWritersWriteReadsBackUnchanged)
+{
+    const juce::String plain = juce::String (juce::CharPointer_UTF8 ("\"quoted\" & <tag> 'x' \xf0\x9f\x98\x80 \xc3\xa4\xe2\x82\xac \\ /"));
+    juce::String controls;
+    for (juce::juce_wchar c = 1; c < 32; ++c)
+        controls += juce::String::charToString (c);
+    controls += juce::String::charToString (127);
+
+    const juce::juce_wchar odd[] = { 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff, 0x10ffff, 0x110000, 0x1fffff, 0x3fffff };
+    juce::StringArray texts { plain, controls };
+    for (auto c : odd)
+    {
+        texts.add (juce::String::charToString (c));
+        texts.add ("a" + juce::String::charToString (c) + "b");
+    }
+    // A pair written as two characters stays two.
+    texts.add (juce::String::charToString (0xd83d) + juce::String::charToString (0xde00));
+
+    for (const auto& text : texts)
+    {
+        const auto shown = juce::String::toHexString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+
+        // The state document keeps every text in attributes.
+        juce::XmlElement e ("r");
+        e.setAttribute ("a", text);
+        auto xml = xmlguard::parse (e.toString());
+        ASSERT_NE (xml.xml, nullptr) << shown << ": " << xmlguard::describe (xml.problem, "document");
+        EXPECT_EQ (xml.xml->getStringAttribute ("a"), text) << shown;
+
+        auto* o = new juce::DynamicObject();
+        juce::var object (o);
+        o->setProperty ("a", text);
+        o->setProperty (text, juce::Array<juce::var> { text });
+        jsonguard::Problem problem {};
+        const auto json = jsonguard::parse (juce::JSON::toString (object), 4, &problem);
+        ASSERT_EQ (problem, jsonguard::Problem::none) << shown;
+        EXPECT_EQ (json["a"].toString(), text) << shown;
+        EXPECT_EQ (json[juce::Identifier (text)][0].toString(), text) << shown;
+    }
+}
+
 TEST (XmlGuard, LimitsAreTheCallersChoice)
 {
     xmlguard::Limits limits;
@@ -163,10 +213,17 @@ TEST (XmlGuard, LimitsAreTheCallersChoice)
     limits.maxCdataBytes = 4;
     limits.maxBytes = 64;
 
-    EXPECT_EQ (scanXml ("<a><b><c/></b></a>", limits), xmlguard::Problem::none);        // the empty one adds no level
-    EXPECT_EQ (scanXml ("<a><b><c></c></b></a>", limits), xmlguard::Problem::none);
-    EXPECT_EQ (scanXml ("<a><b><c><d/></c></b></a>", limits), xmlguard::Problem::none);
-    EXPECT_EQ (scanXml ("<a><b><c><d></d></c></b></a>", limits), xmlguard::Problem::tooDeep);
+    // An element at the limit is taken, one level below it is refused, empty or not: the scan
+    // counts every level the parser builds.
+    for (const char* text : { "<a><b><c/></b></a>", "<a><b><c></c></b></a>", "<a><b><c><d/></c></b></a>",
+                              "<a><b><c><d></d></c></b></a>", "<a><b/><b><c/></b></a>", "<a><b><c>t<d/></c></b></a>" })
+    {
+        const auto parsed = xmlguard::parse (juce::String (text), {});
+        ASSERT_NE (parsed.xml, nullptr) << text;
+        const bool fits = depthOf (*parsed.xml) <= limits.maxDepth;
+        EXPECT_EQ (scanXml (text, limits), fits ? xmlguard::Problem::none : xmlguard::Problem::tooDeep) << text;
+    }
+    EXPECT_EQ (scanXml ("<a><b><c><d/></c></b></a>", limits), xmlguard::Problem::tooDeep);
     EXPECT_EQ (scanXml ("<a><b/><b/><b/><b/></a>", limits), xmlguard::Problem::tooManyElements);
     EXPECT_EQ (scanXml ("<a><![CDATA[1234]]></a>", limits), xmlguard::Problem::none);
     EXPECT_EQ (scanXml ("<a><![CDATA[12345]]></a>", limits), xmlguard::Problem::tooLarge);
@@ -199,6 +256,12 @@ TEST (JsonGuard, RefusesWhatWouldOverflowTheParser)
         { "high surrogate alone", "[\"\\ud800x\"]", P::malformed },
         { "unknown escape", "[\"\\a\"]", P::malformed },
         { "empty key", "{\"\":1}", P::malformed },
+        // The parser keeps the last of two equal keys, a reader that stops early the first.
+        { "a key twice", "{\"a\":1,\"b\":2,\"a\":3}", P::malformed },
+        { "a key twice, once escaped", "{\"na\\u006de\":1,\"name\":2}", P::malformed },
+        { "a key twice, once with an escaped slash", "{\"a/b\":1,\"a\\/b\":2}", P::malformed },
+        { "a key twice, escaped alike", "{\"\\ud83d\\ude00\":1,\"\xf0\x9f\x98\x80\":2}", P::malformed },
+        { "a key twice in an inner object", "[{\"x\":{\"k\":1,\"k\":1}}]", P::malformed },
         { "number glued to a word", "[1true]", P::malformed },
         { "unterminated string", "[\"abc", P::malformed },
     };
@@ -221,6 +284,8 @@ TEST (JsonGuard, AcceptsStrictJson)
         "{\"name\":\"Ch\\u00f6r \\\"1\\\" \\/ \\\\ \\b\\f\\n\\r\\t\",\"e\":\"\\ud83d\\ude00\"}",
         "[123456789012345678, -123456789012345678, 1e0000009999]",
         "{\"\xc3\xa4\":\"\xe2\x82\xac\"}",
+        // Equal keys in different objects, and keys that differ only in case or in one escape.
+        "{\"k\":{\"k\":1},\"j\":{\"k\":2},\"K\":[{\"k\":3},{\"k\":4}],\"\\/\":0,\"/ \":0,\"\\n\":0,\"n\":0}",
     };
 
     for (auto* text : texts)

@@ -324,3 +324,36 @@ TEST (PatchPaths, NetworkAndDevicePaths)
         EXPECT_EQ (isNetworkOrDevicePath (c.path), c.foreign) << c.path;
 }
 } // namespace
+
+namespace
+{
+// A folder whose name starts with '~' is a folder of the library like any other: listed, its
+// patches found by their relative paths, saved into, searched for referenced files. (The
+// framework's getChildFile would read "~old" as the home folder of a user "old".)
+TEST_F (PatchFolderTest, FoldersStartingWithATildeAreListedAndResolved)
+{
+    const auto root = patchFolder();
+    const auto below = [&root] (const char* rel) { return juce::File (root.getFullPathName() + "/" + rel); };
+    const auto pad = touch (below ("~old/Pad.varn"));
+    const auto lead = touch (below ("~/Lead.varn"));
+    const auto bass = touch (below ("~old/~deep/Bass.varn"));
+
+    EXPECT_EQ (names (findAllPatchFiles (root), root), juce::StringArray ({ "~/Lead.varn", "~old/~deep/Bass.varn", "~old/Pad.varn" }));
+    EXPECT_EQ (listPatchFolders(), juce::StringArray ({ "~", "~old", "~old/~deep" }));
+
+    EXPECT_EQ (resolvePatchFile ("~old/Pad.varn"), pad);
+    EXPECT_EQ (resolvePatchFile ("~/Lead.varn"), lead);
+    EXPECT_EQ (resolvePatchFile ("~old\\~deep\\Bass.varn"), bass);
+    EXPECT_EQ (patchRelativePath (pad), "~old/Pad.varn");
+    EXPECT_EQ (findPatchFileByName ("Bass"), bass);
+
+    EXPECT_EQ (patchFileIn ("~old", "Pad"), pad);
+    EXPECT_EQ (patchFileIn ("~", "Strings"), below ("~/Strings.varn"));
+    EXPECT_EQ (uniquePatchNameIn ("Pad", "~old"), "Pad 2");
+
+    const auto samples = userSiblingFolder ("Samples");
+    const auto kick = touch (juce::File (samples.getFullPathName() + "/~kit/kick.wav"));
+    EXPECT_EQ (locateReferencedFile (samples, {}, "~kit/kick.wav", 0), kick);
+    EXPECT_EQ (resolveInsideRoot (samples, "~kit/kick.wav"), kick);
+}
+} // namespace

@@ -32,7 +32,11 @@ public:
     void toBehind (juce::ComponentPeer*) override {}
     bool isFocused() const override { return true; }
     void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>&) override {}
+    void repaint (const juce::Rectangle<int>& area) override
+    {
+        if (auto* window = dynamic_cast<HeadlessWindow*> (&getComponent()))
+            window->noteRepaint (area);
+    }
     void performAnyPendingRepaintsNow() override {}
     void setAlpha (float) override {}
     juce::StringArray getAvailableRenderingEngines() override { return { "Software" }; }
@@ -55,6 +59,18 @@ HeadlessWindow::~HeadlessWindow()
     removeFromDesktop();
 }
 
+void HeadlessWindow::recordRepaints (bool shouldRecord)
+{
+    recording = shouldRecord;
+    repainted.clear();
+}
+
+void HeadlessWindow::noteRepaint (juce::Rectangle<int> area)
+{
+    if (recording)
+        repainted.push_back (area);
+}
+
 juce::ComponentPeer* HeadlessWindow::createNewPeer (int styleFlags, void*)
 {
     return new HeadlessPeer (*this, styleFlags);
@@ -63,10 +79,13 @@ juce::ComponentPeer* HeadlessWindow::createNewPeer (int styleFlags, void*)
 juce::MouseEvent makeMouseEvent (juce::Component& component, const MouseAt& at)
 {
     const auto down = at.dragged || at.downPosition != juce::Point<float>() ? at.downPosition : at.position;
+    const bool timed = at.heldMs >= 0;
+    const auto downTime = timed ? at.time - juce::RelativeTime::milliseconds (at.heldMs) : at.time;
+    const bool dragged = timed ? at.position.getDistanceFrom (down) >= 4.0f || at.heldMs > 300 : at.dragged;
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.position, at.mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, at.time, down, at.time,
-                             at.clicks, at.dragged);
+                             juce::MouseInputSource::defaultTiltY, &component, &component, at.time, down, downTime,
+                             at.clicks, dragged);
 }
 } // namespace varn::test

@@ -6,6 +6,8 @@
 // entry boxes, focus loss) without an X server.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace varn::test
 {
 class HeadlessWindow : public juce::Component
@@ -14,8 +16,17 @@ public:
     explicit HeadlessWindow (int width = 400, int height = 300);
     ~HeadlessWindow() override;
 
+    // The areas (window pixels) the window is asked to repaint while recording, in order.
+    void recordRepaints (bool shouldRecord);
+    const std::vector<juce::Rectangle<int>>& getRepaintedAreas() const noexcept { return repainted; }
+    void noteRepaint (juce::Rectangle<int> area);
+
 protected:
     juce::ComponentPeer* createNewPeer (int styleFlags, void* nativeWindow) override;
+
+private:
+    bool recording = false;
+    std::vector<juce::Rectangle<int>> repainted;
 };
 
 // A synthesized mouse event on the component at a local point.
@@ -27,6 +38,10 @@ struct MouseAt
     bool dragged = false;               // the pointer moved since the press
     int clicks = 1;
     juce::Time time = juce::Time::getCurrentTime();
+    // When set, the press was this long before `time`, and `dragged` is ignored: the event is
+    // flagged dragged as the framework flags it, once the pointer is 4 px from the press or
+    // the press is older than 300 ms.
+    int heldMs = -1;
 };
 juce::MouseEvent makeMouseEvent (juce::Component& component, const MouseAt& at);
 } // namespace varn::test

@@ -335,7 +335,7 @@ float pitchWindowSeconds (float p) { return 0.025f + 0.095f * p; }
 float multibandTimeFactor (float p) { return 0.15f * std::pow (40.0f, p); }
 float stutterRepeatSeconds (float p) { return 0.005f * std::pow (400.0f, p); }
 float phaserCenterHz (float p) { return 120.0f * std::pow (20.0f, limit01 (p)); }
-float distortionPreFilterHz (float p) { return 20.0f * std::pow (50.0f, square (p)); }
+float distortionPreFiltHz (float p) { return 20.0f * std::pow (50.0f, square (p)); }
 float exciterFreqHz (float p) { return 1000.0f * std::pow (10.0f, p); }
 
 float noteRange12to120 (float p)

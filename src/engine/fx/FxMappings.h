@@ -109,7 +109,7 @@ float pitchWindowSeconds (float p);    // 0.025 + 0.095 p
 float multibandTimeFactor (float p);   // 0.15 * 40^p
 float stutterRepeatSeconds (float p);  // 0.005 * 400^p
 float phaserCenterHz (float p);        // 120 * 20^p
-float distortionPreFilterHz (float p); // 20 * 50^(p^2)
+float distortionPreFiltHz (float p);   // 20 * 50^(p^2)
 float exciterFreqHz (float p);         // 1000 * 10^p
 float noteRange12to120 (float p);      // 12 + 108 p; below 0 or NaN gives 12
 float combHzFromNorm (float p);        // the FREE resonator's note 12 + 108 p in Hz

@@ -9,6 +9,7 @@ void HeldKeys::reset() noexcept
 {
     std::fill (std::begin (down), std::end (down), (uint8_t) 0);
     std::fill (std::begin (pedalHeld), std::end (pedalHeld), (uint8_t) 0);
+    std::fill (std::begin (together), std::end (together), (uint8_t) 0);
     std::fill (std::begin (order), std::end (order), 0);
     orderCounter = 0;
     pedal = 0;
@@ -33,6 +34,8 @@ void HeldKeys::process (const juce::MidiBuffer& midi) noexcept
             pedalHeld[key] = 0;
             order[key] = ++orderCounter;
             list.lastNote = key;
+            for (int k = 0; k < 128; ++k)
+                together[k] = (down[k] > 0 || pedalHeld[k] != 0) ? 1 : 0;
             changed = true;
         }
         else if (status == 0x80 || status == 0x90)
@@ -73,6 +76,13 @@ void HeldKeys::rebuildList() noexcept
         if (down[key] > 0 || pedalHeld[key] != 0)
             notes[n++] = (uint8_t) key;
 
+    // No key held: the chord the keys held together before they came up, when there was one.
+    const bool held = n > 0;
+    if (! held)
+        for (int key = 0; key < 128; ++key)
+            if (together[key] != 0)
+                notes[n++] = (uint8_t) key;
+
     if (n == 0)
     {
         list.valid = 0;
@@ -94,6 +104,6 @@ void HeldKeys::rebuildList() noexcept
 
     list.count = (uint8_t) std::min (n, 16);
     std::copy (notes, notes + list.count, list.notes);
-    list.valid = 1;
+    list.valid = held ? 1 : 0;
 }
 } // namespace palix

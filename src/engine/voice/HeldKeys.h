@@ -22,6 +22,9 @@ struct HeldKeys
 {
     uint8_t down[128] = {};
     uint8_t pedalHeld[128] = {};
+    // The keys held together just after the last key went down: what the hand held
+    // before it let go, however the keys come up (one by one, in any blocks).
+    uint8_t together[128] = {};
     int32_t order[128] = {};
     int32_t orderCounter = 0;
     uint8_t pedal = 0;
@@ -34,7 +37,9 @@ struct HeldKeys
     void process (const juce::MidiBuffer& midi) noexcept;
 
     // Rebuilds the list from the counts: the held notes (down or pedal-held), newest
-    // first. With none held only `valid` drops to 0; the rest stays as it was.
+    // first, `valid` 1. With none held the list holds the keys that were held together
+    // at the last key press (newest first) with `valid` 0, so the notes of a chord stay
+    // after its keys come up one by one; the last note stays as it was.
     void rebuildList() noexcept;
 };
 } // namespace palix

@@ -1,6 +1,6 @@
 #include "engine/voice/SampleStore.h"
 
-#include "engine/voice/AudioFileCheck.h"
+#include "engine/voice/AudioFileGate.h"
 #include "engine/voice/WavetableFile.h"
 #include "platform/FileAccess.h"
 
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace palix::smp
 {
@@ -26,6 +27,14 @@ namespace
     {
         if (error != nullptr)
             *error = message;
+    }
+
+    // A sample as the 24-bit value whose reading back (as a left-aligned 32-bit value, scaled
+    // by 1 / 0x7fffffff) comes nearest to it; full scale clips.
+    int int24Of (float x)
+    {
+        const double v = std::isfinite (x) ? std::round ((double) x * (2147483647.0 / 256.0)) : 0.0;
+        return (int) std::clamp (v, -8388608.0, 8388607.0);
     }
 
     // Sizes, clears and fills a sample from an opened reader; `length` frames of the
@@ -117,6 +126,55 @@ bool isSampleFileExtension (const juce::String& path)
     return false;
 }
 
+namespace
+{
+    // What the gate refused, in the loader's words.
+    juce::String refusalText (const audiofile::OpenedAudio& opened)
+    {
+        switch (opened.verdict)
+        {
+            case audiofile::Verdict::damaged: return "The file is damaged: " + opened.reason + ".";
+            case audiofile::Verdict::unreadable: return "The file's format is beyond what can be read (" + opened.reason + ").";
+            case audiofile::Verdict::notAudio:
+            case audiofile::Verdict::readable: break;
+        }
+        return "Couldn't open the file as audio (WAV, AIFF or FLAC).";
+    }
+
+    // Decodes at most one minute of the first one or two channels of a file's bytes.
+    std::shared_ptr<SampleData> decodeSampleStream (std::unique_ptr<juce::InputStream> stream, juce::String* error)
+    {
+        const int64_t fileBytes = stream->getTotalLength();
+        auto opened = audiofile::openReader (std::move (stream));
+        if (opened.reader == nullptr)
+        {
+            fail (error, refusalText (opened));
+            return {};
+        }
+        auto& reader = *opened.reader;
+        if (! readerHoldsAudio (reader, error))
+            return {};
+
+        const int64_t limit = framesInSeconds (reader.sampleRate, kMaxSeconds);
+        // A header may claim more frames than the file holds; only what it can
+        // really hold counts, both for the buffer and for the one-minute cut.
+        const int64_t available = std::min<int64_t> (reader.lengthInSamples,
+                                                     framesTheBytesCanHold (reader, fileBytes, ! opened.compressed));
+        const int64_t length = std::min (limit, available);
+        const bool truncated = (double) available > std::floor (reader.sampleRate * kMaxSeconds);
+        if (length <= 0)
+        {
+            fail (error, "The file holds no audio.");
+            return {};
+        }
+
+        auto s = readFrames (reader, length, error);
+        if (s != nullptr)
+            s->truncated = truncated;
+        return s;
+    }
+} // namespace
+
 SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
@@ -140,51 +198,34 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
         }
 
         const int64_t fileBytes = stream->getTotalLength();
-        const auto container = audiofile::checkContainer (*stream);
-        if (container == audiofile::Container::damaged)
-        {
-            fail (error, "The file is damaged: a chunk runs past the end of the file.");
-            return {};
-        }
-        if (container == audiofile::Container::unreadable)
-        {
-            fail (error, "The file's format is beyond what can be read (more than 64 channels, or a bad channel mask).");
-            return {};
-        }
-        stream->setPosition (0);
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-        if (reader == nullptr)
-        {
-            fail (error, "Couldn't open the file as audio (WAV, AIFF or FLAC).");
-            return {};
-        }
-        if (! readerHoldsAudio (*reader, error))
-            return {};
-
-        const int64_t limit = framesInSeconds (reader->sampleRate, kMaxSeconds);
-        // A header may claim more frames than the file holds; only what it can
-        // really hold counts, both for the buffer and for the one-minute cut.
-        const int64_t available = std::min<int64_t> (
-            reader->lengthInSamples, framesTheBytesCanHold (*reader, fileBytes, container == audiofile::Container::riffOrForm));
-        const int64_t length = std::min (limit, available);
-        const bool truncated = (double) available > std::floor (reader->sampleRate * kMaxSeconds);
-        if (length <= 0)
-        {
-            fail (error, "The file holds no audio.");
-            return {};
-        }
-
-        auto s = readFrames (*reader, length, error);
+        auto s = decodeSampleStream (std::move (stream), error);
         if (s == nullptr)
             return {};
-        s->truncated = truncated;
         s->name = varn::wtio::fileNameStem (file.getFullPathName());
         s->fileSize = (uint64_t) std::max<int64_t> (0, fileBytes);
         const auto modified = file.getLastModificationTime().toMilliseconds();
         s->modificationTime = modified > 0 ? (uint64_t) modified : 0;
+        return s;
+    }
+    catch (const std::bad_alloc&)
+    {
+        fail (error, "Not enough memory to load the sample.");
+        return {};
+    }
+}
+
+SamplePtr loadSampleBytes (const void* data, size_t size, juce::String* error)
+{
+    if (data == nullptr && size > 0)
+    {
+        fail (error, "No data.");
+        return {};
+    }
+    try
+    {
+        auto s = decodeSampleStream (std::make_unique<juce::MemoryInputStream> (data, size, false), error);
+        if (s != nullptr)
+            s->fileSize = (uint64_t) size;
         return s;
     }
     catch (const std::bad_alloc&)
@@ -206,7 +247,12 @@ juce::String encodeSampleForState (const SampleData& sample)
         {
             auto* stream = new juce::MemoryOutputStream (bytes, false);
             juce::FlacAudioFormat flac;
-            const double rate = std::max (1.0, std::round (sample.sampleRate));
+            // The stream names the nearest rate a streamable FLAC frame can carry (any whole rate
+            // to 65535 Hz, tens of hertz to 655350 Hz; the encoder refuses others); the exact rate
+            // is kept beside it.
+            double rate = std::clamp (std::round (sample.sampleRate), 1.0, 655350.0);
+            if (rate > 65535.0)
+                rate = std::round (rate / 10.0) * 10.0;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 flac.createWriterFor (stream, rate, (unsigned int) sample.channels, 24, {}, 5));
             if (writer == nullptr)
@@ -215,8 +261,22 @@ juce::String encodeSampleForState (const SampleData& sample)
                 return {};
             }
 
-            const float* channels[2] = { sample.channelData (0), sample.channels > 1 ? sample.channelData (1) : nullptr };
-            if (! writer->writeFromFloatArrays (channels, sample.channels, (int) sample.length))
+            // The 24-bit values are rounded here, to the nearest step of the scale the reader
+            // converts them back with, so a restored sample embeds as the same stream (the
+            // writer's own conversion truncates, and every save and restore lost a step).
+            const int channelCount = std::min (sample.channels, 2);
+            const int length = (int) sample.length;
+            std::vector<int> values ((size_t) channelCount * (size_t) length);
+            const int* columns[3] = {};
+            for (int c = 0; c < channelCount; ++c)
+            {
+                const float* x = sample.channelData (c);
+                int* out = values.data() + (size_t) c * (size_t) length;
+                for (int i = 0; i < length; ++i)
+                    out[i] = int24Of (x[i]) * 256;
+                columns[c] = out;
+            }
+            if (! writer->write (columns, length))
                 return {};
         }
         if (bytes.isEmpty())
@@ -252,12 +312,15 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
             return {};
         }
 
-        juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            flac.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+        // The text is outside input like any file: the same gate, for FLAC alone.
+        auto opened = audiofile::openReader (bytes.getData(), bytes.getSize(), audiofile::flacOnly);
+        auto& reader = opened.reader;
         if (reader == nullptr)
         {
-            fail (error, "The embedded sample is not a FLAC stream.");
+            if (opened.verdict == audiofile::Verdict::notAudio)
+                fail (error, "The embedded sample is not a FLAC stream.");
+            else
+                fail (error, "The embedded sample cannot be read: " + opened.reason + ".");
             return {};
         }
         if (! readerHoldsAudio (*reader, error))

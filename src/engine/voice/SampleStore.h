@@ -49,6 +49,10 @@ bool isSampleFileExtension (const juce::String& path);
 // it. Empty on any failure; `error`, when given, then receives the reason.
 SamplePtr loadSampleFile (const juce::File& file, juce::String* error = nullptr);
 
+// The loader's decoding of a file's bytes held in memory (which must stay valid during the call),
+// without a name or a modification time: the audio readers' fuzz target runs it.
+SamplePtr loadSampleBytes (const void* data, size_t size, juce::String* error = nullptr);
+
 // The sample as a 24-bit FLAC stream in the framework's base64 text; empty on
 // failure. The exact rate is stored beside it, since FLAC keeps whole hertz.
 juce::String encodeSampleForState (const SampleData& sample);

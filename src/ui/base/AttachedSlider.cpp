@@ -1,5 +1,7 @@
 #include "ui/base/AttachedSlider.h"
 
+#include "ui/base/PressMotion.h"
+
 #include <cmath>
 
 namespace varn
@@ -36,10 +38,18 @@ void AttachedSlider::mouseDown (const juce::MouseEvent& e)
     if (enabledForEdits() && onAltClick != nullptr && e.mods.isAltDown() && ! e.mods.isRightButtonDown()
         && ! e.mods.isCtrlDown())
     {
+        // A slider press whose release never arrived (the window lost the mouse) ends first:
+        // its drag gesture would stay open around the reset.
+        if (sliderPressOpen)
+        {
+            sliderPressOpen = false;
+            juce::Slider::mouseUp (e);
+        }
         altArmed = true; // the reset happens on release, and only without movement
         return;
     }
     altArmed = false;
+    sliderPressOpen = true;
     juce::Slider::mouseDown (e);
 }
 
@@ -54,11 +64,12 @@ void AttachedSlider::mouseUp (const juce::MouseEvent& e)
 {
     if (! altArmed)
     {
+        sliderPressOpen = false;
         juce::Slider::mouseUp (e);
         return;
     }
     altArmed = false;
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (movedSincePress (e))
         return;
     if (onAltClick != nullptr)
         onAltClick();

@@ -42,6 +42,7 @@ private:
     bool ownWheelRule() const;
 
     bool altArmed = false;
+    bool sliderPressOpen = false; // a press went to the framework slider and waits for its release
     juce::Time lastWheelTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedSlider)

@@ -2,6 +2,7 @@
 
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/base/Wells.h"
@@ -76,11 +77,11 @@ void DragBox::mouseUp (const juce::MouseEvent& e)
     if (altClickArmed)
     {
         altClickArmed = false;
-        if (! e.mouseWasDraggedSinceMouseDown() && onAltClick)
+        if (! movedSincePress (e) && onAltClick)
             onAltClick (e);
         return;
     }
-    if (onClick && ! e.mouseWasDraggedSinceMouseDown())
+    if (onClick && ! movedSincePress (e))
         onClick (e);
     dragStepsTaken = 0;
 }

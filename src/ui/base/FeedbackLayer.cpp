@@ -4,6 +4,7 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/Styling.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -266,7 +267,7 @@ void FeedbackLayer::mouseDrag (const juce::MouseEvent& e)
 {
     if (e.originalComponent == this || (hintTarget == nullptr && ! hintArmed))
         return;
-    if (dragComponent == nullptr && hintArmed && e.mouseWasDraggedSinceMouseDown())
+    if (dragComponent == nullptr && hintArmed && movedSincePress (e))
     {
         dragComponent = hintTarget.get();
         bannerShown = true;

@@ -8,6 +8,7 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ParameterMenu.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/osc/KeyMod.h"
 
@@ -344,6 +345,13 @@ void VarnKnobCell::showMenu()
 void VarnKnobCell::mouseDown (const juce::MouseEvent& e)
 {
     altArmed = false;
+    // A ring drag whose release never arrived (the window lost the mouse) ends first, so its
+    // depth gesture does not stay open around what this press does.
+    if (ringDrag.active)
+    {
+        ringDrag.reset();
+        repaint();
+    }
     if (e.mods.isPopupMenu())
     {
         showMenu();
@@ -376,7 +384,7 @@ void VarnKnobCell::mouseUp (const juce::MouseEvent& e)
     if (altArmed)
     {
         altArmed = false;
-        if (! e.mouseWasDraggedSinceMouseDown() && knob.onAltClick)
+        if (! movedSincePress (e) && knob.onAltClick)
             knob.onAltClick();
         return;
     }

@@ -141,6 +141,13 @@ bool ModDropSlider::hitTest (int x, int y)
 
 void ModDropSlider::mouseDown (const juce::MouseEvent& e)
 {
+    // A ring drag whose release never arrived (the window lost the mouse) ends first: the
+    // drags of this press would go on moving its depth.
+    if (ringDrag.active)
+    {
+        ringDrag.reset();
+        repaint();
+    }
     if (e.mods.isPopupMenu())
     {
         if (destination != -1)

@@ -4,6 +4,7 @@
 #include "state/Migration.h"
 #include "platform/FileAccess.h"
 #include "state/PatchPaths.h"
+#include "state/TextScan.h"
 
 #include <cmath>
 
@@ -27,65 +28,11 @@ bool isListable (const juce::File& f)
 {
     return ! f.isHidden() && ! f.getFileName().startsWithChar ('.') && ! f.isSymbolicLink();
 }
-} // namespace
 
-juce::File folderNamed (const char* name)
-{
-    return palix::userSiblingFolder (name);
-}
-
-juce::File childFile (const juce::File& folder, const juce::String& name)
-{
-    if (folder.getFullPathName().isEmpty() || name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
-        return {};
-
-    // Joined as text: getChildFile would take a leading "~" for a home folder.
-    return juce::File (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
-}
-
-juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName)
-{
-    const auto stem = safeFileName (typedName);
-
-    if (stem.isEmpty() || folder.getFullPathName().isEmpty())
-        return {};
-
-    return childFile (folder, stem + ".json");
-}
-
-std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension)
-{
-    std::vector<juce::File> files;
-
-    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
-        return files;
-
-    int walked = 0;
-
-    // Links are neither followed nor listed. The walk is bounded twice: by the library files it
-    // takes and, so that a folder flooded with other files cannot hold the editor up, by the
-    // entries it looks at.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + extension, juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
-    {
-        if (++walked > maxWalkedEntries || (int) files.size() >= maxScannedFiles)
-            break;
-
-        const auto& f = entry.getFile();
-
-        if (isListable (f) && f.getFileExtension() == extension)
-            files.push_back (f);
-    }
-
-    return files;
-}
-
-std::vector<juce::File> listJsonFiles (const juce::File& folder)
-{
-    return listFilesWithExtension (folder, ".json");
-}
-
-juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64 maxBytes)
+// Reads a regular file of at most maxBytes into `data` and points `text` and `length` at its UTF-8
+// text (a leading byte order mark skipped). Empty when read, else the reason.
+juce::String readTextBytes (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data,
+                            const char*& text, size_t& length)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || file.isSymbolicLink())
         return "not a regular file";
@@ -102,7 +49,6 @@ juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64
 
     // Opened as a regular file only and bounded again while reading: the name may have been
     // replaced by a pipe, or the file may have grown, since its size was asked.
-    juce::MemoryBlock data;
     juce::String refusal;
 
     if (! palix::platform::readRegularFile (file, maxBytes, data, &refusal))
@@ -113,8 +59,8 @@ juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64
     if (data.getSize() == 0)
         return "empty file";
 
-    auto* text = static_cast<const char*> (data.getData());
-    auto length = data.getSize();
+    text = static_cast<const char*> (data.getData());
+    length = data.getSize();
 
     if (length >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
     {
@@ -125,6 +71,183 @@ juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64
     if (std::memchr (text, 0, length) != nullptr || ! palix::isValidUtf8 (text, length))
         return "not UTF-8 text";
 
+    return {};
+}
+
+// Walks the members of the top-level object of a text that the JSON guard has accepted, so every
+// string, container and number is known to be closed and well formed.
+class MemberWalk : palix::textscan::Cursor
+{
+public:
+    using Cursor::Cursor;
+
+    struct Span
+    {
+        size_t from = 0, to = 0;
+        bool found = false;
+    };
+
+    // For each name, the text of the last member of that name (as the parser keeps the last of
+    // repeated keys). False when the top level is not an object.
+    bool run (const juce::StringArray& names, std::vector<Span>& spans)
+    {
+        spans.assign ((size_t) names.size(), {});
+        skipSpace();
+        if (at >= length || text[at] != '{')
+            return false;
+        ++at;
+        skipSpace();
+
+        while (at < length && text[at] == '"')
+        {
+            const auto keyFrom = at;
+            skipString();
+            const auto keyTo = at;
+            skipSpace();
+            ++at; // the colon
+            skipSpace();
+            const auto valueFrom = at;
+            skipValue();
+
+            for (int i = 0; i < names.size(); ++i)
+                if (keyIs (keyFrom, keyTo, names[i]))
+                    spans[(size_t) i] = { valueFrom, at, true };
+
+            skipSpace();
+            if (at < length && text[at] == ',')
+            {
+                ++at;
+                skipSpace();
+            }
+        }
+        return true;
+    }
+
+    juce::String textOf (const Span& span) const
+    {
+        return juce::String::fromUTF8 (text + span.from, (int) (span.to - span.from));
+    }
+
+private:
+    void skipString() noexcept
+    {
+        for (++at; at < length && text[at] != '"'; ++at)
+            if (text[at] == '\\')
+                ++at; // the escaped character; the digits of \uXXXX are plain characters
+        ++at;
+    }
+
+    void skipValue() noexcept
+    {
+        if (at >= length)
+            return;
+        if (text[at] == '"')
+            return skipString();
+        if (text[at] != '{' && text[at] != '[')
+        {
+            while (at < length && ! palix::textscan::isSpace (text[at]) && text[at] != ',' && text[at] != '}'
+                   && text[at] != ']')
+                ++at;
+            return;
+        }
+        for (int depth = 0; at < length;)
+        {
+            const char c = text[at];
+            if (c == '"')
+            {
+                skipString();
+                continue;
+            }
+            ++at;
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return;
+        }
+    }
+
+    // The key's text between its quotes is the name; a key with escapes is decoded first (only
+    // when it is short enough to spell a name: an escape stands for one character).
+    bool keyIs (size_t from, size_t to, const juce::String& name) const
+    {
+        const auto raw = juce::String::fromUTF8 (text + from + 1, (int) (to - from - 2));
+        if (! raw.containsChar ('\\'))
+            return raw == name;
+        if (raw.getNumBytesAsUTF8() > (size_t) name.length() * 12)
+            return false;
+        const auto decoded = palix::jsonguard::parse ("[" + juce::String::fromUTF8 (text + from, (int) (to - from)) + "]", 1);
+        return decoded.isArray() && decoded[0].toString() == name;
+    }
+};
+} // namespace
+
+juce::File folderNamed (const char* name)
+{
+    return palix::userSiblingFolder (name);
+}
+
+juce::File childFile (const juce::File& folder, const juce::String& name)
+{
+    if (folder.getFullPathName().isEmpty() || name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+        return {};
+
+    // Joined as text: getChildFile would take a leading "~" for a home folder.
+    return palix::platform::childOf (folder, name);
+}
+
+juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName)
+{
+    const auto stem = safeFileName (typedName);
+
+    if (stem.isEmpty() || folder.getFullPathName().isEmpty())
+        return {};
+
+    return childFile (folder, stem + ".json");
+}
+
+std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension, bool anyCase)
+{
+    std::vector<juce::File> files;
+
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return files;
+
+    int walked = 0;
+
+    // Links are neither followed nor listed. The walk is bounded twice: by the library files it
+    // takes and, so that a folder flooded with other files cannot hold the editor up, by the
+    // entries it looks at. It takes every file and compares the extension itself: the framework's
+    // pattern would follow this system's letter case either way.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        if (++walked > maxWalkedEntries || (int) files.size() >= maxScannedFiles)
+            break;
+
+        const auto& f = entry.getFile();
+        const auto ext = f.getFileExtension();
+
+        if (isListable (f) && (anyCase ? ext.equalsIgnoreCase (extension) : ext == extension))
+            files.push_back (f);
+    }
+
+    return files;
+}
+
+std::vector<juce::File> listJsonFiles (const juce::File& folder)
+{
+    return listFilesWithExtension (folder, ".json", true);
+}
+
+juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64 maxBytes)
+{
+    juce::MemoryBlock data;
+    const char* text = nullptr;
+    size_t length = 0;
+
+    if (auto problem = readTextBytes (file, maxBytes, data, text, length); problem.isNotEmpty())
+        return problem;
+
     auto problem = palix::jsonguard::Problem::none;
     const auto parsed = palix::jsonguard::parse (juce::String::fromUTF8 (text, (int) length), maxJsonDepth, &problem);
 
@@ -133,6 +256,51 @@ juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64
 
     if (! parsed.isObject() || parsed.getDynamicObject() == nullptr)
         return "not a JSON object";
+
+    out = parsed;
+    return {};
+}
+
+juce::String readJsonMembers (const juce::File& file, const juce::StringArray& members, juce::var& out,
+                              juce::int64 maxBytes, juce::int64 maxMemberBytes)
+{
+    juce::MemoryBlock data;
+    const char* text = nullptr;
+    size_t length = 0;
+
+    if (auto problem = readTextBytes (file, maxBytes, data, text, length); problem.isNotEmpty())
+        return problem;
+
+    // The whole text must be JSON; only the members asked for are made into values.
+    if (const auto problem = palix::jsonguard::scan (text, length, maxJsonDepth); problem != palix::jsonguard::Problem::none)
+        return palix::jsonguard::describe (problem);
+
+    MemberWalk walk (text, length);
+    std::vector<MemberWalk::Span> spans;
+
+    if (! walk.run (members, spans))
+        return "not a JSON object";
+
+    juce::String kept ("{");
+
+    for (int i = 0; i < members.size(); ++i)
+    {
+        const auto& span = spans[(size_t) i];
+        if (! span.found)
+            continue;
+        if ((juce::int64) (span.to - span.from) > maxMemberBytes)
+            return "\"" + members[i] + "\" too large";
+        if (kept.length() > 1)
+            kept << ",";
+        kept << juce::JSON::toString (members[i]) << ":" << walk.textOf (span);
+    }
+    kept << "}";
+
+    auto problem = palix::jsonguard::Problem::none;
+    const auto parsed = palix::jsonguard::parse (kept, maxJsonDepth, &problem);
+
+    if (problem != palix::jsonguard::Problem::none || ! parsed.isObject() || parsed.getDynamicObject() == nullptr)
+        return "not JSON";
 
     out = parsed;
     return {};

@@ -45,13 +45,16 @@ juce::File childFile (const juce::File& folder, const juce::String& name);
 // file name or the folder is empty.
 juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName);
 
-// The regular files with this extension (".json", in this letter case) directly in the folder, in
-// the order the file system gives, hidden entries and links left out; at most maxScannedFiles of
-// them. Only those files count: others (hidden, links, another extension) never push a library
-// file out, and the walk itself stops after maxWalkedEntries entries of the folder.
-std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension);
+// The regular files with this extension (in this letter case, or in any with `anyCase`) directly
+// in the folder, in the order the file system gives, hidden entries and links left out; at most
+// maxScannedFiles of them. Only those files count: others (hidden, links, another extension)
+// never push a library file out, and the walk itself stops after maxWalkedEntries entries of the
+// folder.
+std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension,
+                                                bool anyCase = false);
 
-// The regular "*.json" files of the folder (listFilesWithExtension).
+// The regular "*.json" files of the folder, the extension in any letter case ("X.JSON" too), as
+// the file systems the libraries live on match it (listFilesWithExtension).
 std::vector<juce::File> listJsonFiles (const juce::File& folder);
 
 // Reads a library file of at most maxBytes as a JSON object into `out`. Empty when read; else the
@@ -60,6 +63,14 @@ std::vector<juce::File> listJsonFiles (const juce::File& folder);
 // then left as it was. The file is opened only when it is a regular local file (never a pipe or a
 // device that would make the read wait).
 juce::String readJsonObject (const juce::File& file, juce::var& out, juce::int64 maxBytes = maxFileBytes);
+
+// Reads only the named members of a library file's top-level object into `out`, an object that
+// holds those of them the file has: a file may carry other members, which are checked as JSON but
+// never made into values. The file is read as readJsonObject reads it (at most maxBytes, the same
+// reasons); a member whose text is longer than maxMemberBytes is refused with the member's name in
+// double quotes followed by " too large". `out` is left as it was on any refusal.
+juce::String readJsonMembers (const juce::File& file, const juce::StringArray& members, juce::var& out,
+                              juce::int64 maxBytes, juce::int64 maxMemberBytes = maxFileBytes);
 
 // A JSON number that is a whole number (into `out`); false for texts, booleans, fractions and
 // numbers that are not finite.
@@ -116,16 +127,27 @@ bool hasName (const std::vector<Entry>& entries, const juce::String& name)
                         [&name] (const Entry& e) { return e.name.equalsIgnoreCase (name); });
 }
 
+// How a library reads its files: the largest file it reads, the bytes one listing reads at most,
+// and the members of a file's object it keeps (all of them when none are named; else through
+// readJsonMembers, so a larger file carrying other members costs no more than its bytes).
+struct Reading
+{
+    juce::int64 fileLimit = maxFileBytes;
+    juce::int64 listingLimit = maxListingBytes;
+    juce::StringArray members;
+};
+
 // Reads the library files of a folder, in the order the file system gives, until `maxEntries`
-// are held or maxListingBytes have been read, then sorts them by name. `read` (const juce::var& object, Entry& out) returns an empty
+// are held or the listing limit has been read, then sorts them by name. `read` (const juce::var& object, Entry& out) returns an empty
 // text when it filled the entry's values and name, else the reason it refuses the object. An empty
 // name becomes the file name without its extension; `file` is set. Refused files are skipped and,
 // when `skipped` is given, reported there with their reasons.
 template <typename Entry, typename Reader>
-std::vector<Entry> loadLibrary (const juce::File& folder, int maxEntries, Reader&& read, juce::StringArray* skipped)
+std::vector<Entry> loadLibrary (const juce::File& folder, int maxEntries, Reader&& read, juce::StringArray* skipped,
+                                const Reading& reading = {})
 {
     std::vector<Entry> entries;
-    auto budget = maxListingBytes;
+    auto budget = reading.listingLimit;
 
     for (const auto& file : listJsonFiles (folder))
     {
@@ -133,7 +155,7 @@ std::vector<Entry> loadLibrary (const juce::File& folder, int maxEntries, Reader
             break;
 
         // Files over the size limit are refused unread; the others count against the budget.
-        if (const auto size = file.getSize(); size <= maxFileBytes)
+        if (const auto size = file.getSize(); size <= reading.fileLimit)
         {
             if (size > budget)
             {
@@ -147,7 +169,8 @@ std::vector<Entry> loadLibrary (const juce::File& folder, int maxEntries, Reader
 
         juce::var json;
         Entry entry;
-        auto problem = readJsonObject (file, json);
+        auto problem = reading.members.isEmpty() ? readJsonObject (file, json, reading.fileLimit)
+                                                 : readJsonMembers (file, reading.members, json, reading.fileLimit);
 
         if (problem.isEmpty())
             problem = read (json, entry);

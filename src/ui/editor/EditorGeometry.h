@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // The editor lays out one design of 1129 x 728 pixels and scales it as a whole to the window
 // width; the window keeps that aspect between half and double the design size. These are the
@@ -33,13 +33,34 @@ juce::Point<int> editorSizeForScale (float scale) noexcept;
 // The height of the window of a width: the width times 728 / 1129, rounded.
 int heightForWidth (int width) noexcept;
 
-// The aspect the window's size check keeps while the window is `width` wide: that width over
-// its height. It differs from 1129 : 728 only by the rounding of the height (under 0.14 % at
-// the smallest window), and it lets a host's check of the window's own size (a VST3 host asks
-// the plug-in to confirm a size before it applies it) return that size: with 1129 : 728 itself
-// the framework keeps the height of a window a hair wider than the design and rounds the
-// width down from it, so 931 x 600 (75 %) would come back as 930 x 600.
-double windowAspectForWidth (int width) noexcept;
+// Whether a window of width x height follows the size rule: within the limits, with the
+// height of its width.
+bool followsSizeRule (int width, int height) noexcept;
+
+// The width whose window is `height` high: the height times 1129 / 728, rounded and clamped to
+// the limits (its height is `height` again within the limits).
+int widthForHeight (int height) noexcept;
+
+// The largest window of the size rule inside width x height (each first clamped to the limits):
+// the width's own window when it fits, else the window of the height.
+juce::Point<int> sizeWithin (int width, int height) noexcept;
+
+// The window's size check: the limits, and the height of the width. The framework's own aspect
+// rule is not used: it derives the width from the height wherever the asked size is a hair wider
+// than 1129 : 728 (every size whose height was rounded down), which loses a pixel of width for
+// about a sixth of the widths (931 x 600 came back 930 x 600), and a host's check of the size
+// sees the rule only through that aspect. So the aspect stays unset (a host's check keeps any
+// size within the limits) and the rule is kept here, for the corner grip, and by the editor
+// itself for a size a host gave it (NativeEditor::resized).
+class WindowSizeRule : public juce::ComponentBoundsConstrainer
+{
+public:
+    WindowSizeRule();
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                      bool isStretchingBottom, bool isStretchingRight) override;
+};
 
 // The layout rectangles of the window's children, in design pixels.
 namespace rects

@@ -132,9 +132,9 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     glContext.setImageCacheSize (editor::glImageCacheBytes);
     glContext.attachTo (*this);
 
+    // The size rule (the limits and the design's aspect) is the window's own size check.
+    setConstrainer (&sizeRule);
     setResizable (true, true);
-    setResizeLimits (editor::minWidth, editor::minHeight, editor::maxWidth, editor::maxHeight);
-    keepAspectOfWindow();
 
     auto stored = processor.getPaneLayout();
     palix::normalisePaneLayout (stored);
@@ -219,17 +219,28 @@ void NativeEditor::resized()
     layoutChildren();
     focusRing.setBounds (0, 0, editor::designWidth, editor::designHeight);
     systemPage.refreshUiScaleSelection();
-    keepAspectOfWindow();
     processor.editorW.store (getWidth());
     processor.editorH.store (getHeight());
+    followSizeRule();
 }
 
-void NativeEditor::keepAspectOfWindow()
+void NativeEditor::followSizeRule()
 {
-    // The size check follows the window, so a host that confirms the window's own size (on
-    // opening it, or after the editor resized itself) gets that size back unchanged.
-    if (auto* sizeRules = getConstrainer())
-        sizeRules->setFixedAspectRatio (editor::windowAspectForWidth (getWidth()));
+    // A host's check of a size keeps every size within the limits (editor::WindowSizeRule), so a
+    // host may give the window a size off the rule. It is put right once the host's resize is
+    // over: the window takes the largest size of the rule inside it, and the host follows the
+    // plug-in's own resize as it does for a UI SCALE choice.
+    if (editor::followsSizeRule (getWidth(), getHeight()))
+        return;
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<NativeEditor> (this)]
+    {
+        if (auto* self = safe.getComponent())
+        {
+            const auto size = editor::sizeWithin (self->getWidth(), self->getHeight());
+            if (size.x != self->getWidth() || size.y != self->getHeight())
+                self->setSize (size.x, size.y);
+        }
+    });
 }
 
 void NativeEditor::layoutChildren()

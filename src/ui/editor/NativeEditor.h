@@ -6,6 +6,7 @@
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/editor/DefaultLookScope.h"
+#include "ui/editor/EditorGeometry.h"
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/MenuTab.h"
@@ -253,8 +254,8 @@ public:
 
 private:
     void sizeInitially();
-    // Sets the size check's aspect to the window's own (its width over its height).
-    void keepAspectOfWindow();
+    // Puts a window size off the size rule right, once the resize that gave it is over.
+    void followSizeRule();
     void installTabs();
     void installChevrons();
     void installWindowHelpers();
@@ -276,6 +277,7 @@ private:
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow-field")
     PALIXAudioProcessor& processor;
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    editor::WindowSizeRule sizeRule;
     DefaultLookScope::Hold sharedLook;
     VarnLookAndFeel look;
     juce::OpenGLContext glContext;

@@ -126,9 +126,7 @@ int setFilterKeyTracking (PALIXAudioProcessor& processor, int n)
                 copy->setProperty ("bipolar", true);
                 after.add (juce::var (copy));
             }
-            else if (isMuted (row))
-                after.add (row); // a muted NOTE row tracks nothing: turning KEY off keeps it
-            continue;
+            continue; // turning KEY off removes the cut-off's NOTE rows, muted or not
         }
         after.add (row);
     }

@@ -440,6 +440,7 @@ FilterSection::FilterSection (PALIXAudioProcessor& p) : processor (p), tree (p.p
 
 FilterSection::~FilterSection()
 {
+    dragCutoffRes (2, 0.0f, 0.0f); // a handle drag cut short by closing still ends its gestures
     stopTimer();
     specTimer.stopTimer();
     auto& tap = processor.getFilterScope();
@@ -551,27 +552,39 @@ void FilterSection::togglePower (int n)
 
 void FilterSection::dragCutoffRes (int phase, float dCutoff, float dRes)
 {
-    auto* cutoff = filterParameter (selectedFilter, "cutoff");
-    auto* res = filterParameter (selectedFilter, "res");
+    // The gestures end on the parameters they began on, whichever filter is selected by then
+    // (a drag whose release never arrived ends at the next press, maybe after a switch).
+    if (phase == 2 || (phase == 0 && dragCutoff != nullptr))
+    {
+        if (dragCutoff != nullptr)
+            dragCutoff->endChangeGesture();
+        if (dragRes != nullptr)
+            dragRes->endChangeGesture();
+        dragCutoff = dragRes = nullptr;
+        if (phase == 2)
+            return;
+    }
+    if (phase == 0)
+    {
+        auto* cutoff = filterParameter (selectedFilter, "cutoff");
+        auto* res = filterParameter (selectedFilter, "res");
+        if (cutoff == nullptr || res == nullptr)
+            return;
+        dragStartCutoff = cutoff->convertFrom0to1 (cutoff->getValue());
+        dragStartRes = res->convertFrom0to1 (res->getValue());
+        cutoff->beginChangeGesture();
+        res->beginChangeGesture();
+        dragCutoff = cutoff;
+        dragRes = res;
+        return;
+    }
+    auto* cutoff = dragCutoff;
+    auto* res = dragRes;
     if (cutoff == nullptr || res == nullptr)
         return;
 
     const auto& cr = cutoff->getNormalisableRange();
     const auto& rr = res->getNormalisableRange();
-    if (phase == 0)
-    {
-        dragStartCutoff = cutoff->convertFrom0to1 (cutoff->getValue());
-        dragStartRes = res->convertFrom0to1 (res->getValue());
-        cutoff->beginChangeGesture();
-        res->beginChangeGesture();
-        return;
-    }
-    if (phase == 2)
-    {
-        cutoff->endChangeGesture();
-        res->endChangeGesture();
-        return;
-    }
 
     const float c = juce::jlimit (cr.start, cr.end, dragStartCutoff + (cr.end - cr.start) * dCutoff);
     const float r = juce::jlimit (rr.start, rr.end, dragStartRes - (rr.end - rr.start) * dRes / 160.0f);

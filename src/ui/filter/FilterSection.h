@@ -440,6 +440,8 @@ private:
 
     bool keyState = false;
     float dragStartCutoff = 0.0f, dragStartRes = 0.0f;
+    // The parameters a handle drag began its gestures on (null while none runs).
+    juce::RangedAudioParameter *dragCutoff = nullptr, *dragRes = nullptr;
     Snapshot last;
     bool snapshotValid = false;
     int shownSelected = -1, shownType = -1, shownSlope = -1;

@@ -364,6 +364,9 @@ void FilterSection::ResponseView::mouseExit (const juce::MouseEvent&)
 
 void FilterSection::ResponseView::mouseDown (const juce::MouseEvent& e)
 {
+    // A handle drag whose release never arrived (the window lost the mouse) ends first.
+    if (dragging && onHandleDrag)
+        onHandleDrag (2, 0.0f, 0.0f);
     dragging = hitsHandle (e.position);
     if (dragging && onHandleDrag)
         onHandleDrag (0, 0.0f, 0.0f);

@@ -694,6 +694,9 @@ juce::String FmMatrixEz::Rail::getTooltip()
 
 void FmMatrixEz::Rail::mouseDown (const juce::MouseEvent& e)
 {
+    // A depth drag whose release never arrived (the window lost the mouse) ends first.
+    if (! dragRows.empty())
+        mouseUp (e);
     if (e.mods.isPopupMenu())
     {
         view.showRemoveMenu (op);

@@ -58,6 +58,9 @@ juce::String FmMatrixSection::ModRail::getTooltip()
 
 void FmMatrixSection::ModRail::mouseDown (const juce::MouseEvent& e)
 {
+    // A depth drag whose release never arrived (the window lost the mouse) ends first.
+    if (dragRow >= 0)
+        mouseUp (e);
     if (e.mods.isPopupMenu())
     {
         panel.showCellMenu (parameterId, *cell);

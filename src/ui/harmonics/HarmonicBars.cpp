@@ -35,6 +35,9 @@ namespace
 //==============================================================================
 void HarmonicSection::mouseDown (const juce::MouseEvent& e)
 {
+    // A stroke or depth drag whose release never arrived (the window lost the mouse) ends
+    // first, as its release would: this press starts from the wave as it is now.
+    finishStroke();
     if (barsHidden())
         return;
     const int c = barIndexAt (e.position);
@@ -81,6 +84,11 @@ void HarmonicSection::mouseDrag (const juce::MouseEvent& e)
 }
 
 void HarmonicSection::mouseUp (const juce::MouseEvent&)
+{
+    finishStroke();
+}
+
+void HarmonicSection::finishStroke()
 {
     if (depthDragRow >= 0)
     {

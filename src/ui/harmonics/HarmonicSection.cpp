@@ -453,10 +453,10 @@ void HarmonicSection::visitRegions (const Visitor& visit)
         return;
     visit (barArea(), {},
            joinWithTipSeparator (phaseShowing ? "PHASE BARS" : "PARTIAL BARS",
-                                 "drag to draw · drop a MOD chip on a bar to modulate it · right-click = EDIT (clear / "
-                                 "generate / randomise; CLEAR LEFT / RIGHT OF and CLEAR the partial under the mouse; on "
-                                 "PHASE the same rows reset / set phases) + SHAPES (copy / paste with the mod curves), on "
-                                 "a modulated bar also REMOVE"));
+                                 u8 ("drag to draw · drop a MOD chip on a bar to modulate it · right-click = EDIT (clear / "
+                                     "generate / randomise; CLEAR LEFT / RIGHT OF and CLEAR the partial under the mouse; on "
+                                     "PHASE the same rows reset / set phases) + SHAPES (copy / paste with the mod curves), on "
+                                     "a modulated bar also REMOVE")));
 }
 
 //==============================================================================

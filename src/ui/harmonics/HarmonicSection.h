@@ -228,6 +228,9 @@ public:
     // ---- the edit protocol and the edits ----------------------------------------------
     void beginWaveEdit();
     void endWaveEdit (const juce::String& name);
+    // Ends a stroke on the bars or a depth drag as the release does: the spectrum is handed
+    // over and a changed wave becomes one undo step.
+    void finishStroke();
     void pushSpectrum (bool force);
     bool isEditOpen() const noexcept { return editOpen; }
     bool isPushPending() const noexcept { return pushPending; }

@@ -165,6 +165,8 @@ void HarmonicSection::layoutViewTabs()
 //==============================================================================
 void HarmonicSection::setSelectedOsc (int index)
 {
+    // A stroke still open belongs to the osc it began on: it closes there, as its own step.
+    finishStroke();
     pushFirst();
     osc = juce::jlimit (0, 3, index);
     rebuildSettingsView();
@@ -374,6 +376,10 @@ void HarmonicSection::syncSourcePanelTimers()
 
 void HarmonicSection::pullHarmonics()
 {
+    // A stroke still open (its release never arrived) while the processor's wave replaces the
+    // working copy (an undo, a load): its snapshot no longer describes what it would undo, so
+    // it ends without a step.
+    editOpen = false;
     std::fill (std::begin (amplitudes), std::end (amplitudes), 0.0f);
     std::fill (std::begin (phases), std::end (phases), 0.0f);
     const auto spectrum = processor.operatorSpectrumToVar (osc);
@@ -505,7 +511,8 @@ void HarmonicSection::repaintModulatedBars (const std::array<float, 64>& offsets
         const float after = juce::jlimit (0.0f, 1.0f, amplitudes[j] + offsets[(size_t) j]);
         if (juce::exactlyEqual (before, after))
             continue;
-        const int x0 = juce::roundToInt (j * pitch), x1 = juce::roundToInt ((j + 1) * pitch);
+        // Rounded as the bars are drawn: halves away from zero.
+        const int x0 = static_cast<int> (std::round (j * pitch)), x1 = static_cast<int> (std::round ((j + 1) * pitch));
         const int w = juce::jmax (x1 - g - x0, 1);
         const int m = j == 0 ? 8 : 2;
         repaint (x0 + 8 - m, 61 - m, 2 * m + w, 2 * m + juce::jmax (H - 68, 60));

@@ -3,6 +3,7 @@
 #include "params/ParameterHelp.h"
 #include "params/ValueFormats.h"
 #include "ui/base/DrawKit.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 namespace varn
@@ -117,7 +118,7 @@ void LinkPanel::Picker::mouseExit (const juce::MouseEvent&) { repaint(); }
 void LinkPanel::Picker::mouseUp (const juce::MouseEvent& e)
 {
     // Either button opens the menu on release; a press that became a drag opens nothing.
-    if (! e.mouseWasDraggedSinceMouseDown())
+    if (! movedSincePress (e))
         showMenu();
 }
 

@@ -53,7 +53,13 @@ bool readUserShape (const juce::var& json, UserShape& out)
 
 std::vector<UserShape> loadUserShapes (juce::StringArray* skipped)
 {
-    return userlib::loadLibrary<UserShape> (shapesFolder(), userlib::maxListedEntries, readShape, skipped);
+    // A shape file may carry members of other programs beside its own two, so it may be larger
+    // than a library file usually is; only "name" and "points" are read into values.
+    userlib::Reading reading;
+    reading.fileLimit = maxShapeFileBytes;
+    reading.listingLimit = maxShapeListingBytes;
+    reading.members = { "name", "points" };
+    return userlib::loadLibrary<UserShape> (shapesFolder(), userlib::maxListedEntries, readShape, skipped, reading);
 }
 
 juce::File userShapeFile (const juce::String& name, const std::vector<UserShape>& loaded)

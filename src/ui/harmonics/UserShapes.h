@@ -21,6 +21,11 @@ struct UserShape
     juce::File file;    // the file it was read from
 };
 
+// A shape file is read only up to this size (the two members of a shape take a few hundred bytes;
+// another program's file may carry more beside them), and one load reads at most this many bytes.
+constexpr juce::int64 maxShapeFileBytes = 1024 * 1024;
+constexpr juce::int64 maxShapeListingBytes = 16 * 1024 * 1024;
+
 constexpr int userShapesMenuFirstId = 1000;  // USER SHAPES: 1000 + place in the list
 constexpr int userShapesNoneId = 999;        // the disabled "NONE SAVED YET"
 constexpr int userShapesDeleteFirstId = 2000; // DELETE: 2000 + place in the list
@@ -34,8 +39,9 @@ juce::File shapesFolder();
 bool readUserShape (const juce::var& json, UserShape& out);
 
 // The shapes of the folder, at most 500, sorted by name (natural order, case ignored); a shape
-// without a name is listed under its file name. Files that are refused are skipped; when
-// `skipped` is given each adds "<file name>: <reason>" to it.
+// without a name is listed under its file name. Of each file only "name" and "points" are read;
+// other members are ignored. Files that are refused are skipped; when `skipped` is given each
+// adds "<file name>: <reason>" to it.
 std::vector<UserShape> loadUserShapes (juce::StringArray* skipped = nullptr);
 
 // The file a save under the typed name writes: the file of the loaded shape with that name (case

@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -243,7 +244,7 @@ void VoicingPanel::SeedBox::mouseUp (const juce::MouseEvent& e)
     if (! armedReset)
         return;
     armedReset = false;
-    if (! e.mouseWasDraggedSinceMouseDown())
+    if (! movedSincePress (e))
         resetSeed();
 }
 
@@ -489,7 +490,7 @@ void VoicingPanel::mouseDown (const juce::MouseEvent& e)
 
 void VoicingPanel::mouseUp (const juce::MouseEvent& e)
 {
-    if (analogResetArmed && ! e.mouseWasDraggedSinceMouseDown())
+    if (analogResetArmed && ! movedSincePress (e))
         analogCell->resetToDefault();
     analogResetArmed = false;
 }

@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/FeedbackLayer.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -272,6 +273,10 @@ void VoicingPanel::SlotBoard::mouseExit (const juce::MouseEvent&)
 
 void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) is its own step: its
+    // cell was written live, and the next press takes its "before" from the table as it is.
+    if (dragHit.kind == 2 && moved && ! armedReset)
+        processor.setVoicingTableWithUndo (before, currentTable(), cellStepName (dragHit));
     const auto hit = hitAt (e.x, e.y);
     dragHit = {};
     moved = false;
@@ -319,7 +324,7 @@ void VoicingPanel::SlotBoard::mouseUp (const juce::MouseEvent& e)
     if (armedReset)
     {
         armedReset = false;
-        if (! e.mouseWasDraggedSinceMouseDown())
+        if (! movedSincePress (e))
             resetCell (hit);
         return;
     }

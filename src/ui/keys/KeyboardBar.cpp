@@ -867,6 +867,10 @@ void KeyboardBar::repaintSections() { repaint (105, 0, 271, 80); }
 
 void KeyboardBar::pressSectionHeader (int stage, int x)
 {
+    // A header drag whose release never arrived (the window lost the mouse) is let go: its
+    // section shows again where it was and nothing is reordered.
+    if (sectionDrag.draggedStage >= 0)
+        cancelSectionDrag();
     sectionDrag.draggedStage = -1;
     sectionDrag.pendingStage = stage;
     sectionDrag.grabOffset = x - sectionPositions (sectionDrag.order)[(size_t) stage];

@@ -206,6 +206,7 @@ public:
     {
     public:
         explicit GlideCurvePopup (juce::RangedAudioParameter* curveParameter);
+        ~GlideCurvePopup() override;
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
@@ -219,6 +220,7 @@ public:
     private:
         juce::RangedAudioParameter* parameter = nullptr;
         bool altPress = false;
+        bool gestureOpen = false; // a drag's gesture, from the press to the release
         float pressValue = 0.0f, pressY = 0.0f;
     };
 

@@ -3,6 +3,7 @@
 #include "ui/keys/KeyboardBar.h"
 
 #include "ui/base/DrawKit.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -76,6 +77,14 @@ void KeyboardBar::BendStepper::stepBy (int s)
 
 void KeyboardBar::BendStepper::mouseDown (const juce::MouseEvent& e)
 {
+    // A press whose release never arrived (the window lost the mouse) ends its edit first,
+    // without the click step its release would have taken.
+    if (pressed)
+    {
+        pressed = false;
+        if (endEdit)
+            endEdit();
+    }
     if (entry != nullptr)
         return;
     if (e.mods.isAltDown() && ! e.mods.isRightButtonDown() && defaultValue)
@@ -119,7 +128,7 @@ void KeyboardBar::BendStepper::mouseUp (const juce::MouseEvent& e)
     if (altPending)
     {
         altPending = false;
-        if (e.mouseWasDraggedSinceMouseDown() || ! defaultValue)
+        if (movedSincePress (e) || ! defaultValue)
             return;
         const int n = clamped (defaultValue());
         if (n != read() && setValue)
@@ -304,7 +313,7 @@ void KeyboardBar::PolyStepper::mouseUp (const juce::MouseEvent& e)
     {
         altPending = false;
         handled = false;
-        if (! e.mouseWasDraggedSinceMouseDown() && reset)
+        if (! movedSincePress (e) && reset)
             reset();
     }
     else if (! handled && ! moved && step)
@@ -418,6 +427,13 @@ KeyboardBar::GlideCurvePopup::GlideCurvePopup (juce::RangedAudioParameter* curve
     setSize (150, 112);
 }
 
+KeyboardBar::GlideCurvePopup::~GlideCurvePopup()
+{
+    // Closed in the middle of a drag (the call-out dismissed): the gesture still ends.
+    if (gestureOpen && parameter != nullptr)
+        parameter->endChangeGesture();
+}
+
 float KeyboardBar::GlideCurvePopup::curveValue() const
 {
     if (parameter == nullptr)
@@ -436,12 +452,17 @@ juce::String KeyboardBar::GlideCurvePopup::curveText (float m)
 
 void KeyboardBar::GlideCurvePopup::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) ends its gesture first.
+    if (gestureOpen && parameter != nullptr)
+        parameter->endChangeGesture();
+    gestureOpen = false;
     altPress = e.mods.isAltDown();
     if (altPress || parameter == nullptr)
         return;
     pressValue = curveValue();
     pressY = e.position.y;
     parameter->beginChangeGesture();
+    gestureOpen = true;
 }
 
 void KeyboardBar::GlideCurvePopup::mouseDrag (const juce::MouseEvent& e)
@@ -459,11 +480,13 @@ void KeyboardBar::GlideCurvePopup::mouseUp (const juce::MouseEvent& e)
         return;
     if (! altPress)
     {
-        parameter->endChangeGesture();
+        if (gestureOpen)
+            parameter->endChangeGesture();
+        gestureOpen = false;
         return;
     }
     altPress = false;
-    if (! e.mouseWasDraggedSinceMouseDown())
+    if (! movedSincePress (e))
         setParameterWithUndoStep (*this, parameter, parameter->convertTo0to1 (0.0f));
     repaint();
 }

@@ -241,6 +241,10 @@ void MidiChainPanel::paintBlock (juce::Graphics& g, int stage, juce::Rectangle<i
 //==============================================================================
 void MidiChainPanel::mouseDown (const juce::MouseEvent& e)
 {
+    // A block drag whose release never arrived (the window lost the mouse) is let go: the
+    // floating block goes and nothing is reordered.
+    if (draggedStage >= 0)
+        repaint();
     pressedStage = -1;
     draggedStage = -1;
     ledPressed = false;

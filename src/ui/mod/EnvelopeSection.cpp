@@ -408,6 +408,9 @@ void EnvelopeSection::freezeSpan()
 
 void EnvelopeSection::mouseDown (const juce::MouseEvent& e)
 {
+    // A grab whose release never arrived (the window lost the mouse) ends first, as its
+    // release would: its gestures close and its step is named before this press begins.
+    releaseGrab();
     const int hit = hitHandle (e.position);
     if (hit == 0)
         return;
@@ -494,6 +497,11 @@ void EnvelopeSection::mouseDrag (const juce::MouseEvent& e)
 }
 
 void EnvelopeSection::mouseUp (const juce::MouseEvent&)
+{
+    releaseGrab();
+}
+
+void EnvelopeSection::releaseGrab()
 {
     if (grabbed == 0)
         return;
@@ -941,6 +949,7 @@ void EnvelopeSection::TimeScroller::mouseExit (const juce::MouseEvent&)
 
 void EnvelopeSection::TimeScroller::mouseDown (const juce::MouseEvent& e)
 {
+    dragging = false; // a thumb drag whose release never arrived ends here
     const auto thumb = thumbBounds();
     if (thumb.getWidth() >= (float) getWidth() - 0.5f)
         return;

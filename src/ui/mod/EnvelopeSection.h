@@ -193,6 +193,8 @@ private:
     void applyKnobEditToTwins (int slot, float normalised, bool finished);
     void installKnobHooks();
     void freezeSpan();
+    // Ends a grab as the release does: the gestures close, the linked step is named.
+    void releaseGrab();
 
     PALIXAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;

@@ -98,12 +98,17 @@ ModCurveEditor::~ModCurveEditor()
     smoothBox.stopTimer();
 }
 
+juce::String ModCurveEditor::displayNameOf (int curve)
+{
+    if (curve < 4)
+        return "MOD0" + juce::String (curve + 1);
+    static const char* names[] = { "VEL", "NOTE", "AT" };
+    return names[juce::jlimit (0, 2, curve - 4)];
+}
+
 juce::String ModCurveEditor::sourceDisplayName() const
 {
-    if (sourceIndex < 4)
-        return "MOD0" + juce::String (sourceIndex + 1);
-    static const char* names[] = { "VEL", "NOTE", "AT" };
-    return names[juce::jlimit (0, 2, sourceIndex - 4)];
+    return displayNameOf (sourceIndex);
 }
 
 juce::Colour ModCurveEditor::sourceColour() const
@@ -115,15 +120,29 @@ juce::Colour ModCurveEditor::sourceColour() const
 // Points
 void ModCurveEditor::reloadFromProcessor()
 {
-    points.clear();
-    pathsValid = false;
+    // An edit still open (a drag under way, or one whose release never arrived) belongs to
+    // the curve it began on: when another curve is selected it closes there, as its own step.
+    if (editOpen && editCurve != sourceIndex)
+        closeOpenEdit();
+
+    std::vector<Point> loaded;
     const auto v = processor.modCurveToVar (juce::jlimit (0, 6, sourceIndex));
     if (const auto* flat = v["flat"].getArray(); flat != nullptr && flat->size() > 2)
         for (int k = 0; 3 * k + 2 < flat->size(); ++k)
-            points.push_back ({ (float) (double) (*flat)[3 * k], (float) (double) (*flat)[3 * k + 1],
+            loaded.push_back ({ (float) (double) (*flat)[3 * k], (float) (double) (*flat)[3 * k + 1],
                                 (float) (double) (*flat)[3 * k + 2] });
-    if (points.size() < 2)
-        points = { { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
+    if (loaded.size() < 2)
+        loaded = { { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 0.0f } };
+
+    // The same curve replaced from outside (an undo, a load) while an edit is open: the
+    // edit's snapshot no longer describes what it would undo, so it ends without a step.
+    if (editOpen && loaded != heldByProcessor)
+    {
+        editOpen = false;
+        dragIndex = bendIndex = -1;
+    }
+    points = heldByProcessor = std::move (loaded);
+    pathsValid = false;
     dirty = false;
 }
 
@@ -138,6 +157,7 @@ std::vector<float> ModCurveEditor::flattenPoints() const
 void ModCurveEditor::commitToProcessor()
 {
     processor.setModCurvePoints (sourceIndex, flattenPoints(), true);
+    heldByProcessor = points;
     dirty = false;
     lastCommitMs = juce::Time::getMillisecondCounter();
 }
@@ -249,6 +269,7 @@ void ModCurveEditor::beginCurveEdit()
     if (editOpen)
         return;
     editOpen = true;
+    editCurve = sourceIndex;
     before = flattenPoints();
 }
 
@@ -260,9 +281,17 @@ void ModCurveEditor::endCurveEdit()
     const auto after = flattenPoints();
     if (after == before)
         return;
-    processor.undoManager.performWithName (new ModCurveAction (processor, sourceIndex, toCurvePoints (before),
+    processor.undoManager.performWithName (new ModCurveAction (processor, editCurve, toCurvePoints (before),
                                                                toCurvePoints (after)),
-                                           "Curve: " + sourceDisplayName());
+                                           "Curve: " + displayNameOf (editCurve));
+}
+
+void ModCurveEditor::closeOpenEdit()
+{
+    dragIndex = bendIndex = -1;
+    if (dirty && (! editOpen || editCurve == sourceIndex))
+        commitToProcessor();
+    endCurveEdit();
 }
 
 void ModCurveEditor::applyShapePoints (const std::vector<float>& flat, const juce::String& name)
@@ -561,6 +590,12 @@ void ModCurveEditor::SmoothBox::closeGesture()
         onGestureEnd();
 }
 
+void ModCurveEditor::SmoothBox::mouseDown (const juce::MouseEvent& e)
+{
+    closeGesture(); // a drag whose release never arrived is a step of its own
+    DragBox::mouseDown (e);
+}
+
 void ModCurveEditor::SmoothBox::mouseUp (const juce::MouseEvent& e)
 {
     DragBox::mouseUp (e);
@@ -731,6 +766,9 @@ void ModCurveEditor::mouseExit (const juce::MouseEvent&)
 
 void ModCurveEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // An edit whose release never arrived (the window lost the mouse) ends first, as its
+    // release would have ended it: this press starts from the curve as it is now.
+    closeOpenEdit();
     const bool right = e.mods.isRightButtonDown();
     if (sourceIndex < 4 && ! right)
     {
@@ -790,6 +828,8 @@ void ModCurveEditor::mouseDown (const juce::MouseEvent& e)
 
 void ModCurveEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    if (sourceIndex < 4 && randomOn)
+        return; // the curve is hidden behind the random line and cannot be edited
     const int count = (int) points.size();
     if (dragIndex >= 0 && dragIndex < count)
     {
@@ -831,12 +871,9 @@ void ModCurveEditor::mouseUp (const juce::MouseEvent& e)
             activateChip (chip);
         return;
     }
-    if (sourceIndex < 4 && randomOn)
-        return;
-    dragIndex = bendIndex = -1;
-    if (dirty)
-        commitToProcessor();
-    endCurveEdit();
+    // Also in the random mode: the host may switch it on while a point is being dragged, and
+    // the edit that press opened closes here all the same.
+    closeOpenEdit();
 }
 
 void ModCurveEditor::mouseDoubleClick (const juce::MouseEvent& e)

@@ -58,6 +58,7 @@ public:
         std::function<void()> onGestureBegin, onGestureEnd;
         bool gestureOpen = false;
 
+        void mouseDown (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void paint (juce::Graphics& g) override;
         void timerCallback() override;
@@ -77,6 +78,7 @@ public:
 
     // "MOD01".."MOD04", "VEL", "NOTE", "AT".
     juce::String sourceDisplayName() const;
+    static juce::String displayNameOf (int curve);
     juce::Colour sourceColour() const;
 
     const std::vector<Point>& getPoints() const noexcept { return points; }
@@ -171,6 +173,9 @@ private:
     void markCurveChanged();
     void beginCurveEdit();
     void endCurveEdit();
+    // Ends the drag and the edit its press opened, as a release does: the dragged points
+    // reach the processor and a change becomes one undo step.
+    void closeOpenEdit();
 
     void installSmoothBoxCallbacks();
     void paintRandomChrome (juce::Graphics& g);
@@ -196,6 +201,7 @@ private:
 
     PALIXAudioProcessor& processor;
     std::vector<Point> points;
+    std::vector<Point> heldByProcessor; // the curve as the processor holds it, as far as this editor knows
     int dragIndex = -1, hoverIndex = -1, bendIndex = -1;
     float bendStartCurve = 0.0f;
     juce::uint32 addedAt = 0;
@@ -204,6 +210,7 @@ private:
     juce::uint32 lastCommitMs = 0;
     std::vector<float> before;
     bool editOpen = false;
+    int editCurve = 0; // the curve the open edit began on
     juce::Path strokePath, fillPath;
     bool pathsValid = false;
 

@@ -103,6 +103,12 @@ void ModSection::ModTab::mouseDrag (const juce::MouseEvent& e)
     juce::Button::mouseDrag (e);
 }
 
+void ModSection::ModTab::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = false; // a drag whose release never arrived is over
+    juce::Button::mouseDown (e);
+}
+
 void ModSection::ModTab::mouseUp (const juce::MouseEvent& e)
 {
     dragging = false;
@@ -165,6 +171,12 @@ void ModSection::NoteSrcChip::mouseDrag (const juce::MouseEvent& e)
             startSourceDrag (*this, sourceIndex, modSourceName (sourceIndex), modSourceColour (sourceIndex));
         }
     juce::Button::mouseDrag (e);
+}
+
+void ModSection::NoteSrcChip::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = false; // a drag whose release never arrived is over: this press may be a click
+    juce::Button::mouseDown (e);
 }
 
 void ModSection::NoteSrcChip::mouseUp (const juce::MouseEvent& e)
@@ -394,6 +406,9 @@ int ModSection::AssignRail::findRow (const std::vector<ModAssign>& rows, int sou
 
 void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
 {
+    // A depth drag whose release never arrived (the window lost the mouse) ends first.
+    if (draggedRow >= 0 && onDepthGesture)
+        onDepthGesture (false);
     draggedRow = -1;
     controlPressed = false;
     moved = false;

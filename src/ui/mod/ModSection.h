@@ -68,6 +68,7 @@ public:
         // there is a tag.
         juce::String dragCaption() const;
 
+        void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
@@ -83,6 +84,7 @@ public:
         bool dragging = false;
         bool suppressClick = false;
 
+        void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;
         void mouseUp (const juce::MouseEvent& e) override;
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;

@@ -143,10 +143,9 @@ int toggleKeyMod (PALIXAudioProcessor& processor, const juce::String& id, const 
             after.add (juce::var (copy));
             continue;
         }
-        // The filter would otherwise follow the key twice: through KEY and through its own
-        // bipolar NOTE row. A muted NOTE row follows nothing; it stays as the user kept it.
+        // The KEY row takes the place of the cut-off's bipolar NOTE rows (muted ones too), so the
+        // filter never follows the key twice.
         if (adding && onCutoff && (int) row.getProperty ("modIdx", -1) == 10 && (bool) row.getProperty ("bipolar", false)
-            && ! (bool) row.getProperty ("mute", false)
             && palix::modDestinationOf (row.getProperty ("target", {}).toString()) == palix::modDestinationOf (cutoffId))
             continue;
         after.add (row);

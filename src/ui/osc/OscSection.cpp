@@ -8,6 +8,7 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/base/Wells.h"
@@ -139,7 +140,7 @@ void OscLinkLed::valueChanged (float value)
 
 void OscLinkLed::mouseUp (const juce::MouseEvent& e)
 {
-    if (! e.mouseWasDraggedSinceMouseDown() && onClick)
+    if (! movedSincePress (e) && onClick)
         onClick();
 }
 

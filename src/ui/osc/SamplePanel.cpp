@@ -361,6 +361,9 @@ void SamplePanel::mouseExit (const juce::MouseEvent&) { setHoverZone (0); }
 
 void SamplePanel::mouseDown (const juce::MouseEvent& e)
 {
+    // A handle drag whose release never arrived (the window lost the mouse) ends first.
+    if (dragHandle != none)
+        mouseUp (e);
     const auto p = e.position;
     const int zone = zoneAt (p);
     if (zone == 1)

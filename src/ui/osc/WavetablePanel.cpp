@@ -265,6 +265,9 @@ void WavetablePanel::mouseExit (const juce::MouseEvent&)
 
 void WavetablePanel::mouseDown (const juce::MouseEvent& e)
 {
+    // A position drag whose release never arrived (the window lost the mouse) ends first.
+    if (dragging)
+        mouseUp (e);
     const auto p = e.position;
     if (const int chip = chipAt (p); chip >= 0)
     {

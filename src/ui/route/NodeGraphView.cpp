@@ -5,6 +5,7 @@
 #include "processor/UndoManager.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/route/RoutingGrid.h"
 
@@ -368,6 +369,17 @@ juce::Rectangle<float> NodeGraphView::nodeDirtyArea (int node, const std::array<
 //==============================================================================
 void NodeGraphView::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) ends first: a depth drag
+    // closes its gesture, a moved node stays where it is as its own step, a cable that was
+    // never dropped is let go.
+    endDepthDrag();
+    if (draggedNode >= 0 && movedSinceDown)
+        commitNodeMove (draggedNode);
+    if (wireSource >= 0)
+        repaint();
+    wireSource = draggedNode = -1;
+    movedSinceDown = false;
+
     const auto p = e.position;
     dropTarget = -1;
 
@@ -518,7 +530,7 @@ void NodeGraphView::mouseUp (const juce::MouseEvent& e)
     {
         const int target = routegeo::nodeAt (layout.centres(), (float) getWidth(), (float) getHeight(), e.position);
         const int source = wireSource;
-        if ((target != source || e.mouseWasDraggedSinceMouseDown()) && canConnect (source, target))
+        if ((target != source || movedSincePress (e)) && canConnect (source, target))
         {
             if (target >= routeNodeFilter1)
                 asOwnStep ([this, source, target] { setWire (source, target - routeNodeFilter1, true); });

@@ -1,5 +1,7 @@
 // What a hard engine reset puts back to rest, so that a bounce after it renders the same
 // every time; and the operator sample crossfade length the prepared rate sets.
+#include "engine/voice/ModMatrix.h"
+#include "engine/voice/ModSources.h"
 #include "processor/StealableSynth.h"
 #include "support/Harness.h"
 
@@ -122,6 +124,54 @@ TEST (EngineReset, SoftResetLeavesTheModGeneratorsRunning)
     p.reset();
     h.render (512);
     EXPECT_LT (p.modGenerators[0].phase, phase);
+}
+
+// RND on a level: the value a note draws is the one of its key and the shared draw counter.
+TEST (EngineReset, EveryResetStartsTheNoteRandomValuesAgain)
+{
+    Harness h (48000.0, 512);
+    auto& p = h.processor();
+    juce::Array<juce::var> rows;
+    rows.add (row (palix::modsrc::rnd, "out.B", 1.0));
+    ASSERT_TRUE (p.setModAssignmentsFromVar (rows));
+    const auto destination = palix::modDestinationOf ("out.B");
+    ASSERT_GE (destination, 0);
+
+    // The value the voice playing note 64 took.
+    const auto drawn = [&]
+    {
+        for (int i = 0; i < 16; ++i)
+            if (auto* v = p.getSynth().voice (i); v->isVoiceActive() && v->getCurrentlyPlayingNote() == 64)
+                return v->modValues[(size_t) destination];
+        ADD_FAILURE() << "no voice plays note 64";
+        return -1.0f;
+    };
+    using M = juce::MidiMessage;
+    const auto playAndLift = [&] (int note)
+    {
+        h.render (512, { { 0, M::noteOn (1, note, (juce::uint8) 100) } });
+        const float v = note == 64 ? drawn() : 0.0f;
+        h.render (512, { { 0, M::noteOff (1, note) } });
+        return v;
+    };
+
+    const float first = playAndLift (64);
+    EXPECT_FLOAT_EQ (first, 2.0f * palix::noteSourceRandom (0, 64, 0) - 1.0f); // the first draw; a bipolar row
+    for (int n : { 60, 62, 65 })
+        playAndLift (n);
+
+    // A new note-chain order resets the engine softly; a host reset hard. After either,
+    // the next note draws as the first one did.
+    for (const bool hard : { false, true })
+    {
+        EXPECT_NE (playAndLift (64), first) << hard;
+        if (hard)
+            p.reset();
+        else
+            setPlain (h, "arp.order", 2.0f);
+        h.render (512);
+        EXPECT_FLOAT_EQ (playAndLift (64), first) << (hard ? "hard reset" : "soft reset");
+    }
 }
 
 TEST (EngineReset, SampleCrossfadeLastsFiveMillisecondsAtThePreparedRate)

@@ -181,10 +181,12 @@ TEST (FxIr, ALoadedFilePlaysWithoutAllocatingOnTheAudioThread)
     EXPECT_EQ (slot.runningKind, palix::fx::kindReverbIrFile);
 }
 
-// REVERB's IR algorithm at full FEEDBACK, after a one-second note: the tail dies away as the
-// room's own tail does. DECAY 0 is below -60 dBFS ten seconds after the note; DECAY 1 is a
-// room that by itself still rings at about -43 dBFS then, so there the full FEEDBACK tail
-// stays within 1.5 dB of the tail without FEEDBACK and is below -60 dBFS twenty seconds on.
+// REVERB's IR algorithm at full FEEDBACK, after a one-second note: the loop lengthens the tail
+// and the tail dies away. DECAY 0 is below -60 dBFS ten seconds after the note. DECAY 1 is a
+// room that by itself still rings at -44 to -52 dBFS then; FEEDBACK keeps it clearly louder
+// (the loop's level is the amount over the tone tilt's largest gain, so at the centre TONE and
+// with the lows raised; with the highs raised the tilt's gain leaves little of it), and from
+// there it falls every second, by more than 15 dB in the next ten.
 TEST (FxIr, FullFeedbackTailsDieAway)
 {
     constexpr double rate = 48000.0;
@@ -222,8 +224,11 @@ TEST (FxIr, FullFeedbackTailsDieAway)
 
         const auto longRoom = tailLevels (1.0f, tone, 1.0f, 21);
         const auto plainRoom = tailLevels (1.0f, tone, 0.0f, 11);
-        EXPECT_LT (longRoom[10], plainRoom[10] + 1.5f) << "DECAY 1 against the same room without FEEDBACK";
-        EXPECT_LT (longRoom[20], -60.0f) << "DECAY 1, twenty seconds after the note";
+        if (tone < 0.75f)
+        {
+            EXPECT_GT (longRoom[10], plainRoom[10] + 5.0f) << "DECAY 1 against the same room without FEEDBACK";
+        }
+        EXPECT_LT (longRoom[20], longRoom[10] - 15.0f) << "DECAY 1, from ten to twenty seconds after the note";
         for (size_t s = 11; s < longRoom.size(); ++s)
             EXPECT_LT (longRoom[s], longRoom[s - 1] + 1.0f) << s; // falls, never holds or grows
     }

@@ -427,3 +427,49 @@ TEST (ResonatorLearn, KeysPlayedIntoTheSlotAreLearnt)
     ASSERT_EQ (shown.count, 4);
     EXPECT_FLOAT_EQ (shown.pitches[3], 67.0f);
 }
+
+// The keys of a chord come up a few milliseconds apart, as a hand lifts them: in one host
+// block, in sub-blocks of one large host block, or in blocks of their own. The notes held
+// together are learnt each time, and the learn after the release finds them.
+TEST (ResonatorLearn, AChordLiftedKeyByKeyIsLearntWhole)
+{
+    struct Case
+    {
+        const char* how;
+        std::vector<int> offsetsAt; // sample of each release after the hold, C3 E3 G3
+        int block;                  // host block size of the release render
+    };
+    const Case cases[] = {
+        { "one block", { 10, 130, 250 }, 512 },
+        { "sub-blocks of one host block", { 100, 1500, 3000 }, 4096 },
+        { "blocks of their own", { 0, 200, 400 }, 64 },
+        { "the last one first", { 400, 200, 0 }, 64 },
+    };
+    for (const auto& c : cases)
+    {
+        varn::test::Harness h (48000.0, 512);
+        auto& p = h.processor();
+        ASSERT_TRUE (h.setNormalised ("fx.0.type", 25.0f / 25.0f));
+        p.prepareFxSlotResources();
+        h.render (1024);
+        ASSERT_NE (p.getFxSlotUnit (0).units.resonator(), nullptr);
+
+        std::vector<varn::test::Event> hold, lift;
+        const int keys[] = { 48, 52, 55 };
+        for (int i = 0; i < 3; ++i)
+        {
+            hold.push_back ({ 3 * i, juce::MidiMessage::noteOn (1, keys[i], (juce::uint8) 100) });
+            lift.push_back ({ c.offsetsAt[(size_t) i], juce::MidiMessage::noteOff (1, keys[i]) });
+        }
+        h.render (2048, hold);
+        h.render (4096, lift, c.block);
+        palix::fx::ResonatorDisplay shown;
+        ASSERT_TRUE (p.getFxSlotUnit (0).resonatorDisplay.read (shown));
+        EXPECT_EQ (shown.valid, 0) << c.how << ": no key is down";
+
+        ASSERT_TRUE (p.learnResonatorFromKeys (0)) << c.how;
+        EXPECT_EQ (offsetsOf (p.getFxResonatorModel (0)), (std::vector<int> { 0, 4, 7 })) << c.how;
+        EXPECT_EQ (p.resonatorRootNote (0), 48) << c.how;
+    }
+}
+

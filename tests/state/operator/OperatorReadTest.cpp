@@ -27,10 +27,10 @@ std::string paddedTo (size_t total)
 std::string nestedTo (int depth)
 {
     std::string s = "<Ableton><Operator><Globals/></Operator>";
-    for (int i = 1; i < depth; ++i)
+    for (int i = 2; i < depth; ++i)
         s += "<D>";
-    s += "<Leaf/>";   // self-closing: no further level
-    for (int i = 1; i < depth; ++i)
+    s += "<Leaf/>";   // self-closing, and a level of the tree as much as an open one
+    for (int i = 2; i < depth; ++i)
         s += "</D>";
     return s + "</Ableton>";
 }

@@ -1,4 +1,5 @@
 #include "state/PatchFile.h"
+#include "state/PatchMetadata.h"
 #include "state/StateChunk.h"
 
 #include "PatchTestFolder.h"
@@ -155,7 +156,7 @@ protected:
 
 TEST_F (PatchFileTest, SaveWritesTheExactFile)
 {
-    auto written = writePatchFile ({}, "  Pad  ", "Pads", { "warm", "soft" }, "User", bytesOf ({ 0x01, 0x02 }));
+    auto written = writePatchFile ({}, "  Pad  ", "Pads", { "warm", "soft" }, "User", stateChunk());
     ASSERT_TRUE (written.ok()) << written.error;
     EXPECT_EQ (written.file, patches.getChildFile ("Pad.varn"));
 
@@ -169,7 +170,7 @@ TEST_F (PatchFileTest, SaveWritesTheExactFile)
         "  ],\r\n"
         "  \"author\": \"User\",\r\n"
         "  \"version\": 2,\r\n"
-        "  \"state\": \"2.AH.\"\r\n"
+        "  \"state\": \"" + encodeStateBase64 (stateChunk()).toStdString() + "\"\r\n"
         "}";
     EXPECT_EQ (readBytes (written.file), expected);
 
@@ -238,7 +239,11 @@ TEST_F (PatchFileTest, FailedWriteKeepsTheOldFile)
     const auto before = readBytes (file);
 
     // A disk that fills up part-way: files may not grow beyond 4 KiB while the big save runs.
-    juce::MemoryBlock big (8000, true);   // text smaller than the stream buffer: only the final flush writes
+    // The text is smaller than the stream buffer: only the final flush writes.
+    juce::XmlElement padded ("PALIXState");
+    padded.setAttribute ("pad", juce::String::repeatedString ("x", 6000));
+    juce::MemoryBlock big;
+    writeStateChunk (padded, big);
     auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
     rlimit oldLimit {};
     getrlimit (RLIMIT_FSIZE, &oldLimit);
@@ -256,6 +261,53 @@ TEST_F (PatchFileTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ (patches.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);   // no temporary left
 }
 #endif
+
+// What the loader would refuse is not saved: the save says why and leaves the disk as it was. The
+// limits are the loader's own, so a file at the limit saves and loads, one byte more does neither.
+TEST_F (PatchFileTest, SaveRefusesWhatTheLoaderWouldRefuse)
+{
+    const auto target = writeBytes (patches.getChildFile ("Kept.varn"), "old bytes");
+    const auto probe = patches.getChildFile ("Probe.varn");
+    ASSERT_TRUE (writePatchFile (probe, "Pad", "Pads", { "warm" }, "User", stateChunk()).ok());
+    const auto size = (juce::int64) readBytes (probe).size();
+    probe.deleteFile();
+
+    // Every entry below the patches folder, hidden temporary files included.
+    const auto onDisk = [this] { return patches.findChildFiles (juce::File::findFilesAndDirectories, true).size(); };
+    const auto filesBefore = onDisk();
+
+    // One byte over the limit, the save is refused with the sizes; the loader refuses the same.
+    auto over = writePatchFile (target, "Pad", "Pads", { "warm" }, "User", stateChunk(), size - 1);
+    EXPECT_FALSE (over.ok());
+    EXPECT_FALSE (over.fromException);
+    EXPECT_TRUE (over.error.contains ("a preset file may hold")) << over.error;
+    EXPECT_TRUE (over.error.contains (juce::File::descriptionOfSizeInBytes (size - 1))) << over.error;
+    EXPECT_EQ (readBytes (target), "old bytes");
+    EXPECT_EQ (onDisk(), filesBefore);
+
+    auto atLimit = writePatchFile (target, "Pad", "Pads", { "warm" }, "User", stateChunk(), size);
+    ASSERT_TRUE (atLimit.ok()) << atLimit.error;
+    const auto bytes = readBytes (target);
+    EXPECT_EQ (parsePatchJson (bytes.data(), bytes.size(), size).error, "");
+    EXPECT_EQ (parsePatchJson (bytes.data(), bytes.size(), size - 1).error, patchLoadReason::fileTooLarge);
+
+    // Metadata beyond the preset list's bound, and a sound the state reader refuses.
+    const juce::MemoryBlock badChunk ("VC2!\x05\0\0\0<r a=", 13);
+    struct Case { const char* what; juce::StringArray tags; juce::MemoryBlock chunk; const char* error; };
+    const Case cases[] = {
+        { "long tags", { juce::String::repeatedString ("t", (int) maxPatchMetadataBytes) }, stateChunk(),
+          "its name, category, tags and author take more than the 64.0 KB a preset file may hold" },
+        { "no state chunk", {}, badChunk, "its sound would not load back (not a readable state chunk)" },
+        { "empty chunk", {}, juce::MemoryBlock(), "its sound would not load back (not a readable state chunk)" },
+    };
+    for (const auto& c : cases)
+    {
+        auto refused = writePatchFile (target, "Pad", "Pads", c.tags, "User", c.chunk);
+        EXPECT_EQ (refused.error, c.error) << c.what;
+        EXPECT_EQ (readBytes (target), bytes) << c.what;
+        EXPECT_EQ (onDisk(), filesBefore) << c.what;
+    }
+}
 
 TEST_F (PatchFileTest, EveryLoadRefusalHasItsReason)
 {
@@ -283,6 +335,9 @@ TEST_F (PatchFileTest, EveryLoadRefusalHasItsReason)
         { "foreign.varn", json ("\"x\"", "2", foreign), "not an VARN state" },
         { "v1foreign.varn", json ("\"x\"", "", "\"<OtherState/>\""), "not an VARN state" },
         { "zeros.varn", json ("\"x\"", "2", "\"12.................\""), "not an VARN state" },
+        { "twice.varn", "{\"name\": \"a\", \"version\": 2, \"state\": " + own + ", \"name\": \"b\"}", "not a JSON object" },
+        { "bigtags.varn", "{\"tags\": [\"" + std::string (maxPatchMetadataBytes, 't') + "\"], \"version\": 2, \"state\": " + own + "}",
+          "metadata too large" },
     };
 
     for (auto& c : cases)

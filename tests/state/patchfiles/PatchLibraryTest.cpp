@@ -256,7 +256,7 @@ TEST_F (PatchLibraryTest, MetadataReadsWhateverTheMembersOrderAndRefusesWhatIsNo
         { "members missing", "\xef\xbb\xbf { \"x\" : {\"name\": \"inner\"}, \"category\" : \"Pads\" }",
           R"({"category": "Pads"})", "" },
         { "an escaped key", R"({"n\u0061me": "Esc", "nam": "no"})", R"({"name": "Esc"})", "" },
-        { "a later value wins", R"({"name": "one", "name": "two"})", R"({"name": "two"})", "" },
+        { "a key twice", R"({"name": "one", "name": "two"})", nullptr, patchLoadReason::notJsonObject },
         { "damage after the four", R"({"name": "N", "category": "", "tags": [], "author": "", "state": "unterminated)",
           R"({"name": "N", "category": "", "tags": [], "author": ""})", "" },
         { "empty object", "{}", "{}", "" },
@@ -266,7 +266,8 @@ TEST_F (PatchLibraryTest, MetadataReadsWhateverTheMembersOrderAndRefusesWhatIsNo
         { "a raw control character", "{\"name\": \"a\tb\"}", nullptr, patchLoadReason::notJsonObject },
         { "a bad kept value", R"({"tags": [1,], "name": "N"})", nullptr, patchLoadReason::notJsonObject },
         { "a skipped value too deep", "{\"x\": " + deep + "}", nullptr, patchLoadReason::nestsTooDeeply },
-        { "kept values too large", "{\"tags\": [\"" + std::string (70000, 't') + "\"]}", nullptr, patchLoadReason::fileTooLarge },
+        { "kept values too large", "{\"tags\": [\"" + std::string (70000, 't') + "\"]}", nullptr, patchLoadReason::metadataTooLarge },
+        { "keys too large", "{\"" + std::string (70000, 'k') + "\": 1, \"name\": \"N\"}", nullptr, patchLoadReason::metadataTooLarge },
         { "text cut by a zero byte", std::string ("{\"name\": \"N\"\0}", 14), nullptr, patchLoadReason::notJsonObject },
     };
 
@@ -279,5 +280,80 @@ TEST_F (PatchLibraryTest, MetadataReadsWhateverTheMembersOrderAndRefusesWhatIsNo
             EXPECT_EQ (juce::JSON::toString (read.object, true), c.record) << c.what;
         else
             EXPECT_TRUE (read.object.isVoid()) << c.what;
+    }
+}
+
+namespace
+{
+// The text of a patch file whose top-level members are these, as JSON member texts.
+std::string patchText (std::initializer_list<std::string> members)
+{
+    std::string s = "{";
+    for (const auto& m : members)
+        s += (s.size() > 1 ? ", " : "") + m;
+    return s + "}";
+}
+} // namespace
+
+// A key or a kept value the guard refuses makes the file no JSON to the preset list's reader, with
+// the reason the whole reader gives; nothing of it is read as a key or listed.
+TEST_F (PatchLibraryTest, AKeyOrKeptValueTheGuardRefusesRefusesTheFile)
+{
+    const std::string rest = R"("version": 2, "state": "3.ABC")";
+    const std::string longKey (100, 'k');
+    const std::vector<std::string> badStrings {
+        R"("na\me")", R"("\ud800")", R"("\udc00x")", R"("\ud800\u0041")", R"("\u0000")", R"("\u")", R"("\u12")",
+        R"("\uzzzz")", "\"\\", "\"\xff\"", "\"\xc0\xae\"", "\"\xe2\x82\"", "\"\x80\"", "\"a\x01\"", "\"" + longKey + "\\q\"",
+        "\"" + longKey + "\xf0\x80\x80\x80\"",
+    };
+
+    std::vector<std::pair<std::string, std::string>> cases;   // what, text
+    for (const auto& bad : badStrings)
+    {
+        cases.push_back ({ "key " + bad, patchText ({ bad + ": \"x\"", rest }) });
+        cases.push_back ({ "key after the name " + bad, patchText ({ R"("name": "N")", bad + ": 1", rest }) });
+        cases.push_back ({ "name " + bad, patchText ({ "\"name\": " + bad, rest }) });
+        cases.push_back ({ "tag " + bad, patchText ({ "\"tags\": [\"a\", " + bad + "]", rest }) });
+    }
+    for (const std::string& value : std::vector<std::string> { "1.", ".5", "-", "+1", "1e", "tru", "nul", "[1,]", "[1 2]", "{\"a\":1,}", "{\"a\" 1}",
+                                     "{\"k\": 1, \"k\": 2}", "{1: 2}", "'x'", "1e99999", std::string (19, '9'), "[", "]", "}",
+                                     std::string (40, '[') + std::string (40, ']') })
+        cases.push_back ({ "author " + value, patchText ({ R"("name": "N")", "\"author\": " + value, rest }) });
+    for (const auto& twice : { R"("version": 1, "version": 2)", R"("name": "a", "n\u0061me": "b")", R"("x": 1, "y": 2, "x": 3)" })
+        cases.push_back ({ std::string ("twice ") + twice, patchText ({ twice, R"("state": "3.ABC")" }) });
+    cases.push_back ({ "empty key", patchText ({ R"("": 1)", rest }) });
+
+    for (const auto& [what, text] : cases)
+    {
+        juce::MemoryInputStream in (text.data(), text.size(), false);
+        const auto read = readPatchMetadata (in);
+        const auto whole = parsePatchJson (text.data(), text.size());
+        EXPECT_NE (whole.error, "") << what;
+        EXPECT_EQ (read.error, whole.error) << what;
+        EXPECT_TRUE (read.object.isVoid()) << what;
+    }
+}
+
+// The file that took the host down: the editor's listing takes every other patch and keeps the
+// refused one's reason in its cache entry.
+TEST_F (PatchLibraryTest, TheListingSkipsAFileWhoseKeyIsNoJson)
+{
+    save ("Pads/Glass.varn", "Glass");
+    save ("Pads/Soft.varn", "Soft");
+    const juce::StringArray badKeys { R"(na\me)", R"(\ud800)", R"(\u0000)", R"(\u)" };
+    juce::Array<juce::File> bad;
+    for (int i = 0; i < badKeys.size(); ++i)
+        bad.add (writeBytes (patches.getChildFile ("Pads/Bad " + juce::String (i) + ".varn"),
+                             "{\"" + badKeys[i].toStdString() + R"(": "x", "version": 2, "state": "3.ABC"})"));
+
+    EXPECT_EQ (namesOf (cache.listPatchLibrary()), juce::StringArray ({ "Glass", "Soft" }));
+
+    const juce::ScopedLock sl (cache.getLock());
+    for (const auto& file : bad)
+    {
+        const auto& entry = cache.cachedPatchInfo (file, patchFileTime (file), file.getSize());
+        EXPECT_FALSE (entry.valid) << file.getFileName();
+        EXPECT_EQ (entry.error, patchLoadReason::notJsonObject) << file.getFileName();
+        EXPECT_EQ (entry.error, readPatchJson (file).error) << file.getFileName();
     }
 }

@@ -7,6 +7,7 @@
 #include "support/Gallery.h"
 #include "support/Harness.h"
 #include "support/HeadlessWindow.h"
+#include "support/PeerPointer.h"
 #include "ui/base/LookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -65,22 +66,56 @@ protected:
     int altClicks = 0;
 };
 
+// Alt-clicks as the window system delivers them: however long the button is held, a release
+// where the press was resets once; a release 2 px away does nothing.
 TEST_F (AttachedSliderTest, AltClickWithoutMovementResetsOnceOnRelease)
 {
-    press ({ { 150, 10 }, altLeft });
-    EXPECT_EQ (altClicks, 0);
-    EXPECT_DOUBLE_EQ (slider.getValue(), 0.5); // no value change on the press
-    release ({ { 150, 10 }, altLeft });
-    EXPECT_EQ (altClicks, 1);
+    varn::test::HeadlessWindow window (200, 20);
+    window.addAndMakeVisible (slider);
+    varn::test::PeerPointer mouse (window);
+    const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
+    for (const int holdMs : { 20, 400 })
+    {
+        altClicks = 0;
+        mouse.press (slider, { 150, 10 }, alt);
+        mouse.wait (holdMs);
+        EXPECT_EQ (altClicks, 0);
+        EXPECT_DOUBLE_EQ (slider.getValue(), 0.5); // no value change on the press
+        mouse.release (slider, { 150, 10 });
+        EXPECT_EQ (altClicks, 1) << holdMs << " ms";
+        mouse.wait (1000);
+    }
     release ({ { 150, 10 }, altLeft }); // a stray second release does nothing
     EXPECT_EQ (altClicks, 1);
 
     // Pressed, moved, released: nothing at all.
+    for (const float dx : { 2.0f, -120.0f })
+    {
+        mouse.press (slider, { 150, 10 }, alt);
+        mouse.moveTo (slider, { 150 + dx, 10 });
+        mouse.release (slider, { 150 + dx, 10 });
+        mouse.wait (1000);
+        EXPECT_EQ (altClicks, 1) << dx << " px";
+        EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
+    }
+}
+
+// A slider drag whose release never arrived (the window lost the mouse) ends before an
+// alt-click arms its reset, so the reset does not run inside the drag's gesture.
+TEST_F (AttachedSliderTest, AnAltClickAfterALostReleaseEndsTheDragFirst)
+{
+    int starts = 0, ends = 0, openAtReset = -1;
+    slider.onDragStart = [&] { ++starts; };
+    slider.onDragEnd = [&] { ++ends; };
+    slider.onAltClick = [&] { openAtReset = starts - ends; };
+    press ({ { 50, 10 }, left });
+    drag ({ { 90, 10 }, left, { 50, 10 }, true });
+    ASSERT_EQ (starts - ends, 1);
     press ({ { 150, 10 }, altLeft });
-    drag ({ { 30, 10 }, altLeft, { 150, 10 }, true });
-    release ({ { 30, 10 }, altLeft, { 150, 10 }, true });
-    EXPECT_EQ (altClicks, 1);
-    EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
+    EXPECT_EQ (starts - ends, 0);
+    release ({ { 150, 10 }, altLeft });
+    EXPECT_EQ (openAtReset, 0);
+    EXPECT_EQ (starts, 1);
 }
 
 TEST_F (AttachedSliderTest, AltWithCtrlOrRightButtonIsAnOrdinaryPress)

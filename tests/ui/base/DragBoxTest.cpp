@@ -5,6 +5,7 @@
 
 #include "support/Gallery.h"
 #include "support/HeadlessWindow.h"
+#include "support/PeerPointer.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ValueEntry.h"
 
@@ -86,27 +87,43 @@ TEST_F (DragBoxTest, WheelStepsKeepTheirRemainder)
     EXPECT_NEAR (box.wheelAccumulator, -0.01f, 1.0e-5f);
 }
 
-TEST_F (DragBoxTest, ClicksAndAltClicksOnRelease)
+// Clicks and alt-clicks as the window system delivers them: the release decides by where the
+// pointer is, however long the button was held (the framework calls a press held 300 ms
+// "dragged").
+TEST_F (DragBoxTest, ClicksAndAltClicksOnReleaseWithoutMovement)
 {
-    press();
-    release (0.0f, false);
-    EXPECT_EQ (clicks, 1);
-
-    press();
-    dragTo (2.0f);
-    release (2.0f, true);
-    EXPECT_EQ (clicks, 1) << "a 2 px jitter is no click";
-
-    press (altLeft);
-    dragTo (-30.0f, altLeft);
-    release (-30.0f, true, altLeft);
-    EXPECT_TRUE (steps.empty()) << "an armed alt-click makes no steps";
-    EXPECT_EQ (resets, 0) << "the release after movement does not reset";
-
-    press (altLeft);
-    release (0.0f, false, altLeft);
-    EXPECT_EQ (resets, 1);
-    EXPECT_EQ (clicks, 1);
+    varn::test::HeadlessWindow window (100, 40);
+    window.addAndMakeVisible (box);
+    varn::test::PeerPointer mouse (window);
+    const juce::Point<float> at { 30, 9 };
+    struct Case
+    {
+        bool alt;
+        int holdMs;
+        float jitter;
+        int clicks, resets;
+    };
+    const Case cases[] = {
+        { false, 20, 0.0f, 1, 0 },  { false, 400, 0.0f, 1, 0 }, { false, 20, 2.0f, 0, 0 }, { false, 400, 2.0f, 0, 0 },
+        { true, 20, 0.0f, 0, 1 },   { true, 400, 0.0f, 0, 1 },  { true, 20, 2.0f, 0, 0 },  { true, 400, -30.0f, 0, 0 },
+    };
+    for (const auto& k : cases)
+    {
+        clicks = resets = 0;
+        steps.clear();
+        mouse.press (box, at, k.alt ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys());
+        mouse.wait (k.holdMs);
+        if (! juce::exactlyEqual (k.jitter, 0.0f))
+            mouse.moveTo (box, at.translated (0.0f, k.jitter));
+        mouse.release (box, at.translated (0.0f, k.jitter));
+        mouse.wait (1000);
+        EXPECT_EQ (clicks, k.clicks) << k.alt << " " << k.holdMs << " ms, " << k.jitter << " px";
+        EXPECT_EQ (resets, k.resets) << k.alt << " " << k.holdMs << " ms, " << k.jitter << " px";
+        if (k.alt)
+        {
+            EXPECT_TRUE (steps.empty()) << "an armed alt-click makes no steps";
+        }
+    }
 
     // Without an alt-click action alt is a plain press.
     box.onAltClick = nullptr;

@@ -16,12 +16,21 @@ namespace
 {
 using varn::test::CountingAction;
 
-juce::MouseEvent eventOn (juce::Component& c, juce::Point<float> at, bool dragged = false, juce::ModifierKeys mods = {})
+// An event on a component as the framework makes it: the press was at `down`, `heldMs` ago,
+// and the event is "dragged" once the pointer has moved 4 px or the press is older than
+// 300 ms, as the framework decides.
+juce::MouseEvent eventOn (juce::Component& c, juce::Point<float> at, juce::Point<float> down, int heldMs = 0)
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (source, at, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                             at, now, 1, dragged);
+    const bool dragged = at.getDistanceFrom (down) >= 4.0f || heldMs > 300;
+    return juce::MouseEvent (source, at, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                             down, now - juce::RelativeTime::milliseconds (heldMs), 1, dragged);
+}
+
+juce::MouseEvent eventOn (juce::Component& c, juce::Point<float> at)
+{
+    return eventOn (c, at, at);
 }
 
 // A stand-in for one editor: its content with a few controls, its own undo history and its
@@ -215,15 +224,21 @@ TEST (FeedbackLayer, ToastLivesFourSecondsFromItsLastShowing)
 }
 
 // ---- drag hints -----------------------------------------------------------------------------------
-// Press, drag (moved or not) and release on a component, as the host's listener hears them.
+// Press, drag and release on a component, as the host's listener hears them.
 struct Gesture
 {
     varn::FeedbackLayer& layer;
     juce::Component& on;
 
-    void press() { layer.mouseDown (eventOn (on, { 5, 5 })); }
-    void drag (bool moved, juce::Point<float> at = { 5, 30 }) { layer.mouseDrag (eventOn (on, at, moved)); }
-    void release() { layer.mouseUp (eventOn (on, { 5, 30 }, true)); }
+    juce::Point<float> down { 5, 5 }, last { 5, 5 };
+
+    void press() { layer.mouseDown (eventOn (on, down)); }
+    void drag (juce::Point<float> at = { 5, 30 }, int heldMs = 50)
+    {
+        last = at;
+        layer.mouseDrag (eventOn (on, at, down, heldMs));
+    }
+    void release() { layer.mouseUp (eventOn (on, last, down, 500)); }
 };
 
 TEST (FeedbackLayer, BannerAppearsOnlyOnceTheMouseMoves)
@@ -231,10 +246,15 @@ TEST (FeedbackLayer, BannerAppearsOnlyOnceTheMouseMoves)
     Editor editor;
     Gesture gesture { editor.layer, editor.slider };
     gesture.press();
-    gesture.drag (false);
+    // A drag event without movement, 400 ms into the press (a key pressed while the mouse is
+    // held still brings one): the framework calls it dragged, but the pointer has not moved.
+    gesture.drag ({ 5, 5 }, 400);
     EXPECT_FALSE (editor.layer.isBannerShown());
+    // 2 px soon after the press: the framework does not call that dragged yet, but it moved.
+    gesture.drag ({ 5, 7 });
+    EXPECT_TRUE (editor.layer.isBannerShown());
 
-    gesture.drag (true);
+    gesture.drag();
     ASSERT_TRUE (editor.layer.isBannerShown());
     EXPECT_EQ (editor.layer.getBannerText(), "SHIFT = FINE");
     EXPECT_EQ (editor.layer.getBannerBounds(), juce::Rectangle<int> (600 / 2 - 190, 42, 380, 12));
@@ -244,7 +264,7 @@ TEST (FeedbackLayer, BannerAppearsOnlyOnceTheMouseMoves)
     EXPECT_EQ (editor.layer.getValueHintBounds().getPosition(), pointer + juce::Point<int> (12, -26));
 
     editor.slider.setValue (77.0);
-    gesture.drag (true);
+    gesture.drag();
     EXPECT_EQ (editor.layer.getValueText(), editor.slider.getTextFromValue (77.0));
 
     gesture.release();
@@ -265,7 +285,7 @@ TEST (FeedbackLayer, BannerTexts)
     {
         Gesture gesture { layer, pressed };
         gesture.press();
-        gesture.drag (true);
+        gesture.drag();
         const auto text = layer.isBannerShown() ? layer.getBannerText() : juce::String ("(none)");
         gesture.release();
         return text;
@@ -276,7 +296,7 @@ TEST (FeedbackLayer, BannerTexts)
     {
         Gesture gesture { layer, editor.slider };
         gesture.press();
-        gesture.drag (true);
+        gesture.drag();
         EXPECT_EQ (layer.getBannerText(), "DRAG = SWEEP");
         EXPECT_TRUE (layer.getValueText().isEmpty());
         gesture.release();
@@ -370,7 +390,7 @@ TEST (FeedbackLayer, ArrowsInABannerTakeTheTwinAloneAndTheLineKeepsItsFont)
     editor.slider.getProperties().set (varn::props::dragHint, hint);
     Gesture gesture { layer, editor.slider };
     gesture.press();
-    gesture.drag (true, { 20, 40 });
+    gesture.drag ({ 20, 40 });
     ASSERT_TRUE (layer.isBannerShown());
     ASSERT_EQ (layer.getBannerText(), hint);
 
@@ -431,7 +451,7 @@ TEST (FeedbackLayer, Gallery)
 
     Gesture gesture { layer, editor.slider };
     gesture.press();
-    gesture.drag (true, { 20, 40 });
+    gesture.drag ({ 20, 40 });
     for (const float scale : { 1.0f, 2.0f })
         varn::test::writeGallery ("feedback", "drag-banner-value", editor.content, scale, background);
     image = layerImage();

@@ -62,16 +62,19 @@ TEST_F (KeyModTest, ToggleOnACutoffTracksTheKeyOnce)
     ASSERT_NE (keytrack, nullptr);
     keytrack->setValueNotifyingHost (1.0f);
     juce::Array<juce::var> start { row (10, cutoff, 0.3, true), row (10, cutoff, 0.3, false), row (5, "op.A.level", 0.5, false),
-                                   row (10, cutoff, 0.4, true, true) };
+                                   row (10, cutoff, 0.4, true, true), row (10, "filter.1.cutoff", 0.2, true) };
     proc().setModAssignmentsFromVar (juce::var (start));
     proc().undoManager.clearUndoHistory();
 
     EXPECT_EQ (varn::keyModState (proc(), cutoff), 1);
     EXPECT_EQ (varn::toggleKeyMod (proc(), cutoff, "CUTOFF"), 0);
     auto now = rows();
-    ASSERT_EQ (now.size(), 4) << "the bipolar NOTE row on the cutoff goes";
+    // The KEY row replaces both bipolar NOTE rows of the cut-off, the muted one too; the
+    // unipolar one and the other filter's stay.
+    ASSERT_EQ (now.size(), 4);
     EXPECT_FALSE ((bool) now[0].getProperty ("bipolar", true));
-    EXPECT_TRUE ((bool) now[2].getProperty ("mute", false)) << "a muted one stays";
+    EXPECT_EQ (now[1].getProperty ("target", {}).toString(), "op.A.level");
+    EXPECT_EQ (now[2].getProperty ("target", {}).toString(), "filter.1.cutoff");
     EXPECT_TRUE (varn::isKeyRowFor (now[3], cutoff));
     EXPECT_FLOAT_EQ (keytrack->getValue(), keytrack->convertTo0to1 (0.0f));
     EXPECT_EQ (proc().undoManager.getUndoDescriptions().size(), 1);
@@ -79,8 +82,9 @@ TEST_F (KeyModTest, ToggleOnACutoffTracksTheKeyOnce)
     EXPECT_EQ (varn::keyModState (proc(), cutoff), 2);
 
     proc().undoManager.undo();
-    EXPECT_EQ (rows().size(), 4);
+    EXPECT_EQ (rows().size(), 5);
     EXPECT_TRUE ((bool) rows()[0].getProperty ("bipolar", false)) << "undo brings the rows back";
+    EXPECT_TRUE ((bool) rows()[3].getProperty ("mute", false));
 
     EXPECT_EQ (varn::toggleKeyMod (proc(), "op.A.level", {}), 4) << "not trackable";
     EXPECT_EQ (varn::toggleKeyMod (proc(), cutoff, {}, "Custom step"), 0);

@@ -9,6 +9,7 @@
 #include "processor/UndoManager.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
+#include "support/PeerPointer.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ParameterMenu.h"
@@ -270,18 +271,70 @@ TEST_F (KnobCellTest, AltClickResetsOnlyWithoutMovement)
     int resets = 0;
     cell.onReset = [&] { ++resets; };
 
-    auto& c = static_cast<juce::Component&> (cell);
-    c.mouseDown (makeMouseEvent (cell, { { 2, 30 }, altLeft }));
-    c.mouseDrag (makeMouseEvent (cell, { { 2, 10 }, altLeft, { 2, 30 }, true }));
-    c.mouseUp (makeMouseEvent (cell, { { 2, 10 }, altLeft, { 2, 30 }, true }));
-    EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f);
-    EXPECT_EQ (resets, 0);
+    // As the window system delivers it, on the cell beside the knob and on the knob itself:
+    // a release away from the press changes nothing, a still one resets however long the
+    // button was held.
+    varn::test::PeerPointer mouse (window);
+    const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
+    const auto onKnob = cell.getKnob().getBounds().getCentre().toFloat();
+    for (const auto at : { juce::Point<float> (2, 30), onKnob })
+    {
+        for (const float dy : { -20.0f, 2.0f })
+        {
+            mouse.press (cell, at, alt);
+            mouse.moveTo (cell, at.translated (0.0f, dy));
+            mouse.release (cell, at.translated (0.0f, dy));
+            mouse.wait (1000);
+        }
+        EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f);
+        EXPECT_EQ (resets, 0);
+    }
+    int expected = 0;
+    for (const auto at : { juce::Point<float> (2, 30), onKnob })
+    {
+        parameter->setValueNotifyingHost (0.9f);
+        palix::commitParameterStep (proc().parameters);
+        proc().undoManager.clearUndoHistory();
+        mouse.click (cell, at, 400, alt);
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
+        EXPECT_EQ (resets, ++expected);
+        EXPECT_EQ (steps(), 1);
+    }
+}
 
+// A ring drag whose release never arrived ends before the next press does anything: its
+// depth step stands on its own and an alt-click reset after it is a step of its own.
+TEST_F (KnobCellTest, APressAfterALostRingReleaseEndsTheRingDrag)
+{
+    auto& cell = makeCell (levelId, { 0, 0, 60, 40 });
+    store().addRow (5, levelId);
+    store().setDepth (0, 0.0f);
+    cell.getParameter()->setValueNotifyingHost (0.9f);
+    palix::commitParameterStep (proc().parameters);
+    proc().undoManager.clearUndoHistory();
+
+    auto& c = static_cast<juce::Component&> (cell);
+    const juce::Point<float> ring { 30, 22 };
+    c.mouseDown (makeMouseEvent (cell, { ring, left }));
+    c.mouseDrag (makeMouseEvent (cell, { ring + juce::Point<float> (20, 0), left, ring, true }));
+    ASSERT_TRUE (store().isGestureOpen());
+    // No release: an alt-click beside the knob.
     c.mouseDown (makeMouseEvent (cell, { { 2, 30 }, altLeft }));
+    EXPECT_FALSE (cell.getRingDrag().active);
+    EXPECT_FALSE (store().isGestureOpen());
     c.mouseUp (makeMouseEvent (cell, { { 2, 30 }, altLeft }));
-    EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue());
-    EXPECT_EQ (resets, 1);
-    EXPECT_EQ (steps(), 1);
+    EXPECT_FLOAT_EQ (cell.getParameter()->getValue(), cell.getParameter()->getDefaultValue());
+    EXPECT_NEAR (store().getRows()[0].depth, 0.2f, 1.0e-5f);
+    palix::commitParameterStep (proc().parameters);
+    const auto history = proc().undoManager.getUndoDescriptions();
+    ASSERT_EQ (history.size(), 2) << history.joinIntoString (" | ");
+    EXPECT_TRUE (history[1].startsWith ("Mod depth")) << history[1];
+    // Undoing the reset leaves the depth; undoing again takes the depth back.
+    ASSERT_TRUE (proc().undoManager.undo());
+    EXPECT_FLOAT_EQ (cell.getParameter()->getValue(), 0.9f);
+    EXPECT_NEAR (store().getRows()[0].depth, 0.2f, 1.0e-5f);
+    ASSERT_TRUE (proc().undoManager.undo());
+    EXPECT_NEAR (store().getRows()[0].depth, 0.0f, 1.0e-5f);
 }
 
 TEST_F (KnobCellTest, RingDragOnTheCell)

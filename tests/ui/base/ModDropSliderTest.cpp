@@ -100,6 +100,24 @@ TEST_F (ModDropSliderTest, BarDragTakesTheFullWidthForFullDepth)
     EXPECT_TRUE (proc().undoManager.getUndoDescription().startsWith ("Mod depth ENV1 A > "));
 }
 
+// A bar drag whose release never arrived (the window lost the mouse) ends at the next press:
+// a drag on the slider then moves the slider, not the depth, and the depth drag is its own step.
+TEST_F (ModDropSliderTest, APressAfterALostReleaseEndsTheBarDrag)
+{
+    addRow (5, 0.0f);
+    c().mouseDown (makeMouseEvent (slider, { { 30, 17 }, left }));
+    c().mouseDrag (makeMouseEvent (slider, { { 80, 17 }, left, { 30, 17 }, true }));
+    ASSERT_NEAR (store().getRows()[0].depth, 0.5f, 1.0e-5f);
+    c().mouseDown (makeMouseEvent (slider, { { 60, 8 }, left }));
+    EXPECT_FALSE (slider.getRingDrag().active);
+    EXPECT_FALSE (store().isGestureOpen());
+    c().mouseDrag (makeMouseEvent (slider, { { 100, 8 }, left, { 60, 8 }, true }));
+    c().mouseUp (makeMouseEvent (slider, { { 100, 8 }, left, { 60, 8 }, true }));
+    EXPECT_NEAR (store().getRows()[0].depth, 0.5f, 1.0e-5f);
+    EXPECT_GT (slider.getValue(), 0.6);
+    EXPECT_TRUE (proc().undoManager.getUndoDescriptions()[proc().undoManager.getUndoDescriptions().size() - 1].startsWith ("Mod depth ENV1 A > "));
+}
+
 TEST_F (ModDropSliderTest, DoubleClickInTheBarZoneNeverTypes)
 {
     c().mouseDoubleClick (makeMouseEvent (slider, { { 50, 17 }, left }));

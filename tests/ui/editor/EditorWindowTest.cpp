@@ -5,6 +5,7 @@
 
 #include "state/operator/PresetText.h"
 #include "support/Gallery.h"
+#include "support/MessagePump.h"
 #include "ui/editor/DefaultLookScope.h"
 #include "ui/editor/EditorGeometry.h"
 #include "state/OperatorImport.h"
@@ -119,10 +120,6 @@ TEST_F (EditorWindow, ScaleSetsTheSizeWithinTheLimits)
     EXPECT_EQ (constrainer->getMinimumHeight(), 364);
     EXPECT_EQ (constrainer->getMaximumWidth(), 2258);
     EXPECT_EQ (constrainer->getMaximumHeight(), 1456);
-    // The aspect is the window's own (2173 x 1401 after the last scale), the design's but for
-    // the rounding of the height, so a host's check of the window's size keeps it.
-    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 2173.0 / 1401.0);
-    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 1129.0 / 728.0, 1129.0 / 728.0 * 0.0014);
     EXPECT_TRUE (ed.isResizable());
 
     // A drag of the corner or a host's request ends inside the limits at the design's aspect.
@@ -133,8 +130,71 @@ TEST_F (EditorWindow, ScaleSetsTheSizeWithinTheLimits)
         EXPECT_LE (ed.getWidth(), 2258) << asked.toString();
         EXPECT_GE (ed.getHeight(), 364) << asked.toString();
         EXPECT_LE (ed.getHeight(), 1456) << asked.toString();
-        EXPECT_NEAR ((double) ed.getWidth() / ed.getHeight(), 1129.0 / 728.0, 0.005) << asked.toString();
+        EXPECT_EQ (ed.getHeight(), varn::editor::heightForWidth (ed.getWidth())) << asked.toString();
         EXPECT_EQ (ed.getContent().getBounds(), Rect (0, 0, 1129, 728));
+    }
+}
+
+// The corner grip ends on a size of the rule, the height of its width, from any window: the
+// dimension a drag of one edge moves decides, a corner drag follows the one that grew past the
+// aspect, and edges that do not move stay.
+TEST_F (EditorWindow, TheGripEndsOnASizeOfTheRule)
+{
+    auto& ed = open();
+    auto* grip = ed.getConstrainer();
+    ASSERT_NE (grip, nullptr);
+    struct Case
+    {
+        Rect from, asked;
+        bool top, left, bottom, right;
+        Rect kept;
+    };
+    const Case cases[] = {
+        // the corner, from the 50 % window to the 100 % one and back, and to 75 %
+        { { 0, 0, 621, 400 }, { 0, 0, 1242, 801 }, false, false, true, true, { 0, 0, 1242, 801 } },
+        { { 0, 0, 1242, 801 }, { 0, 0, 621, 400 }, false, false, true, true, { 0, 0, 621, 400 } },
+        { { 0, 0, 1242, 801 }, { 0, 0, 931, 600 }, false, false, true, true, { 0, 0, 931, 600 } },
+        { { 0, 0, 621, 400 }, { 0, 0, 1000, 645 }, false, false, true, true, { 0, 0, 1000, 645 } },
+        // a corner drag mostly down follows the height, mostly across the width
+        { { 0, 0, 1242, 801 }, { 0, 0, 1250, 900 }, false, false, true, true, { 0, 0, 1396, 900 } },
+        { { 0, 0, 1242, 801 }, { 0, 0, 1400, 810 }, false, false, true, true, { 0, 0, 1400, 903 } },
+        // the bottom edge alone: the width follows, centred on the old window
+        { { 0, 0, 1242, 801 }, { 0, 0, 1242, 600 }, false, false, true, false, { 156, 0, 930, 600 } },
+        // the left edge alone: the right edge stays, the height follows about the old middle
+        { { 100, 0, 1242, 801 }, { 0, 0, 1342, 801 }, false, true, false, false, { 0, -32, 1342, 865 } },
+        // the top-left corner: the bottom-right corner stays
+        { { 100, 100, 1242, 801 }, { 0, 0, 1342, 850 }, true, true, false, false, { 0, -15, 1342, 865 } },
+        // the limits
+        { { 0, 0, 1242, 801 }, { 0, 0, 5000, 5000 }, false, false, true, true, { 0, 0, 2258, 1456 } },
+        { { 0, 0, 1242, 801 }, { 0, 0, 10, 10 }, false, false, true, true, { 0, 0, 564, 364 } },
+    };
+    for (const auto& c : cases)
+    {
+        auto bounds = c.asked;
+        grip->checkBounds (bounds, c.from, {}, c.top, c.left, c.bottom, c.right);
+        EXPECT_EQ (bounds.toString(), c.kept.toString()) << c.from.toString() << " asked " << c.asked.toString();
+        EXPECT_EQ (bounds.getHeight(), varn::editor::heightForWidth (bounds.getWidth())) << c.asked.toString();
+    }
+}
+
+// A host may give the window any size within the limits (its check of a size keeps it); a size
+// off the rule is put right once the host's resize is over: the largest size of the rule inside.
+TEST_F (EditorWindow, ASizeOffTheRuleFromTheHostIsPutRight)
+{
+    auto& ed = open();
+    struct Case
+    {
+        int w, h, keptW, keptH;
+    };
+    for (const auto& c : { Case { 1242, 800, 1241, 800 }, Case { 931, 601, 931, 600 }, Case { 1500, 700, 1086, 700 },
+                           Case { 900, 1200, 900, 580 }, Case { 931, 600, 931, 600 }, Case { 565, 364, 565, 364 } })
+    {
+        ed.setSize (c.w, c.h);
+        varn::test::deliverPendingMessages();
+        EXPECT_EQ (ed.getWidth(), c.keptW) << c.w << " x " << c.h;
+        EXPECT_EQ (ed.getHeight(), c.keptH) << c.w << " x " << c.h;
+        EXPECT_EQ (proc->editorW.load(), c.keptW);
+        EXPECT_EQ (proc->editorH.load(), c.keptH);
     }
 }
 

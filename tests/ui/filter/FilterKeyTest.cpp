@@ -83,17 +83,28 @@ TEST_F (FilterKey, ClickTurnsTheKeyRowOnAndOffAsOneStepEach)
     EXPECT_EQ (cutoffRows(), "25:1.00:b");
 }
 
-// A NOTE row the user muted tracks nothing; KEY on and KEY off both leave it as it is.
-TEST_F (FilterKey, AMutedNoteRowSurvivesKeyOnAndOff)
+// KEY on puts its row in place of every bipolar NOTE row of the cut-off, muted ones too (a
+// unipolar one stays); KEY off takes the KEY row and every NOTE row of the cut-off. Each is one
+// step that undo takes back; the other filter's rows are not touched.
+TEST_F (FilterKey, KeyOnReplacesTheNoteRowsAndKeyOffRemovesThem)
 {
-    setRows ({ row (10, "filter.0.cutoff", 0.3, true, true) });
+    setRows ({ row (10, "filter.0.cutoff", 0.3, true, true), row (10, "filter.0.cutoff", 0.2, false, true),
+               row (10, "filter.1.cutoff", 0.4, true, true) });
     click();
-    EXPECT_EQ (cutoffRows(), "10:0.30:b:m 25:1.00:b");
+    EXPECT_EQ (cutoffRows(), "10:0.20:u:m 25:1.00:b");
     EXPECT_EQ (varn::test::undoSteps (p), "Filter KEY: on");
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_EQ (cutoffRows(), "10:0.30:b:m 10:0.20:u:m");
+    ASSERT_TRUE (p.undoManager.redo());
+
     click();
-    EXPECT_EQ (cutoffRows(), "10:0.30:b:m");
+    EXPECT_EQ (cutoffRows(), "");
     EXPECT_FALSE (section.keyActive());
     EXPECT_EQ (varn::test::undoSteps (p), "Filter KEY: off | Filter KEY: on");
+    EXPECT_EQ (rows().size(), 1);
+    EXPECT_EQ (rows()[0].getProperty ("target", {}).toString(), "filter.1.cutoff");
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_EQ (cutoffRows(), "10:0.20:u:m 25:1.00:b");
 }
 
 // Each case: the rows and old amount before a click, what the click leaves and its step.
@@ -112,6 +123,8 @@ TEST_F (FilterKey, ClickCases)
     const Case cases[] = {
         { "muted KEY row is unmuted", { row (25, c, 1.0, true, true) }, 0.0f, 10.0f, 0, "25:1.00:b", "Filter KEY: on" },
         { "a NOTE row alone is removed", { row (10, c, 0.3, true) }, 0.0f, 10.0f, 1, "", "Filter KEY: off" },
+        { "off takes the muted NOTE rows too", { row (10, c, 0.3, false), row (10, c, 0.4, true, true), row (25, c, 1.0, true) },
+          0.0f, 10.0f, 1, "", "Filter KEY: off" },
         { "old amount becomes a NOTE row", {}, 1.0f, 10.0f, 0, "10:0.50:b", "Filter KEY: to NOTE mod" },
         { "its depth follows the note range", {}, 1.0f, 1.0f, 0, "10:0.05:b", "Filter KEY: to NOTE mod" },
         { "a muted NOTE row is taken over", { row (10, c, 0.2, false, true) }, 1.0f, 10.0f, 0, "10:0.50:b",

@@ -226,6 +226,46 @@ TEST_F (ResponseInSection, HandleDragIsOneUndoableGesture)
     EXPECT_EQ (regions, 1);
 }
 
+// A handle drag whose release never arrived (the window lost the mouse) ends at the next
+// press, on the parameters it began on, even after the other filter was selected: the host
+// sees every gesture end, and the drag is one step of its own.
+TEST_F (ResponseInSection, APressAfterALostReleaseEndsTheHandleDragFirst)
+{
+    auto& view = section.getResponseView();
+    for (const char* f : { "filter.0.", "filter.1." })
+    {
+        hostSet (juce::String (f) + "on", 1.0f);
+        hostSet (juce::String (f) + "type", 0.0f);
+        hostSet (juce::String (f) + "cutoff", 0.5f);
+        hostSet (juce::String (f) + "res", 0.2f);
+    }
+    juce::Image image (juce::Image::ARGB, 566, 220, true);
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+    const auto h = view.getHandle();
+    varn::test::HostEar ear (p);
+    view.mouseDown (eventAt (view, h));
+    view.mouseDrag (eventAt (view, h + juce::Point<float> (50.0f, 0.0f), h));
+    const float dragged = plain ("filter.0.cutoff");
+    ASSERT_GT (dragged, 0.55f);
+
+    section.selectFilter (1);
+    view.mouseDown (eventAt (view, { 5.0f, 5.0f })); // away from every handle
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (ear.begins, ear.ends);
+    EXPECT_EQ (ear.ungestured, 0);
+    view.mouseDrag (eventAt (view, { 60.0f, 5.0f }, { 5.0f, 5.0f }));
+    view.mouseUp (eventAt (view, { 60.0f, 5.0f }, { 5.0f, 5.0f }));
+    EXPECT_NEAR (plain ("filter.0.cutoff"), dragged, 1e-6f);
+    EXPECT_NEAR (plain ("filter.1.cutoff"), 0.5f, 1e-6f);
+    varn::test::undoSteps (p);
+    ASSERT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_NEAR (plain ("filter.0.cutoff"), 0.5f, 1e-5f);
+}
+
 TEST_F (ResponseInSection, Gallery)
 {
     auto& view = section.getResponseView();

@@ -216,6 +216,22 @@ TEST_F (AdvMatrix, RailsEditTheSelectedSourceDepth)
     EXPECT_EQ (undoName(), "Mod depth");
     EXPECT_FALSE (section.isRailDragging());
 
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press:
+    // two drags are two steps, each undone on its own.
+    p.undoManager.clearUndoHistory();
+    press (rail, at);
+    rail.mouseDrag (varn::test::makeMouseEvent (rail, { at.translated (0, -20.0f), juce::ModifierKeys::leftButtonModifier, at, true }));
+    press (rail, at);
+    rail.mouseDrag (varn::test::makeMouseEvent (rail, { at.translated (0, -50.0f), juce::ModifierKeys::leftButtonModifier, at, true }));
+    rail.mouseUp (varn::test::makeMouseEvent (rail, { at.translated (0, -50.0f), {}, at, true }));
+    EXPECT_NEAR (store().getRows()[0].depth, -0.3f, 1e-6);
+    EXPECT_FALSE (store().isGestureOpen());
+    EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 2);
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_NEAR (store().getRows()[0].depth, -0.8f, 1e-6);
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_FLOAT_EQ (store().getRows()[0].depth, -1.0f);
+
     // Its right-click menu is the cell menu of the feedback id, not the operator menu.
     press (rail, at, juce::ModifierKeys::rightButtonModifier);
     ASSERT_TRUE (shownMenu.has_value());

@@ -3,6 +3,7 @@
 // "mod:" chips dropped on bars, the depth drag, and the pictures of every view.
 #include "HarmonicSectionFixture.h"
 
+#include "params/ParameterHelp.h"
 #include "ui/base/FeedbackLayer.h"
 #include "ui/base/Palette.h"
 #include "ui/osc/NoisePanel.h"
@@ -192,6 +193,51 @@ TEST_F (HarmonicViewsTest, StrokeIsOneStepAndReachesTheEngineThroughTheTimer)
     EXPECT_EQ (undoSteps(), "");
 }
 
+// A stroke whose release never arrived (the window lost the mouse) closes on the osc it began
+// on, at the next press or when another osc is selected: the next stroke records its own
+// osc's wave as its "before", and each undo puts back what its own osc had.
+TEST_F (HarmonicViewsTest, AStrokeLeftOpenClosesOnItsOwnOsc)
+{
+    using Spectrum = PALIXAudioProcessor::OperatorSpectrum;
+    const auto a0 = p->getOperatorSpectrum (0), b0 = p->getOperatorSpectrum (1);
+    const auto same = [] (const Spectrum& x, const Spectrum& y) { return std::equal (x.amps, x.amps + 256, y.amps); };
+    const auto press = [this] (int bar, float v) { c().mouseDown (makeMouseEvent (*section, { { barX (bar), valueY (v) } })); };
+    const auto release = [this] (int bar, float v) { c().mouseUp (makeMouseEvent (*section, { { barX (bar), valueY (v) } })); };
+
+    press (3, 0.5f); // on A, never released
+    section->setSelectedOsc (1);
+    press (6, 0.25f);
+    p->undoManager.beginUnnamedTransaction(); // as the editor does after every press
+    release (6, 0.25f);
+    EXPECT_EQ (undoSteps(), "Wave B: CUSTOM | Wave A: CUSTOM");
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_TRUE (same (p->getOperatorSpectrum (1), b0)) << "B gets its own wave back";
+    EXPECT_NEAR (p->getOperatorSpectrum (0).amps[3], 0.5f, 1.0e-4f);
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_TRUE (same (p->getOperatorSpectrum (0), a0));
+
+    // On one osc: the next press ends the lost stroke as its own step first.
+    p->undoManager.clearUndoHistory();
+    press (4, 0.5f);
+    press (7, 0.5f);
+    p->undoManager.beginUnnamedTransaction();
+    release (7, 0.5f);
+    EXPECT_EQ (undoSteps(), "Wave B: CUSTOM | Wave B: CUSTOM");
+
+    // A stroke left open while a load replaces the wave ends without a step: the next stroke's
+    // undo goes back to the loaded wave.
+    p->undoManager.clearUndoHistory();
+    press (4, 0.25f);
+    p->setOperatorSpectrum (1, std::vector<float> (a0.amps, a0.amps + 256), std::vector<float> (a0.phases, a0.phases + 256), true);
+    p->onSpectrumChanged (1);
+    press (9, 0.75f);
+    p->undoManager.beginUnnamedTransaction();
+    release (9, 0.75f);
+    EXPECT_EQ (undoSteps(), "Wave B: CUSTOM");
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_TRUE (same (p->getOperatorSpectrum (1), a0));
+}
+
 TEST_F (HarmonicViewsTest, DrawingMapsHeightsAndHonoursTheDrawMode)
 {
     const float H = (float) section->barHeight();
@@ -310,6 +356,80 @@ TEST_F (HarmonicViewsTest, DepthDragOnAModulatedBarMovesTheSelectedSourcesRow)
     EXPECT_EQ (section->getDepthDragRow(), -1);
     EXPECT_TRUE (section->isEditOpen());
     c().mouseUp (makeMouseEvent (*section, press));
+}
+
+// The bar area's tip names the bars of the view and their gestures, its dots as they read.
+TEST_F (HarmonicViewsTest, TheBarAreaTipsTheBarsOfTheView)
+{
+    const auto barTip = [this]
+    {
+        juce::String tip;
+        section->visitRegions ([&tip] (juce::Rectangle<int> r, const juce::String&, const juce::String& text)
+        {
+            if (r == juce::Rectangle<int> (8, 61, 384, 88))
+                tip = text;
+        });
+        return tip;
+    };
+    const auto gestures = juce::String::fromUTF8 (
+        "drag to draw \xc2\xb7 drop a MOD chip on a bar to modulate it \xc2\xb7 right-click = EDIT (clear / generate / "
+        "randomise; CLEAR LEFT / RIGHT OF and CLEAR the partial under the mouse; on PHASE the same rows reset / set "
+        "phases) + SHAPES (copy / paste with the mod curves), on a modulated bar also REMOVE");
+    EXPECT_EQ (barTip(), "PARTIAL BARS" + varn::tipSeparator() + gestures);
+    section->setView (HarmonicSection::viewPhase);
+    EXPECT_EQ (barTip(), "PHASE BARS" + varn::tipSeparator() + gestures);
+
+    // The tip as its window draws it.
+    auto& look = *host->look;
+    const auto tip = barTip();
+    const auto box = look.getTooltipBounds (tip, {}, { 0, 0, 2000, 2000 });
+    varn::test::writeGallery ("harmonics", "phase-bars-tip", box.getWidth(), box.getHeight(), 2.0f,
+                              [&] (juce::Graphics& g) { look.drawTooltip (g, tip, box.getWidth(), box.getHeight()); });
+}
+
+// A modulated bar whose live value moves is repainted over its column as the bars draw it:
+// the column's edges rounded halves away from zero, a margin of 2 (8 for the first bar).
+TEST_F (HarmonicViewsTest, AMovingModulatedBarRepaintsItsOwnColumn)
+{
+    struct Case
+    {
+        int zoom, bin;
+        juce::Rectangle<int> area;
+    };
+    const Case cases[] = {
+        { 16, 4, { 103, 59, 26, 92 } }, // left edge 96.5
+        { 16, 5, { 127, 59, 26, 92 } },
+        { 32, 7, { 90, 59, 15, 92 } },  // right edge 96.5
+        { 32, 8, { 103, 59, 14, 92 } }, // left edge 96.5
+        { 64, 32, { 199, 59, 9, 92 } }, // left edge 192.5
+        { 16, 0, { 0, 53, 38, 103 } }, // the margin of 8, cut at the section's bottom
+    };
+    auto& store = host->store;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " / bin " + juce::String (c.bin));
+        while (store.size() > 0)
+            store.removeRow (0);
+        p->liveModOffsets.write (PALIXAudioProcessor::LiveModTable {});
+        section->setZoom (c.zoom);
+        store.addRow (0, "harm.A." + juce::String (c.bin));
+        section->refreshHarmModFlag();
+        juce::Timer& timer = *section;
+        timer.timerCallback(); // takes in the rows
+        ASSERT_TRUE (section->binHasRow (c.bin));
+
+        PALIXAudioProcessor::LiveModTable table;
+        // Down from the fundamental's full level, up from the silent partials.
+        table.offsets[(size_t) palix::modDestinationOf ("harm.A." + juce::String (c.bin))] = c.bin == 0 ? -0.25f : 0.5f;
+        p->liveModOffsets.write (table);
+        host->recordRepaints (true);
+        timer.timerCallback();
+        juce::StringArray areas;
+        for (const auto& area : host->getRepaintedAreas())
+            areas.add (area.toString());
+        EXPECT_EQ (areas.joinIntoString (" | "), c.area.toString());
+        host->recordRepaints (false);
+    }
 }
 
 TEST_F (HarmonicViewsTest, PreviewOfASineStartsAtZeroWithPeakOne)

@@ -99,7 +99,14 @@ TEST_F (UserShapes, LoadSkipsWhatIsNoShapeAndSaysWhy)
     put ("backwards.json", "{\"points\": [0, 0, 0, 0.7, 1, 0, 0.3, 0, 0, 1, 1, 0]}");
     put ("broken.json", "{\"points\": [0, 0, 0, 1, 1, 0]");
     put ("list.json", "[0, 0, 0, 1, 1, 0]");
-    put ("huge.json", "{\"points\": [0, 0, 0, 1, 1, 0], \"pad\": \"" + juce::String::repeatedString ("x", 20000) + "\"}");
+    // Files larger than a shape needs: other members are ignored, however large, up to the bound.
+    const auto pad = juce::String::repeatedString ("x", 200000);
+    put ("padded.json", "{\"pad\": [\"" + pad + "\", {\"points\": 1}], \"points\": [0, 0, 0, 1, 1, 0], \"name\": \"Padded\"}");
+    put ("Twice.json", "{\"points\": \"none\", \"p\\u006fints\": [0, 0.5, 0, 1, 0.5, 0], \"more\": \"" + pad + "\"}");
+    put ("huge.json", "{\"points\": [0, 0, 0, 1, 1, 0], \"pad\": \""
+                          + juce::String::repeatedString ("x", (int) varn::maxShapeFileBytes) + "\"}");
+    put ("longpoints.json", "{\"points\": [0, 0, 0, 1, 1, 0" + juce::String::repeatedString (", 0", 10000) + "]}");
+    put ("brokenpad.json", "{\"points\": [0, 0, 0, 1, 1, 0], \"pad\": \"" + pad + "}");
     put ("Unnamed.json", "{\"points\": [0, 0.5, 0, 1, 0.5, 0], \"other\": 3}");
     put ("Blank.json", "{\"name\": \"   \", \"points\": [0, 0.5, 0, 1, 0.5, 0]}");
     putShape ("a.json", "Shape 10");
@@ -107,16 +114,18 @@ TEST_F (UserShapes, LoadSkipsWhatIsNoShapeAndSaysWhy)
 
     juce::StringArray skipped;
     const auto loaded = varn::loadUserShapes (&skipped);
-    EXPECT_EQ (namesOf (loaded), juce::StringArray ({ "Blank", "shape 2", "Shape 10", "Unnamed" }));
+    EXPECT_EQ (namesOf (loaded), juce::StringArray ({ "Blank", "Padded", "shape 2", "Shape 10", "Twice", "Unnamed" }));
 
     skipped.sort (true);
     EXPECT_EQ (skipped, juce::StringArray ({
                             "backwards.json: not a shape of 2 to 16 points in order",
                             "broken.json: not JSON",
+                            "brokenpad.json: not JSON",
                             "five.json: not a shape of 2 to 16 points in order",
                             "flag.json: \"points\" holds something that is not a number",
                             "huge.json: file too large",
                             "list.json: not a JSON object",
+                            "longpoints.json: \"points\" too large",
                             "seventeen.json: more than 16 points",
                             "text.json: \"points\" holds something that is not a number",
                         }));

@@ -89,9 +89,12 @@ protected:
     {
         c.mouseDrag (makeMouseEvent (c, MouseAt { to, mods, from, true }));
     }
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
     void release (juce::Component& c, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
     {
-        c.mouseUp (makeMouseEvent (c, MouseAt { to, mods, from, from != to }));
+        MouseAt at { to, mods, from };
+        at.heldMs = 400;
+        c.mouseUp (makeMouseEvent (c, at));
     }
     void move (juce::Component& c, juce::Point<float> at) { c.mouseMove (makeMouseEvent (c, MouseAt { at })); }
 
@@ -427,6 +430,33 @@ TEST_F (VoicingPanelTest, AltClickResetsACellToTheDefaultPattern)
     EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
     // Already at its default: no second step.
     EXPECT_FALSE (board().resetCell ({ 2, 2, 1 }));
+}
+
+// A drag whose release never arrived (the window lost the mouse) is its own step at the next
+// press: the next drag takes its "before" from the table as it is, and each undo puts back
+// only its own cell.
+TEST_F (VoicingPanelTest, APressAfterALostReleaseRecordsTheLostDragFirst)
+{
+    p->setVoicingValue (2, 1, 0.0f);
+    p->setVoicingValue (4, 2, 0.0f);
+    p->undoManager.clearUndoHistory();
+    const auto first = cellCentre (2, 1), second = cellCentre (4, 2);
+    press (board(), first);
+    drag (board(), first, first.translated (0.0f, -10.0f));
+    const float lost = p->getVoicingValue (2, 1);
+    ASSERT_NEAR (lost, 0.2f, 1e-6);
+
+    press (board(), second);
+    p->undoManager.beginUnnamedTransaction(); // as the editor does after every press
+    drag (board(), second, second.translated (0.0f, 5.0f));
+    release (board(), second, second.translated (0.0f, 5.0f));
+    EXPECT_NEAR (p->getVoicingValue (4, 2), -0.1f, 1e-6);
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 05 OSC C | DETUNE GRID: SLOT 03 OSC B");
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_FLOAT_EQ (p->getVoicingValue (4, 2), 0.0f);
+    EXPECT_NEAR (p->getVoicingValue (2, 1), lost, 1e-6);
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.0f);
 }
 
 TEST_F (VoicingPanelTest, TypedCellValues)

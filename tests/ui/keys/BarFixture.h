@@ -59,9 +59,12 @@ protected:
     {
         c.mouseDrag (makeMouseEvent (c, { at, mods, downAt, true }));
     }
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
     void release (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {})
     {
-        c.mouseUp (makeMouseEvent (c, { at, mods, downAt, at != downAt }));
+        varn::test::MouseAt up { at, mods, downAt };
+        up.heldMs = 400;
+        c.mouseUp (makeMouseEvent (c, up));
     }
     void click (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = left)
     {

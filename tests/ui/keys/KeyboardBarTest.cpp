@@ -6,6 +6,7 @@
 
 #include "support/Gallery.h"
 #include "ui/keys/MidiChainOrder.h"
+#include "ui/route/RouteTestKit.h"
 
 namespace
 {
@@ -210,6 +211,18 @@ TEST_F (Bar, BendStepperClicksDragsAndReset)
     drag (down, { 13.0f, 30.0f }, alt);
     release (down, { 13.0f, 30.0f });
     EXPECT_EQ (value ("global.bendDown"), 9.0f);
+
+    // A drag whose release never arrived (the window lost the mouse) ends its edit at the next
+    // press: the host sees every gesture end, and the steps it took stay.
+    varn::test::HostEar ear (*processor);
+    press (down, { 13.0f, 10.0f });
+    drag (down, { 13.0f, 28.0f });
+    EXPECT_EQ (value ("global.bendDown"), 7.0f);
+    press (down, { 13.0f, 10.0f });
+    release (down, { 13.0f, 10.0f }); // a click on the upper half: one step up
+    EXPECT_EQ (value ("global.bendDown"), 8.0f);
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (ear.maxOpen, 1);
 }
 
 TEST_F (Bar, BendStepperTypedEntry)
@@ -365,6 +378,20 @@ TEST_F (Bar, DraggingAHeaderReordersTheChainAsOneStep)
     release (arp, { 300.0f, 8.0f });
     EXPECT_EQ (varn::readArpOrder (processor->parameters), 3);
     EXPECT_TRUE (steps().isEmpty());
+
+    // A drag whose release never arrived (the window lost the mouse) is let go at the next
+    // press: its section shows again where it was, and nothing is reordered.
+    auto& chord = bar->getSectionLed (1);
+    const auto chordX = chord.getX();
+    press (chord, { 10.0f, 8.0f });
+    drag (chord, { 200.0f, 8.0f });
+    ASSERT_EQ (bar->getSectionDrag().draggedStage, 1);
+    press (arp, { 30.0f, 8.0f });
+    EXPECT_EQ (bar->getSectionDrag().draggedStage, -1);
+    EXPECT_EQ (chord.getX(), chordX);
+    release (arp, { 30.0f, 8.0f });
+    EXPECT_EQ (varn::readArpOrder (processor->parameters), 3);
+    EXPECT_TRUE (steps().isEmpty());
 }
 
 TEST_F (Bar, MiddleSectionLeftOfTheFirstCentreGoesFirst)
@@ -416,6 +443,23 @@ TEST_F (Bar, GlideCurvePopupDragsResetsAndReads)
     click (popup, { 75.0f, 60.0f }, left.withFlags (juce::ModifierKeys::altModifier));
     EXPECT_EQ (value ("voice.glideCurve"), 0.0f);
     EXPECT_EQ (steps().size(), 1);
+
+    // A drag whose release never arrived (the window lost the mouse) ends its gesture at the
+    // next press, an alt-click too; closing the pop-over mid-drag ends it as well.
+    varn::test::HostEar ear (*processor);
+    press (popup, { 75.0f, 60.0f });
+    drag (popup, { 75.0f, 40.0f });
+    click (popup, { 75.0f, 60.0f }, left.withFlags (juce::ModifierKeys::altModifier));
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (value ("voice.glideCurve"), 0.0f);
+    {
+        KeyboardBar::GlideCurvePopup closing (processor->parameters.getParameter ("voice.glideCurve"));
+        host->addAndMakeVisible (closing);
+        press (closing, { 75.0f, 60.0f });
+        drag (closing, { 75.0f, 40.0f });
+        EXPECT_EQ (ear.openGestures, 1);
+    }
+    EXPECT_EQ (ear.openGestures, 0);
 }
 
 TEST_F (Bar, GlideKeyTakesOnlyPressesInsideIt)

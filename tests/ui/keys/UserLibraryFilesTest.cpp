@@ -261,6 +261,38 @@ TEST_F (LibraryFiles, ListedNamesSaveBackOverTheirOwnFiles)
     }
 }
 
+TEST_F (LibraryFiles, TheExtensionMatchesWhateverItsLetterCase)
+{
+    for (const auto& lib : keyLibraries())
+    {
+        SCOPED_TRACE (lib.folder);
+        const auto dir = library (lib.folder);
+        put (lib.folder, "X.JSON", lib.fileText ("X"));
+        put (lib.folder, "y.Json", lib.fileText ({}));
+        put (lib.folder, "z.jsonx", lib.fileText ("z"));
+
+        const std::vector<std::pair<juce::String, juce::File>> expected {
+            { "X", dir.getChildFile ("X.JSON") }, { "y", dir.getChildFile ("y.Json") } };
+        EXPECT_EQ (lib.list(), expected);
+
+        // A save under a listed name replaces that entry's file.
+        EXPECT_TRUE (lib.save ("x"));
+        EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles), 3);
+        EXPECT_EQ (lib.list()[0].second, dir.getChildFile ("X.JSON"));
+    }
+
+    // What the files hold is read, not only their names.
+    const auto chords = varn::loadUserChords();
+    ASSERT_EQ (chords.size(), 2u);
+    EXPECT_EQ (chords[1].intervals, (varn::ChordIntervals { 4, 7, 0, 0, 0, 0 }));
+    const auto scales = varn::loadUserScales();
+    ASSERT_EQ (scales.size(), 2u);
+    EXPECT_EQ (scales[1].mask, 0x091);
+    const auto patterns = varn::loadArpPatterns();
+    ASSERT_EQ (patterns.size(), 2u);
+    EXPECT_EQ (patterns[1].pattern.toText(), palix::arp::Pattern::fromText ("0 1 2").toText());
+}
+
 TEST_F (LibraryFiles, OnlyFilesTheLibraryReadsCountAgainstItsLimits)
 {
     // A full list of valid files among more hidden files than the listing takes in all.

@@ -124,6 +124,23 @@ TEST_F (AssignRail, DepthDragIsOneUndoStep)
     deliverPendingMessages();
     EXPECT_NEAR (store().getRows()[0].depth, 0.7f, 1.0e-5f);
 
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press:
+    // two drags are two steps, each undone on its own.
+    p.undoManager.clearUndoHistory();
+    const auto at = rowCentre (0);
+    rail().mouseDown (mouseAt (rail(), at));
+    rail().mouseDrag (mouseAt (rail(), at.translated (-20.0f, 0.0f), {}, at));
+    rail().mouseDown (mouseAt (rail(), at));
+    rail().mouseDrag (mouseAt (rail(), at.translated (-30.0f, 0.0f), {}, at));
+    rail().mouseUp (mouseAt (rail(), at.translated (-30.0f, 0.0f), {}, at));
+    deliverPendingMessages();
+    EXPECT_NEAR (store().getRows()[0].depth, 0.2f, 1.0e-5f);
+    EXPECT_FALSE (store().isGestureOpen());
+    EXPECT_EQ (undoSteps (p), "Mod depth | Mod depth");
+    ASSERT_TRUE (p.undoManager.undo());
+    deliverPendingMessages();
+    EXPECT_NEAR (store().getRows()[0].depth, 0.5f, 1.0e-5f);
+
     // KEY rows name their depth step after the target.
     p.undoManager.clearUndoHistory();
     section.selectSource (9);

@@ -199,6 +199,74 @@ TEST_F (CurveEditor, TheShapeRandomSwitchIsOneStepAndStopsEditing)
     EXPECT_EQ (undoSteps (p), "MOD01: SHAPE");
 }
 
+// An edit left open by its press (its release never arrived, or the host switched the random
+// mode on during the drag, which ends editing) closes on the curve it began on: the next edit,
+// on another curve, records that curve's own points, and each undo puts back what its own
+// curve had.
+TEST_F (CurveEditor, AnEditLeftOpenClosesOnItsOwnCurve)
+{
+    const auto curveOf = [this] (int curve)
+    {
+        palix::CurvePoint stored[16];
+        const int n = p.getModCurvePoints (curve, stored);
+        std::vector<float> flat;
+        for (int i = 0; i < n; ++i)
+            flat.insert (flat.end(), { stored[i].x, stored[i].y, stored[i].curve });
+        return flat;
+    };
+    const std::vector<float> mod1 { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f }, mod2 { 0.0f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f };
+    for (const bool randomOnMidDrag : { false, true })
+    {
+        hostSet ("modparam.0.random", 0.0f);
+        p.setModCurvePoints (0, mod1, false);
+        p.setModCurvePoints (1, mod2, false);
+        section.selectSource (0);
+        p.undoManager.clearUndoHistory();
+
+        // MOD01: the end point dragged down.
+        press (at (1.0f, 1.0f));
+        editor().mouseDrag (mouseAt (editor(), at (1.0f, 0.6f), {}, at (1.0f, 1.0f)));
+        if (randomOnMidDrag)
+        {
+            auto* random = p.parameters.getParameter ("modparam.0.random");
+            random->setValueNotifyingHost (1.0f); // automation, no gesture of the editor
+            editor().refreshRandomState();
+            ASSERT_TRUE (editor().isRandomOn());
+            editor().mouseDrag (mouseAt (editor(), at (1.0f, 0.2f), {}, at (1.0f, 1.0f))); // edits nothing now
+            release (at (1.0f, 0.2f), at (1.0f, 1.0f));
+        }
+        // MOD02: its start point dragged up.
+        section.selectSource (1);
+        ASSERT_EQ (editor().sourceIndex, 1);
+        p.undoManager.beginUnnamedTransaction(); // as the editor does at every press
+        dragTo (at (0.0f, 0.5f), at (0.0f, 0.9f));
+        EXPECT_EQ (undoSteps (p), "Curve: MOD02 | Curve: MOD01") << (randomOnMidDrag ? "random on" : "release lost");
+        EXPECT_NEAR (curveOf (0)[4], 0.6f, 1.0e-4f);
+        EXPECT_NEAR (curveOf (1)[1], 0.9f, 1.0e-4f);
+
+        ASSERT_TRUE (p.undoManager.undo());
+        EXPECT_EQ (curveOf (1), mod2) << "MOD02 gets its own shape back";
+        EXPECT_NEAR (curveOf (0)[4], 0.6f, 1.0e-4f);
+        ASSERT_TRUE (p.undoManager.undo());
+        EXPECT_EQ (curveOf (0), mod1);
+        EXPECT_EQ (curveOf (1), mod2);
+    }
+
+    // A release lost, then the curve replaced from outside (a load): the open edit no longer
+    // describes its curve and ends without a step; a still click after it records nothing.
+    hostSet ("modparam.0.random", 0.0f);
+    section.selectSource (0);
+    p.undoManager.clearUndoHistory();
+    press (at (1.0f, 1.0f));
+    editor().mouseDrag (mouseAt (editor(), at (1.0f, 0.6f), {}, at (1.0f, 1.0f)));
+    p.setModCurvePoints (0, mod2, false);
+    p.onModCurveChanged (-1);
+    press (at (0.0f, 0.5f));
+    release (at (0.0f, 0.5f), at (0.0f, 0.5f));
+    EXPECT_TRUE (undoSteps (p).empty());
+    EXPECT_EQ (curveOf (0), mod2);
+}
+
 //==============================================================================
 // The response curves' input marker: it follows what the processor last gave the curve,
 // sits on the curve at that input, and the tick repaints only its own areas and the

@@ -302,3 +302,60 @@ TEST_F (Envelope, ZoomsAndScrollsTheViewOnly)
     e.mouseDoubleClick (mouseAt (e, { 200.0f, 100.0f }));
     EXPECT_FALSE (e.isZoomed());
 }
+
+// A drag whose release never arrived (the window lost the mouse) ends at the next press, as
+// its release would have: its gestures close and its step keeps its name, and the next press
+// starts from the values as they are, whether it grabs another handle or nothing.
+TEST_F (Envelope, APressAfterALostReleaseEndsTheOldGrabFirst)
+{
+    struct Case
+    {
+        int lostHandle;     // dragged, never released
+        bool nextOnHandle;  // the next press: on the attack peak, or on empty space
+        const char* steps;
+    };
+    const Case cases[] = { { 1, false, "OSC B ENV ATTACK (LINKED)" },
+                           { 3, true, "OSC B ENV ATTACK (LINKED) | OSC B ENV RELEASE (LINKED)" } };
+    for (const auto& k : cases)
+    {
+        for (const char* letter : { "A", "B", "C", "D" })
+        {
+            hostSet (juce::String ("env.") + letter + ".amp.link", 1.0f);
+            hostSet (juce::String ("env.") + letter + ".amp.attack", 0.002f);
+            hostSet (juce::String ("env.") + letter + ".amp.release", 0.5f);
+        }
+        auto& e = showOsc (1);
+        varn::test::HostEar ear (p);
+        const auto lost = e.handlePoint (e.layoutGeometry(), k.lostHandle);
+        e.mouseDown (mouseAt (e, lost));
+        e.mouseDrag (mouseAt (e, lost + juce::Point<float> (60.0f, 0.0f), {}, lost));
+        const float attack = plain ("env.B.amp.attack"), release = plain ("env.B.amp.release");
+        ASSERT_TRUE (k.lostHandle == 1 ? attack > 0.05f : release > 0.6f);
+
+        // The attack peak stays within a pixel of the left edge at 2 ms, whatever the span.
+        const auto next = k.nextOnHandle ? e.handlePoint (e.layoutGeometry(), 1) : juce::Point<float> (430.0f, 30.0f);
+        e.mouseDown (mouseAt (e, next));
+        EXPECT_EQ (e.getGrabbed(), k.nextOnHandle ? 1 : 0);
+        EXPECT_EQ (ear.openGestures, k.nextOnHandle ? 4 : 0) << "the old grab's gestures are closed";
+        p.undoManager.beginUnnamedTransaction(); // as the editor does after every press
+        e.mouseDrag (mouseAt (e, next + juce::Point<float> (20.0f, 0.0f), {}, next));
+        e.mouseUp (mouseAt (e, next + juce::Point<float> (20.0f, 0.0f), {}, next));
+
+        EXPECT_NEAR (plain ("env.B.amp.release"), release, 1.0e-6f);
+        if (k.nextOnHandle)
+            EXPECT_GT (plain ("env.B.amp.attack"), 0.05f);
+        else
+            EXPECT_NEAR (plain ("env.B.amp.attack"), attack, 1.0e-6f) << "a drag from empty space moves nothing";
+        EXPECT_EQ (ear.openGestures, 0);
+        EXPECT_EQ (ear.begins, ear.ends);
+        EXPECT_EQ (ear.ungestured, 0);
+        EXPECT_EQ (undoSteps (p), k.steps);
+        while (p.undoManager.canUndo())
+            ASSERT_TRUE (p.undoManager.undo());
+        for (const char* letter : { "A", "B", "C", "D" })
+        {
+            EXPECT_NEAR (plain (juce::String ("env.") + letter + ".amp.attack"), 0.002f, 1.0e-6f) << letter;
+            EXPECT_NEAR (plain (juce::String ("env.") + letter + ".amp.release"), 0.5f, 1.0e-6f) << letter;
+        }
+    }
+}

@@ -336,6 +336,22 @@ TEST_F (ModPanel, TabsAndChipsDragTheirSourcePastSixPixels)
     EXPECT_EQ (section.getSelectedIndex(), 4);
     click (chip, { 5.0f, 5.0f });
     EXPECT_EQ (section.getSelectedIndex(), 11);
+
+    // A drag whose release never arrived (the window lost the mouse) leaves the next click a
+    // click, and the next drag a drag.
+    auto& velButton = section.getChip (0);
+    juce::Component& vel = velButton;
+    vel.mouseDown (mouseAt (vel, { 5.0f, 5.0f }));
+    vel.mouseDrag (mouseAt (vel, { 15.0f, 5.0f }, {}, { 5.0f, 5.0f }));
+    ASSERT_TRUE (velButton.dragging);
+    click (vel, { 5.0f, 5.0f });
+    EXPECT_EQ (section.getSelectedIndex(), 8);
+    tab.mouseDown (mouseAt (tab, { 10.0f, 10.0f }));
+    tab.mouseDrag (mouseAt (tab, { 17.0f, 10.0f }, {}, { 10.0f, 10.0f }));
+    ASSERT_TRUE (tabButton.dragging);
+    tab.mouseDown (mouseAt (tab, { 10.0f, 10.0f }));
+    EXPECT_FALSE (tabButton.dragging);
+    tab.mouseUp (mouseAt (tab, { 10.0f, 10.0f }));
 }
 
 TEST_F (ModPanel, HidingTheSectionStopsTheChildTimers)

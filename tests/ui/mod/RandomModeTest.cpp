@@ -99,6 +99,22 @@ TEST_F (RandomMode, SmoothAmountStepsAreOneUndoStepPerBurst)
     EXPECT_FLOAT_EQ (plain ("modparam.1.rndsmooth"), 1.0f);
     EXPECT_EQ (undoSteps (p), "MOD02 RANDOM: SMOOTH 100 %");
     EXPECT_FALSE (editor().commitTypedSmooth ("lots"));
+
+    // A drag whose release never arrived (the window lost the mouse) is a step of its own at
+    // the next press.
+    p.undoManager.clearUndoHistory();
+    hostSet ("modparam.1.rndsmooth", 0.5f);
+    editor().refreshRandomState();
+    juce::Component& c = box;
+    const juce::Point<float> at { 40.0f, 8.0f };
+    c.mouseDown (mouseAt (c, at));
+    c.mouseDrag (mouseAt (c, at.translated (0.0f, -9.0f), {}, at));
+    c.mouseDown (mouseAt (c, at));
+    EXPECT_FALSE (box.gestureOpen);
+    c.mouseDrag (mouseAt (c, at.translated (0.0f, -9.0f), {}, at));
+    c.mouseUp (mouseAt (c, at.translated (0.0f, -9.0f), {}, at));
+    EXPECT_NEAR (plain ("modparam.1.rndsmooth"), 0.6f, 1.0e-4f);
+    EXPECT_EQ (undoSteps (p), "MOD02 RANDOM: SMOOTH | MOD02 RANDOM: SMOOTH");
 }
 
 TEST_F (RandomMode, TheLineAdvancesOnlyWhileRunningAndForgetsWhatScrolledOff)

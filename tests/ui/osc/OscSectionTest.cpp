@@ -317,12 +317,16 @@ TEST_F (OscSectionTest, LinkIndicators)
     EXPECT_EQ (ring.getTooltip(),
                utf8 ("RING MOD (OSC B) \xe2\x80\x94 ring-modulated with OSC D \xc2\xb7 click: open the LINK view to change it"));
 
-    // A click opens the link view; a drag that ends on it does not.
+    // A click opens the link view, however long the button was held; a press that moved
+    // before its release (2 px, too little for the framework to call it dragged) does not.
     std::vector<bool> opened;
     strip->onOpenLink = [&opened] (bool isRing) { opened.push_back (isRing); };
-    static_cast<juce::Component&> (sync).mouseUp (makeMouseEvent (sync, { { 5, 5 } }));
-    static_cast<juce::Component&> (ring).mouseUp (makeMouseEvent (ring, { { 5, 5 } }));
-    static_cast<juce::Component&> (ring).mouseUp (makeMouseEvent (ring, { { 5, 5 }, {}, { 0, 0 }, true }));
+    varn::test::MouseAt still { { 5, 5 } }, moved { { 5, 5 }, {}, { 5, 3 } };
+    still.heldMs = 400;
+    moved.heldMs = 100;
+    static_cast<juce::Component&> (sync).mouseUp (makeMouseEvent (sync, still));
+    static_cast<juce::Component&> (ring).mouseUp (makeMouseEvent (ring, still));
+    static_cast<juce::Component&> (ring).mouseUp (makeMouseEvent (ring, moved));
     EXPECT_EQ (opened, (std::vector<bool> { false, true }));
 }
 

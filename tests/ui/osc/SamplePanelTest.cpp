@@ -6,6 +6,7 @@
 
 #include "state/PatchesDirOverride.h"
 #include "ui/osc/SamplePanel.h"
+#include "ui/route/RouteTestKit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -232,6 +233,21 @@ TEST_F (SamplePanelTest, MarkersDragAsGestures)
     EXPECT_NEAR (plain ("op.A.sstart"), 0.61f, 1.0e-4f);
     p.mouseUp (at (p, 0.0f, 0.0f));
     EXPECT_EQ (p.getDragHandle(), SamplePanel::none);
+
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press:
+    // the host sees its gesture end before the next one begins.
+    {
+        varn::test::HostEar ear (proc());
+        p.mouseDown (at (p, p.normToX (0.3f), 60.0f));
+        p.mouseDrag (at (p, p.normToX (0.4f), 60.0f));
+        p.mouseDown (at (p, p.normToX (0.5f), 60.0f));
+        EXPECT_EQ (ear.openGestures, 1);
+        EXPECT_EQ (ear.maxOpen, 1);
+        p.mouseUp (at (p, 0.0f, 0.0f));
+        EXPECT_EQ (ear.openGestures, 0);
+        EXPECT_NEAR (plain ("op.A.sstart"), 0.5f, 1.0e-4f);
+    }
+    setPlain ("op.A.sstart", 0.61f);
 
     // Shift-click on the marker does not jump.
     p.mouseDown (at (p, p.normToX (0.61f) + 3.0f, 60.0f, true));

@@ -5,6 +5,7 @@
 
 #include "engine/voice/UserWavetable.h"
 #include "ui/osc/WavetablePanel.h"
+#include "ui/route/RouteTestKit.h"
 
 #include <cmath>
 
@@ -182,6 +183,21 @@ TEST_F (WavetablePanelTest, TableMenuChipsAndDrags)
     EXPECT_NEAR (plain ("op.B.wtpos"), 1.0f, 1.0e-4f);
     wt.mouseUp (varn::test::makeMouseEvent (wt, { { 0.0f, 0.0f } }));
     EXPECT_FALSE (wt.isDragging());
+
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press:
+    // the host sees its gesture end before the next one begins.
+    {
+        varn::test::HostEar ear (proc());
+        press (wt, { 6.0f + 40.0f, 60.0f });
+        wt.mouseDrag (varn::test::makeMouseEvent (wt, { { 6.0f + 60.0f, 60.0f }, left }));
+        press (wt, { 6.0f + 182.0f, 60.0f });
+        EXPECT_EQ (ear.openGestures, 1);
+        EXPECT_EQ (ear.maxOpen, 1);
+        wt.mouseUp (varn::test::makeMouseEvent (wt, { { 0.0f, 0.0f } }));
+        EXPECT_EQ (ear.openGestures, 0);
+        EXPECT_NEAR (plain ("op.B.wtpos"), 1.0f, 1.0e-4f);
+    }
+
     const auto shift = left.withFlags (juce::ModifierKeys::shiftModifier);
     wt.mouseDown (varn::test::makeMouseEvent (wt, { { 50.0f, 60.0f }, shift }));
     EXPECT_NEAR (plain ("op.B.wtpos"), 1.0f, 1.0e-4f);

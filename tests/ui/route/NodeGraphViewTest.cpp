@@ -2,6 +2,7 @@
 #include "state/StateChunk.h"
 #include "support/HeadlessWindow.h"
 #include "support/MessagePump.h"
+#include "support/PeerPointer.h"
 #include "ui/base/StoreHost.h"
 #include "ui/route/NodeGraphView.h"
 #include "ui/route/RouteTestKit.h"
@@ -225,11 +226,17 @@ TEST_F (GraphView, OscCablesMakeFmLinks)
     int selected = -1;
     view.onSelectOsc = [&selected] (int osc) { selected = osc; };
 
-    // Dropped back on its own node without moving: nothing; after moving: feedback 0.25.
-    press (outPortPoint (varn::routeNodeC));
-    EXPECT_EQ (selected, varn::routeNodeC);
-    release (outPortPoint (varn::routeNodeC), false);
-    EXPECT_EQ (ear.changes, 0);
+    // Dropped back on its own node without moving, however long the button is held (as the
+    // window system delivers it): nothing; after moving: feedback 0.25.
+    {
+        varn::test::HeadlessWindow window (width, height);
+        window.addAndMakeVisible (host);
+        varn::test::PeerPointer mouse (window);
+        for (const int holdMs : { 20, 400 })
+            mouse.click (view, outPortPoint (varn::routeNodeC), holdMs);
+        EXPECT_EQ (selected, varn::routeNodeC);
+        EXPECT_EQ (ear.changes, 0);
+    }
     dragFromTo (outPortPoint (varn::routeNodeC), centre (varn::routeNodeC));
     EXPECT_FLOAT_EQ (amount ("op.C.fb"), 0.25f);
 
@@ -317,6 +324,81 @@ TEST_F (GraphView, DraggingAnAmountSetsTheDepthInOneGesture)
         {
             EXPECT_EQ (undoSteps (p), varn::parameterTitle ("mod.A.B", &p.parameters).toStdString());
         }
+    }
+}
+
+// A drag whose release never arrived (the window lost the mouse) ends at the next press, as
+// its release would have: a depth drag closes its gesture, a moved node stays where it is as
+// its own step, a cable never dropped wires nothing. What the next press drags starts afresh.
+TEST_F (GraphView, APressAfterALostReleaseEndsTheOldDragFirst)
+{
+    const auto label = [this] { return view.fmLabelRect (0, 1).getCentre(); };
+    const auto amountTitle = varn::parameterTitle ("mod.A.B", &p.parameters);
+    enum Lost { depth, body, cable };
+    struct Case
+    {
+        Lost lost;
+        bool nextIsDepth; // the next drag: A > B's depth, else FX01's body
+        std::string steps;
+    };
+    const Case cases[] = {
+        { depth, false, "Move node FX01 | " + amountTitle.toStdString() },
+        { body, true, amountTitle.toStdString() + " | Move node FX02" },
+        { cable, false, "Move node FX01" },
+    };
+    for (const auto& k : cases)
+    {
+        setAmount ("mod.A.B", 0.25f);
+        setGrid (p, "");
+        varn::test::HostEar ear (p);
+        const auto fx1 = centre (varn::routeNodeFx1), fx2 = centre (varn::routeNodeFx2);
+
+        // The lost drag: 30 px up on A > B's amount, FX02 40 px left, or a cable from FX02.
+        if (k.lost == depth)
+        {
+            press (label());
+            dragTo (label() - juce::Point<float> (0.0f, 30.0f));
+            ASSERT_NEAR (amount ("mod.A.B"), 0.45f, 1e-4);
+        }
+        else if (k.lost == body)
+        {
+            press (fx2);
+            dragTo (fx2 - juce::Point<float> (40.0f, 0.0f), altLeft);
+        }
+        else
+        {
+            press (outPortPoint (varn::routeNodeFx2));
+            dragTo (centre (varn::routeNodeFx3));
+        }
+        const float lostAmount = amount ("mod.A.B");
+        const auto lostFx2 = centre (varn::routeNodeFx2);
+
+        // The next press, with no release before it.
+        const auto from = k.nextIsDepth ? label() : fx1;
+        press (from);
+        EXPECT_EQ (ear.openGestures, k.nextIsDepth ? 1 : 0);
+        dragTo (from + juce::Point<float> (0.0f, -15.0f), altLeft);
+        release (from + juce::Point<float> (0.0f, -15.0f));
+
+        EXPECT_EQ (ear.openGestures, 0);
+        EXPECT_EQ (ear.begins, ear.ends);
+        EXPECT_EQ (ear.ungestured, 0);
+        EXPECT_EQ (gridText (p.parameters), "") << "the lost cable wires nothing";
+        if (k.nextIsDepth)
+            EXPECT_NEAR (amount ("mod.A.B"), lostAmount + 0.1f, 1e-4);
+        else
+        {
+            EXPECT_NEAR (amount ("mod.A.B"), lostAmount, 1e-6) << "a node drag leaves the depth alone";
+            EXPECT_EQ (centre (varn::routeNodeFx1), fx1 + juce::Point<float> (0.0f, -15.0f));
+        }
+        EXPECT_EQ (centre (varn::routeNodeFx2), lostFx2);
+        EXPECT_EQ (undoSteps (p), k.steps);
+        while (p.undoManager.canUndo())
+            ASSERT_TRUE (p.undoManager.undo());
+        view.timerCallback();
+        EXPECT_NEAR (amount ("mod.A.B"), 0.25f, 1e-6);
+        EXPECT_EQ (centre (varn::routeNodeFx1), fx1);
+        EXPECT_EQ (centre (varn::routeNodeFx2), fx2);
     }
 }
 

@@ -92,8 +92,10 @@ TEST_F (FeedbackWindows, DraggingAKnobShowsTheBannerAndItsValue)
     w.send (centre, false);
     w.send (centre, true);
     EXPECT_FALSE (w.layer.isBannerShown()); // a press alone shows nothing
+    w.send (centre, true);
+    EXPECT_FALSE (w.layer.isBannerShown()); // nor the button held where it was pressed
     w.send (centre + juce::Point<float> (0, -2), true);
-    EXPECT_FALSE (w.layer.isBannerShown()); // nor does a tiny wobble
+    EXPECT_TRUE (w.layer.isBannerShown()); // 2 px is a move: the knob follows it
     for (int dy = 4; dy <= 20; dy += 4)
         w.send (centre - juce::Point<float> (0, static_cast<float> (dy)), true);
 

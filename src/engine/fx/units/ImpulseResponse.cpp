@@ -1,7 +1,7 @@
 #include "engine/fx/units/ImpulseResponse.h"
 
 #include "engine/fx/units/IrEngine.h"
-#include "engine/voice/AudioFileCheck.h"
+#include "engine/voice/AudioFileGate.h"
 #include "platform/FileAccess.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -89,10 +89,76 @@ namespace
         return result;
     }
 
-    bool isUncompressed (const juce::AudioFormatReader& reader)
+    // Reads a whole response from its bytes (the file's length is the stream's).
+    IrFileContents readResponse (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
     {
-        const auto& name = reader.getFormatName();
-        return name.containsIgnoreCase ("WAV") || name.containsIgnoreCase ("AIFF");
+        const auto fileBytes = stream->getTotalLength();
+        auto opened = audiofile::openReader (std::move (stream));
+        if (opened.reader == nullptr)
+        {
+            switch (opened.verdict)
+            {
+                case audiofile::Verdict::damaged:
+                    return refused ("The impulse response file \"" + name + "\" is damaged: " + opened.reason + ".");
+                case audiofile::Verdict::unreadable:
+                    return refused ("The impulse response file \"" + name + "\" declares a format that cannot be read ("
+                                    + opened.reason + ").");
+                case audiofile::Verdict::notAudio:
+                case audiofile::Verdict::readable:
+                    break;
+            }
+            return refused ("\"" + name + "\" is not an audio file that can be read as an impulse response.");
+        }
+        auto& reader = opened.reader;
+
+        const auto channels = (juce::int64) reader->numChannels;
+        const auto length = reader->lengthInSamples;
+        const double rate = reader->sampleRate;
+
+        if (channels <= 0 || length <= 0)
+            return refused ("The impulse response file \"" + name + "\" holds no samples.");
+        if (channels > IrFileLimits::maxChannels)
+            return refused ("The impulse response has " + juce::String (channels) + " channels; at most "
+                            + juce::String (IrFileLimits::maxChannels) + " can be loaded.");
+        if (! std::isfinite (rate) || rate < IrFileLimits::minRate || rate > IrFileLimits::maxRate)
+            return refused ("The impulse response's sample rate (" + juce::String (rate, 0)
+                            + " Hz) lies outside 8000 to 384000 Hz.");
+        if ((double) length > IrFileLimits::maxSeconds * rate)
+            return refused ("The impulse response is " + juce::String ((double) length / rate, 1)
+                            + " s long; at most 20 s can be loaded.");
+        if (length * channels > IrFileLimits::maxSamplesTotal)
+            return refused ("The impulse response is too large to load (" + juce::String (length) + " samples x "
+                            + juce::String (channels) + " channels).");
+        if (! opened.compressed)
+        {
+            const auto bytesPerSample = (juce::int64) std::max (1u, reader->bitsPerSample / 8u);
+            if (length * channels * bytesPerSample > fileBytes)
+                return refused ("The impulse response file \"" + name
+                                + "\" is shorter than its header claims; it may be damaged.");
+        }
+
+        IrFileContents result;
+        try
+        {
+            result.buffer.setSize ((int) channels, (int) length, false, false, false);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return refused ("There is not enough memory to load the impulse response.");
+        }
+        if (! reader->read (result.buffer.getArrayOfWritePointers(), (int) channels, 0, (int) length))
+            return refused ("The impulse response file \"" + name + "\" could not be read.");
+
+        // Samples that are not finite would poison the convolution; they read as silence.
+        for (int c = 0; c < (int) channels; ++c)
+        {
+            float* x = result.buffer.getWritePointer (c);
+            for (int i = 0; i < (int) length; ++i)
+                if (! std::isfinite (x[i]))
+                    x[i] = 0.0f;
+        }
+        result.sampleRate = rate;
+        return result;
     }
 } // namespace
 
@@ -107,66 +173,16 @@ IrFileContents readImpulseResponseFile (const juce::File& file)
     auto stream = platform::openRegularFile (file, IrFileLimits::maxFileBytes, &refusal);
     if (stream == nullptr)
         return refused ("The impulse response file \"" + file.getFileName() + "\" was not opened: " + refusal + ".");
-    const auto fileBytes = stream->getTotalLength();
-    if (audiofile::checkContainer (*stream) == audiofile::Container::unreadable)
-        return refused ("The impulse response file \"" + file.getFileName()
-                        + "\" declares a format that cannot be read (more than 64 channels, or a bad channel mask).");
-    stream->setPosition (0);
+    return readResponse (std::move (stream), file.getFileName());
+}
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-    if (reader == nullptr)
-        return refused ("\"" + file.getFileName() + "\" is not an audio file that can be read as an impulse response.");
-
-    const auto channels = (juce::int64) reader->numChannels;
-    const auto length = reader->lengthInSamples;
-    const double rate = reader->sampleRate;
-
-    if (channels <= 0 || length <= 0)
-        return refused ("The impulse response file \"" + file.getFileName() + "\" holds no samples.");
-    if (channels > IrFileLimits::maxChannels)
-        return refused ("The impulse response has " + juce::String (channels) + " channels; at most "
-                        + juce::String (IrFileLimits::maxChannels) + " can be loaded.");
-    if (! std::isfinite (rate) || rate < IrFileLimits::minRate || rate > IrFileLimits::maxRate)
-        return refused ("The impulse response's sample rate (" + juce::String (rate, 0)
-                        + " Hz) lies outside 8000 to 384000 Hz.");
-    if ((double) length > IrFileLimits::maxSeconds * rate)
-        return refused ("The impulse response is " + juce::String ((double) length / rate, 1)
-                        + " s long; at most 20 s can be loaded.");
-    if (length * channels > IrFileLimits::maxSamplesTotal)
-        return refused ("The impulse response is too large to load (" + juce::String (length) + " samples x "
-                        + juce::String (channels) + " channels).");
-    if (isUncompressed (*reader))
-    {
-        const auto bytesPerSample = (juce::int64) std::max (1u, reader->bitsPerSample / 8u);
-        if (length * channels * bytesPerSample > fileBytes)
-            return refused ("The impulse response file \"" + file.getFileName()
-                            + "\" is shorter than its header claims; it may be damaged.");
-    }
-
-    IrFileContents result;
-    try
-    {
-        result.buffer.setSize ((int) channels, (int) length, false, false, false);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return refused ("There is not enough memory to load the impulse response.");
-    }
-    if (! reader->read (result.buffer.getArrayOfWritePointers(), (int) channels, 0, (int) length))
-        return refused ("The impulse response file \"" + file.getFileName() + "\" could not be read.");
-
-    // Samples that are not finite would poison the convolution; they read as silence.
-    for (int c = 0; c < (int) channels; ++c)
-    {
-        float* x = result.buffer.getWritePointer (c);
-        for (int i = 0; i < (int) length; ++i)
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
-    }
-    result.sampleRate = rate;
-    return result;
+IrFileContents readImpulseResponseBytes (const void* data, size_t size, const juce::String& name)
+{
+    if (data == nullptr && size > 0)
+        return refused ("The impulse response file \"" + name + "\" holds no data.");
+    if ((juce::int64) size > IrFileLimits::maxFileBytes)
+        return refused ("The impulse response file \"" + name + "\" was not opened: file too large.");
+    return readResponse (std::make_unique<juce::MemoryInputStream> (data, size, false), name);
 }
 
 //==============================================================================

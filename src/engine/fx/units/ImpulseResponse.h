@@ -72,10 +72,15 @@ struct IrFileLimits
 
 // Reads a whole audio file (WAV, AIFF and the framework's other basic formats).
 // Refused with a text, allocating nothing for the samples: a missing or unreadable
-// file, no samples, more than 8 channels, a rate outside 8 to 384 kHz, more than 20 s,
+// file, one the audio file gate refuses (damaged chunks or blocks, a format the readers
+// cannot decode), no samples, more than 8 channels, a rate outside 8 to 384 kHz, more than 20 s,
 // more samples than the limits allow, and an uncompressed file whose header claims more
 // sample data than the file holds. Any thread but the audio thread.
 IrFileContents readImpulseResponseFile (const juce::File& file);
+
+// The same reading of a file's bytes held in memory (valid during the call), named `name` in the
+// texts: the audio readers' fuzz target runs it.
+IrFileContents readImpulseResponseBytes (const void* data, size_t size, const juce::String& name);
 
 namespace fx
 {

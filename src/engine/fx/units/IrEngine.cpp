@@ -21,6 +21,92 @@ namespace
 
     float toneCoefficient (double sr) noexcept { return (float) (1.0 - std::exp (-twoPi * 1000.0 / sr)); }
     float toneGainOf (float tone) noexcept { return std::pow (10.0f, tone * 9.0f / 20.0f); }
+
+    // One turn of e^(-j 2 pi t) in 2048 steps (and the first again at the end), for the loop's
+    // response: a phase is a 32-bit fraction of a turn, its top 11 bits the step.
+    struct TurnTable
+    {
+        static constexpr int steps = 2048;
+        std::array<float, 2 * (steps + 1)> values {}; // cos, -sin, cos, -sin, ...
+
+        TurnTable()
+        {
+            for (int i = 0; i <= steps; ++i)
+            {
+                const double a = twoPi * (double) i / (double) steps;
+                values[(size_t) (2 * i)] = (float) std::cos (a);
+                values[(size_t) (2 * i + 1)] = (float) -std::sin (a);
+            }
+        }
+
+        // e^(-j 2 pi phase / 2^32), linear between the steps (within 1.2e-6).
+        void at (uint32_t phase, float& re, float& im) const noexcept
+        {
+            const auto i = (size_t) (phase >> 21);
+            const float f = (float) (phase & 0x1FFFFFu) * (1.0f / 2097152.0f);
+            const float* v = values.data() + 2 * i;
+            re = v[0] + (v[2] - v[0]) * f;
+            im = v[1] + (v[3] - v[1]) * f;
+        }
+    };
+
+    const TurnTable turnTable; // made when the library loads
+
+    // The loop's squared gain at the frequency `turns` (cycles per sample, 0 .. 0.5).
+    float loopGainSquared (const IrLoopPeak::Shape& s, double turns) noexcept
+    {
+        const auto step = (uint32_t) (int64_t) std::llround (turns * 4294967296.0);
+
+        // early reflections: the even taps lean left by the width, the odd ones right
+        const float f = 0.5f + 0.5f * s.width, g = 1.0f - f;
+        float eLr = 0.0f, eLi = 0.0f, eRr = 0.0f, eRi = 0.0f;
+        for (size_t k = 0; k < (size_t) IrLoopPeak::numTaps; ++k)
+        {
+            float re, im;
+            turnTable.at ((uint32_t) s.tapDelays[k] * step, re, im);
+            const float a = 0.3f * IrEngine::earlyTapGains[k];
+            const float l = (k & 1) == 0 ? a * f : a * g, r = (k & 1) == 0 ? a * g : a * f;
+            eLr += l * re;
+            eLi += l * im;
+            eRr += r * re;
+            eRi += r * im;
+        }
+
+        // z^-1, the comb damping D = (1 - d) / (1 - d z^-1) and A = feedback x D
+        float zr, zi;
+        turnTable.at (step, zr, zi);
+        const float d = s.damping;
+        const float qr = 1.0f - d * zr, qi = -d * zi;
+        const float qq = 1.0f / (qr * qr + qi * qi);
+        const float fd = s.combFeedback * (1.0f - d) * qq;
+        const float ar = fd * qr, ai = -fd * qi;
+
+        // each comb: z^-N / (1 - A z^-N) = 1 / (z^N - A), z^N the conjugate of z^-N
+        float cLr = 0.0f, cLi = 0.0f, cRr = 0.0f, cRi = 0.0f;
+        for (size_t c = 0; c < (size_t) IrLoopPeak::numCombs; ++c)
+        {
+            float re, im;
+            turnTable.at ((uint32_t) s.combLoops[c] * step, re, im);
+            const float pr = re - ar, pi = -im - ai;
+            const float pp = 1.0f / (pr * pr + pi * pi);
+            ((c & 1) == 0 ? cLr : cRr) += pr * pp;
+            ((c & 1) == 0 ? cLi : cRi) -= pi * pp;
+        }
+
+        // the mean of the outputs: e x (early level + 0.35 x combs) on each side
+        const float hLr = s.earlyLevel + 0.35f * cLr, hLi = 0.35f * cLi;
+        const float hRr = s.earlyLevel + 0.35f * cRr, hRi = 0.35f * cRi;
+        const float mr = 0.5f * (eLr * hLr - eLi * hLi + eRr * hRr - eRi * hRi);
+        const float mi = 0.5f * (eLr * hLi + eLi * hLr + eRr * hRi + eRi * hRr);
+
+        // the loop's low-pass a / (1 - (1 - a) z^-1) and DC blocker (1 - z^-1) / (1 - 0.995 z^-1)
+        const float lp = s.lowpassCoeff;
+        const float lr = 1.0f - (1.0f - lp) * zr, li = -(1.0f - lp) * zi;
+        const float br = 1.0f - zr, bi = -zi;
+        const float dr = 1.0f - 0.995f * zr, di = -0.995f * zi;
+        const float filters = lp * lp * (br * br + bi * bi) / ((lr * lr + li * li) * (dr * dr + di * di));
+        return (mr * mr + mi * mi) * filters;
+    }
 } // namespace
 
 float irEngineScale (float character, float size) noexcept
@@ -49,6 +135,51 @@ int32_t irPreDelaySamples (float p, double sampleRate, int32_t maxSamples) noexc
     const float q = clamp01 (p);
     const auto samples = (int32_t) std::lround (0.5 * (double) q * (double) q * usableRate (sampleRate));
     return std::clamp (samples, (int32_t) 0, std::max (maxSamples, (int32_t) 0));
+}
+
+//==============================================================================
+void IrLoopPeak::start (const Shape& s) noexcept
+{
+    shape = s;
+    running = true;
+    comb = 0;
+    harmonic = 1;
+    best = 0.0f;
+}
+
+bool IrLoopPeak::advance (int count) noexcept
+{
+    for (; running && count > 0; --count)
+    {
+        const int32_t n = std::max (shape.combLoops[(size_t) comb], (int32_t) 1);
+        if (2 * harmonic >= n) // past half the rate: the next comb
+        {
+            harmonic = 1;
+            if (++comb == numCombs)
+                running = false;
+            continue;
+        }
+
+        // Resonance `harmonic` of this comb: where the damping's phase lag and the comb's delay
+        // together come round to a whole number of turns, just below harmonic / n. The lag,
+        // atan (d sin w / (1 - d cos w)) at w = 2 pi harmonic / n, is below 0.6 rad (d <= 0.55);
+        // an odd polynomial gives it within 1e-5 rad, where the resonance is 0.03 rad wide.
+        const double t0 = (double) harmonic / (double) n;
+        float c0, s0;
+        turnTable.at ((uint32_t) (int64_t) std::llround (t0 * 4294967296.0), c0, s0); // s0 = -sin w
+        const float d = shape.damping;
+        const float y = -d * s0 / (1.0f - d * c0), y2 = y * y;
+        const float lag = y * (0.99997726f + y2 * (-0.33262347f + y2 * (0.19354346f + y2 * (-0.11643287f
+                                      + y2 * (0.05265332f + y2 * -0.01172120f)))));
+        best = std::max (best, loopGainSquared (shape, t0 - (double) lag / (twoPi * (double) n)));
+        ++harmonic;
+    }
+    return ! running;
+}
+
+float IrLoopPeak::gainAt (const Shape& s, double cyclesPerSample) noexcept
+{
+    return std::sqrt (loopGainSquared (s, std::clamp (cyclesPerSample, 0.0, 0.5)));
 }
 
 //==============================================================================
@@ -120,7 +251,9 @@ void IrEngine::prepare (double sr)
     toneCoeff = toneCoefficient (rate);
     feedbackLoop.rate = rate;
     preDelay = std::min (preDelay, (int32_t) preLength - 1);
+    normGlide = (float) (1.0 - std::exp (-1.0 / (0.05 * rate)));
     ready = true;
+    refreshGeometry();
     reset();
 }
 
@@ -145,7 +278,63 @@ void IrEngine::update (float ir, float size, float decay, float early, float w) 
     earlyLevel = clamp01 (early);
     width = clamp01 (w);
     damping = 0.55f - 0.35f * character;
-    feedbackNorm = 1.0f / irEnginePeakGain (combFeedback, earlyLevel);
+    refreshGeometry();
+}
+
+void IrEngine::refreshGeometry() noexcept
+{
+    const float r = sampleRate / 44100.0f;
+    for (size_t k = 0; k < (size_t) numTaps; ++k)
+        tapDelays[k] = std::max ((int32_t) 1, (int32_t) std::floor ((float) tapBase[k] * scale * r));
+    const float loopScale = std::clamp (scale, 0.3f, 1.0f);
+    for (size_t c = 0; c < (size_t) numCombs; ++c)
+        combLoops[c] = std::max ((int32_t) 1, (int32_t) std::floor ((float) combs[c].size() * loopScale));
+    refreshLoop();
+}
+
+void IrEngine::refreshLoop() noexcept
+{
+    loopShape.tapDelays = tapDelays;
+    loopShape.combLoops = combLoops;
+    loopShape.width = width;
+    loopShape.combFeedback = combFeedback;
+    loopShape.damping = damping;
+    loopShape.earlyLevel = earlyLevel;
+    loopShape.lowpassCoeff = feedbackLoop.coeff;
+
+    if (peakKnown && knownShape == loopShape)
+    {
+        normTarget = 1.0f / knownPeak;
+        searchWanted = false;
+        return;
+    }
+
+    // Until the search has looked at this shape: the bound at DC (through the DC blocker's
+    // highest gain), or, after an earlier search, that peak raised as the bound rose and by a
+    // quarter more, where that is lower; the search runs again when it is free.
+    const auto bound = [] (const IrLoopPeak::Shape& s)
+    { return 1.0025f * irEnginePeakGain (s.combFeedback, s.earlyLevel); };
+    float interim = bound (loopShape);
+    if (peakKnown)
+        interim = std::min (interim, 1.25f * knownPeak * std::max (1.0f, interim / bound (knownShape)));
+    normTarget = 1.0f / interim;
+    searchWanted = ! (loopSearch.isRunning() && loopSearch.searched() == loopShape);
+}
+
+void IrEngine::stepLoopSearch() noexcept
+{
+    if (! loopSearch.isRunning())
+    {
+        loopSearch.start (loopShape);
+        searchWanted = false;
+    }
+    if (! loopSearch.advance (loopSearchStep))
+        return;
+
+    knownShape = loopSearch.searched();
+    knownPeak = std::max (loopSearch.peak() * loopPeakMargin, 1.0e-6f);
+    peakKnown = true;
+    refreshLoop();
 }
 
 void IrEngine::updateShared (float tone, float pre, float feedback) noexcept
@@ -157,7 +346,10 @@ void IrEngine::updateShared (float tone, float pre, float feedback) noexcept
     toneGain = toneGainOf (t);
 
     const float a = irFeedbackAmount (feedback);
+    const float lowpassBefore = feedbackLoop.coeff;
     feedbackLoop.setup (a, t);
+    if (feedbackLoop.coeff != lowpassBefore)
+        refreshLoop();
     if (! (a > 0.0f) && feedbackOn)
     {
         feedbackLoop.clearStates();
@@ -190,11 +382,10 @@ void IrEngine::processSample (float& left, float& right) noexcept
     // early reflections, alternating sides with the width
     const float f = 0.5f + 0.5f * width;
     const float g = 1.0f - f;
-    const float r = sampleRate / 44100.0f;
     float sumL = 0.0f, sumR = 0.0f;
     for (size_t k = 0; k < (size_t) numTaps; ++k)
     {
-        const auto dk = std::max ((int32_t) 1, (int32_t) std::floor ((float) tapBase[k] * scale * r));
+        const auto dk = tapDelays[k];
         // dk samples before the one just written; silence where nothing was since the reset
         const float v = dk + 1 <= earlyFresh ? tapGain[k] * earlyLine.tap (dk + 1) : 0.0f;
         if ((k & 1) == 0)
@@ -211,12 +402,11 @@ void IrEngine::processSample (float& left, float& right) noexcept
     const float eL = 0.3f * sumL, eR = 0.3f * sumR;
 
     // combs: left 1, right 1, left 2, right 2, ...
-    const float loopScale = std::clamp (scale, 0.3f, 1.0f);
     float combL = 0.0f, combR = 0.0f;
     for (size_t c = 0; c < (size_t) numCombs; ++c)
     {
         auto& line = combs[c];
-        const auto loop = std::max ((int32_t) 1, (int32_t) std::floor ((float) line.size() * loopScale));
+        const auto loop = combLoops[c];
         auto& pos = combPos[c];
         if (pos >= loop)
             pos = 0;
@@ -243,6 +433,10 @@ void IrEngine::processSample (float& left, float& right) noexcept
     }
     if (feedbackOn)
     {
+        if (searchWanted || loopSearch.isRunning())
+            if ((++searchTick & 15u) == 0)
+                stepLoopSearch();
+        feedbackNorm = normTarget < feedbackNorm ? normTarget : feedbackNorm + (normTarget - feedbackNorm) * normGlide;
         feedbackLeft = feedbackLoop.shape (outL * feedbackNorm, 0);
         feedbackRight = feedbackLoop.shape (outR * feedbackNorm, 1);
     }

@@ -10,6 +10,7 @@
 #include "engine/fx/units/HeapUnit.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,9 @@ float irEngineFeedback (float decay) noexcept;
 
 // An upper bound of the engine's gain from its (mono) input to the mean of its two outputs,
 // at any frequency, before the tone tilt: the early reflections all in phase, times the
-// early level plus four combs at their resonance. What the engine feeds back is divided by
-// it, so that the loop gain stays below the feedback amount (at most 0.95) everywhere.
+// early level plus four combs at their resonance. It is the gain at DC, which the feedback
+// loop's DC blocker takes away, so it lies well above the loop's real peak (IrLoopPeak);
+// the engine divides what it feeds back by it only until that peak is known.
 float irEnginePeakGain (float combFeedback, float earlyLevel) noexcept;
 
 // The pre-delay in samples for a 0..1 "PREDELAY" value (0.5 s at 1), held in 0..maxSamples.
@@ -54,6 +56,56 @@ inline float irToneTilt (float x, float& state, float coeff, float gain) noexcep
     state += (x - state) * coeff;
     return (x - state) * gain + state / gain;
 }
+
+//==============================================================================
+// The peak gain of the character engine's FEEDBACK loop: from what goes back into the
+// engine's input, through the reflections and combs to the mean of the two outputs, and
+// through the loop's low-pass and DC blocker, over every frequency up to half the rate (the
+// tone tilt comes after the peak: the loop's level allows for its largest gain). The loop's
+// peaks are the combs' resonances, sharp where the combs ring long; between them the response
+// changes slowly against their spacing. So the search looks at the response exactly at each
+// resonance of each of the eight combs, thousands of them, a few at a time, so that no block
+// pays for more than a few of them.
+class IrLoopPeak
+{
+public:
+    static constexpr int numTaps = 12;
+    static constexpr int numCombs = 8;
+
+    // What the loop's response depends on.
+    struct Shape
+    {
+        std::array<int32_t, numTaps> tapDelays {};  // samples
+        std::array<int32_t, numCombs> combLoops {}; // samples, left 1, right 1, left 2, ...
+        float width = 1.0f;
+        float combFeedback = 0.8f;
+        float damping = 0.4f;
+        float earlyLevel = 0.5f;
+        float lowpassCoeff = 0.2f;
+
+        bool operator== (const Shape&) const noexcept = default;
+    };
+
+    // Begins a search of this shape; one that was running is dropped.
+    void start (const Shape& next) noexcept;
+    bool isRunning() const noexcept { return running; }
+    const Shape& searched() const noexcept { return shape; }
+
+    // Looks at up to `count` more resonances; true when that ends the search, whose result
+    // the peak then is.
+    bool advance (int count) noexcept;
+    float peak() const noexcept { return std::sqrt (best); }
+
+    // The loop's gain at one frequency, in cycles per sample (0 .. 0.5).
+    static float gainAt (const Shape& of, double cyclesPerSample) noexcept;
+
+private:
+    Shape shape;
+    bool running = false;
+    int comb = 0;     // the comb whose resonances are being looked at
+    int32_t harmonic = 1;
+    float best = 0.0f; // squared gain
+};
 
 //==============================================================================
 // The character engine, the slot's heap unit for REVERB in its "IR" algorithm.
@@ -101,8 +153,26 @@ public:
     bool isToneOn() const noexcept { return toneOn; }
     bool isFeedbackOn() const noexcept { return feedbackOn; }
     int32_t getCombLength (int index) const noexcept { return (int32_t) combs[(size_t) (index & 7)].size(); }
+    // The peak gain the FEEDBACK loop is divided by now, whether it is the one found for the
+    // current settings (else a stand-in while the search runs), and the loop's shape.
+    float getLoopPeak() const noexcept { return 1.0f / normTarget; }
+    bool isLoopPeakFound() const noexcept { return peakKnown && knownShape == loopShape; }
+    const IrLoopPeak::Shape& getLoopShape() const noexcept { return loopShape; }
+
+    // The margin on the peak found: the response is looked at on the resonances, next to
+    // which the true peak may lie a little higher.
+    static constexpr float loopPeakMargin = 1.04f;
+    // Resonances looked at per 16 samples while a search runs: a search then takes about 70 ms
+    // at any rate (the number of resonances grows with the rate).
+    static constexpr int loopSearchStep = 64;
 
 private:
+    // The tap delays and comb loop lengths of the current scale and rate, then the loop's shape
+    // and what follows from it.
+    void refreshGeometry() noexcept;
+    void refreshLoop() noexcept;
+    void stepLoopSearch() noexcept;
+
     bool ready = false;
     float sampleRate = 44100.0f;
     DelayLine earlyLine;
@@ -130,7 +200,23 @@ private:
     float earlyLevel = 0.5f;
     float width = 1.0f;
     float damping = 0.4f;
-    float feedbackNorm = 1.0f / irEnginePeakGain (0.8f, 0.5f); // what goes back is scaled by it
+    std::array<int32_t, numTaps> tapDelays {};
+    std::array<int32_t, numCombs> combLoops {};
+
+    // What goes back is scaled by feedbackNorm, which follows normTarget (at once when that
+    // falls, over 50 ms when it rises). normTarget is 1 / the loop's peak: the one found for the
+    // current shape (with the margin), or, until the search has looked at it, the bound at DC,
+    // or the last peak found raised as that bound rose and by a quarter, where that is lower.
+    IrLoopPeak loopSearch;
+    IrLoopPeak::Shape loopShape;  // of the current settings
+    IrLoopPeak::Shape knownShape; // the last shape a search finished on
+    float knownPeak = 0.0f;
+    bool peakKnown = false;
+    bool searchWanted = true;
+    uint32_t searchTick = 0;
+    float normTarget = 1.0f / irEnginePeakGain (0.8f, 0.5f);
+    float feedbackNorm = normTarget;
+    float normGlide = 0.0005f;
 };
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include "processor/UndoManager.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -219,6 +220,17 @@ void FxSlotStrip::MbOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A press whose release never arrived (the window lost the mouse) ends first: a drag
+    // closes as its release would, an armed reset is dropped.
+    if (draggedCrossover >= 0)
+    {
+        const int k = draggedCrossover;
+        draggedCrossover = -1;
+        if (onCrossoverRelease)
+            onCrossoverRelease (k);
+        repaint();
+    }
+    pendingReset = -1;
     pressedChip = -1;
     const int readout = readoutAt (e.position);
     const int index = readout >= 0 ? readout : crossoverHandleAt (e.position);
@@ -271,7 +283,7 @@ void FxSlotStrip::MbOverlay::mouseUp (const juce::MouseEvent& e)
     {
         const int k = pendingReset;
         pendingReset = -1;
-        if (! e.mouseWasDraggedSinceMouseDown() && onCrossoverReset)
+        if (! movedSincePress (e) && onCrossoverReset)
             onCrossoverReset (k);
         return;
     }

@@ -262,6 +262,9 @@ void FxSlotStrip::DynOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::DynOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) ends first, as its
+    // release would: a moved point or bend is committed as its own step.
+    finishDrag();
     const auto p = e.position;
     const bool right = e.mods.isRightButtonDown();
     const bool doubleClick = e.getNumberOfClicks() >= 2;
@@ -495,7 +498,7 @@ void FxSlotStrip::DynOverlay::mouseDrag (const juce::MouseEvent& e)
     previewGesture();
 }
 
-void FxSlotStrip::DynOverlay::mouseUp (const juce::MouseEvent& e)
+bool FxSlotStrip::DynOverlay::finishDrag()
 {
     if (draggedLevel >= 0 || thresholdDragged)
     {
@@ -505,7 +508,7 @@ void FxSlotStrip::DynOverlay::mouseUp (const juce::MouseEvent& e)
         if (onLevelDragEnd)
             onLevelDragEnd (h);
         repaint();
-        return;
+        return true;
     }
     if (gesture != noGesture)
     {
@@ -515,8 +518,15 @@ void FxSlotStrip::DynOverlay::mouseUp (const juce::MouseEvent& e)
         if (! (working == before) && onCurveCommit)
             onCurveCommit (before, working, gestureName, true);
         repaint();
-        return;
+        return true;
     }
+    return false;
+}
+
+void FxSlotStrip::DynOverlay::mouseUp (const juce::MouseEvent& e)
+{
+    if (finishDrag())
+        return;
     const int box = pressedPreset;
     pressedPreset = -1;
     if (box < 0 || e.mods.isRightButtonDown() || presetButtonAt (e.position) != box)

@@ -130,6 +130,8 @@ private:
     void deletePoint (int point);
     void startCurveGesture (int kind, int index, const juce::String& name, juce::Point<float> press);
     void previewGesture();
+    // Ends a level or curve drag as the release does; false when none runs.
+    bool finishDrag();
 
     void paintPresetRow (juce::Graphics&) const;
     void paintLevelHandles (juce::Graphics&) const;

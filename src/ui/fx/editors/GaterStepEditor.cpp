@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -387,6 +388,10 @@ void FxSlotStrip::GaterOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::GaterOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A press whose release never arrived (the window lost the mouse) ends first: a drag or a
+    // drawing is committed as its release would commit it, an armed reset is dropped.
+    pendingReset = false;
+    finishDrag();
     const int item = headerItemAt (e.position);
     if (e.mods.isRightButtonDown())
     {
@@ -454,24 +459,15 @@ void FxSlotStrip::GaterOverlay::mouseDrag (const juce::MouseEvent& e)
         drawStepAt (e);
 }
 
-void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
+bool FxSlotStrip::GaterOverlay::finishDrag()
 {
-    const int pressed = pressedItem;
-    pressedItem = -1;
-    if (pendingReset)
-    {
-        pendingReset = false;
-        if (! e.mouseWasDraggedSinceMouseDown())
-            setStepCount (Pattern::fromPreset (std::max ((int) pattern.preset, 0)).steps);
-        return;
-    }
     if (stepsDragging)
     {
         stepsDragging = false;
         if (! samePattern (pattern, dragStartPattern) && onCommit)
             onCommit (dragStartPattern, pattern, stepsWord (stepCountOf (pattern)), true);
         repaint();
-        return;
+        return true;
     }
     if (drawing)
     {
@@ -479,8 +475,24 @@ void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
         pattern = workingPattern;
         if (onCommit)
             onCommit (beforePattern, workingPattern, pendingName, true);
+        return true;
+    }
+    return false;
+}
+
+void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
+{
+    const int pressed = pressedItem;
+    pressedItem = -1;
+    if (pendingReset)
+    {
+        pendingReset = false;
+        if (! movedSincePress (e))
+            setStepCount (Pattern::fromPreset (std::max ((int) pattern.preset, 0)).steps);
         return;
     }
+    if (finishDrag())
+        return;
     if (pressed < 0 || ! e.mods.isLeftButtonDown() || headerItemAt (e.position) != pressed)
         return;
     const int preset = pattern.preset;

@@ -67,6 +67,8 @@ public:
     void applyStepMenuAction (int action, int step);
     void drawStepAt (const juce::MouseEvent& e);
     void previewDrawing();
+    // Ends a step-count drag or a drawing as the release does; false when none runs.
+    bool finishDrag();
     static palix::GaterPattern resizedPattern (const palix::GaterPattern& source, int n);
     // The RANDOMISE PATTERN levels of the first steps, seeded by a millisecond time.
     static void randomiseLevels (palix::GaterPattern& p, uint32_t milliseconds);

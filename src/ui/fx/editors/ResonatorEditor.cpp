@@ -9,6 +9,7 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 #include "ui/fx/visuals/FeedScene.h"
@@ -57,7 +58,8 @@ const char* const filterNames[4] = { "LP", "BP", "HP", "NOTCH" };
 
 FxSlotStrip::ResOverlay::ResOverlay()
 {
-    getProperties().set ("dragHint", "SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT");
+    getProperties().set ("dragHint",
+                         juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
 }
 
 FxSlotStrip::ResOverlay::~ResOverlay()
@@ -579,6 +581,10 @@ void FxSlotStrip::ResOverlay::mouseExit (const juce::MouseEvent&) { setHovered (
 // ---- mouse -------------------------------------------------------------------------------
 void FxSlotStrip::ResOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    // A FREQ drag whose release never arrived (the window lost the mouse) ends first; a key
+    // drag never dropped moves nothing.
+    if (freqArmed && freqDragging && onFreqDragEnd)
+        onFreqDragEnd();
     pressed = -1;
     shapeSide = 0;
     pressKey = dragTarget = -1;
@@ -699,7 +705,7 @@ void FxSlotStrip::ResOverlay::mouseUp (const juce::MouseEvent& e)
         freqArmed = false;
         if (freqAlt)
         {
-            if (e.mouseWasClicked() && freqHandleRect().contains (p) && onFreqReset)
+            if (! movedSincePress (e) && freqHandleRect().contains (p) && onFreqReset)
                 onFreqReset();
         }
         else if (freqDragging)

@@ -17,6 +17,7 @@
 #include "processor/ResonatorEditing.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/base/Wells.h"
@@ -102,6 +103,9 @@ void FxSlotStrip::ResDragRow::paint (juce::Graphics& g)
 
 void FxSlotStrip::ResDragRow::mouseDown (const juce::MouseEvent& e)
 {
+    // A drag whose release never arrived (the window lost the mouse) ends first, as its own step.
+    if (dragging && onDragEnd)
+        onDragEnd();
     dragging = false;
     altAtPress = e.mods.isAltDown();
     stepRemainder = 0.0f;
@@ -141,7 +145,7 @@ void FxSlotStrip::ResDragRow::mouseUp (const juce::MouseEvent& e)
     if (altAtPress)
     {
         altAtPress = false;
-        if (! e.mouseWasDraggedSinceMouseDown() && onAltClick)
+        if (! movedSincePress (e) && onAltClick)
             onAltClick();
     }
     else if (dragging)

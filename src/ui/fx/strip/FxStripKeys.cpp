@@ -436,6 +436,13 @@ bool FxSlotStrip::TipSlider::onRing (juce::Point<float> p) const
 
 void FxSlotStrip::TipSlider::mouseDown (const juce::MouseEvent& e)
 {
+    // A ring drag whose release never arrived (the window lost the mouse) ends first: the
+    // drags of this press would go on moving its depth.
+    if (ringDrag.active)
+    {
+        ringDrag.reset();
+        repaint();
+    }
     if (isEnabled() && onBeforeEdit)
         onBeforeEdit();
     if (parameterId.isNotEmpty() && isEnabled())

@@ -221,7 +221,7 @@ TEST (FxModScaling, SquaredLogAndOctaveRangeShifts)
     for (const float v : { 0.3f, 0.7f })
     {
         const float r = fx::modShiftSquaredLog (v, 7.0f);
-        EXPECT_NEAR (fx::distortionPreFilterHz (r) / fx::distortionPreFilterHz (v), std::exp2 (7.0f / 12.0f), 1e-4f);
+        EXPECT_NEAR (fx::distortionPreFiltHz (r) / fx::distortionPreFiltHz (v), std::exp2 (7.0f / 12.0f), 1e-4f);
     }
     EXPECT_EQ (fx::modShiftSquaredLog (0.2f, -240.0f), 0.0f);
     EXPECT_EQ (fx::modShiftSquaredLog (0.9f, 240.0f), 1.0f);

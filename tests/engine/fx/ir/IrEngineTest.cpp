@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -263,7 +264,8 @@ TEST (IrEngine, FullFeedbackSettlesInsteadOfGrowing)
     EXPECT_LT (peakSecond, 50.0f);
 
     // the input stops: every second of the tail holds less energy than the one before, and
-    // 20 s on it has fallen by more than 60 dB
+    // 20 s on it has fallen by more than 40 dB (the loop sends its strongest resonance round
+    // again at nearly the whole amount, so it rings long, but it dies)
     std::vector<double> seconds;
     for (int s = 0; s < 20; ++s)
     {
@@ -280,11 +282,119 @@ TEST (IrEngine, FullFeedbackSettlesInsteadOfGrowing)
         }
         seconds.push_back (sum);
     }
-    EXPECT_LT (seconds.back(), 1.0e-6 * seconds.front());
+    EXPECT_LT (seconds.back(), 1.0e-4 * seconds.front());
 
     // switching the feedback off clears the loop: silence in gives a tail that dies
     e.updateShared (0.5f, 0.0f, 0.0f);
     EXPECT_FALSE (e.isFeedbackOn());
+}
+
+namespace
+{
+// An engine with these character settings and FEEDBACK, run on silence until it has found
+// its loop's peak.
+struct LoopRig
+{
+    IrEngine e;
+
+    LoopRig (double rate, std::array<float, 5> character, float tone, float feedback)
+    {
+        e.prepare (rate);
+        e.update (character[0], character[1], character[2], character[3], character[4]);
+        e.updateShared (tone, 0.0f, feedback);
+        for (int i = 0; i < (int) rate && ! e.isLoopPeakFound(); ++i)
+        {
+            float l = 0.0f, r = 0.0f;
+            e.processSample (l, r);
+        }
+    }
+
+    // The energy of both outputs in each of `windows` spans of `seconds`, after an impulse.
+    std::vector<double> tail (double rate, int windows, double seconds)
+    {
+        std::vector<double> out;
+        bool first = true;
+        for (int w = 0; w < windows; ++w)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < (int) (seconds * rate); ++i)
+            {
+                float l = first ? 1.0f : 0.0f, r = l;
+                first = false;
+                e.processSample (l, r);
+                sum += (double) l * l + (double) r * r;
+            }
+            out.push_back (sum);
+        }
+        return out;
+    }
+};
+} // namespace
+
+// FEEDBACK sends the tail round again: with the loop scaled by its real peak (its DC gain,
+// which the loop's DC blocker removes, left a tenth of it) the tail grows clearly with it.
+TEST (IrEngine, FeedbackLengthensTheTail)
+{
+    constexpr double rate = 48000.0;
+    std::vector<double> late; // the tail's energy from 1 s to 3 s
+    for (float feedback : { 0.0f, 0.6f, 1.0f })
+    {
+        LoopRig rig (rate, { 0.5f, 0.5f, 0.5f, 0.5f, 1.0f }, 0.5f, feedback);
+        if (feedback > 0.0f)
+        {
+            ASSERT_TRUE (rig.e.isLoopPeakFound()) << feedback;
+        }
+        const auto windows = rig.tail (rate, 6, 0.5);
+        late.push_back (windows[2] + windows[3] + windows[4] + windows[5]);
+    }
+    EXPECT_GT (late[1], 1.5 * late[0]);
+    EXPECT_GT (late[2], 3.0 * late[1]);
+}
+
+// The search finds the loop's peak wherever it lies, up to half the rate: a scan of the
+// response at a million frequencies finds nothing higher than the peak the loop is divided by.
+TEST (IrEngine, TheLoopPeakIsTheHighestGainAtAnyFrequency)
+{
+    struct Case { double rate; std::array<float, 5> character; float tone; };
+    const Case cases[] = {
+        { 48000.0, { 0.5f, 0.5f, 1.0f, 0.5f, 1.0f }, 0.5f },
+        { 96000.0, { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f }, 1.0f }, // the peak lies near 29 kHz
+        { 44100.0, { 0.0f, 0.0f, 1.0f, 1.0f, 0.3f }, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        LoopRig rig (c.rate, c.character, c.tone, 1.0f);
+        ASSERT_TRUE (rig.e.isLoopPeakFound()) << c.rate;
+        // The loop is divided by a peak that no scanned gain exceeds, and not by much more.
+        const float peak = rig.e.getLoopPeak();
+        float scanned = 0.0f;
+        const auto& shape = rig.e.getLoopShape();
+        for (int i = 1; i < 1000000; ++i)
+            scanned = std::max (scanned, IrLoopPeak::gainAt (shape, 0.5 * i / 1000000.0));
+        EXPECT_GE (peak, scanned) << c.rate;
+        EXPECT_LT (peak, 1.06f * scanned) << c.rate;
+        EXPECT_LT (peak, 0.5f * irEnginePeakGain (irEngineFeedback (c.character[2]), c.character[3])) << c.rate;
+    }
+}
+
+// No setting rings for ever: at full FEEDBACK every corner of the character controls, with
+// the tone at both ends and in the middle, dies away after an impulse.
+TEST (IrEngine, NoSettingRingsForEver)
+{
+    constexpr double rate = 32000.0;
+    for (int corner = 0; corner < 32; ++corner)
+        for (float tone : { 0.0f, 0.5f, 1.0f })
+        {
+            std::array<float, 5> character {};
+            for (int k = 0; k < 5; ++k)
+                character[(size_t) k] = (float) ((corner >> k) & 1);
+            LoopRig rig (rate, character, tone, 1.0f);
+            ASSERT_TRUE (rig.e.isLoopPeakFound()) << corner;
+            const auto windows = rig.tail (rate, 11, 1.0);
+            const double early = windows[1] + windows[2], late = windows[9] + windows[10];
+            EXPECT_LT (late, 0.5 * early) << "corner " << corner << " tone " << tone;
+            EXPECT_GT (early, 0.0) << corner;
+        }
 }
 
 TEST (IrEngine, ResetClearsTheStateButKeepsTheSettings)

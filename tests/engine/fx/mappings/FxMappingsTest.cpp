@@ -256,7 +256,7 @@ TEST (FxMappings, CurvesAtTheirLandmarks)
         { "transientSpeed", fx::transientSpeed, 1.0f, 4.0f },
         { "phaserCenterHz", fx::phaserCenterHz, 0.0f, 120.0f },
         { "phaserCenterHz", fx::phaserCenterHz, 1.0f, 2400.0f },
-        { "distortionPreFilterHz", fx::distortionPreFilterHz, 1.0f, 1000.0f },
+        { "distortionPreFiltHz", fx::distortionPreFiltHz, 1.0f, 1000.0f },
         { "combHzFromNorm", fx::combHzFromNorm, 0.5f, 440.0f * std::pow (2.0f, (66.0f - 69.0f) / 12.0f) },
     };
 

@@ -157,6 +157,38 @@ TEST (HeldKeysTest, NewestFirstWithPedal)
     EXPECT_EQ (h.list.lastNote, 55) << "the last note stays after release";
 }
 
+// The list after the last key comes up holds the keys held together at the last press,
+// whether they came up in one block or one by one.
+TEST (HeldKeysTest, KeysLiftedOneByOneLeaveTheChordTheyHeld)
+{
+    const auto notesOf = [] (const HeldKeys& h) { return std::vector<int> (h.list.notes, h.list.notes + h.list.count); };
+
+    HeldKeys h;
+    h.process (buffer ({ { 0, 0x90, 48, 100 }, { 1, 0x90, 52, 100 }, { 2, 0x90, 55, 100 } }));
+    for (int key : { 48, 52 })
+    {
+        h.process (buffer ({ { 0, 0x80, key, 0 } }));
+        EXPECT_EQ (h.list.valid, 1) << "keys still down are the list";
+    }
+    EXPECT_EQ (notesOf (h), (std::vector<int> { 55 }));
+    h.process (buffer ({ { 0, 0x80, 55, 0 } }));
+    EXPECT_EQ (h.list.valid, 0);
+    EXPECT_EQ (notesOf (h), (std::vector<int> { 55, 52, 48 }));
+    EXPECT_EQ (h.list.lastNote, 55);
+
+    // A key lifted before the last press is not part of the chord; one under the pedal is.
+    h.process (buffer ({ { 0, 0x90, 60, 100 }, { 0, 0x90, 64, 100 }, { 1, 0x80, 60, 0 }, { 2, 0xB0, 64, 127 },
+                         { 3, 0x80, 64, 0 }, { 4, 0x90, 67, 100 } }));
+    h.process (buffer ({ { 0, 0x80, 67, 0 } }));
+    h.process (buffer ({ { 0, 0xB0, 64, 0 } }));
+    EXPECT_EQ (h.list.valid, 0);
+    EXPECT_EQ (notesOf (h), (std::vector<int> { 67, 64 }));
+
+    h.reset();
+    h.process (buffer ({ { 0, 0x80, 67, 0 } }));
+    EXPECT_EQ (h.list.count, 0) << "nothing held since the reset";
+}
+
 TEST (HeldKeysTest, DoubleStrikeNeedsTwoReleasesAndAtMost16Listed)
 {
     HeldKeys h;

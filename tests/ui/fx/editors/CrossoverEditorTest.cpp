@@ -51,9 +51,12 @@ struct MultibandStrip : public HostedPageFixture
     {
         overlay().mouseDrag (makeMouseEvent (overlay(), { p, mods, down, true }));
     }
-    void release (juce::Point<float> p, juce::ModifierKeys mods = left, bool moved = false)
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
+    void release (juce::Point<float> p, juce::ModifierKeys mods = left)
     {
-        overlay().mouseUp (makeMouseEvent (overlay(), { p, mods, down, moved }));
+        varn::test::MouseAt at { p, mods, down };
+        at.heldMs = 400;
+        overlay().mouseUp (makeMouseEvent (overlay(), at));
     }
     void click (juce::Point<float> p, juce::ModifierKeys mods = left)
     {
@@ -139,6 +142,25 @@ TEST_F (MultibandStrip, SoloChipsToggleTheMask)
     EXPECT_FALSE (proc->undoManager.canUndo());
 }
 
+// A crossover drag whose release never arrived (the window lost the mouse) ends at the next
+// press as its own step, and the press does what it was aimed at: here a SOLO chip's click.
+TEST_F (MultibandStrip, APressAfterALostReleaseEndsTheDragFirst)
+{
+    const auto start = handle (0);
+    press (start);
+    drag (start.translated (30.0f, 0));
+    const float dragged = overlay().low;
+    ASSERT_GT (dragged, 130.0f);
+    click (overlay().scene.chips[0].getCentre());
+    EXPECT_EQ (overlay().soloMask, 1);
+    EXPECT_EQ (overlay().draggedCrossover, -1);
+    const auto history = proc->undoManager.getUndoDescriptions();
+    ASSERT_EQ (history.size(), 2) << history.joinIntoString (" | ");
+    EXPECT_EQ (history[0], "FX: MULTIBAND SOLO LOW ON");
+    EXPECT_EQ (history[1], "FX: MULTIBAND XOVER LOW");
+    EXPECT_NEAR (overlay().low, dragged, 0.5f);
+}
+
 TEST_F (MultibandStrip, HandleDragsKeepThePairAnOctaveApart)
 {
     setLane (7, palix::fx::multibandHighNorm (1000.0f));
@@ -155,7 +177,7 @@ TEST_F (MultibandStrip, HandleDragsKeepThePairAnOctaveApart)
     EXPECT_EQ (overlay().draggedCrossover, 0);
     drag (start.translated (20.0f, 0));
     drag ({ plot.getRight() + 50.0f, start.y });
-    release ({ plot.getRight() + 50.0f, start.y }, left, true);
+    release ({ plot.getRight() + 50.0f, start.y }, left);
     EXPECT_NEAR (overlay().low, 500.0f, 0.5f);           // half of HIGH
     EXPECT_EQ (lastStep(), "FX: MULTIBAND XOVER LOW");
     EXPECT_EQ (overlay().draggedCrossover, -1);
@@ -166,7 +188,7 @@ TEST_F (MultibandStrip, HandleDragsKeepThePairAnOctaveApart)
     const auto high = handle (1);
     press (high);
     drag ({ plot.getX() - 30.0f, high.y });
-    release ({ plot.getX() - 30.0f, high.y }, left, true);
+    release ({ plot.getX() - 30.0f, high.y }, left);
     EXPECT_NEAR (overlay().high, 800.0f, 0.5f);          // twice LOW
     EXPECT_EQ (lastStep(), "FX: MULTIBAND XOVER HIGH");
 
@@ -178,7 +200,7 @@ TEST_F (MultibandStrip, HandleDragsKeepThePairAnOctaveApart)
     drag (readout.translated (0, -10.0f), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier));
     const float expected = 20.0f * std::pow (1000.0f, (overlay().xForHz (before) + 1.0f - plot.getX()) / plot.getWidth());
     EXPECT_NEAR (overlay().high, expected, expected * 0.002f);
-    release (readout, left, true);
+    release (readout, left);
 }
 
 TEST_F (MultibandStrip, ModulatedCrossoverLandsUnderTheMouse)
@@ -195,7 +217,7 @@ TEST_F (MultibandStrip, ModulatedCrossoverLandsUnderTheMouse)
     drag ({ target, start.y });
     EXPECT_NEAR (lane (6), palix::fx::multibandLowNorm (300.0f) - 0.1f, 1e-4);
     EXPECT_NEAR (overlay().low, 300.0f, 0.5f);
-    release ({ target, start.y }, left, true);
+    release ({ target, start.y }, left);
     strip().liveValid = false;
 }
 
@@ -205,7 +227,7 @@ TEST_F (MultibandStrip, AltClickResetsOnlyWithoutMovement)
     proc->undoManager.clearUndoHistory();
     const auto h = handle (0);
     press (h, alt);
-    release (h.translated (8.0f, 0), alt, true);         // turned into a move: nothing
+    release (h.translated (8.0f, 0), alt);         // turned into a move: nothing
     EXPECT_FALSE (proc->undoManager.canUndo());
     EXPECT_FLOAT_EQ (lane (6), 0.8f);
     click (h, alt);

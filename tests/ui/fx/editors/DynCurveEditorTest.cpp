@@ -324,6 +324,28 @@ TEST_F (DynStrip, PreviewsMakeNoStepUntilTheRelease)
     EXPECT_TRUE (curve() == palix::DynCurve::fromPreset (0));
 }
 
+// A move whose release never arrived (the window lost the mouse) is committed at the next
+// press as its own step: the next move starts from the curve as it was left, and each undo
+// takes back one move.
+TEST_F (DynStrip, APressAfterALostReleaseCommitsTheLostMoveFirst)
+{
+    setCurve (curveOf ({ { -60, -60 }, { -30, -30 }, { -20, -20 }, { 0, 0 } }));
+    const float perDbY = overlay().geometry().plotH / 72.0f;
+    const int n = steps();
+    const auto first = pointOf (1), second = pointOf (2);
+    press (first);
+    moveTo (first + juce::Point<float> (0.0f, -3.3f * perDbY), first);
+    dragBy (second, { 0.0f, -3.3f * perDbY });
+    EXPECT_EQ (steps(), n + 2);
+    EXPECT_NEAR (curve().y[1] / 10.0f, -26.5f, 1e-4);
+    EXPECT_NEAR (curve().y[2] / 10.0f, -16.5f, 1e-4);
+    proc->undoManager.undo();
+    EXPECT_NEAR (curve().y[1] / 10.0f, -26.5f, 1e-4);
+    EXPECT_NEAR (curve().y[2] / 10.0f, -20.0f, 1e-4);
+    proc->undoManager.undo();
+    EXPECT_NEAR (curve().y[1] / 10.0f, -30.0f, 1e-4);
+}
+
 TEST_F (DynStrip, SegmentsBendAndPointsDelete)
 {
     setCurve (curveOf ({ { -60, -60 }, { -30, -40 }, { 0, -10 } }));

@@ -58,10 +58,13 @@ struct GaterStrip : public HostedPageFixture
         auto& o = overlay();
         o.mouseDrag (makeMouseEvent (o, { p, mods, down, true }));
     }
-    void release (juce::Point<float> p, juce::ModifierKeys mods = {}, bool moved = false)
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
+    void release (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
         auto& o = overlay();
-        o.mouseUp (makeMouseEvent (o, { p, mods, down, moved }));
+        varn::test::MouseAt at { p, mods, down };
+        at.heldMs = 400;
+        o.mouseUp (makeMouseEvent (o, at));
     }
     void click (juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
     {
@@ -173,7 +176,7 @@ TEST_F (GaterStrip, FastDragDrawsARampInOneStep)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (stored().levels[(size_t) (2 + i)], ramp[i]) << i;
     EXPECT_EQ (stored().preset, -1);
-    release (stepPoint (6, 0.0f), left, true);
+    release (stepPoint (6, 0.0f), left);
     EXPECT_EQ (lastStep(), "GATER: DRAW STEPS");
     EXPECT_EQ (overlay().pattern, stored());
 
@@ -211,6 +214,26 @@ TEST_F (GaterStrip, DoubleClickSetsFullAndRightClickNeverDraws)
     EXPECT_FALSE (proc->undoManager.canUndo());
 }
 
+// A count drag whose release never arrived (the window lost the mouse) is committed at the
+// next press as its own step, and that press does what it was aimed at.
+TEST_F (GaterStrip, APressAfterALostReleaseCommitsTheLostDragFirst)
+{
+    store (Pattern::fromPreset (0));
+    proc->undoManager.clearUndoHistory();
+    const auto count = box (Overlay::countItem);
+    press (count, left);
+    drag (count.translated (0, -20), left);
+    ASSERT_EQ (stored().steps, 20);
+    click (box (Overlay::nextItem)); // a CUSTOM pattern's next is the first starter pattern
+    EXPECT_EQ (stored().steps, 16);
+    EXPECT_EQ (stored().preset, 0);
+    const auto history = proc->undoManager.getUndoDescriptions();
+    ASSERT_EQ (history.size(), 2) << history.joinIntoString (" | ");
+    EXPECT_EQ (history[1], "GATER: 20 STEPS");
+    proc->undoManager.undo();
+    EXPECT_EQ (stored().steps, 20);
+}
+
 TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
 {
     store (Pattern::fromPreset (0));
@@ -224,14 +247,14 @@ TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (stored().levels[(size_t) (16 + i)], stored().levels[(size_t) i]);
     drag (count, left);
-    release (count, left, true);
+    release (count, left);
     EXPECT_FALSE (proc->undoManager.canUndo());
     EXPECT_EQ (stored().steps, 16);
     EXPECT_EQ (stored().preset, 0);
 
     press (count, left);
     drag (count.translated (0, -20), left);
-    release (count.translated (0, -20), left, true);
+    release (count.translated (0, -20), left);
     EXPECT_EQ (lastStep(), "GATER: 20 STEPS");
     // SHIFT needs 16 px a step; the count stops at 32.
     press (count, left);
@@ -239,7 +262,7 @@ TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
     EXPECT_EQ (stored().steps, 22);
     drag (count.translated (0, -400), left);
     EXPECT_EQ (stored().steps, 32);
-    release (count, left, true);
+    release (count, left);
     EXPECT_EQ (lastStep(), "GATER: 32 STEPS");
 
     auto& o = static_cast<juce::Component&> (overlay());
@@ -260,7 +283,7 @@ TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
     // An alt-press that moved resets nothing.
     store (patternOf (12, -1, { 50 }));
     press (count, alt);
-    release (count.translated (0, -30), alt, true);
+    release (count.translated (0, -30), alt);
     EXPECT_EQ (stored().steps, 12);
 
     // The arrows walk the starter patterns; a CUSTOM pattern steps back to RANDOM.
@@ -430,7 +453,7 @@ TEST_F (GaterStrip, Gallery)
     press (box (Overlay::countItem), left);
     drag (box (Overlay::countItem).translated (0, -30), left);
     shoot ("count-drag");
-    release (box (Overlay::countItem), left, true);
+    release (box (Overlay::countItem), left);
     click (box (Overlay::pingItem));
     shoot ("ping-pong");
     {

@@ -5,6 +5,8 @@
 #include "params/ParameterHelp.h"
 #include "support/Gallery.h"
 #include "support/HeadlessWindow.h"
+#include "ui/base/FeedbackLayer.h"
+#include "ui/base/LookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +74,12 @@ struct OverlayFixture : ::testing::Test
     {
         overlay.mouseDrag (makeMouseEvent (overlay, { to, mods, from, true }));
     }
+    // An unhurried release, 400 ms after the press, flagged as the framework flags it.
     void release (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {}, int clicks = 1)
     {
-        overlay.mouseUp (makeMouseEvent (overlay, { to, mods, from, from != to, clicks }));
+        varn::test::MouseAt at { to, mods, from, false, clicks };
+        at.heldMs = 400;
+        overlay.mouseUp (makeMouseEvent (overlay, at));
     }
     void click (juce::Point<float> p, juce::ModifierKeys mods = {}, int clicks = 1)
     {
@@ -161,6 +166,10 @@ TEST_F (OverlayFixture, SharedKeysAndHelp)
     juce::StringArray keys;
     overlay.visitRegions ([&keys] (juce::Rectangle<int>, const juce::String& key, const juce::String&) { keys.add (key); });
     EXPECT_EQ (keys.joinIntoString (","), "TUNED,FREE,1,2,3,4,FOLLOW MIDI");
+
+    // The hint the feedback layer shows during a drag, its dots as they read.
+    EXPECT_EQ (overlay.getProperties()["dragHint"].toString(),
+               juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
 }
 
 TEST_F (OverlayFixture, ShapeHelpFollowsTheSource)
@@ -314,6 +323,14 @@ TEST_F (OverlayFixture, FreqHandleDragResetAndEngineSwitch)
     drag (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     release (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     EXPECT_EQ (log.freqResets, 1);
+
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press.
+    const int ends = log.freqEnds;
+    press (c);
+    drag (c, c + juce::Point<float> (3.0f, 0.0f));
+    drag (c, c + juce::Point<float> (40.0f, 0.0f));
+    press ({ 5.0f, 5.0f });
+    EXPECT_EQ (log.freqEnds, ends + 1);
 }
 
 TEST_F (OverlayFixture, RingStepsAndRepaintEconomy)
@@ -355,5 +372,29 @@ TEST_F (OverlayFixture, Gallery)
     paint ("tuned-scale");
     setNotes ({ 0 }, 0, 48, true);
     paint ("free");
+}
+
+// A drag in the overlay shows its hint in the feedback layer's banner, the dots as they read.
+TEST_F (OverlayFixture, DragHintInTheBanner)
+{
+    VarnLookAndFeel look;
+    juce::Component content;
+    content.setLookAndFeel (&look);
+    content.setSize (400, 240);
+    content.addAndMakeVisible (overlay);
+    FeedbackLayer layer;
+    layer.attachTo (content);
+    setNotes ({ 0, 4, 7 });
+
+    const auto from = keyCentre (52);
+    layer.mouseDown (makeMouseEvent (overlay, { from }));
+    layer.mouseDrag (makeMouseEvent (overlay, { from + juce::Point<float> (0.0f, -30.0f), {}, from, true }));
+    ASSERT_TRUE (layer.isBannerShown());
+    EXPECT_EQ (layer.getBannerText(),
+               juce::String::fromUTF8 ("SHIFT = FINE  \xc2\xb7  DBL-CLICK = TYPE A VALUE  \xc2\xb7  ALT-CLICK = RESET TO DEFAULT"));
+    writeGallery ("resonator-overlay", "drag-hint", content, 2.0f, juce::Colour (0xff111012));
+    layer.mouseUp (makeMouseEvent (overlay, { from + juce::Point<float> (0.0f, -30.0f), {}, from, true }));
+    layer.detach();
+    content.setLookAndFeel (nullptr);
 }
 } // namespace varn::test

@@ -220,13 +220,27 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     EXPECT_EQ (strip().resonatorCopy.notes[0].gain, 12);
     EXPECT_EQ (overlay().viewState().model.notes[0].gain, 12);
 
-    // ALT: no drag; a click without a move resets to 0 dB.
+    // ALT: no drag; a click without a move resets to 0 dB, however long the button is held.
     drag (gain, { -3.0f, -10.0f }, juce::ModifierKeys::altModifier);
     EXPECT_EQ (model().notes[0].gain, 12);
     gain.mouseDown (makeMouseEvent (gain, { down, juce::ModifierKeys::altModifier }));
-    gain.mouseUp (makeMouseEvent (gain, { down, juce::ModifierKeys::altModifier }));
+    varn::test::MouseAt up { down, juce::ModifierKeys::altModifier, down };
+    up.heldMs = 400;
+    gain.mouseUp (makeMouseEvent (gain, up));
     EXPECT_EQ (model().notes[0].gain, 0);
     EXPECT_EQ (lastStep(), "RESONATOR: I GAIN 0.0dB");
+
+    // A drag whose release never arrived (the window lost the mouse) is its own step at the
+    // next press.
+    const int n = steps();
+    gain.mouseDown (makeMouseEvent (gain, { down }));
+    gain.mouseDrag (makeMouseEvent (gain, { { 60.0f, 8.0f }, {}, down, true }));
+    gain.mouseDrag (makeMouseEvent (gain, { { 60.0f, -12.0f }, {}, down, true }));
+    gain.mouseDown (makeMouseEvent (gain, { down }));
+    EXPECT_EQ (steps(), n + 1);
+    EXPECT_EQ (lastStep(), "RESONATOR: I GAIN +5.0dB");
+    gain.mouseUp (makeMouseEvent (gain, { down }));
+    EXPECT_EQ (steps(), n + 1);
 }
 
 TEST_F (ResonatorPopups, MenuClosedMidDragStillMakesTheStep)

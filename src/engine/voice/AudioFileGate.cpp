@@ -1,0 +1,714 @@
+#include "engine/voice/AudioFileGate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace palix::audiofile
+{
+namespace
+{
+    //==========================================================================
+    // Reading at absolute offsets through one small window, so that walking many small chunks or
+    // pages costs a read of the file per window, not per field.
+    class Window
+    {
+    public:
+        explicit Window (juce::InputStream& s) : size (std::max<int64_t> (0, s.getTotalLength())), in (s) {}
+
+        const int64_t size;
+
+        // Copies n bytes at pos; false when the file does not hold them all.
+        bool read (int64_t pos, void* dest, int n)
+        {
+            if (pos < 0 || n < 0 || pos > size || size - pos < n)
+                return false;
+            auto* out = static_cast<uint8_t*> (dest);
+            while (n > 0)
+            {
+                if (pos < start || pos >= start + held)
+                    if (! fill (pos))
+                        return false;
+                const int offset = (int) (pos - start);
+                const int piece = std::min (n, held - offset);
+                std::memcpy (out, buffer + offset, (size_t) piece);
+                out += piece;
+                pos += piece;
+                n -= piece;
+            }
+            return true;
+        }
+
+        bool is (int64_t pos, const char* id)
+        {
+            uint8_t b[4];
+            return read (pos, b, 4) && std::memcmp (b, id, 4) == 0;
+        }
+
+    private:
+        bool fill (int64_t pos)
+        {
+            held = 0;
+            start = pos;
+            const int wanted = (int) std::min<int64_t> ((int64_t) sizeof (buffer), size - pos);
+            if (! in.setPosition (pos))
+                return false;
+            const int got = in.read (buffer, wanted);
+            held = std::max (0, got);
+            return held > 0;
+        }
+
+        juce::InputStream& in;
+        int64_t start = 0;
+        int held = 0;
+        uint8_t buffer[4096];
+    };
+
+    uint32_t le16 (const uint8_t* p) noexcept { return (uint32_t) p[0] | ((uint32_t) p[1] << 8); }
+    uint32_t le32 (const uint8_t* p) noexcept { return le16 (p) | (le16 (p + 2) << 16); }
+    uint32_t be16 (const uint8_t* p) noexcept { return ((uint32_t) p[0] << 8) | p[1]; }
+    uint32_t be32 (const uint8_t* p) noexcept { return (be16 (p) << 16) | be16 (p + 2); }
+    uint32_t be24 (const uint8_t* p) noexcept { return ((uint32_t) p[0] << 16) | be16 (p + 1); }
+
+    int64_t le64 (const uint8_t* p) noexcept
+    {
+        return (int64_t) ((uint64_t) le32 (p) | ((uint64_t) le32 (p + 4) << 32));
+    }
+
+    bool is (const uint8_t* p, const char* id) noexcept { return std::memcmp (p, id, 4) == 0; }
+
+    // A chunk id as text for a reason (bytes outside printable ASCII as '?').
+    juce::String idText (const uint8_t* p)
+    {
+        juce::String s;
+        for (int i = 0; i < 4; ++i)
+            s += (juce::juce_wchar) (p[i] >= 0x20 && p[i] < 0x7f ? p[i] : '?');
+        return "\"" + s + "\"";
+    }
+
+    Inspection verdict (Verdict v, const juce::String& reason)
+    {
+        Inspection r;
+        r.verdict = v;
+        r.reason = reason;
+        return r;
+    }
+
+    Inspection damaged (const juce::String& reason) { return verdict (Verdict::damaged, reason); }
+    Inspection unreadable (const juce::String& reason) { return verdict (Verdict::unreadable, reason); }
+
+    juce::String pastTheEnd (const uint8_t* id) { return "the " + idText (id) + " chunk runs past the end of the file"; }
+
+    bool decodableSampleSize (uint32_t bits) noexcept { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+    void rename (Inspection& r, int64_t offset) { r.renamed.push_back (offset); }
+
+    //==========================================================================
+    // Ogg pages between first and end (the whole file, or the data chunk of a WAV that wraps an
+    // Ogg Vorbis stream).
+    Inspection inspectOggPages (Window& w, int64_t first, int64_t end)
+    {
+        struct Stream
+        {
+            uint32_t serial = 0;
+            bool vorbis = false;
+            int64_t firstGranule = -1, lastGranule = -1;
+        };
+        std::vector<Stream> streams;
+        int64_t payload = 0;
+
+        int64_t pos = first;
+        while (pos < end)
+        {
+            uint8_t h[27];
+            if (end - pos < 27 || ! w.read (pos, h, 27) || ! is (h, "OggS"))
+            {
+                // A short tail (a tag some programs append) is left alone; more is not an Ogg file.
+                if (end - pos > 128)
+                    return damaged ("bytes that are not Ogg pages follow the Ogg pages");
+                break;
+            }
+            if (h[4] != 0)
+                return damaged ("an Ogg page of an unknown version");
+
+            const int segments = h[26];
+            uint8_t table[255];
+            if (! w.read (pos + 27, table, segments))
+                break; // a page cut off by the end of the file: the reader stops there
+            int64_t body = 0;
+            for (int i = 0; i < segments; ++i)
+                body += table[i];
+            const int64_t bodyStart = pos + 27 + segments;
+            const int64_t pageEnd = bodyStart + body;
+
+            const uint32_t serial = le32 (h + 14);
+            auto stream = std::find_if (streams.begin(), streams.end(), [serial] (const Stream& s) { return s.serial == serial; });
+            if ((h[5] & 2) != 0 || stream == streams.end())
+            {
+                if ((int) streams.size() >= maxOggStreams)
+                    return unreadable ("more than " + juce::String (maxOggStreams) + " chained Ogg streams");
+                Stream s;
+                s.serial = serial;
+                // The Vorbis identification header: packet type 1, "vorbis", version, channels.
+                uint8_t id[12];
+                if (body >= 30 && w.read (bodyStart, id, 12) && id[0] == 1 && std::memcmp (id + 1, "vorbis", 6) == 0)
+                {
+                    s.vorbis = true;
+                    if (id[11] > maxChannels)
+                        return unreadable ("more than " + juce::String (maxChannels) + " channels");
+                }
+                streams.push_back (s);
+                stream = streams.end() - 1;
+            }
+
+            const int64_t granule = le64 (h + 6);
+            if (granule > 0 && stream->vorbis)
+            {
+                if (stream->firstGranule < 0)
+                    stream->firstGranule = granule;
+                stream->lastGranule = granule;
+            }
+
+            if (pageEnd > end)
+                break; // a cut-off last page
+            payload += body;
+            pos = pageEnd;
+        }
+
+        // A Vorbis packet of at least one byte yields at most half of the longest block (8192)
+        // samples: the lengths the pages claim must fit in the bytes that carry them.
+        int64_t claimed = 0;
+        for (const auto& s : streams)
+            if (s.vorbis && s.lastGranule > s.firstGranule)
+                claimed += s.lastGranule - s.firstGranule;
+        if (claimed / 4096 > payload)
+            return damaged ("the Ogg stream claims more samples than its pages can hold");
+
+        Inspection r;
+        r.verdict = Verdict::readable;
+        r.format = Format::ogg;
+        r.compressed = true;
+        return r;
+    }
+
+    //==========================================================================
+    // WAV. The walk follows the framework reader's own: from byte 12 while the position lies
+    // inside the RIFF length and the file, each chunk at the end of the one before (with its pad
+    // byte), stopping at an empty chunk it does not know.
+    bool wavReaderKnows (const uint8_t* id) noexcept
+    {
+        for (const char* k : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
+            if (is (id, k))
+                return true;
+        return false;
+    }
+
+    // The entries of a LIST chunk's body (after its form type), and of lists inside it.
+    juce::String checkList (Window& w, int64_t pos, int64_t end, bool adtl, int depth)
+    {
+        if (depth > 8)
+            return "\"LIST\" chunks nested too deep";
+        while (end - pos >= 8)
+        {
+            uint8_t h[8];
+            if (! w.read (pos, h, 8))
+                return "an entry of a \"LIST\" chunk runs past the end of its list";
+            const int64_t length = le32 (h + 4);
+            const int64_t body = pos + 8;
+            if (length > end - body)
+                return "an entry of a \"LIST\" chunk runs past the end of its list";
+            if (adtl && (((is (h, "labl") || is (h, "note")) && length < 4) || (is (h, "ltxt") && length < 20)))
+                return "an entry of a \"LIST\" chunk is shorter than its fields";
+            if (is (h, "LIST") && length >= 4)
+            {
+                uint8_t form[4];
+                if (! w.read (body, form, 4))
+                    return "an entry of a \"LIST\" chunk runs past the end of its list";
+                const auto inner = checkList (w, body + 4, body + length, is (form, "adtl"), depth + 1);
+                if (inner.isNotEmpty())
+                    return inner;
+            }
+            pos = body + length + (length & 1);
+        }
+        return {};
+    }
+
+    struct WavFormat
+    {
+        bool seen = false;
+        bool oggVorbis = false;
+    };
+
+    Inspection checkWavFormat (Window& w, int64_t body, int64_t length, WavFormat& fmt)
+    {
+        if (fmt.seen)
+            return damaged ("more than one format chunk");
+        fmt.seen = true;
+        if (length < 16)
+            return damaged ("the format chunk is too short");
+
+        uint8_t f[40] {};
+        if (! w.read (body, f, (int) std::min<int64_t> (length, 40)))
+            return damaged ("the format chunk is too short");
+        const uint32_t tag = le16 (f);
+        const uint32_t channels = le16 (f + 2);
+        const uint32_t bits = le16 (f + 14);
+
+        if (channels > (uint32_t) maxChannels)
+            return unreadable ("more than " + juce::String (maxChannels) + " channels");
+        // WAVE_FORMAT_EXTENSIBLE: a channel mask with its top bit set reads as a negative mask.
+        if (tag == 0xfffe && length >= 40 && (le32 (f + 20) & 0x80000000u) != 0)
+            return unreadable ("a channel mask the readers cannot hold");
+        // PCM, IEEE float and extensible are decoded sample by sample; any other size reads as
+        // nothing at all, or turns the reader's frame size into a loop that never ends.
+        if ((tag == 1 || tag == 3 || tag == 0xfffe) && ! decodableSampleSize (bits))
+            return unreadable (juce::String (bits) + "-bit samples");
+
+        for (uint32_t vorbis : { 0x674fu, 0x6750u, 0x6751u, 0x676fu, 0x6770u, 0x6771u })
+            if (tag == vorbis)
+                fmt.oggVorbis = true;
+        return verdict (Verdict::readable, {});
+    }
+
+    // The metadata chunks whose declared counts the readers would follow.
+    juce::String checkWavMetadata (Window& w, const uint8_t* id, int64_t body, int64_t length)
+    {
+        if (is (id, "smpl") && length >= 32)
+        {
+            uint8_t loops[4];
+            if (w.read (body + 28, loops, 4) && 36 + 24 * (uint64_t) le32 (loops) > (uint64_t) length)
+                return "the \"smpl\" chunk declares more sample loops than it holds";
+        }
+        else if (is (id, "cue ") && length >= 4)
+        {
+            uint8_t cues[4];
+            if (w.read (body, cues, 4) && 4 + 24 * (uint64_t) le32 (cues) > (uint64_t) length)
+                return "the \"cue \" chunk declares more cue points than it holds";
+        }
+        else if (is (id, "LIST") && length >= 4)
+        {
+            uint8_t form[4];
+            if (w.read (body, form, 4))
+                return checkList (w, body + 4, body + length, is (form, "adtl"), 1);
+        }
+        return {};
+    }
+
+    Inspection inspectWav (Window& w, bool rf64)
+    {
+        const int64_t size = w.size;
+        int64_t end = 0, pos = 12, ds64Data = 0;
+
+        if (rf64)
+        {
+            uint8_t ds[36];
+            if (! w.read (12, ds, 8) || ! is (ds, "ds64"))
+                return damaged ("the RF64 size table is missing");
+            const int64_t length = le32 (ds + 4);
+            if (length < 28)
+                return damaged ("the RF64 size table is too short");
+            if (length > size - 20 || ! w.read (20, ds + 8, 28))
+                return damaged (pastTheEnd (ds));
+            const int64_t riffSize = le64 (ds + 8);
+            ds64Data = le64 (ds + 16);
+            // Sizes beyond any file, or negative: the reader's positions would wrap.
+            constexpr int64_t limit = (int64_t) 1 << 48;
+            if (riffSize < 0 || riffSize > limit || ds64Data < 0 || ds64Data > limit)
+                return damaged ("the RF64 size table cannot be true");
+            end = riffSize + 8;
+            pos = 20 + length + (length & 1);
+        }
+        else
+        {
+            uint8_t riffLength[4];
+            w.read (4, riffLength, 4);
+            end = (int64_t) le32 (riffLength) + 8;
+        }
+
+        Inspection r;
+        r.verdict = Verdict::readable;
+        r.format = Format::wav;
+        WavFormat fmt;
+        bool sawData = false;
+        int64_t dataStart = 0, dataEnd = 0;
+
+        for (int chunk = 0; pos < end && pos < size; ++chunk)
+        {
+            if (chunk == maxChunks)
+                return damaged ("more chunks than an audio file holds");
+            uint8_t h[8];
+            if (! w.read (pos, h, 8))
+            {
+                // The reader takes a cut header as an empty chunk: one named "fmt " or "data"
+                // would replace what it found.
+                if (size - pos >= 4 && w.read (pos, h, 4) && (is (h, "fmt ") || is (h, "data")))
+                    return damaged ("a chunk header is cut off at the end of the file");
+                break;
+            }
+            const int64_t length = le32 (h + 4);
+            const int64_t body = pos + 8;
+            int64_t next = body + length + (length & 1);
+
+            if (is (h, "fmt "))
+            {
+                if (length > size - body)
+                    return damaged (pastTheEnd (h));
+                auto checked = checkWavFormat (w, body, length, fmt);
+                if (checked.verdict != Verdict::readable)
+                    return checked;
+            }
+            else if (is (h, "data"))
+            {
+                if (sawData)
+                    return damaged ("more than one audio data chunk");
+                sawData = true;
+                // A data chunk may run past the end (a recording cut short): the readers read
+                // what is there.
+                int64_t dataLength = length;
+                if (rf64 && ds64Data > 0)
+                {
+                    dataLength = ds64Data;
+                    next = body + ds64Data + (ds64Data & 1);
+                }
+                dataStart = body;
+                dataEnd = std::min (size, body + dataLength);
+            }
+            else
+            {
+                if (length > size - body)
+                    return damaged (pastTheEnd (h));
+                const auto problem = checkWavMetadata (w, h, body, length);
+                if (problem.isNotEmpty())
+                    return damaged (problem);
+                if (length == 0)
+                {
+                    if (! wavReaderKnows (h))
+                        break; // the reader's walk ends here
+                }
+                else
+                {
+                    rename (r, pos);
+                }
+            }
+            pos = next;
+        }
+
+        if (fmt.oggVorbis)
+        {
+            // The WAV reader hands such a file to the Ogg reader whole; the pages live in "data".
+            auto ogg = inspectOggPages (w, dataStart, dataEnd);
+            if (ogg.verdict != Verdict::readable)
+                return ogg;
+            r.compressed = true;
+        }
+        return r;
+    }
+
+    //==========================================================================
+    // AIFF and AIFF-C, walked as the framework reader walks them: from byte 12 while inside the
+    // FORM length, each chunk at the next even offset after the one before; a chunk it does not
+    // know ends the walk once the version, format and sound chunks have all been seen.
+    Inspection inspectAiff (Window& w)
+    {
+        const int64_t size = w.size;
+        uint8_t formLength[4];
+        w.read (4, formLength, 4);
+        const int64_t end = 8 + (int64_t) (int32_t) be32 (formLength);
+
+        Inspection r;
+        r.verdict = Verdict::readable;
+        r.format = Format::aiff;
+        bool sawVersion = false, sawFormat = false, sawSound = false;
+
+        int64_t pos = 12;
+        for (int chunk = 0; pos < end && pos < size; ++chunk)
+        {
+            if (chunk == maxChunks)
+                return damaged ("more chunks than an audio file holds");
+            uint8_t h[8];
+            if (! w.read (pos, h, 8))
+            {
+                if (size - pos >= 4 && w.read (pos, h, 4) && (is (h, "COMM") || is (h, "SSND")))
+                    return damaged ("a chunk header is cut off at the end of the file");
+                break;
+            }
+            const int64_t length = be32 (h + 4);
+            const int64_t body = pos + 8;
+            const int64_t chunkEnd = body + length;
+            const int64_t next = chunkEnd + (chunkEnd & 1);
+            const bool sound = is (h, "SSND");
+
+            if (! sound && length > size - body)
+                return damaged (pastTheEnd (h));
+
+            if (is (h, "FVER"))
+            {
+                if (length < 4)
+                    return damaged ("the \"FVER\" chunk is too short");
+                sawVersion = true;
+                uint8_t v[4];
+                w.read (body, v, 4);
+                const uint32_t version = be32 (v);
+                if (version != 0 && version != 0xa2805140u)
+                    break; // the reader stops at a version it does not know
+            }
+            else if (is (h, "COMM"))
+            {
+                if (sawFormat)
+                    return damaged ("more than one \"COMM\" chunk");
+                sawFormat = true;
+                // 18 bytes, or at least 22 with the compression type of AIFF-C: the reader reads
+                // the type whenever the chunk is longer than 18.
+                if (length < 18 || (length > 18 && length < 22))
+                    return damaged ("the \"COMM\" chunk is too short");
+                uint8_t c[8];
+                w.read (body, c, 8);
+                if (be16 (c) > (uint32_t) maxChannels)
+                    return unreadable ("more than " + juce::String (maxChannels) + " channels");
+                const uint32_t bits = be16 (c + 6);
+                if (! decodableSampleSize (bits))
+                    return unreadable (juce::String (bits) + "-bit samples");
+            }
+            else if (sound)
+            {
+                if (sawSound)
+                    return damaged ("more than one \"SSND\" chunk");
+                sawSound = true;
+                if (length < 8)
+                    return damaged ("the \"SSND\" chunk is too short");
+                uint8_t o[4];
+                if (! w.read (body, o, 4))
+                    return damaged ("the \"SSND\" chunk is too short");
+                const int64_t offset = (int32_t) be32 (o);
+                if (offset < 0 || offset > length - 8)
+                    return damaged ("the \"SSND\" chunk's data offset lies outside it");
+            }
+            else
+            {
+                const bool marks = is (h, "MARK"), comments = is (h, "COMT");
+                if (marks || comments)
+                {
+                    // Each marker or comment takes at least 8 bytes.
+                    uint8_t n[2] {};
+                    if (length >= 2 && w.read (body, n, 2) && 2 + 8 * (int64_t) be16 (n) > length)
+                        return damaged (marks ? "the \"MARK\" chunk declares more markers than it holds"
+                                              : "the \"COMT\" chunk declares more comments than it holds");
+                }
+                if (marks || comments || is (h, "INST") || is (h, "basc") || is (h, "cate"))
+                    rename (r, pos);
+                // The reader stops at a chunk it does not know (as a renamed one now is) once it
+                // has seen the version, the format and the sound.
+                if (sawVersion && sawFormat && sawSound)
+                    break;
+            }
+            pos = next;
+        }
+        return r;
+    }
+
+    //==========================================================================
+    // FLAC: an optional ID3v2 tag, "fLaC", then metadata blocks up to the one marked last, the
+    // first of which is the 34-byte stream information.
+    Inspection inspectFlac (Window& w, int64_t pos)
+    {
+        const int64_t size = w.size;
+        Inspection r;
+        r.verdict = Verdict::readable;
+        r.format = Format::flac;
+        r.compressed = true;
+
+        uint8_t info[34] {};
+        for (int block = 0;; ++block)
+        {
+            if (block == maxChunks)
+                return damaged ("more FLAC metadata blocks than a stream holds");
+            uint8_t h[4];
+            if (! w.read (pos, h, 4))
+                return damaged ("the FLAC metadata ends before its last block");
+            const bool last = (h[0] & 0x80) != 0;
+            const int type = h[0] & 0x7f;
+            const int64_t length = be24 (h + 1);
+            if (length > size - pos - 4)
+                return damaged ("a FLAC metadata block runs past the end of the file");
+            if (block == 0 && (type != 0 || length != 34))
+                return damaged ("the FLAC stream does not begin with its stream information");
+            if (block > 0 && type == 0)
+                return damaged ("more than one FLAC stream information block");
+            if (type == 127)
+                return damaged ("a FLAC metadata block of the invalid type 127");
+            if (block == 0)
+                w.read (pos + 4, info, 34);
+            pos += 4 + length;
+            if (last)
+                break;
+        }
+
+        const uint32_t maxBlock = be16 (info + 2);
+        const uint64_t packed = ((uint64_t) be32 (info + 10) << 32) | be32 (info + 14);
+        const uint32_t channels = (uint32_t) ((packed >> 41) & 7) + 1;
+        const uint64_t total = packed & 0xfffffffffull;
+
+        // Without a length the reader decodes the whole stream to count it, however many
+        // samples a few bytes of frames declare.
+        if (total == 0)
+            return unreadable ("a FLAC stream that does not state its length");
+
+        // Every frame takes at least a 6-byte header, a byte per channel and a 2-byte check,
+        // and holds at most the stream's largest block.
+        const uint64_t frames = (uint64_t) (size - pos) / (8 + channels);
+        const uint64_t perFrame = maxBlock >= 16 ? maxBlock : 65536;
+        if (total > frames * perFrame)
+            return damaged ("the FLAC stream claims more samples than its frames can hold");
+        return r;
+    }
+
+    Inspection inspectWithin (Window& w, unsigned accepted)
+    {
+        const auto refusedFormat = [accepted]
+        { return verdict (Verdict::notAudio, accepted == flacOnly ? "not a FLAC stream" : "not a WAV, AIFF, FLAC or Ogg Vorbis file"); };
+        const auto takes = [accepted] (Format f) { return (accepted & (1u << (unsigned) f)) != 0; };
+
+        uint8_t head[12] {};
+        if (! w.read (0, head, (int) std::min<int64_t> (12, w.size)))
+            return refusedFormat();
+
+        if (w.size >= 12 && (is (head, "RIFF") || is (head, "RF64")) && is (head + 8, "WAVE"))
+            return takes (Format::wav) ? inspectWav (w, is (head, "RF64")) : refusedFormat();
+        if (w.size >= 12 && is (head, "FORM") && (is (head + 8, "AIFF") || is (head + 8, "AIFC")))
+            return takes (Format::aiff) ? inspectAiff (w) : refusedFormat();
+        if (w.size >= 4 && is (head, "OggS"))
+            return takes (Format::ogg) ? inspectOggPages (w, 0, w.size) : refusedFormat();
+
+        int64_t flacStart = 0;
+        if (w.size >= 10 && std::memcmp (head, "ID3", 3) == 0)
+        {
+            // ID3v2: a ten-byte header whose size is four 7-bit bytes, and a footer when flagged.
+            uint8_t tag[10];
+            w.read (0, tag, 10);
+            if (((tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) != 0)
+                return damaged ("the ID3 tag's size is not valid");
+            const int64_t tagSize = ((int64_t) tag[6] << 21) | ((int64_t) tag[7] << 14) | ((int64_t) tag[8] << 7) | tag[9];
+            flacStart = 10 + tagSize + ((tag[5] & 0x10) != 0 ? 10 : 0);
+            if (flacStart > w.size - 4)
+                return damaged ("the ID3 tag runs past the end of the file");
+        }
+        if (w.is (flacStart, "fLaC"))
+            return takes (Format::flac) ? inspectFlac (w, flacStart + 4) : refusedFormat();
+        return refusedFormat();
+    }
+
+    //==========================================================================
+    // The file as the reader is shown it: the source's bytes with the renamed chunk ids laid over
+    // them.
+    class RenamingStream final : public juce::InputStream
+    {
+    public:
+        RenamingStream (std::unique_ptr<juce::InputStream> s, std::vector<int64_t> offsets)
+            : source (std::move (s)), renamed (std::move (offsets))
+        {
+            std::sort (renamed.begin(), renamed.end());
+        }
+
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+        int read (void* dest, int maxBytes) override
+        {
+            const int64_t start = source->getPosition();
+            const int got = source->read (dest, maxBytes);
+            if (got <= 0)
+                return got;
+            const int64_t stop = start + got;
+            auto* bytes = static_cast<uint8_t*> (dest);
+            for (auto at = std::lower_bound (renamed.begin(), renamed.end(), start - 3); at != renamed.end() && *at < stop; ++at)
+                for (int64_t i = 0; i < 4; ++i)
+                    if (*at + i >= start && *at + i < stop)
+                        bytes[*at + i - start] = (uint8_t) "JUNK"[i];
+            return got;
+        }
+
+    private:
+        std::unique_ptr<juce::InputStream> source;
+        std::vector<int64_t> renamed;
+    };
+
+    OpenedAudio refusedWith (const Inspection& i)
+    {
+        OpenedAudio o;
+        o.verdict = i.verdict;
+        o.reason = i.reason;
+        o.format = i.format;
+        o.compressed = i.compressed;
+        return o;
+    }
+} // namespace
+
+Inspection inspect (juce::InputStream& in, unsigned accepted)
+{
+    if (in.getTotalLength() < 0)
+        return verdict (Verdict::notAudio, "a stream of unknown length");
+    try
+    {
+        Window w (in);
+        return inspectWithin (w, accepted);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return verdict (Verdict::notAudio, "not enough memory to look at the file");
+    }
+}
+
+OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted)
+{
+    if (in == nullptr)
+        return refusedWith (verdict (Verdict::notAudio, "no file"));
+
+    auto found = inspect (*in, accepted);
+    if (found.verdict != Verdict::readable)
+        return refusedWith (found);
+
+    auto opened = refusedWith (found);
+    try
+    {
+        in->setPosition (0);
+        std::unique_ptr<juce::InputStream> shown = std::move (in);
+        if (! found.renamed.empty())
+            shown = std::make_unique<RenamingStream> (std::move (shown), std::move (found.renamed));
+
+        std::unique_ptr<juce::AudioFormat> format;
+        switch (found.format)
+        {
+            case Format::wav: format = std::make_unique<juce::WavAudioFormat>(); break;
+            case Format::aiff: format = std::make_unique<juce::AiffAudioFormat>(); break;
+            case Format::flac: format = std::make_unique<juce::FlacAudioFormat>(); break;
+            case Format::ogg: format = std::make_unique<juce::OggVorbisAudioFormat>(); break;
+        }
+
+        // The reader takes the stream when it opens; otherwise it is freed here.
+        opened.reader.reset (format->createReaderFor (shown.get(), false));
+        if (opened.reader != nullptr)
+            shown.release();
+    }
+    catch (const std::bad_alloc&)
+    {
+        opened.reader = nullptr;
+    }
+
+    if (opened.reader == nullptr)
+    {
+        opened.verdict = Verdict::notAudio;
+        opened.reason = "the file could not be opened as audio";
+    }
+    return opened;
+}
+
+OpenedAudio openReader (const void* data, size_t size, unsigned accepted)
+{
+    if (data == nullptr && size > 0)
+        return refusedWith (verdict (Verdict::notAudio, "no data"));
+    return openReader (std::make_unique<juce::MemoryInputStream> (data, size, false), accepted);
+}
+} // namespace palix::audiofile

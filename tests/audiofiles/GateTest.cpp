@@ -1,0 +1,160 @@
+// The gate's verdicts on containers beyond the crafted table: formats the readers cannot decode
+// (told apart from damage), chunks and blocks that contradict the rest of the file, Ogg pages
+// that claim more than they carry, and the embedded sample of a state, which takes FLAC alone.
+#include "CraftedAudio.h"
+
+#include "engine/voice/AudioFileGate.h"
+#include "engine/voice/SampleStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace audiotest;
+namespace af = palix::audiofile;
+
+namespace
+{
+af::Inspection inspectBytes (const std::vector<uint8_t>& bytes, unsigned accepted = af::anyFormat)
+{
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    return af::inspect (in, accepted);
+}
+
+Image wavWithFormat (uint32_t tag, uint32_t channels, uint32_t bits, uint32_t length = 16)
+{
+    Image b;
+    b.id ("RIFF").le32 (0).id ("WAVE");
+    b.id ("fmt ").le32 (length).le16 (tag).le16 (channels).le32 (44100).le32 (44100 * channels * bits / 8);
+    b.le16 (channels * bits / 8).le16 (bits).zeros (length - 16);
+    b.id ("data").le32 (64).zeros (64);
+    return b.fixRiff();
+}
+
+// An Ogg page: header, one segment per 255 bytes of the packet, the packet.
+std::vector<uint8_t> oggPage (uint32_t serial, uint8_t flags, int64_t granule, const std::vector<uint8_t>& packet)
+{
+    Image b;
+    b.text ("OggS").u8 (0).u8 (flags).le64 ((uint64_t) granule).le32 (serial).le32 (0).le32 (0);
+    const size_t segments = packet.size() / 255 + 1;
+    b.u8 ((uint32_t) segments);
+    for (size_t i = 0; i + 1 < segments; ++i)
+        b.u8 (255);
+    b.u8 ((uint32_t) (packet.size() % 255));
+    return b.bytes (packet).v;
+}
+
+std::vector<uint8_t> vorbisIdentification (uint32_t channels)
+{
+    Image p;
+    p.u8 (1).text ("vorbis").le32 (0).u8 (channels).le32 (44100).le32 (0).le32 (128000).le32 (0).u8 (0xb8).u8 (1);
+    return p.v;
+}
+} // namespace
+
+TEST (AudioFileGate, TellsFormatsTheReadersCannotDecodeFromDamage)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        af::Verdict verdict;
+        const char* reason;
+    };
+    const auto aiffBits = [] (uint32_t channels, uint32_t bits) { return aiffHead (4, channels, bits).fixForm().v; };
+    Image noLength;
+    noLength.text ("fLaC");
+    streamInfo (noLength, true, 0).zeros (40);
+    Image cutHeader = wavHead (10);
+    cutHeader.id ("data").u8 (0).u8 (0);
+    Image twoData = wavHead (10);
+    twoData.id ("data").le32 (4).zeros (4);
+    Image offsetOutside;
+    offsetOutside.id ("FORM").be32 (0).id ("AIFF");
+    offsetOutside.id ("COMM").be32 (18).be16 (1).be32 (4).be16 (16).u8 (0x40).u8 (0x0e).u8 (0xac).u8 (0x44).zeros (6);
+    offsetOutside.id ("SSND").be32 (16).be32 (100).be32 (0).zeros (8);
+    Image shortComm;
+    shortComm.id ("FORM").be32 (0).id ("AIFC").id ("COMM").be32 (20).zeros (20);
+    Image bw64;
+    bw64.id ("BW64").le32 (0).id ("WAVE").zeros (40);
+
+    const Case cases[] = {
+        { "12-bit PCM", wavWithFormat (1, 1, 12).v, af::Verdict::unreadable, "12-bit samples" },
+        { "64-bit float", wavWithFormat (3, 1, 64).v, af::Verdict::unreadable, "64-bit samples" },
+        { "65 channels", wavWithFormat (1, 65, 16).v, af::Verdict::unreadable, "more than 64 channels" },
+        { "extensible of 12 bits", wavWithFormat (0xfffe, 2, 12, 40).v, af::Verdict::unreadable, "12-bit samples" },
+        { "aiff of 12 bits", aiffBits (1, 12), af::Verdict::unreadable, "12-bit samples" },
+        { "aiff of 65 channels", aiffBits (65, 16), af::Verdict::unreadable, "more than 64 channels" },
+        { "flac without its length", noLength.v, af::Verdict::unreadable, "a FLAC stream that does not state its length" },
+        { "a cut-off data header", cutHeader.fixRiff().v, af::Verdict::damaged, "a chunk header is cut off" },
+        { "two data chunks", twoData.fixRiff().v, af::Verdict::damaged, "more than one audio data chunk" },
+        { "aiff sound offset outside its chunk", offsetOutside.fixForm().v, af::Verdict::damaged, "data offset lies outside it" },
+        { "aifc format chunk of 20 bytes", shortComm.fixForm().v, af::Verdict::damaged, "the \"COMM\" chunk is too short" },
+        { "broadcast wave 64", bw64.v, af::Verdict::notAudio, "not a WAV, AIFF, FLAC or Ogg Vorbis file" },
+        { "words", { 'j', 'u', 's', 't', ' ', 'w', 'o', 'r', 'd', 's', '.', '.' }, af::Verdict::notAudio, "not a WAV" },
+        { "nothing", {}, af::Verdict::notAudio, "not a WAV" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto found = inspectBytes (c.bytes);
+        EXPECT_EQ (found.verdict, c.verdict) << c.what << ": " << found.reason;
+        EXPECT_TRUE (found.reason.contains (c.reason)) << c.what << ": " << found.reason;
+        EXPECT_EQ (af::openReader (c.bytes.data(), c.bytes.size()).reader, nullptr) << c.what;
+    }
+
+    // The loader's texts for the two kinds.
+    juce::String error;
+    const auto twelve = wavWithFormat (1, 1, 12).v;
+    EXPECT_TRUE (palix::smp::loadSampleBytes (twelve.data(), twelve.size(), &error) == nullptr);
+    EXPECT_EQ (error, "The file's format is beyond what can be read (12-bit samples).");
+    const auto two = twoData.fixRiff().v;
+    EXPECT_TRUE (palix::smp::loadSampleBytes (two.data(), two.size(), &error) == nullptr);
+    EXPECT_EQ (error, "The file is damaged: more than one audio data chunk.");
+}
+
+TEST (AudioFileGate, OggPagesMustCarryWhatTheyClaim)
+{
+    juce::OggVorbisAudioFormat ogg;
+    auto vorbis = encode (ogg, tone (1, 300000), 44100.0, 16, {}, 3); // several pages
+    ASSERT_GT (vorbis.size(), 10000u);
+    ASSERT_EQ (inspectBytes (vorbis).verdict, af::Verdict::readable);
+
+    // The last page's position moved a billion samples on (its check sum made good again).
+    size_t last = 0;
+    for (size_t i = 0; i + 4 <= vorbis.size(); ++i)
+        if (std::memcmp (vorbis.data() + i, "OggS", 4) == 0)
+            last = i;
+    const int64_t moved = (int64_t) 1 << 30;
+    for (int i = 0; i < 8; ++i)
+        vorbis[last + 6 + (size_t) i] = (uint8_t) ((uint64_t) moved >> (8 * i));
+    std::memset (vorbis.data() + last + 22, 0, 4);
+    const auto crc = oggCrc (vorbis.data() + last, vorbis.size() - last);
+    for (int i = 0; i < 4; ++i)
+        vorbis[last + 22 + (size_t) i] = (uint8_t) (crc >> (8 * i));
+    EXPECT_EQ (inspectBytes (vorbis).reason, "the Ogg stream claims more samples than its pages can hold");
+    juce::String error;
+    EXPECT_TRUE (palix::smp::loadSampleBytes (vorbis.data(), vorbis.size(), &error) == nullptr);
+    EXPECT_EQ (error, "The file is damaged: the Ogg stream claims more samples than its pages can hold.");
+
+    // More chained streams than the reader's recursion should go through, and more channels
+    // than the readers hold.
+    Image chain;
+    for (uint32_t serial = 1; serial <= af::maxOggStreams + 1; ++serial)
+        chain.bytes (oggPage (serial, 2, 0, vorbisIdentification (1)));
+    EXPECT_EQ (inspectBytes (chain.v).reason, "more than 64 chained Ogg streams");
+    EXPECT_EQ (inspectBytes (oggPage (1, 2, 0, vorbisIdentification (65))).reason, "more than 64 channels");
+
+    Image garbage;
+    garbage.bytes (oggPage (1, 2, 0, vorbisIdentification (2))).zeros (400).bytes (oggPage (1, 0, 0, { 1, 2, 3 }));
+    EXPECT_EQ (inspectBytes (garbage.v).verdict, af::Verdict::damaged);
+}
+
+TEST (AudioFileGate, TheEmbeddedSampleOfAStateTakesFlacAlone)
+{
+    const auto wav = wavHead (200).fixRiff().v;
+    ASSERT_EQ (inspectBytes (wav).verdict, af::Verdict::readable);
+    EXPECT_EQ (inspectBytes (wav, af::flacOnly).reason, "not a FLAC stream");
+
+    juce::String error;
+    const auto text = juce::MemoryBlock (wav.data(), wav.size()).toBase64Encoding();
+    EXPECT_TRUE (palix::smp::decodeSampleFromState (text, 0.0, "x", 0, &error) == nullptr);
+    EXPECT_EQ (error, "The embedded sample is not a FLAC stream.");
+}
