@@ -33,6 +33,10 @@ private:
 std::size_t allocationsOnThisThread() noexcept;
 std::size_t mallocsOnThisThread() noexcept;
 
+// Counts one call of malloc, calloc or realloc that allocates: for a test program that replaces
+// those functions itself (the support library's own are weak), from its replacements.
+void countMallocCall() noexcept;
+
 // While it lives, the n-th heap allocation of this thread from its construction on (n >= 1)
 // throws std::bad_alloc, once; fired() tells whether it came to that.
 class AllocationFailure

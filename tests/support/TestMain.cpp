@@ -59,7 +59,8 @@ void release (void* p) noexcept
 } // namespace
 
 // malloc and its kin, counted too where the C library lets the program stand in for them
-// (glibc, whose own functions then do the work); sanitizer builds keep their own.
+// (glibc, whose own functions then do the work); sanitizer builds keep their own. They are weak:
+// a test program that replaces them itself (to measure the heap) calls countMallocCall from its own.
 #if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
 #define VARN_TEST_COUNTS_MALLOC 1
 namespace
@@ -67,30 +68,37 @@ namespace
 thread_local std::size_t mallocCalls = 0;
 }
 
+namespace varn::test
+{
+void countMallocCall() noexcept
+{
+    if (counting)
+        ++mallocCalls;
+}
+} // namespace varn::test
+
 extern "C"
 {
 void* __libc_malloc (std::size_t) noexcept;
 void* __libc_calloc (std::size_t, std::size_t) noexcept;
 void* __libc_realloc (void*, std::size_t) noexcept;
 
-void* malloc (std::size_t n) noexcept
+__attribute__ ((weak)) void* malloc (std::size_t n) noexcept
 {
-    if (counting)
-        ++mallocCalls;
+    varn::test::countMallocCall();
     return __libc_malloc (n);
 }
 
-void* calloc (std::size_t count, std::size_t size) noexcept
+__attribute__ ((weak)) void* calloc (std::size_t count, std::size_t size) noexcept
 {
-    if (counting)
-        ++mallocCalls;
+    varn::test::countMallocCall();
     return __libc_calloc (count, size);
 }
 
-void* realloc (void* p, std::size_t n) noexcept
+__attribute__ ((weak)) void* realloc (void* p, std::size_t n) noexcept
 {
-    if (counting && n > 0)
-        ++mallocCalls;
+    if (n > 0)
+        varn::test::countMallocCall();
     return __libc_realloc (p, n);
 }
 }
@@ -100,6 +108,11 @@ namespace
 {
 constexpr std::size_t mallocCalls = 0;
 }
+
+namespace varn::test
+{
+void countMallocCall() noexcept {}
+} // namespace varn::test
 #endif
 
 void* operator new (std::size_t n) { return allocate (n); }

@@ -5,11 +5,13 @@
 //
 // Checks: the listing ends (a FIFO is never opened); every listed record names a regular ".varn"
 // file strictly inside the patches folder, reached through no link and no hidden folder, with
-// "rel" its path there; the folders listed are real folders inside it; the scan's bounds hold;
+// "rel" its path there, which loads that file again (also as the default patch); the folders
+// listed are real folders inside it, their paths those a save writes into; the scan's bounds hold;
 // a second listing of the unchanged tree gives the same records.
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
 #include "processor/PluginProcessor.h"
+#include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
 
 #if JUCE_LINUX || JUCE_MAC
@@ -187,15 +189,34 @@ VARN_FUZZ_TARGET (patch_folder)
         const auto reason = outsideReason (root, file);
         VARN_FUZZ_CHECK (reason.isEmpty(), file.getFullPathName() + ": " + reason);
         VARN_FUZZ_CHECK (isRegularFile (file) && file.hasFileExtension (".varn"), "listed but not a regular patch file: " + file.getFullPathName());
-        VARN_FUZZ_CHECK (record["rel"].toString() == palix::relativePatchPathOf (root, file), "the record's relative path is not the file's");
-        VARN_FUZZ_CHECK (juce::StringArray::fromTokens (record["rel"].toString(), "/", {}).size() <= palix::maxPatchScanDepth + 1,
-                         "a file deeper than the scan goes is listed: " + record["rel"].toString());
+        const auto rel = record["rel"].toString();
+        VARN_FUZZ_CHECK (rel == palix::relativePatchPathOf (root, file), "the record's relative path is not the file's");
+        VARN_FUZZ_CHECK (palix::resolvePatchFile (rel) == file, "the record's relative path does not load its file: " + rel);
+        VARN_FUZZ_CHECK (juce::StringArray::fromTokens (rel, "/", {}).size() <= palix::maxPatchScanDepth + 1,
+                         "a file deeper than the scan goes is listed: " + rel);
     }
 
+    // The first and the last patch listed, chosen as the default patch, are the one loaded.
+    for (const int i : { 0, records.size() - 1 })
+    {
+        if (i < 0 || i >= records.size())
+            continue;
+        const auto rel = records[i]["rel"].toString();
+        palix::setDefaultPatch (rel);
+        VARN_FUZZ_CHECK (palix::defaultPatchPath() == rel, "the default patch reads back as " + palix::defaultPatchPath() + ", not " + rel);
+        VARN_FUZZ_CHECK (palix::resolvePatchFile (palix::defaultPatchPath()).getFullPathName() == records[i]["file"].toString(),
+                         "the default patch does not load the listed file: " + rel);
+    }
+    palix::setDefaultPatch ({});
+
+    // A listed folder is the one a save into it writes to.
     for (const auto& rel : palix::listPatchFolders())
     {
         const auto folder = palix::resolveInsideRoot (root, rel);
         VARN_FUZZ_CHECK (folder.isDirectory() && outsideReason (root, folder).isEmpty(), "a listed folder is not a real folder inside: " + rel);
+        VARN_FUZZ_CHECK (palix::relativePatchPathOf (root, folder) == rel, "a listed folder's path does not name it: " + rel);
+        VARN_FUZZ_CHECK (palix::cleanRelativePathIn (root, rel) == rel, "a listed folder's path is changed on its way to a save: " + rel);
+        VARN_FUZZ_CHECK (palix::patchFileIn (rel, "Fuzz").getParentDirectory() == folder, "a save into a listed folder goes elsewhere: " + rel);
     }
 
     const auto again = p.listPatchLibrary();

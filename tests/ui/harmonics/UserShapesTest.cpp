@@ -102,6 +102,8 @@ TEST_F (UserShapes, LoadSkipsWhatIsNoShapeAndSaysWhy)
     // Files larger than a shape needs: other members are ignored, however large, up to the bound.
     const auto pad = juce::String::repeatedString ("x", 200000);
     put ("padded.json", "{\"pad\": [\"" + pad + "\", {\"points\": 1}], \"points\": [0, 0, 0, 1, 1, 0], \"name\": \"Padded\"}");
+    // A key named twice (here once through an escape) is no JSON the gate accepts: which of
+    // the two values counts would depend on the reader.
     put ("Twice.json", "{\"points\": \"none\", \"p\\u006fints\": [0, 0.5, 0, 1, 0.5, 0], \"more\": \"" + pad + "\"}");
     put ("huge.json", "{\"points\": [0, 0, 0, 1, 1, 0], \"pad\": \""
                           + juce::String::repeatedString ("x", (int) varn::maxShapeFileBytes) + "\"}");
@@ -114,7 +116,7 @@ TEST_F (UserShapes, LoadSkipsWhatIsNoShapeAndSaysWhy)
 
     juce::StringArray skipped;
     const auto loaded = varn::loadUserShapes (&skipped);
-    EXPECT_EQ (namesOf (loaded), juce::StringArray ({ "Blank", "Padded", "shape 2", "Shape 10", "Twice", "Unnamed" }));
+    EXPECT_EQ (namesOf (loaded), juce::StringArray ({ "Blank", "Padded", "shape 2", "Shape 10", "Unnamed" }));
 
     skipped.sort (true);
     EXPECT_EQ (skipped, juce::StringArray ({
@@ -128,6 +130,7 @@ TEST_F (UserShapes, LoadSkipsWhatIsNoShapeAndSaysWhy)
                             "longpoints.json: \"points\" too large",
                             "seventeen.json: more than 16 points",
                             "text.json: \"points\" holds something that is not a number",
+                            "Twice.json: not JSON",
                         }));
 
     // The reader alone leaves its output as it was when it refuses.
