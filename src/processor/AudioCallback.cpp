@@ -40,8 +40,9 @@ int PALIXAudioProcessor::chooseSubBlockSize (const juce::MidiBuffer& hostMidi) c
     // The fastest modulating MOD generator gets at least 32 sub-blocks per cycle. A
     // one-shot that finished counts again when a note (or the arpeggiator) may restart it.
     bool trigger = false;
+    // Read from the raw bytes: a message object of a long system-exclusive event allocates.
     for (const auto event : hostMidi)
-        if (event.getMessage().isNoteOn())
+        if (event.numBytes >= 3 && (event.data[0] & 0xF0) == 0x90 && event.data[2] != 0)
         {
             trigger = true;
             break;

@@ -62,22 +62,30 @@ juce::MidiBuffer& MidiInput::filterMidiChannel (juce::MidiBuffer& in, const Midi
         channelApplied = ch;
         requestReset (false, true);
     }
-    if (ch == 0)
-        return in;
 
-    bool foreign = false;
+    // System-exclusive messages (any event longer than three bytes) go too, whatever the
+    // channel: the engine reads none, and the framework's message object of one longer than
+    // eight bytes allocates, which the stages after this one must never do.
+    const auto kept = [ch] (const juce::MidiMessageMetadata& meta)
+    {
+        if (meta.numBytes > 3 || (meta.numBytes > 0 && meta.data[0] == 0xF0))
+            return false;
+        return ch == 0 || ! isChannelMessage (meta.data, meta.numBytes) || channelOf (meta.data) == ch;
+    };
+
+    bool dropped = false;
     for (const auto meta : in)
-        if (isChannelMessage (meta.data, meta.numBytes) && channelOf (meta.data) != ch)
+        if (! kept (meta))
         {
-            foreign = true;
+            dropped = true;
             break;
         }
-    if (! foreign)
+    if (! dropped)
         return in;
 
     channelFiltered.clear();
     for (const auto meta : in)
-        if (meta.numBytes == 0 || ! isChannelMessage (meta.data, meta.numBytes) || channelOf (meta.data) == ch)
+        if (kept (meta))
             channelFiltered.addEvent (meta.data, meta.numBytes, meta.samplePosition);
     return channelFiltered;
 }

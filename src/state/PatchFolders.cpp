@@ -30,7 +30,8 @@ juce::File factoryMarkerFile() { return fileInPatchFolder (".factory-installed")
 
 void setDefaultPatch (const juce::String& relativePath)
 {
-    const auto clean = sanitiseRelativePath (relativePath);
+    // The listing's path of a patch stays as it is (a folder's name may end in a blank).
+    const auto clean = cleanRelativePathIn (patchFolder(), relativePath);
     const auto file = defaultPatchFile();
 
     if (clean.isNotEmpty())
@@ -44,7 +45,10 @@ juce::String defaultPatchPath()
     const auto file = defaultPatchFile();
     if (! file.existsAsFile())
         return {};
-    return platform::readRegularFileText (file, maxDefaultPatchFileBytes).trim();
+    // Blanks after the path are no part of it (a patch file's name ends in ".varn"); blanks before
+    // it are, when they begin the name of a folder or file that is there.
+    const auto text = platform::readRegularFileText (file, maxDefaultPatchFileBytes).trimEnd();
+    return entryNamedExactly (patchFolder(), text) != juce::File() ? text : text.trimStart();
 }
 
 bool factoryPatchesInstalled()

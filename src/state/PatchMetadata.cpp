@@ -48,7 +48,7 @@ struct Sink
 };
 
 // The stream's bytes, a block at a time. The text ends at the stream's end or at a 0 byte; a
-// byte order mark before the first byte is dropped.
+// byte order mark before the first byte is dropped, as the whole reader drops it.
 class Bytes
 {
 public:
@@ -208,7 +208,16 @@ private:
 
         if (first)
         {
+            // A stream may hand over fewer bytes a read than asked for: the mark is looked for
+            // in the text's first three bytes however they come.
             first = false;
+            while (len < 3)
+            {
+                const int more = in.read (block.data() + len, (int) (block.size() - len));
+                if (more <= 0)
+                    break;
+                len += (size_t) more;
+            }
             if (len >= 3 && std::memcmp (block.data(), "\xef\xbb\xbf", 3) == 0)
                 pos = 3;
         }

@@ -201,10 +201,34 @@ juce::String sanitiseRelativePath (const juce::String& text)
     return kept.joinIntoString ("/");
 }
 
+juce::File entryNamedExactly (const juce::File& root, const juce::String& text)
+{
+    if (root.getFullPathName().isEmpty() || text.isEmpty() || text.startsWithChar ('/'))
+        return {};
+
+    for (const auto& part : juce::StringArray::fromTokens (text, "/", ""))
+    {
+        if (part.isEmpty() || part.startsWithChar ('.'))
+            return {};
+
+       #if JUCE_WINDOWS
+        if (part.containsAnyOf ("\\:"))
+            return {};
+       #endif
+    }
+
+    const auto f = platform::childOf (root, text);
+    return f.isAChildOf (root) && f.exists() ? f : juce::File();
+}
+
 juce::File resolveInsideRoot (const juce::File& root, const juce::String& relativePath)
 {
     if (root.getFullPathName().isEmpty())
         return {};
+
+    // A path the listing gave names its entry as it is, whatever the sanitising would make of it.
+    if (auto exact = entryNamedExactly (root, relativePath); exact != juce::File())
+        return exact;
 
     auto rel = sanitiseRelativePath (relativePath);
 
@@ -214,6 +238,11 @@ juce::File resolveInsideRoot (const juce::File& root, const juce::String& relati
     // Joined as text: a part such as "~old" is a folder's name, never a home folder.
     auto f = platform::childOf (root, rel);
     return f.isAChildOf (root) ? f : juce::File();
+}
+
+juce::String cleanRelativePathIn (const juce::File& root, const juce::String& text)
+{
+    return entryNamedExactly (root, text) != juce::File() ? text : sanitiseRelativePath (text);
 }
 
 juce::File resolvePatchFile (const juce::String& relativePath)
@@ -230,7 +259,11 @@ juce::String relativePatchPathOf (const juce::File& root, const juce::File& file
     if (file.getFullPathName().equalsIgnoreCase (root.getFullPathName()) || ! file.isAChildOf (root))
         return {};
 
+   #if JUCE_WINDOWS
     return file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+   #else
+    return file.getRelativePathFrom (root);   // '/' separators already; a backslash is part of a name
+   #endif
 }
 
 juce::String patchRelativePath (const juce::File& file)

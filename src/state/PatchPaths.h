@@ -34,13 +34,27 @@ juce::File patchFileIn (const juce::String& relativeFolder, const juce::String& 
 // "/"-separated path below a folder, or empty when the text is refused (absolute, drive, "..", hidden part).
 juce::String sanitiseRelativePath (const juce::String& text);
 
-// The file below root that a relative path names (need not exist), or an empty file.
+// The file below root that a relative path names (need not exist), or an empty file. A path that
+// names an existing entry exactly, as relativePatchPathOf gives it, names that entry, even where
+// the sanitising would change it (a name with blanks at its ends, or with a backslash where that
+// is no separator); any other text is sanitised first.
 juce::File resolveInsideRoot (const juce::File& root, const juce::String& relativePath);
+
+// The existing entry below root that a path in this system's own form names: '/' between the
+// entries' exact names, as relativePatchPathOf writes it. A name may hold what the sanitising
+// changes: blanks at its ends, and where the separator is '/' a backslash or a ':'. An empty file
+// when the text is not in that form (an empty part, a part starting with '.', a leading '/') or
+// names nothing.
+juce::File entryNamedExactly (const juce::File& root, const juce::String& relativePath);
+
+// The relative path in its clean form: the text itself when it names an existing entry below root
+// exactly (as resolveInsideRoot reads it), else the sanitised text.
+juce::String cleanRelativePathIn (const juce::File& root, const juce::String& text);
 
 // The existing patch file a relative path names, or an empty file.
 juce::File resolvePatchFile (const juce::String& relativePath);
 
-// Relative path of a file strictly below root, "/" separators; empty otherwise.
+// Relative path of a file strictly below root, "/" separators, each name exactly as it is; empty otherwise.
 juce::String relativePatchPathOf (const juce::File& root, const juce::File& file);
 juce::String patchRelativePath (const juce::File& file);
 

@@ -1,4 +1,5 @@
 #include "HeapMeter.h"
+#include "support/AllocCounter.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,20 +61,25 @@ void gave (void* p) noexcept
 
 extern "C"
 {
+// They stand in for the test support's own, which count the calls for AllocationScope.
 void* malloc (std::size_t n)
 {
+    varn::test::countMallocCall();
     asked (n);
     return took (__libc_malloc (n));
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
+    varn::test::countMallocCall();
     asked (size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size);
     return took (__libc_calloc (count, size));
 }
 
 void* realloc (void* p, std::size_t n)
 {
+    if (n > 0)
+        varn::test::countMallocCall();
     asked (n);
     const auto before = p != nullptr ? (long long) malloc_usable_size (p) : 0;
     void* q = __libc_realloc (p, n);

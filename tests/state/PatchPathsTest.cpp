@@ -357,3 +357,68 @@ TEST_F (PatchFolderTest, FoldersStartingWithATildeAreListedAndResolved)
     EXPECT_EQ (resolveInsideRoot (samples, "~kit/kick.wav"), kick);
 }
 } // namespace
+
+namespace
+{
+// The names a user's folder may hold that the sanitising of a typed path would change: blanks at
+// a name's ends and, where '/' is the only separator, a backslash or a colon. The listing gives
+// each path with the names as they are, and that path names the same entry again: it loads, it is
+// saved into, it is no other entry's path. Windows holds no backslash or colon in a name and drops
+// a blank at a name's end, so there only the leading blank is tried.
+TEST_F (PatchFolderTest, NamesTheSanitisingWouldChangeAreListedAndResolvedAsTheyAre)
+{
+    const auto root = patchFolder();
+    const auto below = [&root] (const juce::String& rel) { return juce::File (root.getFullPathName() + "/" + rel); };
+
+    juce::StringArray folderNames { " Pads" };
+   #if ! JUCE_WINDOWS
+    folderNames.addArray ({ "Leads ", "  ", "Bass\\Mono", "\\", "Keys:Soft", "c:" });
+   #endif
+
+    // A folder of the plain name beside each, so that a path that loses what the name holds
+    // finds another folder, not nothing.
+    for (const auto& name : folderNames)
+    {
+        touch (below (name + "/Patch.varn"));
+        touch (below (name + "/Patch 2.varn"));
+        if (const auto plain = sanitiseRelativePath (name); plain.isNotEmpty() && plain != name)
+            touch (below (plain + "/Other.varn"));
+    }
+    touch (below (" Warm.varn"));
+
+    const auto folders = listPatchFolders();
+    for (const auto& name : folderNames)
+    {
+        const auto folder = below (name);
+        const auto patch = below (name + "/Patch.varn");
+        const auto rel = name + "/Patch.varn";
+        EXPECT_TRUE (folders.contains (name)) << name;
+        EXPECT_EQ (relativePatchPathOf (root, patch), rel) << name;
+        EXPECT_EQ (resolvePatchFile (rel), patch) << name;
+        EXPECT_EQ (resolveInsideRoot (root, name), folder) << name;
+        EXPECT_EQ (cleanRelativePathIn (root, name), name) << name;
+        EXPECT_EQ (patchFileIn (name, "New"), below (name + "/New.varn")) << name;
+        EXPECT_EQ (uniquePatchNameIn ("Patch", name), "Patch 3") << name;
+    }
+    EXPECT_EQ (relativePatchPathOf (root, below (" Warm.varn")), " Warm.varn");
+    EXPECT_EQ (resolvePatchFile (" Warm.varn"), below (" Warm.varn"));
+
+    // Text that names no entry as it is still reads as a typed path: sanitised, then resolved.
+    touch (below ("Bass/Deep.varn"));
+    EXPECT_EQ (resolvePatchFile ("Bass\\Deep.varn"), below ("Bass/Deep.varn"));
+    EXPECT_EQ (resolvePatchFile ("  Bass/Deep.varn "), below ("Bass/Deep.varn"));
+    EXPECT_EQ (cleanRelativePathIn (root, " Gone\\Deep.varn"), "Gone/Deep.varn");
+    EXPECT_EQ (cleanRelativePathIn (root, "Bass\\Deep.varn"), "Bass/Deep.varn");
+
+    // No text names anything outside the root or hidden, as it is or sanitised.
+    touch (below (".hidden/Patch.varn"));
+    touch (temp.getChildFile ("VARN/Outside.varn"));
+    for (const auto* refused : { "../Outside.varn", ".hidden/Patch.varn", "/Patch.varn", ".", "..", "", " ", "Bass//Deep.varn/.." })
+    {
+        EXPECT_EQ (resolvePatchFile (refused), juce::File()) << refused;
+        EXPECT_EQ (entryNamedExactly (root, refused), juce::File()) << refused;
+    }
+    EXPECT_EQ (entryNamedExactly (root, "Bass//Deep.varn"), juce::File());   // an empty part is no name
+    EXPECT_EQ (resolvePatchFile ("Bass//Deep.varn"), below ("Bass/Deep.varn"));
+}
+} // namespace

@@ -27,6 +27,7 @@ juce::AudioBuffer<float> Harness::render (int numSamples, const std::vector<Even
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
     lastAllocations = 0;
+    lastMallocs = 0;
 
     for (int pos = 0; pos < numSamples; pos += step)
     {
@@ -41,7 +42,10 @@ juce::AudioBuffer<float> Harness::render (int numSamples, const std::vector<Even
             AllocationScope scope;
             proc->processBlock (io, midi);
             if (firstBlockDone)
+            {
                 lastAllocations += scope.count();
+                lastMallocs += scope.mallocs();
+            }
         }
         firstBlockDone = true;
         for (int ch = 0; ch < 2; ++ch)

@@ -32,8 +32,10 @@ public:
     double sampleRate() const noexcept { return rate; }
     int blockSize() const noexcept { return block; }
 
-    // Heap allocations the audio callback made during the last render, after its first block.
+    // Heap allocations the audio callback made during the last render, after its first block:
+    // through operator new, and through malloc where the build counts it (AllocationScope).
     std::size_t allocationsInLastRender() const noexcept { return lastAllocations; }
+    std::size_t mallocsInLastRender() const noexcept { return lastMallocs; }
 
 private:
     std::unique_ptr<PALIXAudioProcessor> proc;
@@ -41,6 +43,7 @@ private:
     int block;
     bool firstBlockDone = false;
     std::size_t lastAllocations = 0;
+    std::size_t lastMallocs = 0;
 };
 
 // Simple analysis of rendered audio.

@@ -1,6 +1,7 @@
 // Test entry point: every in-process test runs with JUCE's message manager set up,
 // since the processor owns timers and asynchronous updaters. This file also holds the
-// replaced global allocation functions behind varn::test::AllocationScope.
+// replaced global allocation functions behind varn::test::AllocationScope (operator new and,
+// with glibc, malloc).
 #include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,63 @@ void release (void* p) noexcept
 }
 } // namespace
 
+// malloc and its kin, counted too where the C library lets the program stand in for them
+// (glibc, whose own functions then do the work); sanitizer builds keep their own. They are weak:
+// a test program that replaces them itself (to measure the heap) calls countMallocCall from its own.
+#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#define VARN_TEST_COUNTS_MALLOC 1
+namespace
+{
+thread_local std::size_t mallocCalls = 0;
+}
+
+namespace varn::test
+{
+void countMallocCall() noexcept
+{
+    if (counting)
+        ++mallocCalls;
+}
+} // namespace varn::test
+
+extern "C"
+{
+void* __libc_malloc (std::size_t) noexcept;
+void* __libc_calloc (std::size_t, std::size_t) noexcept;
+void* __libc_realloc (void*, std::size_t) noexcept;
+
+__attribute__ ((weak)) void* malloc (std::size_t n) noexcept
+{
+    varn::test::countMallocCall();
+    return __libc_malloc (n);
+}
+
+__attribute__ ((weak)) void* calloc (std::size_t count, std::size_t size) noexcept
+{
+    varn::test::countMallocCall();
+    return __libc_calloc (count, size);
+}
+
+__attribute__ ((weak)) void* realloc (void* p, std::size_t n) noexcept
+{
+    if (n > 0)
+        varn::test::countMallocCall();
+    return __libc_realloc (p, n);
+}
+}
+#else
+#define VARN_TEST_COUNTS_MALLOC 0
+namespace
+{
+constexpr std::size_t mallocCalls = 0;
+}
+
+namespace varn::test
+{
+void countMallocCall() noexcept {}
+} // namespace varn::test
+#endif
+
 void* operator new (std::size_t n) { return allocate (n); }
 void* operator new[] (std::size_t n) { return allocate (n); }
 void* operator new (std::size_t n, const std::nothrow_t&) noexcept
@@ -95,7 +153,7 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 namespace varn::test
 {
 AllocationScope::AllocationScope() noexcept
-    : start (allocations), freesAtStart (::frees), wasCounting (counting)
+    : start (allocations), freesAtStart (::frees), mallocsAtStart (mallocCalls), wasCounting (counting)
 {
     counting = true;
 }
@@ -103,7 +161,10 @@ AllocationScope::AllocationScope() noexcept
 AllocationScope::~AllocationScope() noexcept { counting = wasCounting; }
 std::size_t AllocationScope::count() const noexcept { return allocations - start; }
 std::size_t AllocationScope::frees() const noexcept { return ::frees - freesAtStart; }
+std::size_t AllocationScope::mallocs() const noexcept { return mallocCalls - mallocsAtStart; }
+bool AllocationScope::mallocsCounted() noexcept { return VARN_TEST_COUNTS_MALLOC != 0; }
 std::size_t allocationsOnThisThread() noexcept { return allocations; }
+std::size_t mallocsOnThisThread() noexcept { return mallocCalls; }
 
 AllocationFailure::AllocationFailure (std::size_t n) noexcept
 {

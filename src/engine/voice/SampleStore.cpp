@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace palix::smp
 {
@@ -26,6 +27,14 @@ namespace
     {
         if (error != nullptr)
             *error = message;
+    }
+
+    // A sample as the 24-bit value whose reading back (as a left-aligned 32-bit value, scaled
+    // by 1 / 0x7fffffff) comes nearest to it; full scale clips.
+    int int24Of (float x)
+    {
+        const double v = std::isfinite (x) ? std::round ((double) x * (2147483647.0 / 256.0)) : 0.0;
+        return (int) std::clamp (v, -8388608.0, 8388607.0);
     }
 
     // Sizes, clears and fills a sample from an opened reader; `length` frames of the
@@ -238,7 +247,12 @@ juce::String encodeSampleForState (const SampleData& sample)
         {
             auto* stream = new juce::MemoryOutputStream (bytes, false);
             juce::FlacAudioFormat flac;
-            const double rate = std::max (1.0, std::round (sample.sampleRate));
+            // The stream names the nearest rate a streamable FLAC frame can carry (any whole rate
+            // to 65535 Hz, tens of hertz to 655350 Hz; the encoder refuses others); the exact rate
+            // is kept beside it.
+            double rate = std::clamp (std::round (sample.sampleRate), 1.0, 655350.0);
+            if (rate > 65535.0)
+                rate = std::round (rate / 10.0) * 10.0;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 flac.createWriterFor (stream, rate, (unsigned int) sample.channels, 24, {}, 5));
             if (writer == nullptr)
@@ -247,8 +261,22 @@ juce::String encodeSampleForState (const SampleData& sample)
                 return {};
             }
 
-            const float* channels[2] = { sample.channelData (0), sample.channels > 1 ? sample.channelData (1) : nullptr };
-            if (! writer->writeFromFloatArrays (channels, sample.channels, (int) sample.length))
+            // The 24-bit values are rounded here, to the nearest step of the scale the reader
+            // converts them back with, so a restored sample embeds as the same stream (the
+            // writer's own conversion truncates, and every save and restore lost a step).
+            const int channelCount = std::min (sample.channels, 2);
+            const int length = (int) sample.length;
+            std::vector<int> values ((size_t) channelCount * (size_t) length);
+            const int* columns[3] = {};
+            for (int c = 0; c < channelCount; ++c)
+            {
+                const float* x = sample.channelData (c);
+                int* out = values.data() + (size_t) c * (size_t) length;
+                for (int i = 0; i < length; ++i)
+                    out[i] = int24Of (x[i]) * 256;
+                columns[c] = out;
+            }
+            if (! writer->write (columns, length))
                 return {};
         }
         if (bytes.isEmpty())

@@ -94,7 +94,7 @@ std::unique_ptr<juce::AlertWindow> HeaderBar::makeSaveDialog (const juce::String
     items.addArray (folders);
     dialog->addComboBox ("folder", items, "Folder");
     auto* box = dialog->getComboBoxComponent ("folder");
-    const auto wanted = palix::sanitiseRelativePath (currentFolder);
+    const auto wanted = palix::cleanRelativePathIn (palix::patchFolder(), currentFolder);
     const int index = wanted.isEmpty() ? -1 : folders.indexOf (wanted);
     box->setSelectedItemIndex (index >= 0 ? index + 1 : 0, juce::dontSendNotification);
     box->setTooltip (joinWithTipSeparator (
@@ -156,7 +156,7 @@ HeaderBar::SaveTarget HeaderBar::resolveSaveTarget (const juce::String& typedNam
 
     target.sameAsCurrent = target.name == patchName
                            || (currentExists && currentFile.getFileName() == presetFileIn ({}, target.name).getFileName());
-    target.folder = palix::sanitiseRelativePath (chosenFolder);
+    target.folder = palix::cleanRelativePathIn (palix::patchFolder(), chosenFolder);
     target.inFolder = true;
 
     juce::File existing;

@@ -169,3 +169,46 @@ TEST_F (DefaultPatch, TheInstallingInstanceDoesNotLoadTheDefault)
         p.timerCallback();
     EXPECT_FALSE (holdsDeep (p));
 }
+
+// A patch in a folder whose name the sanitising of a typed path would change, chosen from the
+// listing as the default, is the one a fresh instance loads.
+TEST_F (DefaultPatch, APatchChosenFromTheListingLoadsWhateverItsFolderIsNamed)
+{
+    juce::StringArray folders { " Bass" };
+   #if ! JUCE_WINDOWS
+    folders.addArray ({ "Bass ", "Bass\\Sub" });
+   #endif
+
+    for (const auto& folder : folders)
+    {
+        saveDeep();
+        const auto deep = patches.getChildFile ("Bass/Deep.varn");
+        const juce::File file (patches.getFullPathName() + "/" + folder + "/Deep.varn");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory()) << folder;
+        ASSERT_TRUE (deep.moveFileTo (file)) << folder;
+        patches.getChildFile ("Bass").deleteRecursively();
+
+        PALIXAudioProcessor lister;
+        const auto records = lister.listPatchLibrary();
+        ASSERT_EQ (records.size(), 1) << folder;
+        const auto rel = records[0]["rel"].toString();
+        EXPECT_EQ (rel, folder + "/Deep.varn");
+        palix::setDefaultPatch (rel);
+        EXPECT_EQ (defaultBytes(), rel.toStdString());
+        EXPECT_EQ (palix::defaultPatchPath(), rel);
+
+        PALIXAudioProcessor p;
+        EXPECT_TRUE (p.loadDefaultPatchOnce()) << folder;
+        EXPECT_TRUE (holdsDeep (p)) << folder;
+        EXPECT_EQ (p.getPatchFile(), file) << folder;
+
+        // The host's state names the same file again.
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        PALIXAudioProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (restored.getPatchFile(), file) << folder;
+
+        file.getParentDirectory().deleteRecursively();
+    }
+}

@@ -1,4 +1,5 @@
 #include "processor/MidiInput.h"
+#include "support/Harness.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -55,6 +56,44 @@ TEST (MidiInput, ChannelFilterKeepsTheChannelAndSystemMessagesAndResetsOnChange)
     only3.addEvent (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 100), 0);
     EXPECT_EQ (&f.in.filterMidiChannel (only3, s), &only3);
     EXPECT_EQ (f.rec.resets.size(), 1u);
+}
+
+TEST (MidiInput, SystemExclusiveIsDroppedOnEveryChannelSetting)
+{
+    // The engine reads no system-exclusive message, and the framework's message object of one
+    // longer than 8 bytes allocates: it never passes the first stage.
+    const std::uint8_t sysex[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0xf7 };
+    for (const int channel : { 0, 3 })
+    {
+        SCOPED_TRACE (channel);
+        Fixture f;
+        MidiInputSettings s;
+        s.midiChannel = channel;
+        f.buf.addEvent (sysex, (int) sizeof (sysex), 0);
+        f.buf.addEvent (juce::MidiMessage::noteOn (3, 62, (juce::uint8) 100), 5);
+        f.buf.addEvent (juce::MidiMessage::midiClock(), 7);
+        f.buf.addEvent (sysex, 4, 9);
+        const auto m = messages (f.in.filterMidiChannel (f.buf, s));
+        ASSERT_EQ (m.size(), 2u);
+        EXPECT_EQ (m[0].getNoteNumber(), 62);
+        EXPECT_TRUE (m[1].isMidiClock());
+    }
+}
+
+TEST (MidiInput, SystemExclusiveFromTheHostNeverAllocatesInTheAudioCallback)
+{
+    varn::test::Harness h (48000.0, 256);
+    h.render (256);
+    std::uint8_t sysex[40] = { 0xf0 };
+    for (size_t i = 1; i + 1 < sizeof (sysex); ++i)
+        sysex[i] = (std::uint8_t) i;
+    sysex[sizeof (sysex) - 1] = 0xf7;
+    const juce::MidiMessage message (sysex, (int) sizeof (sysex));
+    const auto out = h.render (1024, { { 3, message }, { 10, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                       { 300, message }, { 700, message } });
+    EXPECT_EQ (h.allocationsInLastRender(), 0u);
+    EXPECT_EQ (h.mallocsInLastRender(), 0u);
+    EXPECT_GT (varn::test::peak (out), 0.01f) << "the note plays";
 }
 
 TEST (MidiInput, LatchTurnsPressesIntoTogglesAndDropsReleases)

@@ -285,6 +285,56 @@ TEST_F (PatchLibraryTest, MetadataReadsWhateverTheMembersOrderAndRefusesWhatIsNo
 
 namespace
 {
+// A stream over memory that hands over at most `step` bytes a read, as a pipe or a share may.
+class TrickleStream : public juce::MemoryInputStream
+{
+public:
+    TrickleStream (const std::string& bytes, int s) : juce::MemoryInputStream (bytes.data(), bytes.size(), true), step (s) {}
+
+    int read (void* dest, int n) override { return juce::MemoryInputStream::read (dest, juce::jmin (n, step)); }
+
+private:
+    int step;
+};
+} // namespace
+
+// However the stream hands the bytes over, the listing reads what the load reads: a byte order
+// mark that comes a byte at a time is still a mark, a part of one is still no JSON.
+TEST_F (PatchLibraryTest, MetadataIsTheSameHoweverTheStreamHandsOverTheBytes)
+{
+    const std::string bom = "\xef\xbb\xbf";
+    struct Case { const char* what; std::string text; const char* record; const char* error; };
+    const Case cases[] = {
+        { "a mark, an object, a zero byte and more", std::string ("\xef\xbb\xbf{}\0}\"\"}", 10), "{}", "" },
+        { "a mark before a whole patch", bom + R"({"name": "N", "tags": ["t"], "author": "A", "category": "C", "state": "0."})",
+          R"({"name": "N", "tags": ["t"], "author": "A", "category": "C"})", "" },
+        { "a mark and blanks before the object", bom + "\r\n {\"name\": \"N\"}", R"({"name": "N"})", "" },
+        { "only a mark", bom, nullptr, patchLoadReason::notJsonObject },
+        { "two marks", bom + bom + "{}", nullptr, patchLoadReason::notJsonObject },
+        { "a part of a mark", "\xef\xbb{}", nullptr, patchLoadReason::notJsonObject },
+        { "a mark cut by a zero byte", std::string ("\xef\xbb\0{}", 5), nullptr, patchLoadReason::notJsonObject },
+        { "a mark after a blank", " " + bom + "{}", nullptr, patchLoadReason::notJsonObject },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto whole = parsePatchJson (c.text.data(), c.text.size());
+        EXPECT_EQ (whole.error, c.error) << c.what;
+        for (const int step : { 1, 2, 3, 4, 1 << 20 })
+        {
+            TrickleStream in (c.text, step);
+            const auto read = readPatchMetadata (in);
+            EXPECT_EQ (read.error, c.error) << c.what << ", " << step << " bytes a read";
+            if (c.record != nullptr)
+                EXPECT_EQ (juce::JSON::toString (read.object, true), c.record) << c.what << ", " << step << " bytes a read";
+            else
+                EXPECT_TRUE (read.object.isVoid()) << c.what << ", " << step << " bytes a read";
+        }
+    }
+}
+
+namespace
+{
 // The text of a patch file whose top-level members are these, as JSON member texts.
 std::string patchText (std::initializer_list<std::string> members)
 {

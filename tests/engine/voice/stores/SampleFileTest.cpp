@@ -277,6 +277,50 @@ TEST (SampleState, RoundTripKeepsTheSamplesAndTheExactRate)
     }
 }
 
+TEST (SampleState, ARestoredSampleEmbedsAsTheSameText)
+{
+    // A host saves a project it restored, and saves it again: each save must write what the last
+    // restore read, or the sample drifts (a step a save) and no two saves of the sound agree.
+    auto original = std::make_shared<SampleData>();
+    original->channels = 2;
+    original->length = 3000;
+    original->sampleRate = 48000.0;
+    original->audio.setSize (2, 3000 + 8);
+    original->audio.clear();
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 3000; ++i)
+            original->audio.setSample (c, 4 + i, 2.2f * random.nextFloat() - 1.1f);
+
+    const auto first = encodeSampleForState (*original);
+    const auto restored = decodeSampleFromState (first, 48000.0, "x", 0);
+    ASSERT_NE (restored, nullptr);
+    const auto second = encodeSampleForState (*restored);
+    EXPECT_TRUE (second == first);
+    const auto again = decodeSampleFromState (second, 48000.0, "x", 0);
+    ASSERT_NE (again, nullptr);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_EQ (again->channelData (c)[i], restored->channelData (c)[i]) << c << " " << i;
+}
+
+TEST (SampleState, SamplesAtRatesTheStreamCannotNameEmbedToo)
+{
+    // A sample file may name any rate; the stream holds one it can name, the exact one stays
+    // beside it.
+    for (const double rate : { 0.25, 96064.0, 632085.0, 728915.0, 3.0e6 })
+    {
+        SCOPED_TRACE (rate);
+        const auto original = makeRamp (1, 12, rate);   // 48 s at a quarter of a hertz
+        const auto text = encodeSampleForState (*original);
+        ASSERT_TRUE (text.isNotEmpty());
+        const auto restored = decodeSampleFromState (text, rate, "x", 0);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->sampleRate, rate);
+        EXPECT_EQ (restored->length, 12u);
+    }
+}
+
 TEST (SampleState, EmptyOrDamagedTextRestoresNothing)
 {
     const auto good = encodeSampleForState (*makeRamp (1, 200, 48000.0));

@@ -1,0 +1,61 @@
+#pragma once
+
+// What every decoded operator sample must be, whatever file it came from.
+#include "engine/voice/SampleStore.h"
+
+#include <cmath>
+
+namespace varn::fuzz
+{
+// Empty when the sample is sound: 1 or 2 channels, a length within a minute and a little (and
+// within the buffer, with its silent guards), a finite positive rate, finite samples.
+inline juce::String sampleProblem (const palix::smp::SampleData& s)
+{
+    using palix::smp::SampleData;
+    if (s.channels < 1 || s.channels > 2)
+        return "channels " + juce::String (s.channels);
+    if (! std::isfinite (s.sampleRate) || s.sampleRate <= 0.0)
+        return "rate " + juce::String (s.sampleRate);
+    if (s.length == 0 || (double) s.length > s.sampleRate * palix::smp::kMaxSeconds + 1.0)
+        return "length " + juce::String ((juce::int64) s.length) + " at " + juce::String (s.sampleRate) + " Hz";
+    if (s.audio.getNumChannels() < s.channels || s.audio.getNumSamples() != (int) s.length + 2 * SampleData::guard)
+        return "buffer " + juce::String (s.audio.getNumChannels()) + " x " + juce::String (s.audio.getNumSamples());
+    for (int c = 0; c < s.channels; ++c)
+    {
+        const float* d = s.audio.getReadPointer (c);
+        for (int i = 0; i < s.audio.getNumSamples(); ++i)
+        {
+            const bool guard = i < SampleData::guard || i >= (int) s.length + SampleData::guard;
+            if (! std::isfinite (d[i]) || (guard && ! juce::exactlyEqual (d[i], 0.0f)))
+                return "sample " + juce::String (i) + " of channel " + juce::String (c) + " is " + juce::String (d[i]);
+        }
+    }
+    return {};
+}
+
+// The sample embedded as a state embeds it and restored again: empty when it comes back with its
+// channels, length and rate, and its samples within the 24-bit stream's step of what was there
+// (clipped to full scale), and embeds as the same text again.
+inline juce::String embeddingProblem (const palix::smp::SampleData& s)
+{
+    const auto text = palix::smp::encodeSampleForState (s);
+    if (text.isEmpty())
+        return "could not be embedded (" + juce::String (s.channels) + " x " + juce::String ((juce::int64) s.length) + " at "
+               + juce::String (s.sampleRate) + " Hz)";
+    juce::String error;
+    const auto back = palix::smp::decodeSampleFromState (text, s.sampleRate, "back", 0, &error);
+    if (back == nullptr)
+        return "the embedded sample does not restore: " + error;
+    if (back->channels != s.channels || back->length != s.length || ! juce::exactlyEqual (back->sampleRate, s.sampleRate))
+        return "restored as " + juce::String (back->channels) + " x " + juce::String ((juce::int64) back->length) + " at "
+               + juce::String (back->sampleRate);
+    for (int c = 0; c < s.channels; ++c)
+        for (int i = 0; i < (int) s.length; ++i)
+            if (std::abs (back->channelData (c)[i] - juce::jlimit (-1.0f, 1.0f, s.channelData (c)[i])) > 4.0e-6f)
+                return "sample " + juce::String (i) + " restored as " + juce::String (back->channelData (c)[i]) + " for "
+                       + juce::String (s.channelData (c)[i]);
+    if (palix::smp::encodeSampleForState (*back) != text)
+        return "the restored sample embeds as another text";
+    return {};
+}
+} // namespace varn::fuzz

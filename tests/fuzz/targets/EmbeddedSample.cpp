@@ -1,0 +1,67 @@
+// A sample embedded in a state or patch ("flac" of an "S" element): the text of a FLAC stream in
+// the framework's base64 form, decoded by decodeSampleFromState. An input that begins with a
+// decimal count and "." is that text; any other input is the stream's bytes, put into the text.
+//
+// Checks: as for a sample file (a refusal has a reason; a sample is sound), and a restored sample
+// embeds and restores again unchanged.
+#include "kit/AudioChecks.h"
+#include "kit/FuzzKit.h"
+#include "kit/Seeds.h"
+
+namespace
+{
+bool isBlockText (const std::uint8_t* data, std::size_t size)
+{
+    std::size_t i = 0;
+    while (i < size && i < 12 && data[i] >= '0' && data[i] <= '9')
+        ++i;
+    return i > 0 && i < size && data[i] == '.';
+}
+} // namespace
+
+VARN_FUZZ_TARGET (embedded_sample)
+{
+    juce::String text;
+    if (isBlockText (data, size))
+        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    else
+        text = juce::MemoryBlock (data, size).toBase64Encoding();
+
+    juce::String error;
+    const auto sample = palix::smp::decodeSampleFromState (text, 0.0, "fuzzed", 0, &error);
+    VARN_FUZZ_CHECK ((sample == nullptr) != error.isEmpty(), "a sample with a reason, or neither: " + error);
+    if (sample == nullptr)
+        return 0;
+
+    const auto problem = varn::fuzz::sampleProblem (*sample);
+    VARN_FUZZ_CHECK (problem.isEmpty(), "the restored sample: " + problem);
+    if ((juce::int64) sample->length * sample->channels <= (1 << 20))
+    {
+        const auto embedded = varn::fuzz::embeddingProblem (*sample);
+        VARN_FUZZ_CHECK (embedded.isEmpty(), "embedded again: " + embedded);
+    }
+    return 0;
+}
+
+VARN_FUZZ_SEEDS (embedded_sample)
+{
+    // The streams the state writer embeds (24-bit FLAC), as bytes.
+    std::vector<varn::fuzz::Seed> seeds;
+    for (int channels : { 1, 2 })
+    {
+        auto s = std::make_shared<palix::smp::SampleData>();
+        s->channels = channels;
+        s->length = 500;
+        s->sampleRate = 44100.0;
+        s->audio = varn::fuzz::seedTone (channels, 500 + 2 * palix::smp::SampleData::guard);
+        for (int c = 0; c < channels; ++c)
+        {
+            s->audio.clear (c, 0, palix::smp::SampleData::guard);
+            s->audio.clear (c, 500 + palix::smp::SampleData::guard, palix::smp::SampleData::guard);
+        }
+        juce::MemoryBlock stream;
+        if (stream.fromBase64Encoding (palix::smp::encodeSampleForState (*s)))
+            seeds.push_back ({ "flac-" + juce::String (channels), stream });
+    }
+    return seeds;
+}

@@ -1,0 +1,53 @@
+// An audio file loaded as a REVERB unit's impulse response (readImpulseResponseFile), with the
+// picture and the loop-gain bound the unit computes from it.
+//
+// Checks: a refusal has a reason and no samples, a response has samples; the response keeps the
+// reader's limits (channels, rate, length, total samples) and holds only finite samples; its
+// loop-gain bound is finite and not negative.
+#include "engine/fx/units/ImpulseResponse.h"
+#include "kit/FuzzKit.h"
+#include "kit/Seeds.h"
+
+#include <cmath>
+
+VARN_FUZZ_TARGET (impulse_response)
+{
+    using palix::IrFileLimits;
+    const auto file = varn::fuzz::freshFolder ("ir").getChildFile ("fuzzed.wav");
+    if (! varn::fuzz::writeFile (file, data, size))
+        return 0;
+
+    const auto ir = palix::readImpulseResponseFile (file);
+    VARN_FUZZ_CHECK (ir.ok() == (ir.buffer.getNumSamples() > 0 && ir.buffer.getNumChannels() > 0),
+                     "a response with a reason, or without samples: " + ir.error);
+    if (! ir.ok())
+        return 0;
+
+    const auto channels = ir.buffer.getNumChannels();
+    const auto length = (juce::int64) ir.buffer.getNumSamples();
+    VARN_FUZZ_CHECK (channels <= IrFileLimits::maxChannels, "channels " + juce::String (channels));
+    VARN_FUZZ_CHECK (ir.sampleRate >= IrFileLimits::minRate && ir.sampleRate <= IrFileLimits::maxRate, "rate " + juce::String (ir.sampleRate));
+    VARN_FUZZ_CHECK ((double) length <= IrFileLimits::maxSeconds * ir.sampleRate && length * channels <= IrFileLimits::maxSamplesTotal,
+                     "length " + juce::String (length));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < (int) length; ++i)
+            VARN_FUZZ_CHECK (std::isfinite (ir.buffer.getSample (c, i)), "a sample that is not finite");
+
+    palix::makeIrWave (ir.buffer, ir.sampleRate);
+    if (length <= 65536)
+    {
+        const auto gain = palix::irResponsePeakGain (ir.buffer, ir.sampleRate, 48000.0);
+        VARN_FUZZ_CHECK (std::isfinite (gain) && gain >= 0.0f, "loop gain " + juce::String (gain));
+    }
+    return 0;
+}
+
+VARN_FUZZ_SEEDS (impulse_response)
+{
+    return {
+        { "wav-24-stereo", varn::fuzz::encodeAudio (".wav", 2, 24, 48000.0, 800) },
+        { "wav-float-4ch", varn::fuzz::encodeAudio (".wav", 4, 32, 44100.0, 300) },
+        { "aiff-16", varn::fuzz::encodeAudio (".aif", 2, 16, 96000.0, 500) },
+        { "flac-16", varn::fuzz::encodeAudio (".flac", 1, 16, 44100.0, 900) },
+    };
+}
