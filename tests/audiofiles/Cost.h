@@ -34,7 +34,19 @@ Cost costOf (Fn&& fn)
 
 // A few milliseconds and a few kilobytes, with room for a loaded machine: what refusing a file
 // of a few hundred bytes may cost beyond what the same call costs for a file that is not there.
+// Under AddressSanitizer every call is several times slower, and a loaded machine's one slow
+// call then passes 50 ms; a stall is still seconds beyond the larger bound.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double refusalSeconds = 0.25;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+constexpr double refusalSeconds = 0.25;
+ #else
 constexpr double refusalSeconds = 0.05;
+ #endif
+#else
+constexpr double refusalSeconds = 0.05;
+#endif
 constexpr std::size_t refusalBytes = 64 * 1024;
 
 inline std::ostream& operator<< (std::ostream& out, const Cost& c)

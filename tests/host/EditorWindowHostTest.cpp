@@ -277,7 +277,11 @@ TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
         args.addArray ({ juce::String (step.w), juce::String (step.h) });
     const auto run = runTool (args, 300000);
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    // One line per resize; a sanitizer build's host adds its own report at exit.
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (run.output.trim()))
+        if (line.contains (" -> "))
+            lines.add (line);
     ASSERT_EQ (lines.size(), (int) steps.size()) << run.output;
     for (size_t i = 0; i < steps.size(); ++i)
     {

@@ -26,7 +26,7 @@ inline juce::String sampleProblem (const palix::smp::SampleData& s)
         for (int i = 0; i < s.audio.getNumSamples(); ++i)
         {
             const bool guard = i < SampleData::guard || i >= (int) s.length + SampleData::guard;
-            if (! std::isfinite (d[i]) || (guard && d[i] != 0.0f))
+            if (! std::isfinite (d[i]) || (guard && ! juce::exactlyEqual (d[i], 0.0f)))
                 return "sample " + juce::String (i) + " of channel " + juce::String (c) + " is " + juce::String (d[i]);
         }
     }
@@ -46,7 +46,7 @@ inline juce::String embeddingProblem (const palix::smp::SampleData& s)
     const auto back = palix::smp::decodeSampleFromState (text, s.sampleRate, "back", 0, &error);
     if (back == nullptr)
         return "the embedded sample does not restore: " + error;
-    if (back->channels != s.channels || back->length != s.length || back->sampleRate != s.sampleRate)
+    if (back->channels != s.channels || back->length != s.length || ! juce::exactlyEqual (back->sampleRate, s.sampleRate))
         return "restored as " + juce::String (back->channels) + " x " + juce::String ((juce::int64) back->length) + " at "
                + juce::String (back->sampleRate);
     for (int c = 0; c < s.channels; ++c)

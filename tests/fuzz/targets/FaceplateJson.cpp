@@ -57,7 +57,7 @@ VARN_FUZZ_TARGET (faceplate_json)
                          && colourText (look.legend) == colourText (expect (style.legend, base.legend))
                          && colourText (look.plate) == colourText (expect (style.plate, base.plate)),
                      "the look's colours are not the file's over _ALL's");
-    VARN_FUZZ_CHECK (look.hasImageOpacity && look.imageOpacity == (style.hasImageOpacity ? style.imageOpacity : base.imageOpacity),
+    VARN_FUZZ_CHECK (look.hasImageOpacity && juce::exactlyEqual (look.imageOpacity, style.hasImageOpacity ? style.imageOpacity : base.imageOpacity),
                      "the look's opacity is not the file's over _ALL's");
     VARN_FUZZ_CHECK (look.hasTexture && look.texture == (style.hasTexture ? style.texture : base.texture),
                      "the look's texture is not the file's over _ALL's");
