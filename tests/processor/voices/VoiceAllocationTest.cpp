@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -13,6 +14,15 @@ using varn::test::Event;
 juce::MidiMessage on (int note, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
 juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
 juce::MidiMessage pedal (bool down) { return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0); }
+
+void useVoicesAndStealRule (PALIXAudioProcessor& proc, int voices, int rule)
+{
+    for (const auto& [id, plain] : { std::pair<const char*, float> { "voice.count", (float) voices }, { "global.stealRule", (float) rule } })
+    {
+        auto* param = proc.parameters.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    }
+}
 
 double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
@@ -70,13 +80,7 @@ TEST_F (VoiceAllocation, StealRulesWithThreeVoices)
     {
         varn::test::Harness fresh (48000.0, 512);
         auto& proc = fresh.processor();
-        auto setPlain = [&] (const juce::String& id, float v)
-        {
-            auto* param = proc.parameters.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        };
-        setPlain ("voice.count", 3.0f);
-        setPlain ("global.stealRule", (float) c.rule);
+        useVoicesAndStealRule (proc, 3, c.rule);
         fresh.render (512, { { 0, on (60) } });
         fresh.render (512, { { 0, on (64) } });
         fresh.render (512, { { 0, on (67) } });
@@ -113,13 +117,7 @@ TEST_F (VoiceAllocation, StealRulesWithFourVoicesChooseWithoutAllocating)
     {
         varn::test::Harness fresh (48000.0, 512);
         auto& proc = fresh.processor();
-        auto setPlain = [&] (const juce::String& id, float v)
-        {
-            auto* param = proc.parameters.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        };
-        setPlain ("voice.count", 4.0f);
-        setPlain ("global.stealRule", (float) c.rule);
+        useVoicesAndStealRule (proc, 4, c.rule);
         for (int note : { 60, 64, 67, 71 })
             fresh.render (512, { { 0, on (note) } });
         if (c.released >= 0)
