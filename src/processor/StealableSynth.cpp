@@ -1,5 +1,7 @@
 #include "processor/StealableSynth.h"
 
+#include <algorithm>
+
 PALIXAudioProcessor::StealableSynth::StealableSynth()
 {
     candidates.ensureStorageAllocated (numVoices);
@@ -31,7 +33,7 @@ juce::SynthesiserVoice* PALIXAudioProcessor::StealableSynth::findVoiceToSteal (j
                                                                               int note) const
 {
     if (stealRuleValue == oldest)
-        return juce::Synthesiser::findVoiceToSteal (sound, channel, note);
+        return findOldestToSteal (sound, note);
 
     candidates.clearQuick();
     for (auto* v : voices)
@@ -52,6 +54,53 @@ juce::SynthesiserVoice* PALIXAudioProcessor::StealableSynth::findVoiceToSteal (j
             best = v;
     }
     return best;
+}
+
+// The framework's choice (the oldest voice, the lowest and highest held notes protected), made
+// in the list kept for it: the framework's own empties its list on every call, so each steal
+// on the audio thread would allocate it again.
+juce::SynthesiserVoice* PALIXAudioProcessor::StealableSynth::findOldestToSteal (juce::SynthesiserSound* sound,
+                                                                               int note) const
+{
+    juce::SynthesiserVoice* low = nullptr;   // lowest sounding note not in its release
+    juce::SynthesiserVoice* top = nullptr;   // highest sounding note not in its release
+
+    candidates.clearQuick();
+    for (auto* v : voices)
+    {
+        if (! v->canPlaySound (sound))
+            continue;
+        candidates.add (v);
+        if (! v->isPlayingButReleased())
+        {
+            const int n = v->getCurrentlyPlayingNote();
+            if (low == nullptr || n < low->getCurrentlyPlayingNote())
+                low = v;
+            if (top == nullptr || n > top->getCurrentlyPlayingNote())
+                top = v;
+        }
+    }
+    // Every start has its own time, so the order is the same however it is sorted.
+    std::sort (candidates.begin(), candidates.end(),
+               [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) { return a->wasStartedBefore (*b); });
+
+    // A single sounding note: the lowest one is the one protected.
+    if (top == low)
+        top = nullptr;
+
+    for (auto* v : candidates)
+        if (v->getCurrentlyPlayingNote() == note)
+            return v;
+    for (auto* v : candidates)
+        if (v != low && v != top && v->isPlayingButReleased())
+            return v;
+    for (auto* v : candidates)
+        if (v != low && v != top && ! v->isKeyDown())
+            return v;
+    for (auto* v : candidates)
+        if (v != low && v != top)
+            return v;
+    return top != nullptr ? top : low;
 }
 
 void PALIXAudioProcessor::StealableSynth::stopVoiceNow (juce::SynthesiserVoice* v, bool allowTailOff)

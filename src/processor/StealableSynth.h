@@ -37,6 +37,8 @@ protected:
     void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
 
 private:
+    juce::SynthesiserVoice* findOldestToSteal (juce::SynthesiserSound*, int midiNoteNumber) const;
+
     mutable juce::Array<juce::SynthesiserVoice*> candidates;
     std::array<palix::PALIXVoice*, numVoices> voices16 {};
 

@@ -339,4 +339,12 @@ bool resetLibraryFolder (const juce::File& folder)
     folder.deleteRecursively();
     return folder.createDirectory().wasOk();
 }
+
+juce::File placeInLibrary (const juce::File& folder, const juce::String& fileName, const void* data, std::size_t size)
+{
+    if (! resetLibraryFolder (folder))
+        return {};
+    const auto file = folder.getChildFile (fileName);
+    return writeFile (file, data, size) ? file : juce::File();
+}
 } // namespace varn::fuzz

@@ -105,4 +105,8 @@ namespace varn::fuzz
 // Empties a library folder beside the patches folder (or makes it) for this input; false when
 // the folder lies anywhere but below this process's scratch folder.
 bool resetLibraryFolder (const juce::File& folder);
+
+// The input as the only file of an emptied library folder, under the given name; none when the
+// folder or the file could not be made.
+juce::File placeInLibrary (const juce::File& folder, const juce::String& fileName, const void* data, std::size_t size);
 } // namespace varn::fuzz

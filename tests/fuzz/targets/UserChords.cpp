@@ -10,10 +10,8 @@
 VARN_FUZZ_TARGET (user_chords)
 {
     const auto folder = varn::chordsFolder();
-    if (! varn::fuzz::resetLibraryFolder (folder))
-        return 0;
-    const auto file = folder.getChildFile ("Fuzzed.json");
-    if (! varn::fuzz::writeFile (file, data, size))
+    const auto file = varn::fuzz::placeInLibrary (folder, "Fuzzed.json", data, size);
+    if (file == juce::File())
         return 0;
 
     juce::StringArray skipped;

@@ -11,10 +11,8 @@
 VARN_FUZZ_TARGET (user_shapes)
 {
     const auto folder = varn::shapesFolder();
-    if (! varn::fuzz::resetLibraryFolder (folder))
-        return 0;
-    const auto file = folder.getChildFile ("Fuzzed.json");
-    if (! varn::fuzz::writeFile (file, data, size))
+    const auto file = varn::fuzz::placeInLibrary (folder, "Fuzzed.json", data, size);
+    if (file == juce::File())
         return 0;
 
     juce::StringArray skipped;

@@ -21,10 +21,8 @@ VARN_FUZZ_TARGET (user_waves)
 {
     namespace uw = varn::userwave;
     const auto folder = varn::wavetablesFolder();
-    if (! varn::fuzz::resetLibraryFolder (folder))
-        return 0;
-    const auto file = folder.getChildFile ("Fuzzed.varnwt");
-    if (! varn::fuzz::writeFile (file, data, size))
+    const auto file = varn::fuzz::placeInLibrary (folder, "Fuzzed.varnwt", data, size);
+    if (file == juce::File())
         return 0;
 
     VARN_FUZZ_CHECK (uw::listNames (folder) == juce::StringArray ("Fuzzed"), "the listing does not name the file");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -13,6 +14,15 @@ using varn::test::Event;
 juce::MidiMessage on (int note, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
 juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
 juce::MidiMessage pedal (bool down) { return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0); }
+
+void useVoicesAndStealRule (PALIXAudioProcessor& proc, int voices, int rule)
+{
+    for (const auto& [id, plain] : { std::pair<const char*, float> { "voice.count", (float) voices }, { "global.stealRule", (float) rule } })
+    {
+        auto* param = proc.parameters.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plain));
+    }
+}
 
 double noteHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
@@ -70,13 +80,7 @@ TEST_F (VoiceAllocation, StealRulesWithThreeVoices)
     {
         varn::test::Harness fresh (48000.0, 512);
         auto& proc = fresh.processor();
-        auto setPlain = [&] (const juce::String& id, float v)
-        {
-            auto* param = proc.parameters.getParameter (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (v));
-        };
-        setPlain ("voice.count", 3.0f);
-        setPlain ("global.stealRule", (float) c.rule);
+        useVoicesAndStealRule (proc, 3, c.rule);
         fresh.render (512, { { 0, on (60) } });
         fresh.render (512, { { 0, on (64) } });
         fresh.render (512, { { 0, on (67) } });
@@ -91,6 +95,44 @@ TEST_F (VoiceAllocation, StealRulesWithThreeVoices)
         EXPECT_EQ (proc.getSynth().voice (before)->getCurrentlyPlayingNote(), 72) << "rule " << c.rule;
         for (int i = 3; i < 16; ++i)
             EXPECT_FALSE (proc.getSynth().voice (i)->isVoiceActive()) << "rule " << c.rule << " voice " << i;
+    }
+}
+
+// OLDEST keeps the lowest and highest held notes and takes, in turn: the oldest voice on the
+// new note's pitch, the oldest released one, the oldest without a key, the oldest other one.
+// Every rule chooses on the audio thread without allocating.
+TEST_F (VoiceAllocation, StealRulesWithFourVoicesChooseWithoutAllocating)
+{
+    struct Case { int rule; int released; int newNote; int stolenNote; const char* what; };
+    const Case cases[] = {
+        { 0, -1, 72, 64, "OLDEST: the oldest that is neither the lowest nor the highest" },
+        { 0, 67, 72, 67, "OLDEST: a released voice before an older held one" },
+        { 0, 71, 72, 71, "OLDEST: the highest note, once released, is not kept" },
+        { 0, -1, 71, 71, "OLDEST: the voice on the new note's pitch" },
+        { 1, -1, 72, 71, "NEWEST" },
+        { 2, -1, 72, 60, "LOWEST" },
+        { 3, -1, 72, 71, "HIGHEST" },
+    };
+    for (const auto& c : cases)
+    {
+        varn::test::Harness fresh (48000.0, 512);
+        auto& proc = fresh.processor();
+        useVoicesAndStealRule (proc, 4, c.rule);
+        for (int note : { 60, 64, 67, 71 })
+            fresh.render (512, { { 0, on (note) } });
+        if (c.released >= 0)
+            fresh.render (512, { { 0, off (c.released) } });
+
+        int before = -1;
+        for (int i = 0; i < 16; ++i)
+            if (proc.getSynth().voice (i)->isVoiceActive() && proc.getSynth().voice (i)->getCurrentlyPlayingNote() == c.stolenNote)
+                before = i;
+        ASSERT_GE (before, 0) << c.what;
+
+        fresh.render (512, { { 0, on (c.newNote) } });
+        EXPECT_EQ (proc.getSynth().voice (before)->getCurrentlyPlayingNote(), c.newNote) << c.what;
+        EXPECT_EQ (fresh.allocationsInLastRender(), 0u) << c.what;
+        EXPECT_EQ (fresh.mallocsInLastRender(), 0u) << c.what;
     }
 }
 
