@@ -234,6 +234,20 @@ std::vector<int> everyOrderedPair (int n)
 // rule, among them widths whose height was rounded down (a size check on the design's aspect
 // would narrow them by a pixel). A size off the rule ends at the largest size of the rule inside
 // it; sizes beyond the limits end at the limits.
+namespace
+{
+// The host tool's line per resize ("W x H -> W x H"); a sanitizer build's host adds its own
+// report at exit.
+juce::StringArray resizeLinesOf (const juce::String& output)
+{
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+        if (line.contains (" -> "))
+            lines.add (line);
+    return lines;
+}
+} // namespace
+
 TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
 {
     if (varn::test::PrivateXServer::findXvfb().empty())
@@ -277,11 +291,7 @@ TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
         args.addArray ({ juce::String (step.w), juce::String (step.h) });
     const auto run = runTool (args, 300000);
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    // One line per resize; a sanitizer build's host adds its own report at exit.
-    juce::StringArray lines;
-    for (const auto& line : juce::StringArray::fromLines (run.output.trim()))
-        if (line.contains (" -> "))
-            lines.add (line);
+    const auto lines = resizeLinesOf (run.output);
     ASSERT_EQ (lines.size(), (int) steps.size()) << run.output;
     for (size_t i = 0; i < steps.size(); ++i)
     {
@@ -299,7 +309,7 @@ TEST (EditorWindowHost, AHostResizeKeepsEverySizeOfTheRuleFromAnySize)
                                     shot.getFullPathName(), "75", "600", "1242", "801" },
                                   120000);
     ASSERT_EQ (resized.exitCode, 0) << resized.output;
-    EXPECT_EQ (resized.output.trim(), "1242 x 801 -> 1242 x 801");
+    EXPECT_EQ (resizeLinesOf (resized.output), juce::StringArray ("1242 x 801 -> 1242 x 801"));
     const auto painted = runTool ({ VARN_PICTURE_BINARY, reference.getFullPathName(), "100" }, 60000);
     ASSERT_EQ (painted.exitCode, 0) << painted.output;
     const auto window = juce::ImageFileFormat::loadFrom (shot);
