@@ -42,8 +42,8 @@ protected:
         // carrying a payload rounds to anything, also outside the parameter's range.
         if constexpr (std::is_same_v<Changed, int>)
         {
-            const auto& range = this->getNormalisableRange();
-            legal = legal && (float) newValue >= range.start && (float) newValue <= range.end;
+            const auto& limits = this->getNormalisableRange();
+            legal = legal && (float) newValue >= limits.start && (float) newValue <= limits.end;
         }
 
         // A switch stores what it is given without clamping it.

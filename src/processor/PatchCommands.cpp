@@ -103,10 +103,10 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
 
     steps.abandon = [this] { undoManager.beginUnnamedTransaction(); };
 
-    steps.finish = [this, &before] (const juce::String& patchName, const juce::File& loaded)
+    steps.finish = [this, &before] (const juce::String& loadedName, const juce::File& loaded)
     {
         clearFxVisualsSlotModes();
-        setPatchNameAndFile (patchName, loaded.getFullPathName());
+        setPatchNameAndFile (loadedName, loaded.getFullPathName());
         patchDirty.store (false);
         // A copy: should recording the step fail, the sound before is still at hand.
         pushPatchStateAction (before);

@@ -190,10 +190,10 @@ juce::String PALIXAudioProcessor::resonatorKeyName (int position, int offset) co
         n += 12; // the root 48 shows as C4, as if C4 were played
     else if (source == sourceScale)
     {
-        int scaleRoot = 0, mask = 0;
-        getScaleMask (scaleRoot, mask);
+        int rootNote = 0, mask = 0;
+        getScaleMask (rootNote, mask);
         const float semitones = palix::scaleDegreeToSemitone ((float) (root + offset - 48), mask);
-        n = 48 + scaleRoot + (int) palix::roundHalfAway ((double) semitones);
+        n = 48 + rootNote + (int) palix::roundHalfAway ((double) semitones);
     }
     return varn::midiNoteNameFlat (n);
 }
@@ -216,13 +216,13 @@ bool PALIXAudioProcessor::isResonatorFull (int position) const
 
 int PALIXAudioProcessor::scaleDegreeOfNote (int note) const
 {
-    int scaleRoot = 0, mask = 0;
-    getScaleMask (scaleRoot, mask);
+    int root = 0, mask = 0;
+    getScaleMask (root, mask);
     int best = 0;
     float bestDistance = 1.0e9f;
     for (int i = -100; i <= 100; ++i)
     {
-        const float pitch = 48.0f + (float) scaleRoot + palix::scaleDegreeToSemitone ((float) i, mask);
+        const float pitch = 48.0f + (float) root + palix::scaleDegreeToSemitone ((float) i, mask);
         const float distance = std::abs (pitch - (float) note);
         if (distance < bestDistance) // a tie keeps the lower degree
         {

@@ -271,7 +271,7 @@ private:
 class PALIXAudioProcessor::FxLayoutAction : public juce::UndoableAction
 {
 public:
-    FxLayoutAction (PALIXAudioProcessor& p, int from, int to) : processor (&p), from (from), to (to) {}
+    FxLayoutAction (PALIXAudioProcessor& p, int fromSlot, int toSlot) : processor (&p), from (fromSlot), to (toSlot) {}
     bool perform() override;
     bool undo() override;
 

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
 constexpr int beat = 24000; // frames per beat at 120 BPM
 constexpr double beatsPerFrame = 1.0 / beat;
 

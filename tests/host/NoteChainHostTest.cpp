@@ -69,21 +69,21 @@ class NoteChainHost : public HostTest
 {
 protected:
     // Sets a parameter by its id, the way the host addresses it (the hash of the id).
-    static void setParam (varnhost::Session& session, const juce::String& id, float normalised)
+    static void setParam (varnhost::Session& hostSession, const juce::String& id, float normalised)
     {
-        hostparams::setParameter (*session.instance(), id, normalised);
+        hostparams::setParameter (*hostSession.instance(), id, normalised);
     }
 
     // The arpeggiator going UP in sixteenths; the amp release of the only sounding
     // operator at its shortest (1 ms), so each note's length shows in the audio.
-    static void arpUp (varnhost::Session& session, int octaves, float gate)
+    static void arpUp (varnhost::Session& hostSession, int octaves, float gate)
     {
-        ASSERT_TRUE (session.prepare (rate, 512));
-        setParam (session, "env.A.amp.release", 0.0f);
-        setParam (session, "arp.on", 1.0f);
-        setParam (session, "arp.mode", 0.0f);
-        setParam (session, "arp.octaves", (float) (octaves - 1) / 3.0f);
-        setParam (session, "arp.gate", gate);
+        ASSERT_TRUE (hostSession.prepare (rate, 512));
+        setParam (hostSession, "env.A.amp.release", 0.0f);
+        setParam (hostSession, "arp.on", 1.0f);
+        setParam (hostSession, "arp.mode", 0.0f);
+        setParam (hostSession, "arp.octaves", (float) (octaves - 1) / 3.0f);
+        setParam (hostSession, "arp.gate", gate);
     }
 
     // A second instance, for runs that compare two settings from the same start.

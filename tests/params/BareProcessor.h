@@ -6,6 +6,7 @@
 // derive from it to hold a tree built from a layout.
 struct BareProcessor : public juce::AudioProcessor
 {
+    using juce::AudioProcessor::processBlock; // the double-precision one stays the framework's
     const juce::String getName() const override { return {}; }
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}

@@ -93,7 +93,7 @@ public:
 
 inline juce::String L (int op) { return juce::String::charToString ((juce::juce_wchar) ('A' + op)); }
 
-inline void operatorBlock (Inventory& v, const std::function<void (int op, juce::String id, juce::String name)>& members)
+inline void operatorBlock (Inventory&, const std::function<void (int op, juce::String id, juce::String name)>& members)
 {
     for (int op = 0; op < 4; ++op)
         members (op, "op." + L (op) + ".", "OSC " + L (op) + " ");

@@ -302,8 +302,6 @@ TEST (Diagnostics, HostContextIsSetOnceAndCut)
     EXPECT_EQ (reporter.isArmed(), varn::diag::Reporter::readOptIn (varn::diag::Reporter::optInFile()));
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 TEST (ProcessorObject, FactoryMakesTheProcessor)
 {
     std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());

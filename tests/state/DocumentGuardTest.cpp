@@ -398,8 +398,10 @@ TEST (DocumentGuard, OnlyTheGuardsReachTheParsers)
 
         for (const auto& way : waysIn)
             if (std::none_of (way.allowed.begin(), way.allowed.end(), [&] (const char* a) { return relative == a; }))
+            {
                 EXPECT_FALSE (code.contains (way.text)) << relative << " reaches " << way.text
                                                         << " directly instead of through its gate";
+            }
     }
 
     EXPECT_GT (files, 100); // the source tree was found

@@ -14,6 +14,8 @@ public:
     void setTitle (const juce::String&) override {}
     void setBounds (const juce::Rectangle<int>& r, bool) override { bounds = r; }
     juce::Rectangle<int> getBounds() const override { return bounds; }
+    using juce::ComponentPeer::localToGlobal;
+    using juce::ComponentPeer::globalToLocal;
     juce::Point<float> localToGlobal (juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
     juce::Point<float> globalToLocal (juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
     void setMinimised (bool) override {}

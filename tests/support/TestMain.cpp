@@ -135,6 +135,13 @@ void* operator new[] (std::size_t n, std::align_val_t a, const std::nothrow_t&) 
 {
     try { return allocateAligned (n, a); } catch (...) { return nullptr; }
 }
+#if ! defined(__cpp_sized_deallocation)
+// Declared by <new> only where sized deallocation is on (gcc's default, not clang's).
+void operator delete (void*, std::size_t) noexcept;
+void operator delete[] (void*, std::size_t) noexcept;
+void operator delete (void*, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void*, std::size_t, std::align_val_t) noexcept;
+#endif
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }
 void operator delete (void* p, std::size_t) noexcept { release (p); }

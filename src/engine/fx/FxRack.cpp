@@ -33,8 +33,8 @@ inline bool allZeroBits (const float* left, const float* right, int count) noexc
     __m128i any = _mm_setzero_si128();
     int i = 0;
     for (; i + 4 <= count; i += 4)
-        any = _mm_or_si128 (any, _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (left + i)),
-                                               _mm_loadu_si128 ((const __m128i*) (right + i))));
+        any = _mm_or_si128 (any, _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (const void*) (left + i)),
+                                               _mm_loadu_si128 ((const __m128i*) (const void*) (right + i))));
     bool zero = _mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xFFFF;
     for (; i < count && zero; ++i)
     {

@@ -85,7 +85,7 @@ public:
     SlotUnits& operator= (const SlotUnits&) = delete;
 
     // Audio thread (or any thread while the audio thread does not run the slot).
-    HeapUnit* get (uint32_t bit) const noexcept { return units[indexOf (bit)].load (std::memory_order_acquire); }
+    HeapUnit* get (uint32_t bit) const noexcept { return units[static_cast<size_t> (indexOf (bit))].load (std::memory_order_acquire); }
     Delay* delay() const noexcept;
     Reverb* reverb() const noexcept;
     Chorus* chorus() const noexcept;

@@ -32,7 +32,7 @@ namespace palix::handover
 template <typename T>
 class SeqFeed
 {
-    static_assert (std::is_trivially_copyable_v<T>, "SeqFeed carries plain records");
+    static_assert (std::is_trivially_copyable_v<T>, "SeqFeed copies records byte for byte (memcpy)");
 
 public:
     SeqFeed() noexcept { write (T {}); }
@@ -62,7 +62,8 @@ public:
         std::atomic_thread_fence (std::memory_order_acquire);
         if (seq.load (std::memory_order_relaxed) != before)
             return false;
-        std::memcpy (&out, tmp.data(), sizeof (T));
+        // T may have constructors; being trivially copyable (asserted above) is what the copy needs.
+        std::memcpy (static_cast<void*> (&out), tmp.data(), sizeof (T));
         return true;
     }
 

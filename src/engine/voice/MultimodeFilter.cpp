@@ -806,7 +806,8 @@ void MultiFilter::runSettledPair (float* left, float* right, int n) noexcept
     // runSettled without drive, the left and right channels as the two low lanes of one
     // vector: each lane performs the same float operations in the same order.
     const auto pair = [] (float l, float r) noexcept { return _mm_setr_ps (l, r, 0.0f, 0.0f); };
-    __m128 b0[Stages], b1[Stages], b2[Stages], a1[Stages], a2[Stages], s1[Stages], s2[Stages];
+    constexpr auto numStages = static_cast<size_t> (Stages);
+    __m128 b0[numStages], b1[numStages], b2[numStages], a1[numStages], a2[numStages], s1[numStages], s2[numStages];
     for (int i = 0; i < Stages; ++i)
     {
         const auto& L = stagesL[(size_t) i];
@@ -874,7 +875,7 @@ int MultiFilter::runMoving (float* left, float* right, int n) noexcept
         const bool stepping = interpLeft > 0;
         int left8 = interpLeft;
         const int end = stepping ? std::min (n, j + left8) : n;
-        float step[2][Stages][5];
+        float step[2][static_cast<size_t> (Stages)][5];
         if (stepping)
             for (int i = 0; i < Stages; ++i)
                 for (int k = 0; k < 5; ++k)

@@ -46,7 +46,7 @@ inline __m128 readPhase (__m128 phase, __m128 cycles) noexcept
 // 64-bit integer move's pointer type is declared unaligned, where a double load is not.
 inline __m128 loadPair (const float* p) noexcept
 {
-    return _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) p));
+    return _mm_castsi128_ps (_mm_loadl_epi64 ((const __m128i*) (const void*) p));
 }
 
 inline __m128 readLevels (const float* const* levels, __m128 p) noexcept

@@ -181,17 +181,6 @@ namespace
 
     using vec::select;
 
-    inline __m128 splat (__m128 v, int lane) noexcept
-    {
-        switch (lane)
-        {
-            case 0: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 0, 0, 0));
-            case 1: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1));
-            case 2: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 2, 2, 2));
-            default: return _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 3, 3, 3));
-        }
-    }
-
     // A store of four bus values into the chunk scratch. Through a plain float vector
     // (not __m128, which may alias anything) the compiler knows that it leaves the
     // loop's flags, pointers and counters alone, and keeps them in registers.

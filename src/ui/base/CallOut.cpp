@@ -8,8 +8,8 @@
 
 namespace varn
 {
-VarnCallOutBox::VarnCallOutBox (juce::Component& content, juce::Rectangle<int> area, juce::Component* parent)
-    : juce::CallOutBox (content, area, parent)
+VarnCallOutBox::VarnCallOutBox (juce::Component& contentToShow, juce::Rectangle<int> area, juce::Component* parent)
+    : juce::CallOutBox (contentToShow, area, parent)
 {
 }
 

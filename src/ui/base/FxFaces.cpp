@@ -16,9 +16,9 @@ bool isDimmed (int state) noexcept { return state == faceState::dimmed || state 
 juce::Font labelFont() { return cachedFont (fontKind::barlow, 9.0f, true, 1.0f / 6.0f); }
 } // namespace
 
-juce::Colour faceBarColour (juce::Colour accent, int state)
+juce::Colour faceBarColour (juce::Colour accentColour, int state)
 {
-    const auto c = accent.interpolatedWith (ink, 0.2f);
+    const auto c = accentColour.interpolatedWith (ink, 0.2f);
     return isDimmed (state) ? withAlphaByte (c, 89) : c.withAlpha (static_cast<juce::uint8> (255));
 }
 
@@ -134,10 +134,10 @@ void drawEmptySlotLabel (juce::Graphics& g, juce::Rectangle<float> r, const juce
     drawEmbossedText (g, text, r, juce::Justification::centred, lifted ? softText : mutedText, font);
 }
 
-void drawSlotTypeLabel (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, juce::Colour accent,
+void drawSlotTypeLabel (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, juce::Colour accentColour,
                         int state)
 {
-    juce::Colour colour = mutedLegibleColour (accent);
+    juce::Colour colour = mutedLegibleColour (accentColour);
     if (isDimmed (state))
         colour = dimText;
     else if (state == faceState::hovered)
@@ -150,7 +150,7 @@ void drawSlotTypeLabel (juce::Graphics& g, juce::Rectangle<float> r, const juce:
 }
 
 void paintTypeSelectFace (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, juce::Colour fill,
-                          juce::Colour accent, bool empty, int state)
+                          juce::Colour accentColour, bool empty, int state)
 {
     const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
     const float shortSide = std::min (w, h);
@@ -175,28 +175,28 @@ void paintTypeSelectFace (juce::Graphics& g, juce::Rectangle<float> r, const juc
     g.reduceClipRegion (outline);
     g.setColour (withAlphaByte (black, 51));
     g.fillRect (r);
-    g.setColour (atOpacity (accent, faceWashOpacity (state, true)));
+    g.setColour (atOpacity (accentColour, faceWashOpacity (state, true)));
     g.fillRect (r);
     paintInnerShadow (g, r, 1.0f, 3.0f, 0.35f);
-    strokeChamferedRect (g, r, e, atOpacity (accent, selectorOutlineOpacity (state)), 1.0f, true);
+    strokeChamferedRect (g, r, e, atOpacity (accentColour, selectorOutlineOpacity (state)), 1.0f, true);
 
     if (state == faceState::marked)
     {
         const juce::Graphics::ScopedSaveState hatch (g);
         g.reduceClipRegion (juce::Rectangle<float> (x + 3.0f, y + 1.0f, std::max (0.0f, w - 4.0f), std::max (0.0f, h - 2.0f))
                                 .toNearestInt());
-        g.setColour (withAlphaByte (accent, 26));
+        g.setColour (withAlphaByte (accentColour, 26));
         for (float start = x - h; start < x + w; start += 6.0f)
             g.drawLine (start, y + h, start + h, y, 1.0f);
     }
 
-    g.setColour (faceBarColour (accent, state));
+    g.setColour (faceBarColour (accentColour, state));
     g.fillRect (x, y, std::min (2.0f, w), h);
-    drawRotatedLabel (g, r, [&] (juce::Graphics& rg, juce::Rectangle<float> lr) { drawSlotTypeLabel (rg, lr, text, accent, state); });
+    drawRotatedLabel (g, r, [&] (juce::Graphics& rg, juce::Rectangle<float> lr) { drawSlotTypeLabel (rg, lr, text, accentColour, state); });
 }
 
 // ---- palette blocks ---------------------------------------------------------------------------
-void paintPaletteBlock (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accent, const juce::String& text,
+void paintPaletteBlock (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour accentColour, const juce::String& text,
                         int state, float band, const juce::Font& font)
 {
     const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
@@ -218,10 +218,10 @@ void paintPaletteBlock (juce::Graphics& g, juce::Rectangle<float> r, juce::Colou
     g.fillRect (inner.getX(), inner.getY(), inner.getWidth(), 1.0f);
 
     const juce::Rectangle<float> a (x + 1.0f + band, y + 3.0f, std::max (0.0f, w - 2.0f - 2.0f * band), std::max (0.0f, h - 6.0f));
-    g.setColour (atOpacity (accent, faceWashOpacity (state, false)));
+    g.setColour (atOpacity (accentColour, faceWashOpacity (state, false)));
     g.fillRect (a);
 
-    const auto bar = faceBarColour (accent, state);
+    const auto bar = faceBarColour (accentColour, state);
     g.setColour (bar);
     g.fillRect (a.getX(), a.getY(), std::min (3.0f, a.getWidth()), a.getHeight());
     g.setColour (bar.withAlpha (isDimmed (state) ? 0.2f : 0.55f));
@@ -244,7 +244,7 @@ void paintPaletteBlock (juce::Graphics& g, juce::Rectangle<float> r, juce::Colou
 
     if (text.isNotEmpty())
     {
-        g.setColour (isDimmed (state) ? dimText : mutedLegibleColour (accent));
+        g.setColour (isDimmed (state) ? dimText : mutedLegibleColour (accentColour));
         g.setFont (font);
         g.drawText (text,
                     juce::Rectangle<float> (a.getX() + 3.0f, a.getY() + (state == faceState::pressed ? 1.0f : 0.0f),
@@ -254,7 +254,7 @@ void paintPaletteBlock (juce::Graphics& g, juce::Rectangle<float> r, juce::Colou
 }
 
 juce::ScaledImage makePaletteBlockImage (const juce::String& text, float width, float height, float displayScale,
-                                         juce::Colour accent, float band)
+                                         juce::Colour accentColour, float band)
 {
     const int pw = std::max (1, static_cast<int> (std::ceil (2.0f * displayScale * width)));
     const int ph = std::max (1, static_cast<int> (std::ceil (2.0f * displayScale * height)));
@@ -263,8 +263,8 @@ juce::ScaledImage makePaletteBlockImage (const juce::String& text, float width, 
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (2.0f * displayScale));
         const juce::Rectangle<float> r (0.0f, 0.0f, width, height);
-        paintPaletteBlock (g, r, accent, text, faceState::hovered, band, cachedFont (fontKind::tabular, 9.0f, true));
-        strokeChamferedRect (g, r, chamferSize (r, 7.0f), withAlphaByte (accent, 230), 1.0f, true);
+        paintPaletteBlock (g, r, accentColour, text, faceState::hovered, band, cachedFont (fontKind::tabular, 9.0f, true));
+        strokeChamferedRect (g, r, chamferSize (r, 7.0f), withAlphaByte (accentColour, 230), 1.0f, true);
     }
     return juce::ScaledImage (image, 2.0);
 }

@@ -18,7 +18,7 @@ struct KnobFaceStyle
     bool bipolar = false;
     bool centreTick = false;
     bool large = false; // the large body and pointer, with the text inside the cap
-    juce::String text;  // shown inside a large knob; empty for none
+    juce::String text {}; // shown inside a large knob; empty for none
     bool enabled = true;
     bool warn = false; // the text in amber
     bool valueArc = true; // the lit arc from the start (or the centre) to the value

@@ -624,13 +624,13 @@ int remapFxSlotParamRows (ModAssignStore& store, const juce::String& prefix, con
 //==============================================================================
 ModAssignHost* connectModStoreClient (ModStoreClient& client, juce::Component& component, juce::ChangeListener& listener)
 {
-    if (client.store != nullptr)
+    if (client.storeLink != nullptr)
         return nullptr;
     auto* host = findModAssignHost (component);
     if (host == nullptr)
         return nullptr;
     auto& store = host->getModAssignStore();
-    client.store = &store;
+    client.storeLink = &store;
     client.listener = &listener;
     store.addChangeListener (&listener);
     return host;
@@ -638,9 +638,9 @@ ModAssignHost* connectModStoreClient (ModStoreClient& client, juce::Component& c
 
 void disconnectModStoreClient (ModStoreClient& client)
 {
-    if (auto* store = client.store.get(); store != nullptr && client.listener != nullptr)
+    if (auto* store = client.storeLink.get(); store != nullptr && client.listener != nullptr)
         store->removeChangeListener (client.listener);
-    client.store = nullptr;
+    client.storeLink = nullptr;
     client.listener = nullptr;
 }
 } // namespace varn

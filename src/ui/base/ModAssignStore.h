@@ -169,13 +169,13 @@ int remapFxSlotParamRows (ModAssignStore& store, const juce::String& prefix, con
 class ModStoreClient
 {
 public:
-    ModAssignStore* linkedStore() const noexcept { return store.get(); }
+    ModAssignStore* linkedStore() const noexcept { return storeLink.get(); }
 
 private:
     friend ModAssignHost* connectModStoreClient (ModStoreClient&, juce::Component&, juce::ChangeListener&);
     friend void disconnectModStoreClient (ModStoreClient&);
 
-    juce::WeakReference<ModAssignStore> store;
+    juce::WeakReference<ModAssignStore> storeLink;
     juce::ChangeListener* listener = nullptr;
 };
 

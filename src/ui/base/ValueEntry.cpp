@@ -48,8 +48,8 @@ float fittingFontHeight (const juce::String& text, int boxWidth)
 //==============================================================================
 namespace valuegest
 {
-Box::Box (Commit commit, const juce::String& original, juce::Component& parentComponent)
-    : onCommit (std::move (commit)), originalText (original), parent (&parentComponent)
+Box::Box (Commit commit, const juce::String& original, juce::Component& owner)
+    : onCommit (std::move (commit)), originalText (original), parent (&owner)
 {
 }
 

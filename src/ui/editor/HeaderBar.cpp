@@ -380,9 +380,9 @@ void HeaderBar::afterSoundReplaced()
         onPatchReplaced();
 }
 
-void HeaderBar::switchAb (int slot)
+void HeaderBar::switchAb (int slotIndex)
 {
-    processor.switchAbSlot (slot);
+    processor.switchAbSlot (slotIndex);
     afterSoundReplaced();
 }
 
@@ -441,9 +441,9 @@ void HeaderBar::visitRegions (const Visitor& visit)
 // ---- painting ---------------------------------------------------------------------------------
 void HeaderBar::paintChrome (juce::Graphics& g)
 {
-    for (const auto& well : { juce::Rectangle<float> (4, 3, 141, 28), { 336, 3, 312, 28 }, { 656, 3, 116, 28 },
+    for (const auto& wellBox : { juce::Rectangle<float> (4, 3, 141, 28), { 336, 3, 312, 28 }, { 656, 3, 116, 28 },
                               { 967, 3, 104, 28 } })
-        paintChamferedWellFill (g, well, chamferSize (well, 7.0f), slot, slot);
+        paintChamferedWellFill (g, wellBox, chamferSize (wellBox, 7.0f), slot, slot);
     paintLogo (g, { 157.0f, 9.0f, 84.0f, 16.0f });
     for (const float y : { 7.0f, 21.0f })
     {

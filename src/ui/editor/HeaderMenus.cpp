@@ -141,7 +141,7 @@ juce::PopupMenu HeaderBar::makeRandomiseMenu()
 
 bool HeaderBar::applyRandomiseMenuChoice (int id)
 {
-    const auto plain = [this] (const char* id) { return plainValueOf (processor, id); };
+    const auto plain = [this] (const char* parameterId) { return plainValueOf (processor, parameterId); };
     if (id >= rid::category && id < rid::category + palix::numRandomiseCategories)
     {
         const int c = id - rid::category;

@@ -97,7 +97,7 @@ void NativeEditor::ContentComp::paintStaticChrome (juce::Graphics& g) const
 
 // ---- construction -----------------------------------------------------------------------------
 NativeEditor::NativeEditor (PALIXAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), store (p), mainPage (p)
+    : juce::AudioProcessorEditor (p), processorRef (p), store (p), mainPage (p)
 {
     store.pullFromProcessor();
     startOperatorImport = [this] (const juce::File& file) { header.importOperatorPreset (file); };
@@ -118,7 +118,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     installWindowHelpers();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
-    feedback.onUndo = [this] { processor.undoManager.undoInFxScope(); };
+    feedback.onUndo = [this] { processorRef.undoManager.undoInFxScope(); };
     installSettingsSheet();
 
     setWantsKeyboardFocus (true);
@@ -136,7 +136,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     setConstrainer (&sizeRule);
     setResizable (true, true);
 
-    auto stored = processor.getPaneLayout();
+    auto stored = processorRef.getPaneLayout();
     palix::normalisePaneLayout (stored);
     panes = stored;
     applyPanes();
@@ -178,7 +178,7 @@ void NativeEditor::installTabs()
 
 void NativeEditor::sizeInitially()
 {
-    const auto stored = storedEditorSize (processor);
+    const auto stored = storedEditorSize (processorRef);
     const auto size = editor::initialEditorSize (stored.x, stored.y);
     setSize (size.x, size.y);
 }
@@ -219,8 +219,8 @@ void NativeEditor::resized()
     layoutChildren();
     focusRing.setBounds (0, 0, editor::designWidth, editor::designHeight);
     systemPage.refreshUiScaleSelection();
-    processor.editorW.store (getWidth());
-    processor.editorH.store (getHeight());
+    processorRef.editorW.store (getWidth());
+    processorRef.editorH.store (getHeight());
     followSizeRule();
 }
 
@@ -295,7 +295,7 @@ void NativeEditor::setPanes (PaneState state, bool storeInProcessor)
     if (storeInProcessor)
     {
         auto stored = state;
-        processor.setPaneLayout (stored);
+        processorRef.setPaneLayout (stored);
     }
     setSettingsOpen (false);
     applyPanes();
@@ -436,13 +436,13 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
     // even when there is nothing to undo.
     if (isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier))
     {
-        processor.undoManager.undoInFxScope();
+        processorRef.undoManager.undoInFxScope();
         return true;
     }
     if ((isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier | ModifierKeys::shiftModifier))
         || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
     {
-        processor.undoManager.redoInFxScope();
+        processorRef.undoManager.redoInFxScope();
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::escapeKey && settingsOpen

@@ -59,7 +59,7 @@ public:
     // The modulation-assignment rows of every panel, filled from the processor.
     ModAssignStore& getModAssignStore() override { return store; }
     // The processor the editor was made for.
-    PALIXAudioProcessor& getProcessor() override { return processor; }
+    PALIXAudioProcessor& getProcessor() override { return processorRef; }
     // Knobs re-read their MIDI-learn marks when it changes.
     int getMidiMapRevision() override { return learnGeneration; }
 
@@ -273,7 +273,8 @@ private:
                        const char* help);
     bool isOverSettingsChip (juce::Point<int> p) const;
 
-    PALIXAudioProcessor& processor;
+    // The processor as its own type (the base's `processor` is the same object).
+    PALIXAudioProcessor& processorRef;
     editor::WindowSizeRule sizeRule;
     DefaultLookScope::Hold sharedLook;
     VarnLookAndFeel look;
@@ -281,17 +282,17 @@ private:
     ContentComp content;
     ModAssignStore store;
     MainPage mainPage;
-    FxPage fxPage { processor };
-    RoutePage routePage { processor.parameters, store };
-    SystemPage systemPage { processor };
+    FxPage fxPage { processorRef };
+    RoutePage routePage { processorRef.parameters, store };
+    SystemPage systemPage { processorRef };
     SettingsOverlay settingsOverlay;
     OpPressSelect opPressSelect { *this };
     FocusRing focusRing { *this };
     FeedbackLayer feedback;
-    ModSection modSection { processor };
-    FilterSection filterSection { processor };
-    HeaderBar header { processor, [this] { followReplacedSound(); } };
-    KeyboardBar keyboardBar { processor };
+    ModSection modSection { processorRef };
+    FilterSection filterSection { processorRef };
+    HeaderBar header { processorRef, [this] { followReplacedSound(); } };
+    KeyboardBar keyboardBar { processorRef };
     std::array<MenuTab, 3> leftTabs;
     std::array<MenuTab, 2> rightTabs;
     FxChevron fxChevron, matrixChevron;

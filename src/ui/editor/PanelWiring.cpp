@@ -17,7 +17,7 @@ constexpr int firstMacroSource = 16, lastMacroSource = 23;
 // ---- the processor's model-change callbacks ---------------------------------------------------
 void NativeEditor::installProcessorCallbacks()
 {
-    processor.onMidiLearnChanged = [this] (const juce::String&, int)
+    processorRef.onMidiLearnChanged = [this] (const juce::String&, int)
     {
         ++learnGeneration; // every knob re-reads its learn mark
         systemPage.refreshMidiMap();
@@ -26,20 +26,20 @@ void NativeEditor::installProcessorCallbacks()
     // The store follows the processor's rows: every edit, undo and state load reports here,
     // and a row the processor refused never lingers in the store. The curve editors show
     // the rows' targets too.
-    processor.onModRowsChanged = [this]
+    processorRef.onModRowsChanged = [this]
     {
         store.pullFromProcessor();
         modSection.reloadCurveEditors();
     };
     // A spectrum the processor changed itself (undo, redo, a load) replaces the section's copy.
-    processor.onSpectrumChanged = [this] (int) { mainPage.refreshFromProcessor(); };
-    processor.onVoicingChanged = [this]
+    processorRef.onSpectrumChanged = [this] (int) { mainPage.refreshFromProcessor(); };
+    processorRef.onVoicingChanged = [this]
     {
         if (auto* voicing = mainPage.getHarmonicSection().getVoicingPanel())
             voicing->refreshDisplay();
     };
-    processor.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
-    processor.onMacroNamesChanged = [this]
+    processorRef.onModCurveChanged = [this] (int) { modSection.reloadCurveEditors(); };
+    processorRef.onMacroNamesChanged = [this]
     {
         modSection.getMacroColumn().refreshMacroNames (false);
         routePage.matrix.refreshSourceNames();
@@ -48,12 +48,12 @@ void NativeEditor::installProcessorCallbacks()
 
 void NativeEditor::clearProcessorCallbacks()
 {
-    processor.onMidiLearnChanged = nullptr;
-    processor.onModRowsChanged = nullptr;
-    processor.onSpectrumChanged = nullptr;
-    processor.onVoicingChanged = nullptr;
-    processor.onModCurveChanged = nullptr;
-    processor.onMacroNamesChanged = nullptr;
+    processorRef.onMidiLearnChanged = nullptr;
+    processorRef.onModRowsChanged = nullptr;
+    processorRef.onSpectrumChanged = nullptr;
+    processorRef.onVoicingChanged = nullptr;
+    processorRef.onModCurveChanged = nullptr;
+    processorRef.onMacroNamesChanged = nullptr;
 }
 
 void NativeEditor::followReplacedSound()
@@ -104,14 +104,14 @@ void NativeEditor::clearPanelCallbacks()
 juce::String NativeEditor::matrixSourceName (int source) const
 {
     if (source >= firstMacroSource && source <= lastMacroSource)
-        return processor.getMacroDisplayName (source - firstMacroSource);
+        return processorRef.getMacroDisplayName (source - firstMacroSource);
     return modSourceName (source);
 }
 
 void NativeEditor::followOperatorSelection (int op)
 {
     const int o = juce::jlimit (0, 3, op);
-    processor.editorOpEnvShown.store (o);
+    processorRef.editorOpEnvShown.store (o);
     // The column's ENV1 tab becomes that operator's envelope; it recounts and shows it.
     modSection.setEnvelopeOscillator (o);
     filterSection.setFocusOsc (o);

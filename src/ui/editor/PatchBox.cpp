@@ -386,9 +386,9 @@ juce::PopupMenu HeaderBar::PatchBox::buildSearchMenu (const juce::String& text)
     {
         const int index = matches[static_cast<size_t> (k)];
         const int id = items.ids[static_cast<size_t> (index)];
-        const auto& label = items.texts.getReference (index);
+        const auto& rowText = items.texts.getReference (index);
         const auto folder = index < rowFolders.size() ? rowFolders[index] : juce::String();
-        menu.addCustomItem (id, std::make_unique<ResultRow> (label, folder, id == items.selected), nullptr, label);
+        menu.addCustomItem (id, std::make_unique<ResultRow> (rowText, folder, id == items.selected), nullptr, rowText);
     }
     if (static_cast<int> (matches.size()) > maxResultRows)
         menu.addItem (-1, juce::String (static_cast<int> (matches.size()) - maxResultRows) + " MORE (TYPE TO NARROW)", false,

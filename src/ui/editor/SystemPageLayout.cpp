@@ -124,11 +124,11 @@ void SystemPage::Segmented::setSelected (int index)
     repaint();
 }
 
-void SystemPage::Segmented::bindChoiceParameter (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
+void SystemPage::Segmented::bindChoiceParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id,
                                                  const juce::StringArray& texts)
 {
     items = texts;
-    auto* parameter = tree.getParameter (id);
+    auto* parameter = state.getParameter (id);
     if (parameter == nullptr)
         return;
     attachment = std::make_unique<juce::ParameterAttachment> (*parameter,

@@ -87,8 +87,8 @@ void NativeEditor::installUndoHistory()
     undoChip = std::make_unique<HistoryChip>();
     redoChip = std::make_unique<HistoryChip>();
     redoChip->isRedo = true;
-    undoChip->onStep = [this] { processor.undoManager.undoInFxScope(); };
-    redoChip->onStep = [this] { processor.undoManager.redoInFxScope(); };
+    undoChip->onStep = [this] { processorRef.undoManager.undoInFxScope(); };
+    redoChip->onStep = [this] { processorRef.undoManager.redoInFxScope(); };
     undoChip->onHistory = [this] { showHistoryMenu (false); };
     redoChip->onHistory = [this] { showHistoryMenu (true); };
     undoChip->setTooltip (toPlatformWording (juce::String::fromUTF8 (
@@ -101,7 +101,7 @@ void NativeEditor::installUndoHistory()
 
     undoTracker = std::make_unique<UndoGestureTracker> (*this);
     content.addMouseListener (undoTracker.get(), true);
-    processor.undoManager.addChangeListener (this);
+    processorRef.undoManager.addChangeListener (this);
     updateHistoryChips();
     startTimer (undohistory::timerMs);
 }
@@ -109,7 +109,7 @@ void NativeEditor::installUndoHistory()
 void NativeEditor::removeUndoHistory()
 {
     stopTimer();
-    processor.undoManager.removeChangeListener (this);
+    processorRef.undoManager.removeChangeListener (this);
     content.removeMouseListener (undoTracker.get());
     undoChip->onStep = nullptr;
     undoChip->onHistory = nullptr;
@@ -126,17 +126,17 @@ bool NativeEditor::isUndoIdle()
 
 void NativeEditor::updateHistoryChips()
 {
-    undoChip->setEnabled (processor.undoManager.canUndo());
-    redoChip->setEnabled (processor.undoManager.canRedo());
+    undoChip->setEnabled (processorRef.undoManager.canUndo());
+    redoChip->setEnabled (processorRef.undoManager.canRedo());
 }
 
 void NativeEditor::changeListenerCallback (juce::ChangeBroadcaster*) { updateHistoryChips(); }
 
 juce::PopupMenu NativeEditor::buildHistoryMenu (bool redo)
 {
-    processor.nameParameterUndoStep();
-    const auto undos = processor.undoManager.getUndoDescriptions();
-    const auto redos = processor.undoManager.getRedoDescriptions();
+    processorRef.nameParameterUndoStep();
+    const auto undos = processorRef.undoManager.getUndoDescriptions();
+    const auto redos = processorRef.undoManager.getRedoDescriptions();
     historySizes = { undos.size(), redos.size() };
     const auto& list = redo ? redos : undos;
 
@@ -171,7 +171,7 @@ void NativeEditor::applyHistoryChoice (int itemId, bool redo, int undoCount, int
 {
     if (itemId < 1 || itemId > undohistory::maxListed)
         return;
-    auto& um = processor.undoManager;
+    auto& um = processorRef.undoManager;
     if (um.getUndoDescriptions().size() != undoCount || um.getRedoDescriptions().size() != redoCount)
         return;
     for (int i = 0; i < itemId; ++i)
@@ -190,8 +190,8 @@ void NativeEditor::timerCallback()
     const bool calm = now - lastMouseActivityMs >= undohistory::calmMs;
     if (mouseHeld && calm && ! juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
         mouseHeld = false;
-    if (! mouseHeld && calm && processor.undoManager.getNumActionsInCurrentTransaction() > 0 && isUndoIdle())
-        processor.undoManager.beginUnnamedTransaction();
+    if (! mouseHeld && calm && processorRef.undoManager.getNumActionsInCurrentTransaction() > 0 && isUndoIdle())
+        processorRef.undoManager.beginUnnamedTransaction();
     updateHistoryChips();
 }
 
@@ -199,7 +199,7 @@ void NativeEditor::timerCallback()
 void NativeEditor::UndoGestureTracker::mouseEnter (const juce::MouseEvent&)
 {
     if (! editor.mouseHeld && editor.isUndoIdle())
-        flushParameterValues (editor.processor);
+        flushParameterValues (editor.processorRef);
 }
 
 void NativeEditor::UndoGestureTracker::mouseDown (const juce::MouseEvent&)
@@ -207,7 +207,7 @@ void NativeEditor::UndoGestureTracker::mouseDown (const juce::MouseEvent&)
     editor.mouseHeld = true;
     editor.lastMouseActivityMs = editor.undoClockMs();
     if (editor.isUndoIdle())
-        editor.processor.undoManager.beginUnnamedTransaction();
+        editor.processorRef.undoManager.beginUnnamedTransaction();
 }
 
 void NativeEditor::UndoGestureTracker::mouseDrag (const juce::MouseEvent&)
@@ -220,7 +220,7 @@ void NativeEditor::UndoGestureTracker::mouseUp (const juce::MouseEvent&)
     editor.mouseHeld = false;
     editor.lastMouseActivityMs = editor.undoClockMs();
     if (editor.isUndoIdle())
-        palix::commitParameterStep (editor.processor.parameters);
+        palix::commitParameterStep (editor.processorRef.parameters);
     editor.updateHistoryChips();
 }
 
@@ -233,7 +233,7 @@ void NativeEditor::UndoGestureTracker::mouseWheelMove (const juce::MouseEvent&, 
     if (! editor.isUndoIdle())
         return;
     if (now - previous >= wheelBurstGapMs)
-        editor.processor.undoManager.beginUnnamedTransaction();
-    flushParameterValues (editor.processor);
+        editor.processorRef.undoManager.beginUnnamedTransaction();
+    flushParameterValues (editor.processorRef);
 }
 } // namespace varn

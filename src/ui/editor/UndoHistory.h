@@ -24,6 +24,7 @@ public:
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    using juce::Button::clicked;
     void clicked (const juce::ModifierKeys& modifiers) override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     // The hold time has passed with the chip still pressed: the history opens.

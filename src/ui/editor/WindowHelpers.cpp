@@ -271,7 +271,7 @@ void NativeEditor::setSettingsOpen (bool open)
     {
         // The sheet shows what the processor holds now, whatever changed while it was closed.
         systemPage.refreshTooltipSelection();
-        systemPage.fxVisualsSelector().setSelected (processor.getFxVisualsMode()); // repaints on a change
+        systemPage.fxVisualsSelector().setSelected (processorRef.getFxVisualsMode()); // repaints on a change
         systemPage.refreshMidiMap();
         systemPage.refreshChipTexts();
         systemPage.refreshRandomiser();
@@ -301,7 +301,7 @@ void NativeEditor::setSettingsOpen (bool open)
 // ---- tooltips ---------------------------------------------------------------------------------
 void NativeEditor::applyTooltipSettings()
 {
-    const int index = processor.getTipDelay();
+    const int index = processorRef.getTipDelay();
     if (index == tooltipsOffIndex)
     {
         tooltipWindow.reset();
@@ -365,16 +365,16 @@ void NativeEditor::installWindowHelpers()
     content.addMouseListener (&fieldFocusReleaser, true);
 
 
-    if (auto* tooltips = processor.parameters.getParameter ("global.tooltips"))
+    if (auto* tooltips = processorRef.parameters.getParameter ("global.tooltips"))
     {
         tooltipsAttachment = std::make_unique<juce::ParameterAttachment> (
             *tooltips,
             [this] (float v)
             {
                 if (v < 0.5f)
-                    processor.setTipDelay (tooltipsOffIndex);
-                else if (processor.getTipDelay() == tooltipsOffIndex)
-                    processor.setTipDelay (juce::jlimit (0, 4, lastTipDelayIndex));
+                    processorRef.setTipDelay (tooltipsOffIndex);
+                else if (processorRef.getTipDelay() == tooltipsOffIndex)
+                    processorRef.setTipDelay (juce::jlimit (0, 4, lastTipDelayIndex));
                 applyTooltipSettings();
             });
         tooltipsAttachment->sendInitialUpdate();

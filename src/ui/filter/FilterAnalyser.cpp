@@ -392,7 +392,7 @@ void FilterSection::Analyser::analyseBass (const float* x, double rate)
     std::fill (bassPeakDb.begin(), bassPeakDb.end(), floorDb);
     const double binWidth = rate / N;
     const int first = std::max ((int) std::floor (19.0 / binWidth), 1);
-    const int last = std::min ((int) std::ceil (1035.0 / binWidth), N / 2 - 1);
+    const int lastBin = std::min ((int) std::ceil (1035.0 / binWidth), N / 2 - 1);
     const double scale = std::ldexp (1.0, -22); // a full-scale sine reads 1
     const double span = (double) (n - 1);
 
@@ -417,7 +417,7 @@ void FilterSection::Analyser::analyseBass (const float* x, double rate)
 
     double previousColumn = 0.0;
     float previousDb = floorDb;
-    for (int j = first; j <= last; ++j)
+    for (int j = first; j <= lastBin; ++j)
     {
         const double hRe = (longRe[(size_t) j] + longRe[(size_t) (N - j)]) * 0.5;
         const double hIm = (longIm[(size_t) j] - longIm[(size_t) (N - j)]) * 0.5;

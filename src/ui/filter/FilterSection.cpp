@@ -278,16 +278,16 @@ void FilterSection::SlopeTab::paintButton (juce::Graphics& g, bool highlighted, 
     const float w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> inner (1.0f, 2.0f, std::max (w - 2.0f, 0.0f), std::max (h - 4.0f, 0.0f));
     const auto font = cachedFont (fontKind::barlow, 8.0f, true, 0.02f);
-    const auto text = slopeDisplayText (getButtonText());
+    const auto caption = slopeDisplayText (getButtonText());
     if (oneStage)
     {
         if (getToggleState())
             paintSmallCap (g, inner);
-        drawTextIn (g, text, inner, font, getToggleState() ? dimText : mutedText, juce::Justification::centred);
+        drawTextIn (g, caption, inner, font, getToggleState() ? dimText : mutedText, juce::Justification::centred);
     }
     else
     {
-        paintTextTab (g, inner, text, getToggleState(), font, highlighted, accent);
+        paintTextTab (g, inner, caption, getToggleState(), font, highlighted, accent);
     }
 }
 

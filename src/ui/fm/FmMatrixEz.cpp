@@ -31,7 +31,6 @@ const juce::String arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
 const juce::String dash = juce::String::fromUTF8 ("\xe2\x80\x94");
 
 juce::Font captionFont() { return cachedFont (1, 8.0f, true, 0.12f); }
-juce::Font numberFont() { return cachedFont (2, 12.0f, true); }
 juce::Font routeFont() { return cachedFont (2, 8.0f, false); }
 juce::Font labelFont() { return cachedFont (2, 8.0f, false, 0.02f); }
 
@@ -451,10 +450,10 @@ void FmMatrixEz::paintChrome (juce::Graphics& g)
     drawEmbossedText (g, "ALGORITHMS", { 51.0f, 199.0f, 66.0f, 10.0f }, juce::Justification::centredLeft, dimText,
                       cachedFont (1, 8.0f, true, 0.14f));
 
-    const juce::Rectangle<float> well { 5.0f, 214.0f, 390.0f, 44.0f };
-    paintWell (g, well, glass, glass);
+    const juce::Rectangle<float> wellBox { 5.0f, 214.0f, 390.0f, 44.0f };
+    paintWell (g, wellBox, glass, glass);
     g.setColour (black);
-    g.drawRect (well, 1.0f);
+    g.drawRect (wellBox, 1.0f);
 }
 
 void FmMatrixEz::paint (juce::Graphics& g)
@@ -668,11 +667,11 @@ void FmMatrixEz::Rail::paint (juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight();
     g.setColour (black.withAlpha ((juce::uint8) 0x8c));
     g.fillRect (0.0f, 0.0f, w, h);
-    auto* store = view.getStore();
+    auto* modStore = view.getStore();
     const auto rows = view.selectedRowsOfCard (op);
-    if (store == nullptr || rows.empty())
+    if (modStore == nullptr || rows.empty())
         return;
-    const auto& row = store->getRows()[static_cast<size_t> (rows.front())];
+    const auto& row = modStore->getRows()[static_cast<size_t> (rows.front())];
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x59));
     g.fillRect (0.0f, h / 2.0f - 0.5f, w, 1.0f);
     const float a = juce::jlimit (-1.0f, 1.0f, row.depth);
@@ -704,32 +703,32 @@ void FmMatrixEz::Rail::mouseDown (const juce::MouseEvent& e)
         return;
     }
     dragRows.clear();
-    auto* store = view.getStore();
+    auto* modStore = view.getStore();
     const auto rows = view.selectedRowsOfCard (op);
-    if (store == nullptr || rows.empty())
+    if (modStore == nullptr || rows.empty())
         return;
-    const auto& first = store->getRows()[static_cast<size_t> (rows.front())];
+    const auto& first = modStore->getRows()[static_cast<size_t> (rows.front())];
     for (int r : rows)
-        if (store->getRows()[static_cast<size_t> (r)].modIdx == first.modIdx)
+        if (modStore->getRows()[static_cast<size_t> (r)].modIdx == first.modIdx)
             dragRows.push_back (r);
     startDepth = first.depth;
     startY = e.position.y;
     view.railDrag = true;
-    store->beginAssignGesture ("Mod depth");
+    modStore->beginAssignGesture ("Mod depth");
 }
 
 void FmMatrixEz::Rail::mouseDrag (const juce::MouseEvent& e)
 {
-    auto* store = view.getStore();
-    if (dragRows.empty() || store == nullptr)
+    auto* modStore = view.getStore();
+    if (dragRows.empty() || modStore == nullptr)
         return;
     const float scale = e.mods.isShiftDown() ? 0.002f : 0.01f;
     const float depth = juce::jlimit (-1.0f, 1.0f, (startY - e.position.y) * scale + startDepth);
     // setDepth commits each row (inside the gesture the store throttles its pushes); rows
     // removed meanwhile are skipped by the index check.
     for (int r : dragRows)
-        if (r >= 0 && r < store->size())
-            store->setDepth (r, depth);
+        if (r >= 0 && r < modStore->size())
+            modStore->setDepth (r, depth);
     repaint();
 }
 

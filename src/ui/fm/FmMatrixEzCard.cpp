@@ -253,8 +253,8 @@ void FmMatrixEz::Card::paint (juce::Graphics& g)
     if (! s.on)
         g.endTransparencyLayer();
 
-    if (auto* store = view.getStore())
-        for (const auto& row : store->getRows())
+    if (auto* modStore = view.getStore())
+        for (const auto& row : modStore->getRows())
             if (! row.mute && isCardParameter (op, row.target))
             {
                 paintModulatedMarker (g, { 84.0f, 6.0f });

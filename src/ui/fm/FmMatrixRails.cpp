@@ -15,11 +15,6 @@
 // and operator menus, the typed amount entry and the ratio text of the operator cells.
 namespace varn
 {
-namespace
-{
-juce::String letterOf (int op) { return ez::operatorLetter (op); }
-} // namespace
-
 //==============================================================================
 // Rails
 FmMatrixSection::ModRail::ModRail (FmMatrixSection& p, const juce::String& id, juce::Component& c)

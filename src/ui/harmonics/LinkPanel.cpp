@@ -43,8 +43,8 @@ namespace
 } // namespace
 
 //==============================================================================
-LinkPanel::Picker::Picker (juce::AudioProcessorValueTreeState& t, juce::juce_wchar letter, bool isRing)
-    : tree (t), ownOsc (juce::jlimit (0, 3, (int) (letter - 'A'))), ring (isRing),
+LinkPanel::Picker::Picker (juce::AudioProcessorValueTreeState& t, juce::juce_wchar pickerLetter, bool isRing)
+    : tree (t), ownOsc (juce::jlimit (0, 3, (int) (pickerLetter - 'A'))), ring (isRing),
       parameterId ("op." + oscLetter (ownOsc) + (isRing ? ".ring" : ".sync"))
 {
     if (auto* parameter = tree.getParameter (parameterId))
@@ -137,11 +137,11 @@ juce::String LinkPanel::Picker::getTooltip()
 }
 
 //==============================================================================
-void LinkPanel::MixLnf::drawLinearSlider (juce::Graphics& g, int x, int, int width, int, float sliderPos, float,
+void LinkPanel::MixLnf::drawLinearSlider (juce::Graphics& g, int x, int, int sliderWidth, int, float sliderPos, float,
                                           float, juce::Slider::SliderStyle, juce::Slider& slider)
 {
     const float W = (float) slider.getWidth();
-    const float p = juce::jlimit (0.0f, 1.0f, (sliderPos - (float) x) / (float) juce::jmax (width, 1));
+    const float p = juce::jlimit (0.0f, 1.0f, (sliderPos - (float) x) / (float) juce::jmax (sliderWidth, 1));
     const float t = (W - 10.0f) * p + 5.0f;
 
     g.setColour (juce::Colour (0x13ffecd6));

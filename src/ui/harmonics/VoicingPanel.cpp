@@ -45,10 +45,10 @@ float VoicingPanel::readoutScale (const juce::Font& font, const juce::String& te
 }
 
 //==============================================================================
-VoicingPanel::OnKey::OnKey (juce::AudioProcessorValueTreeState& tree) : juce::Button ("voicing")
+VoicingPanel::OnKey::OnKey (juce::AudioProcessorValueTreeState& state) : juce::Button ("voicing")
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    if (auto* parameter = tree.getParameter ("voicing.on"))
+    if (auto* parameter = state.getParameter ("voicing.on"))
     {
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float v)
         {

@@ -67,16 +67,16 @@ juce::String VoicingPanel::SlotBoard::percentText (float v)
     return signOf (p) + number + "%";
 }
 
-juce::String VoicingPanel::SlotBoard::slotName (int slot) { return "SLOT " + juce::String (slot + 1).paddedLeft ('0', 2); }
+juce::String VoicingPanel::SlotBoard::slotName (int slotIndex) { return "SLOT " + juce::String (slotIndex + 1).paddedLeft ('0', 2); }
 
 juce::String VoicingPanel::SlotBoard::cellStepName (const Hit& hit)
 {
     return "DETUNE GRID: " + slotName (hit.slot) + " OSC " + juce::String::charToString ((juce::juce_wchar) ('A' + hit.lane));
 }
 
-float VoicingPanel::SlotBoard::defaultCellValue (int slot, int lane) noexcept
+float VoicingPanel::SlotBoard::defaultCellValue (int slotIndex, int lane) noexcept
 {
-    return palix::voicingRandom (juce::jlimit (0, 15, slot) * 4 + juce::jlimit (0, 3, lane));
+    return palix::voicingRandom (juce::jlimit (0, 15, slotIndex) * 4 + juce::jlimit (0, 3, lane));
 }
 
 juce::Rectangle<int> VoicingPanel::SlotBoard::itemArea (const Hit& hit) noexcept
@@ -347,7 +347,7 @@ void VoicingPanel::SlotBoard::mouseDoubleClick (const juce::MouseEvent& e)
 void VoicingPanel::SlotBoard::paint (juce::Graphics& g)
 {
     const auto clip = g.getClipBounds();
-    const bool active = panel.isActive();
+    const bool panelActive = panel.isActive();
     const auto numberFont = fontForText (cachedFont (2, 9.0f, true), "16");
     for (int s = 0; s < 16; ++s)
     {
@@ -384,7 +384,7 @@ void VoicingPanel::SlotBoard::paint (juce::Graphics& g)
             const float b = std::abs (v) * 7.5f;
             if (b > 0.2f)
             {
-                g.setColour (withAlphaByte (operatorColour (l), active ? 242 : 115));
+                g.setColour (withAlphaByte (operatorColour (l), panelActive ? 242 : 115));
                 if (v > 0.0f)
                     g.fillRect (fx + 1.0f, y0 - b, 11.0f, b);
                 else

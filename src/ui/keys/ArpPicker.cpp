@@ -413,13 +413,13 @@ bool ArpPicker::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void ArpPicker::showSlotMenu (int slot)
+void ArpPicker::showSlotMenu (int slotIndex)
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
     menu.addItem (1, "RENAME");
     menu.addItem (2, "DELETE");
-    const auto file = slot >= 0 && slot < (int) userPatterns.size() ? userPatterns[(size_t) slot].file : juce::File();
+    const auto file = slotIndex >= 0 && slotIndex < (int) userPatterns.size() ? userPatterns[(size_t) slotIndex].file : juce::File();
     juce::Component::SafePointer<ArpPicker> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [safe, file] (int result)
     {
@@ -705,8 +705,8 @@ void ArpKnobSel::mouseDown (const juce::MouseEvent& e)
 void ArpKnobSel::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    const juce::Rectangle<float> well (30.0f, 0.0f, w - 31.0f, h - 1.0f);
-    paintChamferedWellFill (g, well, chamferSize (well, 7.0f), cellTop, cellBot);
+    const juce::Rectangle<float> wellBox (30.0f, 0.0f, w - 31.0f, h - 1.0f);
+    paintChamferedWellFill (g, wellBox, chamferSize (wellBox, 7.0f), cellTop, cellBot);
     const float iw = juce::jmax (0.0f, w - 35.0f), ih = juce::jmax (0.0f, h - 5.0f);
     const juce::Rectangle<float> window (32.0f, 2.0f, iw, ih);
     paintChamferedWellFill (g, window, chamferSize (window, 7.0f), lcdTop, glass);

@@ -425,9 +425,9 @@ void KeyboardBar::saveScaleAs (const juce::String& typedName)
 
 // ---- pickers ----------------------------------------------------------------------------------
 juce::CallOutBox* KeyboardBar::openCallOutOf (std::unique_ptr<juce::Component> popup, juce::Component& anchor,
-                                              juce::Rectangle<int> area, juce::Component* watched)
+                                              juce::Rectangle<int> area, juce::Component* watchedComponent)
 {
-    return showCallOutInEditor (std::move (popup), anchor, area, watched, this);
+    return showCallOutInEditor (std::move (popup), anchor, area, watchedComponent, this);
 }
 
 void KeyboardBar::showPicker (std::unique_ptr<juce::Component> picker, juce::Component& anchor, juce::Rectangle<int> area)

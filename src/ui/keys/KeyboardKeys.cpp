@@ -55,8 +55,8 @@ PixelSnap pixelSnapFor (const juce::Component& keys, juce::Graphics& g)
 }
 } // namespace
 
-KeyboardBar::V2Keys::V2Keys (juce::MidiKeyboardState& state)
-    : juce::MidiKeyboardComponent (state, juce::KeyboardComponentBase::horizontalKeyboard)
+KeyboardBar::V2Keys::V2Keys (juce::MidiKeyboardState& keyState)
+    : juce::MidiKeyboardComponent (keyState, juce::KeyboardComponentBase::horizontalKeyboard)
 {
 }
 

@@ -178,10 +178,10 @@ juce::Colour EnvelopeSection::accentColour() const
 
 //==============================================================================
 // Geometry
-float EnvelopeSection::raw (int slot) const
+float EnvelopeSection::raw (int slotIndex) const
 {
-    const auto* value = rawValue[(size_t) slot];
-    return value != nullptr ? value->load (std::memory_order_relaxed) : slots[(size_t) slot].fallback;
+    const auto* value = rawValue[(size_t) slotIndex];
+    return value != nullptr ? value->load (std::memory_order_relaxed) : slots[(size_t) slotIndex].fallback;
 }
 
 float EnvelopeSection::sustainLevel() const
@@ -434,9 +434,9 @@ void EnvelopeSection::mouseDown (const juce::MouseEvent& e)
     else
         collectLinkedTwins ({ affected[0] });
     gestureParams.clear();
-    for (int slot : affected)
-        if (params[(size_t) slot] != nullptr)
-            gestureParams.push_back (params[(size_t) slot]);
+    for (int slotIndex : affected)
+        if (params[(size_t) slotIndex] != nullptr)
+            gestureParams.push_back (params[(size_t) slotIndex]);
     for (const auto& twin : linkedTwins)
         gestureParams.push_back (twin.parameter);
     for (auto* parameter : gestureParams)
@@ -444,15 +444,15 @@ void EnvelopeSection::mouseDown (const juce::MouseEvent& e)
     repaint();
 }
 
-void EnvelopeSection::setParameterFromDrag (int slot, float value)
+void EnvelopeSection::setParameterFromDrag (int slotIndex, float value)
 {
-    auto* parameter = params[(size_t) slot];
+    auto* parameter = params[(size_t) slotIndex];
     if (parameter == nullptr)
         return;
     const auto& range = parameter->getNormalisableRange();
     const float normalised = range.convertTo0to1 (range.snapToLegalValue (value));
     parameter->setValueNotifyingHost (normalised);
-    pushToLinkedTwins (slot, normalised);
+    pushToLinkedTwins (slotIndex, normalised);
 }
 
 void EnvelopeSection::mouseDrag (const juce::MouseEvent& e)
@@ -463,8 +463,8 @@ void EnvelopeSection::mouseDrag (const juce::MouseEvent& e)
     dragAccum += (e.position - lastDragPos) * factor;
     lastDragPos = e.position;
     const auto gm = layoutGeometry();
-    auto textOf = [this] (int slot) {
-        const auto* parameter = params[(size_t) slot];
+    auto textOf = [this] (int slotIndex) {
+        const auto* parameter = params[(size_t) slotIndex];
         return parameter != nullptr ? parameter->getText (parameter->getValue(), 0) : juce::String();
     };
     juce::String hint;
@@ -559,11 +559,11 @@ void EnvelopeSection::collectLinkedTwins (std::initializer_list<int> slotList)
     linkedGesturesOpen = false;
     if (! isAmpLinkOn())
         return;
-    for (int slot : slotList)
+    for (int slotIndex : slotList)
         for (int k = 0; k < 4; ++k)
             if (k != oscIndex)
-                if (auto* twin = tree.getParameter ("env." + letter (k) + ".amp." + slots[(size_t) slot].suffix))
-                    linkedTwins.push_back ({ twin, slot });
+                if (auto* twin = tree.getParameter ("env." + letter (k) + ".amp." + slots[(size_t) slotIndex].suffix))
+                    linkedTwins.push_back ({ twin, slotIndex });
 }
 
 void EnvelopeSection::beginLinkedGestures()
@@ -573,13 +573,13 @@ void EnvelopeSection::beginLinkedGestures()
         twin.parameter->beginChangeGesture();
 }
 
-void EnvelopeSection::pushToLinkedTwins (int slot, float normalised)
+void EnvelopeSection::pushToLinkedTwins (int slotIndex, float normalised)
 {
     if (linkedTwins.empty() || propagating)
         return;
     const juce::ScopedValueSetter<bool> guard (propagating, true);
     for (const auto& twin : linkedTwins)
-        if (twin.slot == slot)
+        if (twin.slot == slotIndex)
             twin.parameter->setValueNotifyingHost (normalised);
 }
 
@@ -600,16 +600,16 @@ void EnvelopeSection::endLinkedGestures (const juce::String& stepName)
         tree.undoManager->setCurrentTransactionName ("OSC " + letter (oscIndex) + " ENV " + stepName + " (LINKED)");
 }
 
-void EnvelopeSection::applyKnobEditToTwins (int slot, float normalised, bool finished)
+void EnvelopeSection::applyKnobEditToTwins (int slotIndex, float normalised, bool finished)
 {
-    collectLinkedTwins ({ slot });
+    collectLinkedTwins ({ slotIndex });
     if (linkedTwins.empty())
         return;
     beginLinkedGestures();
-    pushToLinkedTwins (slot, normalised);
+    pushToLinkedTwins (slotIndex, normalised);
     if (finished)
     {
-        endLinkedGestures (slots[(size_t) slot].stepName);
+        endLinkedGestures (slots[(size_t) slotIndex].stepName);
         return;
     }
     for (const auto& twin : linkedTwins)

@@ -623,7 +623,6 @@ void ModCurveEditor::SmoothBox::paint (juce::Graphics& g)
 void ModCurveEditor::paintRandomChrome (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight(), plotH = plotHeight();
-    const auto warm = juce::Colour (0xffffecd6);
     for (int i = 1; i <= 3; ++i)
     {
         g.setColour (warm.withAlpha (i == 2 ? 0.09f : 0.045f));
@@ -1039,7 +1038,6 @@ void ModCurveEditor::paintChrome (juce::Graphics& g)
     }
     const float w = (float) getWidth(), h = (float) getHeight();
     const float plotW = plotWidth(), plotH = plotHeight();
-    const auto warm = juce::Colour (0xffffecd6);
 
     const int nx = xSnap < 1 ? 4 : xSnap;
     if (nx >= 2)

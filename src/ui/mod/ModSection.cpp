@@ -379,18 +379,18 @@ juce::String ModSection::AssignRail::depthText (const ModAssign& row)
 
 const ModSection::AssignRail::Slot* ModSection::AssignRail::slotAt (juce::Point<int> p) const
 {
-    for (const auto& slot : visibleSlots)
-        if (slot.area().contains (p))
-            return &slot;
+    for (const auto& entry : visibleSlots)
+        if (entry.area().contains (p))
+            return &entry;
     return nullptr;
 }
 
-int ModSection::AssignRail::rowOfSlot (const Slot& slot) const
+int ModSection::AssignRail::rowOfSlot (const Slot& entry) const
 {
     const auto* rows = getRows ? getRows() : nullptr;
     if (rows == nullptr)
         return -1;
-    return findRow (*rows, slot.source, slot.target, slot.row);
+    return findRow (*rows, entry.source, entry.target, entry.row);
 }
 
 int ModSection::AssignRail::findRow (const std::vector<ModAssign>& rows, int source, const juce::String& target, int hint)
@@ -413,24 +413,24 @@ void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
     controlPressed = false;
     moved = false;
     const juce::Point<int> p ((int) e.position.x, (int) e.position.y);
-    const auto* slot = slotAt (p);
-    if (slot == nullptr)
+    const auto* entry = slotAt (p);
+    if (entry == nullptr)
         return;
     const float px = e.position.x, py = e.position.y;
-    if (px >= (float) (slot->x + slot->w - 14))
+    if (px >= (float) (entry->x + entry->w - 14))
     {
         controlPressed = true;
         if (onRemove && e.getNumberOfClicks() < 2)
-            if (const int row = rowOfSlot (*slot); row >= 0)
+            if (const int row = rowOfSlot (*entry); row >= 0)
                 onRemove (row);
         return;
     }
-    const int row = rowOfSlot (*slot);
+    const int row = rowOfSlot (*entry);
     if (row < 0)
         return;
     const auto& item = (*getRows())[(size_t) row];
-    if (item.modIdx == modSource::key && px >= (float) (slot->x + 4) && px < (float) (slot->x + 25)
-        && py >= (float) (slot->y + 2) && py < (float) (slot->y + 15))
+    if (item.modIdx == modSource::key && px >= (float) (entry->x + 4) && px < (float) (entry->x + 25)
+        && py >= (float) (entry->y + 2) && py < (float) (entry->y + 15))
     {
         controlPressed = true;
         if (onToggleMute)
@@ -475,10 +475,10 @@ void ModSection::AssignRail::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (controlPressed || moved || e.mouseWasDraggedSinceMouseDown() || ! onToggleBipolar)
         return;
-    const auto* slot = slotAt ({ (int) e.position.x, (int) e.position.y });
-    if (slot == nullptr || e.position.x >= (float) (slot->x + slot->w - 14))
+    const auto* entry = slotAt ({ (int) e.position.x, (int) e.position.y });
+    if (entry == nullptr || e.position.x >= (float) (entry->x + entry->w - 14))
         return;
-    const int row = rowOfSlot (*slot);
+    const int row = rowOfSlot (*entry);
     if (row < 0)
         return;
     const auto& item = (*getRows())[(size_t) row];
@@ -523,9 +523,9 @@ void ModSection::AssignRail::paint (juce::Graphics& g)
     {
         const int index = listed[(size_t) (scroll + k)];
         const auto& row = (*rows)[(size_t) index];
-        Slot slot { 4, 28 + 26 * k, w - 8, 24, index, row.modIdx, row.target };
-        visibleSlots.push_back (slot);
-        paintRow (g, row, slot.area());
+        Slot entry { 4, 28 + 26 * k, w - 8, 24, index, row.modIdx, row.target };
+        visibleSlots.push_back (entry);
+        paintRow (g, row, entry.area());
     }
 
     if (n == 0)
@@ -644,9 +644,9 @@ void ModSection::AssignRail::visitRegions (const Visitor& visit)
                            : "what this mod source moves (wheel scrolls a long list)"));
 
     const auto* rows = getRows ? getRows() : nullptr;
-    for (const auto& slot : visibleSlots)
+    for (const auto& entry : visibleSlots)
     {
-        const int index = rowOfSlot (slot);
+        const int index = rowOfSlot (entry);
         if (index < 0)
             continue;
         const auto& row = (*rows)[(size_t) index];
@@ -659,7 +659,7 @@ void ModSection::AssignRail::visitRegions (const Visitor& visit)
         if (rangeTextFor)
             if (const auto text = rangeTextFor (row); text.isNotEmpty())
                 rangeLine = "\nRANGE " + text;
-        const int x = slot.x, y = slot.y, w = slot.w, h = slot.h;
+        const int x = entry.x, y = entry.y, w = entry.w, h = entry.h;
         if (row.modIdx == modSource::key)
         {
             visit ({ x + 5, y + 3, 19, 11 }, "KEY",

@@ -297,8 +297,8 @@ bool ModMatrixPanel::Row::updateRange()
         {
             if (r.target != destination)
                 continue;
-            const bool own = r.modIdx == source;
-            entries.push_back ({ own ? depth : r.depth, own ? bipolar : r.bipolar, r.mute, r.modIdx == modSource::key });
+            const bool isOwn = r.modIdx == source;
+            entries.push_back ({ isOwn ? depth : r.depth, isOwn ? bipolar : r.bipolar, r.mute, r.modIdx == modSource::key });
             newCount += r.mute ? 0 : 1;
         }
         if (newCount >= 2)
@@ -606,10 +606,10 @@ void ModMatrixPanel::mouseDown (const juce::MouseEvent& e)
     const auto p = e.getPosition();
     if (e.mods.isRightButtonDown() || p.x >= usableWidth() || p.y < firstRowY)
         return;
-    const int slot = (p.y - firstRowY) / rowPitch;
-    if (slot >= visibleRows() || (p.y - firstRowY) % rowPitch >= rowHeight)
+    const int row = (p.y - firstRowY) / rowPitch;
+    if (row >= visibleRows() || (p.y - firstRowY) % rowPitch >= rowHeight)
         return;
-    if (firstVisibleRow + slot < rowCount())
+    if (firstVisibleRow + row < rowCount())
         return;
     if (store.size() < ModAssignStore::maxRows)
         showAddRowMenu (-1);
@@ -678,7 +678,7 @@ void ModMatrixPanel::itemDropped (const SourceDetails& details)
 //==============================================================================
 void ModMatrixPanel::paint (juce::Graphics& g)
 {
-    const int w = getWidth(), h = getHeight(), uw = usableWidth();
+    const int w = getWidth(), uw = usableWidth();
     const auto c = columnsFor (uw);
 
     drawEmbossedText (g, "MOD MATRIX", { 0.0f, 0.0f, 200.0f, 24.0f }, juce::Justification::centredLeft, softText,
@@ -703,12 +703,12 @@ void ModMatrixPanel::paint (juce::Graphics& g)
     drawEtchedLine (g, 0.0f, 41.0f, (float) w, true);
 
     const int visible = visibleRows();
-    for (int slot = std::max (0, rowCount() - firstVisibleRow); slot < visible; ++slot)
+    for (int row = std::max (0, rowCount() - firstVisibleRow); row < visible; ++row)
     {
-        const int y = firstRowY + rowPitch * slot;
+        const int y = firstRowY + rowPitch * row;
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 46));
-        g.fillRect (1, 45 + rowPitch * slot, std::max (uw - 2, 0), 25);
-        if (rowCount() == 0 && slot == 0)
+        g.fillRect (1, 45 + rowPitch * row, std::max (uw - 2, 0), 25);
+        if (rowCount() == 0 && row == 0)
         {
             drawTabularText (g, utf8 ("NO ASSIGNMENTS YET \xc2\xb7 CLICK A ROW OR DRAG A MOD SOURCE HERE"),
                              { 0.0f, (float) y, (float) uw, (float) rowHeight }, juce::Justification::centred, 8.0f,

@@ -231,7 +231,9 @@ TEST_F (FxParameterHelp, IdsThatDoNotNameASlotParameterResolveToNothing)
         EXPECT_EQ (ref.index, c.index) << c.id;
         EXPECT_EQ (ref.type, c.id == juce::String ("fx.3.p9") ? 24 : 0) << c.id;
         if (juce::String (c.id).contains (".p"))
+        {
             EXPECT_EQ (varn::tooltipForParameter (c.id, &host.tree), "") << c.id;
+        }
     }
 
     // Without a tree only the id is read.

@@ -33,7 +33,9 @@ TEST (SyncDivisions, TableHoldsEveryDivisionOnceLongestFirst)
         seen[d.length][d.feel] = true;
 
         if (i > 0)
+        {
             EXPECT_GT (syncDivisionBeatsAt (i - 1), syncDivisionBeatsAt (i)) << "position " << i;
+        }
     }
 }
 

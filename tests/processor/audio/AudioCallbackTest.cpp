@@ -78,7 +78,9 @@ TEST (AudioCallback, AnyRateAndBlockSizeStaysFiniteWithoutAllocating)
                     varn::test::AllocationScope scope;
                     p.processBlock (buffer, midi);
                     if (! first)
+                    {
                         EXPECT_EQ (scope.count(), 0u) << rate << " Hz, prepared " << maxBlock << ", block " << n;
+                    }
                     first = false;
                     EXPECT_TRUE (varn::test::allFinite (buffer)) << rate << " Hz, prepared " << maxBlock << ", block " << n;
                     EXPECT_LE (varn::test::peak (buffer), 1.0f);

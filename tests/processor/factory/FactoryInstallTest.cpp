@@ -234,7 +234,9 @@ TEST_F (FactoryInstall, MarkerCountsOnlyAPositiveNumber)
         marker().deleteFile();
         ASSERT_TRUE (marker().create());
         if (*c.text != 0)
+        {
             ASSERT_TRUE (marker().replaceWithText (c.text, false, false, nullptr));
+        }
         EXPECT_EQ (palix::factoryPatchesInstalled(), c.installed) << "'" << c.text << "'";
     }
 

@@ -140,7 +140,9 @@ TEST (FactoryList, HoldsTheSoundsInLibraryOrderBuiltOnce)
         int nextSlot = 0;
         for (const auto& c : r.choices)
             if (c.id.startsWith ("fx.") && c.id.endsWith (".type"))
+            {
                 EXPECT_EQ (c.id, "fx." + juce::String (nextSlot++) + ".type");
+            }
         EXPECT_EQ (ids.count ("op.A.phaserand") + ids.count ("op.B.phaserand") + ids.count ("op.C.phaserand")
                        + ids.count ("op.D.phaserand"), 0u);
     }

@@ -211,9 +211,13 @@ TEST (Mutation, StateChunks)
         const auto read = palix::readStateChunk (input.getData(), input.getSize());
         const bool refused = read.xml == nullptr || (read.xml->getTagName() != "PALIXState" && read.xml->getTagName() != "PALIX");
         if (refused)
+        {
             EXPECT_EQ (patchDocument (p), before) << round << ": " << p.getLastStateRejection();
+        }
         if (round % 8 == 0)
+        {
             ASSERT_TRUE (rendersFinite (p)) << round;
+        }
 
         // Back to the seed now and then, so mutations keep landing on a full sound.
         if (round % 4 == 3)
@@ -258,10 +262,14 @@ TEST (Mutation, PatchFiles)
         juce::var loaded;
         EXPECT_NO_THROW (loaded = p.loadPresetFile (file, {})) << round;
         if (loaded.isVoid())
+        {
             EXPECT_EQ (patchDocument (p), before) << round << ": " << p.getLastPatchReport();
+        }
         EXPECT_NO_THROW (p.readPatchInfo (file)) << round;
         if (round % 8 == 0)
+        {
             ASSERT_TRUE (rendersFinite (p)) << round;
+        }
     }
     folder.deleteRecursively();
 }
@@ -302,8 +310,10 @@ TEST (Mutation, WavetableSampleAndImpulseResponseFiles)
         const auto sample = palix::smp::loadSampleFile (file, &error);
         EXPECT_TRUE ((sample == nullptr) != error.isEmpty()) << round << ": " << error;
         if (sample != nullptr)
+        {
             for (int i = 0; i < (int) sample->length; ++i)
                 ASSERT_TRUE (std::isfinite (sample->channelData (0)[i])) << round;
+        }
 
         const auto ir = palix::readImpulseResponseFile (file);
         EXPECT_TRUE (ir.ok() == (ir.buffer.getNumSamples() > 0)) << round << ": " << ir.error;
@@ -363,7 +373,9 @@ TEST (Mutation, Midi)
         varn::test::AllocationScope scope;
         EXPECT_NO_THROW (p.processBlock (buffer, midi)) << round;
         if (round > 0)
+        {
             EXPECT_EQ (scope.count(), 0u) << round;
+        }
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
                 ASSERT_TRUE (std::isfinite (buffer.getSample (c, i))) << round;

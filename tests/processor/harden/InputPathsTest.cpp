@@ -125,14 +125,18 @@ TEST (InputPaths, FormatChunksTheReadersCannotHoldAreRefused)
         const auto sampleError = p.setOperatorSample (0, { file.getFullPathName(), {}, 0, false }, nullptr);
         EXPECT_EQ (sampleError.isEmpty(), c.readable) << c.name << ": " << sampleError;
         if (! c.readable)
+        {
             EXPECT_TRUE (sampleError.contains ("beyond what can be read")) << sampleError;
+        }
 
         p.setFxIr (1, file.getFullPathName(), {});
         const auto irError = p.fxRack.getImpulseResponseError (1);
         if (! c.readable)
             EXPECT_TRUE (irError.contains ("cannot be read")) << c.name << ": " << irError;
         else if (c.channels <= 8)
+        {
             EXPECT_TRUE (irError.isEmpty()) << c.name << ": " << irError;
+        }
     }
 }
 } // namespace

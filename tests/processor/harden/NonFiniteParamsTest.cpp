@@ -43,7 +43,9 @@ TEST (NonFiniteParams, EveryParameterTakesOnlyFiniteValues)
         ranged->setValueNotifyingHost (before);
         ranged->setValueNotifyingHost (nan);
         if (ranged->getNumSteps() == juce::AudioProcessor::getDefaultNumParameterSteps())
+        {
             ASSERT_NEAR (ranged->getValue(), before, 1.0e-6f) << id;
+        }
         ranged->setValueNotifyingHost (std::bit_cast<float> (0x7fc12345u));
         ASSERT_TRUE (std::isfinite (ranged->getValue())) << id;
         const float plain = ranged->convertFrom0to1 (ranged->getValue());

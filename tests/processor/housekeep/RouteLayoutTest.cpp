@@ -192,7 +192,9 @@ TEST_F (RouteStore, RestoreAcceptsOnlyTenGoodPairs)
         EXPECT_EQ (p.getRouteNodes (out), c.custom) << c.what;
         EXPECT_GT (p.getRouteRevision(), revision) << c.what; // the view re-arranges either way
         if (c.custom)
+        {
             EXPECT_EQ (out.nodes[0], c.first) << c.what;
+        }
     }
 
     // No attribute, as a patch or as a host document: the automatic layout.

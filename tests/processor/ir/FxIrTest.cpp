@@ -92,7 +92,9 @@ TEST (FxIr, TheUnitOfThePositionReadsTheFileAndFailuresAreFlagged)
         EXPECT_EQ (slot.ir.playsFile(), ! c.missing) << c.what;
         EXPECT_EQ (slot.getIrWave() != nullptr, ! c.missing) << c.what;
         if (c.missing)
+        {
             EXPECT_TRUE (p.fxRack.getImpulseResponseError (position).isNotEmpty()) << c.what;
+        }
     }
 
     // an empty path clears the unit's file, its picture and the flag

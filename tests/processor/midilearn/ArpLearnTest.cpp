@@ -96,7 +96,9 @@ TEST (ArpLearn, WhatEndsALearn)
         const bool got = learn.take (pattern);
         EXPECT_EQ (got, std::string (c.expectedSteps).size() > 0) << c.why;
         if (got)
+        {
             EXPECT_EQ (stepsOf (pattern), c.expectedSteps) << c.why;
+        }
     }
 }
 

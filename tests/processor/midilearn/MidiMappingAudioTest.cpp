@@ -76,7 +76,9 @@ TEST (MidiMapping, ModWheelAlwaysDrivesWheelMod)
         renderOnAudioThread (h, 512, { cc (0, 1, 64) });
         EXPECT_FLOAT_EQ (normalised (p, "wheel.mod"), 64.0f / 127.0f) << c.why;
         if (c.mappedToCc1 != nullptr)
+        {
             EXPECT_FLOAT_EQ (normalised (p, c.mappedToCc1), 64.0f / 127.0f) << c.why;
+        }
 
         // Another controller leaves the wheel alone.
         renderOnAudioThread (h, 512, { cc (0, 2, 127) });
@@ -203,8 +205,10 @@ TEST (MidiMapping, TableChangesWhileControllersPlay)
     {
         listed += p.getCcParameterIds (c).size();
         if (p.ccPrimary[(size_t) c].load() == nullptr)
+        {
             for (const auto& slot : p.ccExtras[(size_t) c])
                 EXPECT_EQ (slot.load(), nullptr) << "controller " << c;
+        }
     }
     EXPECT_EQ (p.midiMapToVar().getDynamicObject()->getProperties().size(), listed);
 }

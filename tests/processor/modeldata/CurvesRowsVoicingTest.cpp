@@ -65,7 +65,9 @@ TEST (ModCurves, PointCountsAndTheAudioSideCopy)
             palix::CurvePoint out[16];
             ASSERT_EQ (p.getModCurvePoints (curve, out), c.points);
             if (c.points > 0)
+            {
                 EXPECT_FLOAT_EQ (out[c.points - 1].curve, flat[(size_t) (3 * c.points - 1)]);
+            }
 
             // What the audio thread takes at its next block is the same whole curve.
             if (curve >= 4)

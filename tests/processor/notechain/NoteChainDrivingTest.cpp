@@ -93,12 +93,12 @@ struct Rig
     // Notes of the voices that sound and are not released, lowest first.
     std::vector<int> keysDown()
     {
-        std::vector<int> notes;
+        std::vector<int> down;
         for (int i = 0; i < 16; ++i)
             if (auto* v = p().getSynth().voice (i); v->isVoiceActive() && v->released == 0)
-                notes.push_back (v->getCurrentlyPlayingNote());
-        std::sort (notes.begin(), notes.end());
-        return notes;
+                down.push_back (v->getCurrentlyPlayingNote());
+        std::sort (down.begin(), down.end());
+        return down;
     }
 
     int activeVoices()

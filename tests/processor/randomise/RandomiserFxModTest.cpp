@@ -222,7 +222,9 @@ TEST_F (FxModFixture, ModMatrixReplacesRowsButKeepsTrackingAndMacros)
             EXPECT_GE (palix::modDestinationOf (target), 0) << target;
             EXPECT_TRUE (std::set<int> ({ 0, 1, 2, 3, 9, 10, 12, 13, 14, 15 }).count (source) == 1) << source;
             if ((bool) list[i]["bipolar"])
+            {
                 EXPECT_LE (source, 3) << "only generators swing both ways";
+            }
             EXPECT_GT ((double) list[i]["depth"], 0.0);
             if (source <= 3)
             {
@@ -270,13 +272,21 @@ TEST_F (FxModFixture, MacrosGetRolesNamesAndKnobs)
             else
                 EXPECT_EQ (knob, 0.0f);
             if (role == "BRIGHT")
+            {
                 EXPECT_EQ (target, "filter.0.cutoff");
+            }
             if (role == "SPACE")
+            {
                 EXPECT_TRUE (target == "fx.0.mix" || target == "fx.1.mix");
+            }
             if (role == "DETUNE")
+            {
                 EXPECT_EQ (target, "op.B.det");
+            }
             if (role == "FM")
+            {
                 EXPECT_EQ (target, "mod.B.A");
+            }
         }
         EXPECT_GE (macrosUsed, 2);
         EXPECT_LE (macrosUsed, 4);

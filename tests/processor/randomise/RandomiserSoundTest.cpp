@@ -58,7 +58,9 @@ TEST_F (RandomiseFixture, SourceTypesAndTuningTypesKeepTheirLimits)
             const int src = plainInt ("op." + letter (op) + ".src");
             EXPECT_TRUE (src != 5 && src != 6) << "no sample, yet source " << src;
             if (src == 7)
+            {
                 EXPECT_NE (plainInt ("op." + letter (op) + ".wttable"), 5) << "no user table, yet USER";
+            }
             const int mode = plainInt ("op." + letter (op) + ".tune");
             modes.insert (mode);
             if (mode == 2)
@@ -149,7 +151,9 @@ TEST_F (RandomiseFixture, RandomSpectraHaveAStrongFundamentalAndStopAtPartial64)
                 for (int i = 1; i < s.numPartials; ++i)
                 {
                     if (! phases || s.amps[i] == 0.0f)
+                    {
                         ASSERT_EQ (s.phases[i], 0.0f);
+                    }
                     EXPECT_LT (s.amps[i], 1.0f);
                 }
             }

@@ -80,7 +80,9 @@ TEST (StateDocument, SoundSectionsOfTheDefaultSound)
         EXPECT_EQ (amps.size(), e->getIntAttribute ("numPartials"));
         EXPECT_EQ (amps[0].getFloatValue(), 1.0f);
         if (op == 0)
+        {
             EXPECT_NEAR (amps[1].getFloatValue(), 0.5f, 1e-5f);
+        }
         EXPECT_FALSE (e->getStringAttribute ("amps").endsWithChar (' '));
     }
 
@@ -182,7 +184,9 @@ TEST (StateDocument, AbAttributesDescribeTheInactiveSlot)
         SCOPED_TRACE (juce::String ("active ") + juce::String (c.active) + " filled " + juce::String ((int) c.otherFilled));
         EXPECT_EQ (xml->hasAttribute ("abActive"), c.expectActive);
         if (c.expectActive)
+        {
             EXPECT_EQ (xml->getIntAttribute ("abActive"), c.active);
+        }
         EXPECT_EQ (xml->hasAttribute ("abBlob"), c.expectBlob);
         EXPECT_EQ (xml->hasAttribute ("abName"), c.expectBlob);
         EXPECT_EQ (xml->hasAttribute ("abFile"), c.expectBlob);

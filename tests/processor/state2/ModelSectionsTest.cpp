@@ -337,12 +337,16 @@ TEST (StateModelSections, DocumentRulesForModelSections)
     for (int slot = 0; slot < PALIXAudioProcessor::numFxSlots; ++slot)
     {
         if (slot != 1)
+        {
             EXPECT_EQ (p.getFxGaterPattern (slot), palix::GaterPattern::fromPreset (0)) << slot;
+        }
         EXPECT_TRUE (p.getFxEqBands (slot).equals (palix::EqBands::defaults())) << slot;
         EXPECT_TRUE (p.getFxResonatorModel (slot).equals (palix::ResonatorModel {})) << slot;
         EXPECT_EQ (p.getFxDynCurve (slot), palix::DynCurve::fromPreset (0)) << slot;
         if (slot != 8)
+        {
             EXPECT_TRUE (p.getFxIrPath (slot).path.isEmpty()) << slot;
+        }
     }
     float voicing[palix::voicingTableSize], defaults[palix::voicingTableSize];
     p.getVoicingTable (voicing);

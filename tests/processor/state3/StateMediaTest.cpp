@@ -313,9 +313,13 @@ TEST_F (StateMedia, DamagedEmbeddedDataIsLeftOutAndReported)
         // Everything else of the media is there.
         EXPECT_NE (p.getOperatorSample (2), nullptr);
         if (! sampleCase && c.op != 0)
+        {
             EXPECT_NE (p.getOperatorWavetable (0), nullptr);
+        }
         if (sampleCase || c.op != 3)
+        {
             EXPECT_NE (p.getOperatorWavetable (3), nullptr);
+        }
     }
 }
 

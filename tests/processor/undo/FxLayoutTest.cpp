@@ -191,7 +191,9 @@ TEST_F (FxLayout, EmptiedSlotsMoveBehindTheLastUsedOne)
         // The used slots keep their order in front of it.
         for (int p = 0, q = 0; p < c.used; ++p)
             if (p != c.cleared)
+            {
                 EXPECT_EQ (after.unit[(size_t) q++], before.unit[(size_t) p]) << c.cleared;
+            }
 
         // One undo brings back the type, the order and the bounds.
         ASSERT_TRUE (proc->undoManager.undoInFxScope());

@@ -185,7 +185,7 @@ std::vector<Kind> kinds()
         { "IR file by absolute path", fxtype::reverb,
           [irFileOutside] (PALIXAudioProcessor& p, int pos, const ScratchFolders& f)
           { p.setFxIr (pos, irFileOutside (f).getFullPathName(), {}); },
-          [irFileOutside] (PALIXAudioProcessor& p, int pos, bool withModel) -> Check
+          [] (PALIXAudioProcessor& p, int pos, bool withModel) -> Check
           {
               const auto ir = p.getFxIrPath (pos);
               if (! withModel)
@@ -286,8 +286,10 @@ protected:
             EXPECT_TRUE (kind.holds (p, pos, withModel)) << kind.what << ", " << stage << ", position " << pos
                                                          << (withModel ? " (with the data)" : " (default)");
             if (withModel)
+            {
                 EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue (fxId (pos, "type"))->load()), kind.type)
                     << kind.what << ", " << stage << ", position " << pos;
+            }
         }
     }
 };
@@ -350,4 +352,4 @@ TEST_P (FxSlotModelsMove, TheDataStaysWithItsUnitThroughSaveRestoreAndRender)
 }
 
 INSTANTIATE_TEST_SUITE_P (Edits, FxSlotModelsMove, ::testing::Values (Edit::move, Edit::copy, Edit::compact),
-                          [] (const auto& info) { return std::string (editName (info.param)); });
+                          [] (const auto& testInfo) { return std::string (editName (testInfo.param)); });

@@ -192,7 +192,9 @@ TEST_F (PatchFileTest, SaveTextIsUtf8WithoutMarkAndEscapesLineBreaksInValues)
     EXPECT_NE (bytes.find ("\"tags\": [],"), std::string::npos);
     for (size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] == '\n')
+        {
             EXPECT_TRUE (i > 0 && bytes[i - 1] == '\r') << i;
+        }
 
     auto read = readPatchFile (written.file, {});
     ASSERT_TRUE (read.ok()) << read.error;

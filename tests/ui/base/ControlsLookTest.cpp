@@ -274,7 +274,7 @@ TEST_F (ControlsLook, Gallery)
 
     struct FixedButton : juce::TextButton
     {
-        FixedButton (const juce::String& text, bool over, bool down) : juce::TextButton (text), over (over), down (down) {}
+        FixedButton (const juce::String& caption, bool isOver, bool isDown) : juce::TextButton (caption), over (isOver), down (isDown) {}
         void paintButton (juce::Graphics& g, bool, bool) override
         {
             getLookAndFeel().drawButtonBackground (g, *this, {}, over, down);

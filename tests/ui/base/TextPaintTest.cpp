@@ -130,8 +130,8 @@ TEST (TextPaint, AGlyphBarlowLacksFallsBackAloneAndTheLineKeepsItsFont)
     {
         const auto img = paintToImage (120, 20, 4.0f, [&] (juce::Graphics& g) { c.paint (g, { 0.0f, 5.0f, 120.0f, 10.0f }); });
         const auto inked = changedBounds (img);
-        EXPECT_NEAR (inked.getWidth() / 4.0f, perGlyph, 2.0f) << c.name;
-        EXPECT_NEAR (inked.getCentreX() / 4.0f, 60.0f, 1.5f) << c.name;
+        EXPECT_NEAR ((float) inked.getWidth() / 4.0f, perGlyph, 2.0f) << c.name;
+        EXPECT_NEAR ((float) inked.getCentreX() / 4.0f, 60.0f, 1.5f) << c.name;
         varn::test::writeGalleryImage (img, "text-glyph-fallback", c.name, 4.0f);
     }
 

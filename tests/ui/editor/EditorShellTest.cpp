@@ -98,7 +98,9 @@ TEST_F (EditorShell, EachPanePlanShowsItsPagesAndChevrons)
         EXPECT_EQ (ed.getFilterSection().isVisible(), c.filterShown);
         EXPECT_EQ (ed.getRoutePage().isVisible(), c.routeShown);
         if (c.routeShown)
+        {
             EXPECT_EQ (ed.getRoutePage().getBounds(), c.route);
+        }
         EXPECT_EQ (ed.getContent().getWells(), c.wells);
         EXPECT_EQ (ed.getHeaderBar().activeLeftTab, c.leftMark);
         EXPECT_EQ (ed.getHeaderBar().activeRightTab, c.rightMark);

@@ -409,7 +409,9 @@ TEST_F (EditorWindow, OneOperatorPresetDropStartsItsImport)
         ed.filesDropped (c.files, 100, 100);
         EXPECT_EQ (started.size(), c.accepted ? 1 : 0);
         if (c.accepted)
+        {
             EXPECT_EQ (started[0], c.files[0]);
+        }
     }
     // The MAIN page takes no file drags of its own yet: they go on to the window.
     EXPECT_FALSE (ed.getMainPage().isInterestedInFileDrag ({ path ("Bell.adg") }));

@@ -40,11 +40,11 @@ protected:
     void SetUp() override
     {
         HeaderFixture::SetUp();
-        makeBar().menuPresenter = [this] (juce::PopupMenu menu, std::function<void (int)> answer)
+        makeBar().menuPresenter = [this] (juce::PopupMenu menu, std::function<void (int)> reply)
         {
             ++shown;
             shownMenu = std::move (menu);
-            this->answer = std::move (answer);
+            this->answer = std::move (reply);
         };
     }
     // The answer is copied first: a reopening menu replaces it while it runs.

@@ -205,7 +205,9 @@ TEST_F (FilterKey, MenuConvertsOnlyWhatItCan)
         EXPECT_EQ (cutoffRows(), k.after);
         EXPECT_EQ (varn::test::undoSteps (p), k.reason == 0 ? "Convert KEY to NOTE mod" : "");
         if (k.reason == 0)
+        {
             EXPECT_FLOAT_EQ (plain ("filter.0.keytrack"), 0.0f);
+        }
         p.undoManager.clearUndoHistory();
     }
 

@@ -162,8 +162,10 @@ TEST (FilterResponse, AxisAndSampleRateLimits)
         low.sampleRate = 32000.0f;
         std::complex<double> h;
         if (varn::fresp::complexResponse (low, 1.0f, h))
+        {
             EXPECT_NEAR (varn::fresp::responseDb (low, 1.0f), varn::fresp::responseDb (low, positionOf (15680.0)), 1e-3)
                 << type;
+        }
     }
 
     // A cutoff of 1.0 (or beyond) stands at 20 kHz: the Allpass curve, which follows the

@@ -177,9 +177,13 @@ TEST_F (FilterPanel, TypeStepperStepsWrapsAndOpensTheList)
         ++items;
         EXPECT_EQ (item.isTicked, item.itemID == 16) << item.text;
         if (item.itemID == 16)
+        {
             EXPECT_EQ (item.text, "SAMPLE & HOLD");
+        }
         if (item.itemID == 11)
+        {
             EXPECT_EQ (item.text, "COMB");
+        }
     }
     EXPECT_EQ (items, 18);
     section.applyTypeMenuResult (0); // dismissed

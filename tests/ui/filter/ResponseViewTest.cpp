@@ -109,7 +109,9 @@ TEST (ResponseView, HandleSitsOnTheCurveWithinItsLimits)
         const auto h = f.view.getHandle();
         EXPECT_NEAR (h.x, c.x, 1e-3f) << c.cutoff;
         if (c.y >= 0.0f)
+        {
             EXPECT_FLOAT_EQ (h.y, c.y) << c.cutoff;
+        }
         EXPECT_TRUE (f.view.hitsHandle (h + juce::Point<float> (0.0f, 9.0f)));
         EXPECT_FALSE (f.view.hitsHandle (h + juce::Point<float> (0.0f, 10.0f)));
     }

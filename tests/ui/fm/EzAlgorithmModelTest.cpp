@@ -53,8 +53,10 @@ TEST (EzAlgorithm, CarriersSendNowhereAndUnusedLinksAreEmpty)
         EXPECT_EQ (varn::ez::algorithmRow (n), &row);
         for (int i = 0; i < 4; ++i)
             if (varn::ez::isCarrier (n, i))
+            {
                 for (int t = 0; t < 4; ++t)
                     EXPECT_FALSE (varn::ez::hasLink (n, i, t)) << "carrier " << i;
+            }
         for (int k = row.linkCount; k < 4; ++k)
             EXPECT_TRUE (row.links[k].modulator == 0 && row.links[k].target == 0);
     }

@@ -59,6 +59,7 @@ inline std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
                 out.push_back ({ i.x2, i.y2 });
                 out.push_back ({ i.x3, i.y3 });
                 break;
+            case juce::Path::Iterator::closePath:
             default: break;
         }
     return out;
@@ -84,6 +85,7 @@ inline std::vector<Rect> subPathBounds (const juce::Path& path)
             case juce::Path::Iterator::lineTo: current.lineTo (i.x1, i.y1); break;
             case juce::Path::Iterator::quadraticTo: current.quadraticTo (i.x1, i.y1, i.x2, i.y2); break;
             case juce::Path::Iterator::cubicTo: current.cubicTo (i.x1, i.y1, i.x2, i.y2, i.x3, i.y3); break;
+            case juce::Path::Iterator::closePath:
             default: break;
         }
     flush();

@@ -66,9 +66,9 @@ TEST (FactoryShapes, PointsOfEachKind)
     ASSERT_EQ (sh.size(), 48u);
     for (int i = 0; i < 8; ++i)
     {
-        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i)], i / 8.0f);
+        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i)], (float) i / 8.0f);
         EXPECT_FLOAT_EQ (sh[(size_t) (6 * i + 1)], heights[i]);
-        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i + 3)], i == 7 ? 1.0f : (i + 1) / 8.0f - 0.01f);
+        EXPECT_FLOAT_EQ (sh[(size_t) (6 * i + 3)], i == 7 ? 1.0f : (float) (i + 1) / 8.0f - 0.01f);
         EXPECT_FLOAT_EQ (sh[(size_t) (6 * i + 4)], heights[i]);
         EXPECT_EQ (sh[(size_t) (6 * i + 2)], 0.0f);
         EXPECT_EQ (sh[(size_t) (6 * i + 5)], 0.0f);
@@ -87,7 +87,7 @@ TEST (FactoryShapes, SineSegmentsPassThroughTheSineAtTheirMiddles)
     const float exactY[9] = { 0.5f, 0.8536f, 1.0f, 0.8536f, 0.5f, 0.1464f, 0.0f, 0.1464f, 0.5f };
     for (int k = 0; k <= 8; ++k)
     {
-        EXPECT_FLOAT_EQ (s[(size_t) (3 * k)], k / 8.0f);
+        EXPECT_FLOAT_EQ (s[(size_t) (3 * k)], (float) k / 8.0f);
         EXPECT_NEAR (s[(size_t) (3 * k + 1)], exactY[k], 1.0e-4f) << k;
     }
     EXPECT_EQ (s[1], 0.5f);

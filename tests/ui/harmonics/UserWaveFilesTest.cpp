@@ -75,7 +75,9 @@ TEST_F (UserWaveFiles, SaveWritesTheMultiLineLayoutWithCrLfAndReadsBackExactly)
     EXPECT_EQ (bytes.rfind ("{\r\n  \"name\": \"Bright 1\",\r\n", 0), 0u);
     for (size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] == '\n')
+        {
             ASSERT_EQ (bytes[i - 1], '\r') << "at byte " << i;
+        }
     EXPECT_LT (bytes.find ("\"amps\""), bytes.find ("\"phases\""));
 
     const auto json = juce::JSON::parse (juce::String (bytes));

@@ -115,7 +115,7 @@ protected:
     }
 
     VoicingPanel::SlotBoard& board() { return panel->getBoard(); }
-    static juce::Point<float> cellCentre (int slot, int lane) { return { 25.0f + 14.0f * slot, 22.0f + 18.0f * lane }; }
+    static juce::Point<float> cellCentre (int slot, int lane) { return { 25.0f + 14.0f * (float) slot, 22.0f + 18.0f * (float) lane }; }
 
     std::unique_ptr<PALIXAudioProcessor> p;
     std::unique_ptr<PanelHost> host;

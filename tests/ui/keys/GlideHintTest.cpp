@@ -41,5 +41,5 @@ TEST_F (GlideHint, TheHintKeepsItsFontAndFitsThePopOver)
     const auto hint = juce::String::fromUTF8 ("DRAG \xe2\x86\x95 BEND \xc2\xb7 DBL-CLICK = TYPE \xc2\xb7 ALT-CLICK = LIN");
     const auto font = varn::cachedFont (varn::fontKind::tabular, 8.0f, false, 0.04f);
     const float width = juce::jmin (150.0f, varn::glyphFallbackLineWidth (font, hint));
-    EXPECT_NEAR (inked.getWidth() / 4.0f, width, 2.0f);
+    EXPECT_NEAR ((float) inked.getWidth() / 4.0f, width, 2.0f);
 }

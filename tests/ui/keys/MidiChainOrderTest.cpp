@@ -29,7 +29,9 @@ TEST (ChainOrderTable, OrdersAreThePermutationsInLexicographicOrderWithTheChoice
                           + " > " + varn::chainStageNames[(size_t) s[2]];
         EXPECT_EQ (varn::arpOrderName (o), name) << o;
         if (o > 0)
+        {
             EXPECT_LT (varn::arpOrderStages[(size_t) o - 1], s);
+        }
     }
     EXPECT_EQ (varn::arpOrderName (-3), "ARP > CHORD > SCALE");
     EXPECT_EQ (varn::arpOrderName (17), "SCALE > CHORD > ARP");

@@ -91,9 +91,9 @@ TEST_F (Envelope, TimeLabelsStayInsideTheEditor)
         for (int y = (int) gm.plotH + 6; y < (int) gm.plotH + 17; ++y)
             for (int x = x0; x < x1; ++x)
             {
-                const auto p = image.getPixelAt (x, y);
-                if (p.getAlpha() > 100 && std::abs (p.getRed() - varn::dimText.getRed()) + std::abs (p.getGreen() - varn::dimText.getGreen())
-                                                  + std::abs (p.getBlue() - varn::dimText.getBlue()) < 60)
+                const auto pixel = image.getPixelAt (x, y);
+                if (pixel.getAlpha() > 100 && std::abs (pixel.getRed() - varn::dimText.getRed()) + std::abs (pixel.getGreen() - varn::dimText.getGreen())
+                                                  + std::abs (pixel.getBlue() - varn::dimText.getBlue()) < 60)
                     ++n;
             }
         return n;

@@ -152,7 +152,9 @@ TEST_F (SourceSettings, RailHoldsTheControlsOfEachSource)
         EXPECT_EQ (panel.getEditor().isVisible(), c.chip < 3);
         EXPECT_EQ (panel.isTimerRunning(), c.chip == 3);
         if (c.chip < 3)
+        {
             EXPECT_EQ (panel.getEditor().sourceIndex, 4 + c.chip);
+        }
         gallery ("settings-" + juce::String (c.chip));
     }
     EXPECT_EQ (rail.getDistribution()->getBounds(), Rect (6, 32, 96, 37));

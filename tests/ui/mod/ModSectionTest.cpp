@@ -187,7 +187,7 @@ TEST_F (ModPanel, SyncedRateWalksTheTableAndNamesItsSteps)
     section.stepRate (1, false);
     deliverPendingMessages();
     const auto next = palix::syncDivisionTable()[(size_t) before + 1];
-    EXPECT_NEAR (normalised ("modparam.0.rate"), next.length / 13.0f, 1.0e-6f);
+    EXPECT_NEAR (normalised ("modparam.0.rate"), (float) next.length / 13.0f, 1.0e-6f);
     EXPECT_EQ ((int) plain ("modparam.0.feel"), next.feel);
     EXPECT_EQ (ear.ungestured, 0);
     const auto title = varn::parameterTitle ("modparam.0.rate", &p.parameters);

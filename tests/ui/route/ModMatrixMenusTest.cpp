@@ -134,7 +134,9 @@ TEST_F (MatrixPanel, DestinationPopupTree)
     panel->buildDestinationMenu (keyMenu, ids, {}, true);
     for (const auto& e : menuEntries (keyMenu))
         if (e.id > 0)
+        {
             EXPECT_EQ (e.enabled, varn::keyTrackMappingOf (p, ids[e.id - 1], false).kind != 0) << e.path;
+        }
 }
 
 TEST_F (MatrixPanel, FxSubmenusFollowTheSlots)
@@ -167,7 +169,9 @@ TEST_F (MatrixPanel, FxSubmenusFollowTheSlots)
         for (int k : { 6, 8, 9 })
             for (const auto& e : entries)
                 if (e.path.startsWith (u8 ("FX / FX 8 \xc2\xb7")))
+                {
                     EXPECT_NE (ids[e.id - 1], "fx.7.p" + juce::String (k)) << e.path;
+                }
     }
 
     setPlain ("fx.7.sync", 1.0f);

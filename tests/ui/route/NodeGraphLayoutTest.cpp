@@ -26,12 +26,12 @@ protected:
 
     std::string steps() const { return p.undoManager.getUndoDescriptions().joinIntoString (" | ").toStdString(); }
 
-    void expectCentres (const varn::NodeGraphLayout& view, const varn::routegeo::Centres& expected, const char* what)
+    void expectCentres (const varn::NodeGraphLayout& layout, const varn::routegeo::Centres& expected, const char* what)
     {
         for (size_t n = 0; n < expected.size(); ++n)
         {
-            EXPECT_NEAR (view.centres()[n].x, expected[n].x, 1e-3) << what << ": " << varn::routeNodeNames[n];
-            EXPECT_NEAR (view.centres()[n].y, expected[n].y, 1e-3) << what << ": " << varn::routeNodeNames[n];
+            EXPECT_NEAR (layout.centres()[n].x, expected[n].x, 1e-3) << what << ": " << varn::routeNodeNames[n];
+            EXPECT_NEAR (layout.centres()[n].y, expected[n].y, 1e-3) << what << ": " << varn::routeNodeNames[n];
         }
     }
 

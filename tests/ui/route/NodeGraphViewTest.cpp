@@ -321,7 +321,9 @@ TEST_F (GraphView, DraggingAnAmountSetsTheDepthInOneGesture)
         EXPECT_FALSE (view.isDepthDragging());
         // One step per drag, named after the link's parameter (none when nothing changed).
         if (! juce::approximatelyEqual (k.expected, 0.25f))
+        {
             EXPECT_EQ (undoSteps (p), varn::parameterTitle ("mod.A.B", &p.parameters).toStdString());
+        }
     }
 }
 

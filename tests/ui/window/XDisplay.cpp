@@ -58,6 +58,7 @@ public:
 } // namespace
 
 // True when the framework sees a monitor; tests that need one skip without it.
+bool haveDisplay();
 bool haveDisplay()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;

@@ -69,9 +69,9 @@ private:
         std::array<float, 2 * maxSections> in {}, out {};
         float previous = 0.0f; // the chain's output of the previous sample
 
-        float run (float x, const std::array<float, maxSections>& a, int n, int32_t parity) noexcept
+        float run (float x, const std::array<float, maxSections>& a, int n, int32_t older) noexcept
         {
-            return hilbertAllpassChain (x, in.data() + parity, out.data() + parity, a.data(), n);
+            return hilbertAllpassChain (x, in.data() + older, out.data() + older, a.data(), n);
         }
     };
 

@@ -8,6 +8,9 @@ namespace palix::fx
 class HeapUnit
 {
 public:
+    HeapUnit() = default;
+    HeapUnit (const HeapUnit&) = default;
+    HeapUnit& operator= (const HeapUnit&) = default;
     virtual ~HeapUnit() = default;
 
     // Sizes and clears the unit for a sample rate (message thread, unit not in use).

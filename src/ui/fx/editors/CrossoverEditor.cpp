@@ -59,17 +59,17 @@ FxSlotStrip::MbOverlay::SceneRects FxSlotStrip::MbOverlay::rectsOf (const fxfeed
 }
 
 void FxSlotStrip::MbOverlay::setCrossovers (const SceneRects& rects, int mask, float lowHz, float highHz,
-                                            juce::Colour accent, float lowSetHz, float highSetHz)
+                                            juce::Colour newAccent, float lowSetHz, float highSetHz)
 {
     const float ls = lowSetHz < 0.0f ? lowHz : lowSetHz, hs = highSetHz < 0.0f ? highHz : highSetHz;
     const bool changed = ! (rects == scene) || mask != soloMask || ! juce::exactlyEqual (lowHz, low)
-                         || ! juce::exactlyEqual (highHz, high) || accent != accentColour
+                         || ! juce::exactlyEqual (highHz, high) || newAccent != accentColour
                          || ! juce::exactlyEqual (ls, lowSet) || ! juce::exactlyEqual (hs, highSet);
     scene = rects;
     soloMask = mask;
     low = lowHz;
     high = highHz;
-    accentColour = accent;
+    accentColour = newAccent;
     lowSet = ls;
     highSet = hs;
     if (changed)

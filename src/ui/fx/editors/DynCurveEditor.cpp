@@ -662,7 +662,7 @@ void FxSlotStrip::DynOverlay::paint (juce::Graphics& g)
 
 void FxSlotStrip::DynOverlay::paintPresetRow (juce::Graphics& g) const
 {
-    const juce::String captions[3] = { "<", curve.preset < 0 ? juce::String ("CUSTOM") : juce::String (Curve::presetName (curve.preset)),
+    const juce::String captionTexts[3] = { "<", curve.preset < 0 ? juce::String ("CUSTOM") : juce::String (Curve::presetName (curve.preset)),
                                        ">" };
     g.setFont (cachedFont (1, 7.5f, true, 0.06f));
     for (int i = 0; i < 3; ++i)
@@ -670,7 +670,7 @@ void FxSlotStrip::DynOverlay::paintPresetRow (juce::Graphics& g) const
         const auto r = presetButtonBounds (i);
         paintWell (g, r, lcdTop, glass);
         g.setColour (hoverPreset == i ? ink : softText);
-        g.drawText (captions[i], r, juce::Justification::centred, false);
+        g.drawText (captionTexts[i], r, juce::Justification::centred, false);
     }
 }
 

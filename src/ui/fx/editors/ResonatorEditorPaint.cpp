@@ -221,7 +221,7 @@ void FxSlotStrip::ResOverlay::paintBadge (juce::Graphics& g, int k, juce::Point<
     g.setColour (r == 0 ? badgeInk : brightText);
     g.setFont (cachedFont (1, 7.0f, true, 0.0f));
     g.drawText (romanNumeral (r), juce::Rectangle<float> (c.x - 8.0f, c.y - 5.0f, 16.0f, 10.0f), juce::Justification::centred, false);
-    if (std::abs (view.model.notes[(size_t) r].gain * 0.5f) > 0.05f)
+    if (std::abs ((float) view.model.notes[(size_t) r].gain * 0.5f) > 0.05f)
     {
         g.setColour (otherFill);
         g.fillEllipse (c.x + 2.5f, c.y - 6.5f, 4.0f, 4.0f);

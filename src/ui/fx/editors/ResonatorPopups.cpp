@@ -96,9 +96,9 @@ void FxSlotStrip::ResDragRow::paint (juce::Graphics& g)
     g.setFont (rowFont());
     g.drawText (label, juce::Rectangle<float> (21.0f, 0.0f, std::max (0.0f, b.getWidth() - 21.0f - 68.0f), b.getHeight()),
                 juce::Justification::centredLeft, true);
-    const auto well = valueWell();
-    paintWell (g, well, wellTop, wellBot);
-    drawSoftBoldText (g, valueText ? valueText() : juce::String(), well, juce::Justification::centred, accent, valueFont());
+    const auto wellBox = valueWell();
+    paintWell (g, wellBox, wellTop, wellBot);
+    drawSoftBoldText (g, valueText ? valueText() : juce::String(), wellBox, juce::Justification::centred, accent, valueFont());
 }
 
 void FxSlotStrip::ResDragRow::mouseDown (const juce::MouseEvent& e)
@@ -599,9 +599,9 @@ juce::PopupMenu FxSlotStrip::buildResonatorFilterMenu()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
-    const int type = processor.getFxResonatorModel (slot).filterType;
+    const int chosenType = processor.getFxResonatorModel (slot).filterType;
     for (int i = 0; i < 4; ++i)
-        menu.addItem (i + 1, filterTexts[i], true, type == i);
+        menu.addItem (i + 1, filterTexts[i], true, chosenType == i);
     return menu;
 }
 

@@ -126,15 +126,15 @@ void FxPage::paintDropIndicator (juce::Graphics& g, int k)
     const auto font = cachedFont (2, 8.0f, true, 0.04f);
     if (dropLine.refused)
     {
-        const auto well = juce::Rectangle<float> (wl / 2.0f - 50.0f, y - 8.0f, 100.0f, 16.0f);
-        paintWell (g, well, wellTop, wellBot);
-        drawSoftBoldText (g, "FX POOL FULL", well, juce::Justification::centred, amber, font);
+        const auto wellBox = juce::Rectangle<float> (wl / 2.0f - 50.0f, y - 8.0f, 100.0f, 16.0f);
+        paintWell (g, wellBox, wellTop, wellBot);
+        drawSoftBoldText (g, "FX POOL FULL", wellBox, juce::Justification::centred, amber, font);
     }
     else if (dropLine.copy)
     {
-        const auto well = juce::Rectangle<float> (std::min (wl - 60.0f, 10.0f), std::max (y - 8.0f, 0.0f), 60.0f, 16.0f);
-        paintWell (g, well, wellTop, wellBot);
-        drawSoftBoldText (g, "+ COPY", well, juce::Justification::centred, accent, font);
+        const auto wellBox = juce::Rectangle<float> (std::min (wl - 60.0f, 10.0f), std::max (y - 8.0f, 0.0f), 60.0f, 16.0f);
+        paintWell (g, wellBox, wellTop, wellBot);
+        drawSoftBoldText (g, "+ COPY", wellBox, juce::Justification::centred, accent, font);
     }
 }
 

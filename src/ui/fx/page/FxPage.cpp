@@ -55,12 +55,12 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
         c.header.onPowerToggle = [this, k] { toggleStackPower (k); };
         c.header.onPowerMenu = [this, k] { showStackPowerMenu (k); };
         c.header.onPowerChanged = [this] (int) { updateVeils(); };
-        c.header.onDropSlot = [this, k] (int slot)
+        c.header.onDropSlot = [this, k] (int slotIndex)
         {
             if (isCopyKeyDown())
-                copyUnit (slot, k, endOfStack);
+                copyUnit (slotIndex, k, endOfStack);
             else
-                moveUnit (slot, k, endOfStack);
+                moveUnit (slotIndex, k, endOfStack);
         };
         c.header.onDropType = [this, k] (int type) { addUnit (type, k, endOfStack); };
         c.addRow.isPoolFull = [this] { return poolFull; };
@@ -92,17 +92,17 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
             else if (command == 1002 && writeFaceplateTemplates (folder))
                 revealFolder (folder);
         };
-        strips[(size_t) s]->onTypeChosen = [this] (int slot, int type, bool byStrip) { onTypeChosen (slot, type, byStrip); };
+        strips[(size_t) s]->onTypeChosen = [this] (int slotIndex, int type, bool byStrip) { onTypeChosen (slotIndex, type, byStrip); };
         strips[(size_t) s]->onDuplicate = [this, s] { duplicateUnit (s); };
-        strips[(size_t) s]->onDragOverStrip = [this, s] (const juce::String& d, juce::Point<int> p)
+        strips[(size_t) s]->onDragOverStrip = [this, s] (const juce::String& d, juce::Point<int> at)
         {
             auto& st = *strips[(size_t) s];
-            dragOverColumn (d, p + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
+            dragOverColumn (d, at + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
         };
-        strips[(size_t) s]->onDropOnStrip = [this, s] (const juce::String& d, juce::Point<int> p)
+        strips[(size_t) s]->onDropOnStrip = [this, s] (const juce::String& d, juce::Point<int> at)
         {
             auto& st = *strips[(size_t) s];
-            dropOnColumn (d, p + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
+            dropOnColumn (d, at + st.getPosition(), juce::jlimit (0, numStacks - 1, stackOfSlot[(size_t) s]));
         };
         strips[(size_t) s]->onDragLeftStrip = [this] { dragLeftColumn(); };
     }

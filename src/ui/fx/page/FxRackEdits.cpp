@@ -198,26 +198,26 @@ void FxPage::applySlotMove (int from, int to, int bound0, int bound1)
 //==============================================================================
 // The edits
 
-void FxPage::onTypeChosen (int slot, int type, bool byStrip)
+void FxPage::onTypeChosen (int slotIndex, int type, bool byStrip)
 {
-    if (! byStrip || busy || processor.fxSlotMoveActive.load() || slot != firstFreeSlot || type <= 0
+    if (! byStrip || busy || processor.fxSlotMoveActive.load() || slotIndex != firstFreeSlot || type <= 0
         || pendingInsert.stack < 0)
         return;
-    const auto L = stackLayout (slot);
+    const auto L = stackLayout (slotIndex);
     const int k = pendingInsert.stack;
     const int index = std::min (L.start (k) + pendingInsert.position, L.end (k));
-    const auto T = insertionTarget (slot, L, k, index);
-    applySlotMove (slot, T.slot, T.bound0, T.bound1);
+    const auto T = insertionTarget (slotIndex, L, k, index);
+    applySlotMove (slotIndex, T.slot, T.bound0, T.bound1);
 }
 
 void FxPage::rackEditDone (int k, int p, int fallbackSlot)
 {
     timerCallback();
     const auto L = stackLayout (-1);
-    int slot = fallbackSlot;
+    int slotIndex = fallbackSlot;
     if (L.end (k) > L.start (k))
-        slot = L.slots[(size_t) juce::jlimit (L.start (k), L.end (k) - 1, L.start (k) + p)];
-    revealSlot (slot);
+        slotIndex = L.slots[(size_t) juce::jlimit (L.start (k), L.end (k) - 1, L.start (k) + p)];
+    revealSlot (slotIndex);
 }
 
 bool FxPage::addUnit (int type, int k, int p)
@@ -239,21 +239,21 @@ bool FxPage::addUnit (int type, int k, int p)
     return true;
 }
 
-void FxPage::moveUnit (int slot, int k, int p)
+void FxPage::moveUnit (int slotIndex, int k, int p)
 {
-    if (slot < 0 || slot >= numSlots || ! strips[(size_t) slot]->isOccupied())
+    if (slotIndex < 0 || slotIndex >= numSlots || ! strips[(size_t) slotIndex]->isOccupied())
         return;
-    const int type = slotTypeOf (tree, slot);
-    const auto T = moveTarget (slot, juce::jlimit (0, numStacks - 1, k), p);
+    const int type = slotTypeOf (tree, slotIndex);
+    const auto T = moveTarget (slotIndex, juce::jlimit (0, numStacks - 1, k), p);
     if (T.slot < 0)
     {
-        revealSlot (slot);
+        revealSlot (slotIndex);
         return;
     }
     auto& um = processor.undoManager;
     tree.copyState();
     um.beginNamedTransaction ("FX: MOVE " + unitName (type));
-    applySlotMove (slot, T.slot, T.bound0, T.bound1);
+    applySlotMove (slotIndex, T.slot, T.bound0, T.bound1);
     tree.copyState();
     um.beginUnnamedTransaction();
     revealSlot (T.slot);
@@ -352,23 +352,23 @@ bool FxPage::copyUnit (int source, int k, int p)
     return true;
 }
 
-void FxPage::duplicateUnit (int slot)
+void FxPage::duplicateUnit (int slotIndex)
 {
     const auto L = stackLayout (-1);
-    const auto found = std::find (L.slots.begin(), L.slots.end(), slot);
+    const auto found = std::find (L.slots.begin(), L.slots.end(), slotIndex);
     if (found == L.slots.end())
         return;
     const int f = (int) (found - L.slots.begin());
     const int k = f < L.bound0 ? 0 : (f < L.bound1 ? 1 : 2);
-    copyUnit (slot, k, f - L.start (k) + 1);
+    copyUnit (slotIndex, k, f - L.start (k) + 1);
 }
 
-void FxPage::revealSlot (int slot)
+void FxPage::revealSlot (int slotIndex)
 {
     assignStacks();
-    if (slot < 0 || slot >= numSlots || stackOfSlot[(size_t) slot] < 0)
+    if (slotIndex < 0 || slotIndex >= numSlots || stackOfSlot[(size_t) slotIndex] < 0)
         return;
-    const int k = stackOfSlot[(size_t) slot];
+    const int k = stackOfSlot[(size_t) slotIndex];
     if (! multiView)
     {
         setFocusedStack (k);
@@ -379,7 +379,7 @@ void FxPage::revealSlot (int slot)
         }
     }
     auto& c = column (k);
-    auto& st = *strips[(size_t) slot];
+    auto& st = *strips[(size_t) slotIndex];
     if (st.getParentComponent() != &c.list)
         return;
     const auto view = c.viewport.getViewArea();

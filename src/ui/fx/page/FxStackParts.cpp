@@ -95,19 +95,19 @@ void StackHeader::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     const float fade = powerOn ? 1.0f : 0.42f;
-    const auto plate = juce::Rectangle<float> (0.0f, 0.0f, w, h - 2.0f);
+    const auto plateBox = juce::Rectangle<float> (0.0f, 0.0f, w, h - 2.0f);
     const float c = plateChamfer (w, h - 2.0f);
 
     auto style = defaultPlateStyle();
     style.top = style.mid = cellTop;
     style.bottom = cellBot;
     style.bothCorners = tabMode;
-    paintPlate (g, plate, c, style);
+    paintPlate (g, plateBox, c, style);
 
     if (unitCount > 0)
     {
         juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (chamferedRectPath (plate, c, tabMode));
+        g.reduceClipRegion (chamferedRectPath (plateBox, c, tabMode));
         g.setColour (accent.withMultipliedAlpha (0.9f * fade));
         g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, 2.0f, h - 2.0f));
     }

@@ -518,13 +518,13 @@ int FxSlotStrip::TipSlider::currentModeKey() const
     auto* host = findModAssignHost (*this);
     if (host == nullptr || parameterId.isEmpty())
         return -1;
-    auto& tree = host->getProcessor().parameters;
+    auto& parameterTree = host->getProcessor().parameters;
     const auto unit = parameterId.upToLastOccurrenceOf (".", true, false);
-    auto* t = tree.getParameter (unit + "type");
+    auto* t = parameterTree.getParameter (unit + "type");
     if (t == nullptr)
         return -1;
-    auto* s = tree.getParameter (unit + "sync");
-    auto* p5 = tree.getParameter (unit + "p5");
+    auto* s = parameterTree.getParameter (unit + "sync");
+    auto* p5 = parameterTree.getParameter (unit + "p5");
     const int index = (int) std::lround (t->convertFrom0to1 (t->getValue()));
     return index * 4 + (s != nullptr && s->getValue() > 0.5f ? 2 : 0) + (p5 != nullptr && palix::isReverbIrMode (p5->getValue()) ? 1 : 0);
 }

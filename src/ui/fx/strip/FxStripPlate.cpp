@@ -172,9 +172,9 @@ void FxSlotStrip::paintStripPlate (juce::Graphics& g)
     // Display area.
     if (t < 1)
     {
-        const auto well = lifted (0xff0b0a09);
-        paintWell (g, { 29.0f, h - 11.0f, w - 57.0f, 3.0f }, well, well);
-        paintWell (g, { 29.0f, h - 6.0f, w - 57.0f, 3.0f }, well, well);
+        const auto wellColour = lifted (0xff0b0a09);
+        paintWell (g, { 29.0f, h - 11.0f, w - 57.0f, 3.0f }, wellColour, wellColour);
+        paintWell (g, { 29.0f, h - 6.0f, w - 57.0f, 3.0f }, wellColour, wellColour);
         return;
     }
     const int layout = plateLook.layoutType;
@@ -221,9 +221,9 @@ void FxSlotStrip::paintStripPlateCached (juce::Graphics& g)
         else
             other = {};
         auto& entry = plateCache[(size_t) plateCacheCurrent];
-        const auto type = imageTypeForContext (preferredImageTypeOf (g.getInternalContext()));
+        const auto imageType = imageTypeForContext (preferredImageTypeOf (g.getInternalContext()));
         entry.image = juce::Image (juce::Image::ARGB, (int) std::ceil ((float) getWidth() * s) + 2,
-                                   (int) std::ceil ((float) getHeight() * s) + 2, true, *type);
+                                   (int) std::ceil ((float) getHeight() * s) + 2, true, *imageType);
         {
             juce::Graphics ig (entry.image);
             ig.addTransform (juce::AffineTransform::scale (s).translated ((float) key.phaseX / 65536.0f,

@@ -106,32 +106,32 @@ void FxSlotStrip::dropSlotModRows()
 }
 
 // The model a fresh unit of the type starts with, as one action into the running step.
-static void resetUnitModel (PALIXAudioProcessor& p, int slot, int t, bool intoNamedStep, const juce::String& name)
+static void resetUnitModel (PALIXAudioProcessor& p, int slotIndex, int t, bool intoNamedStep, const juce::String& name)
 {
     juce::UndoableAction* action = nullptr;
     if (t == fxt::dynamics)
     {
-        const auto current = p.getFxDynCurve (slot), fresh = palix::DynCurve::fromPreset (0);
+        const auto current = p.getFxDynCurve (slotIndex), fresh = palix::DynCurve::fromPreset (0);
         if (current != fresh)
-            action = new FxDynCurveAction (p, slot, current, fresh);
+            action = new FxDynCurveAction (p, slotIndex, current, fresh);
     }
     else if (t == fxt::eq)
     {
-        const auto current = p.getFxEqBands (slot), fresh = palix::EqBands::defaults();
+        const auto current = p.getFxEqBands (slotIndex), fresh = palix::EqBands::defaults();
         if (! current.equals (fresh))
-            action = new FxEqBandsAction (p, slot, current, fresh);
+            action = new FxEqBandsAction (p, slotIndex, current, fresh);
     }
     else if (t == fxt::resonator)
     {
-        const auto current = p.getFxResonatorModel (slot), fresh = p.getFxResonatorModel (-1);
+        const auto current = p.getFxResonatorModel (slotIndex), fresh = p.getFxResonatorModel (-1);
         if (current.pack() != fresh.pack())
-            action = new FxResAction (p, slot, current, fresh);
+            action = new FxResAction (p, slotIndex, current, fresh);
     }
     else if (t == fxt::gater)
     {
-        const auto current = p.getFxGaterPattern (slot), fresh = palix::GaterPattern::fromPreset (0);
+        const auto current = p.getFxGaterPattern (slotIndex), fresh = palix::GaterPattern::fromPreset (0);
         if (! sameGater (current, fresh))
-            action = new FxGaterAction (p, slot, current, fresh);
+            action = new FxGaterAction (p, slotIndex, current, fresh);
     }
     if (action == nullptr)
         return;

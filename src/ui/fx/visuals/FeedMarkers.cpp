@@ -105,8 +105,8 @@ Rect stepRect (const FeedSceneData& d, int k) noexcept
 
 //==============================================================================
 // Meter bar: a well with a bar from its zero line, up (colour up) or down (colour down).
-void paintMeterBar (juce::Graphics& g, Rect r, float value, float range, float zero, juce::Colour up,
-                    juce::Colour down)
+static void paintMeterBar (juce::Graphics& g, Rect r, float value, float range, float zero, juce::Colour up,
+                           juce::Colour down)
 {
     paintWell (g, r, varn::lcdTop, varn::glass);
     const float q = clampTo (value / std::max (range, 1.0f), -1.0f, 1.0f);

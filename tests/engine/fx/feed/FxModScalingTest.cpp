@@ -129,7 +129,9 @@ TEST (FxModScaling, ModesAndSyncChooseTheDescriptor)
             EXPECT_NEAR (spec.mapping (1.0f), c.physicalAtOne, c.physicalAtOne * 1e-4f);
         }
         if (c.kind == ModScaleSpec::squaredLog)
+        {
             EXPECT_NEAR (spec.octaves, std::log2 (50.0f), 1e-5f);
+        }
     }
 
     const auto bass = fx::fxParamModSpec (fxtype::utility, 1, false, 48000.0f, nullptr);

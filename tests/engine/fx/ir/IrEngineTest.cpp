@@ -277,7 +277,9 @@ TEST (IrEngine, FullFeedbackSettlesInsteadOfGrowing)
             sum += (double) l * l + (double) r * r;
         }
         if (! seconds.empty())
+        {
             EXPECT_LT (sum, seconds.back()) << "second " << s;
+        }
         seconds.push_back (sum);
     }
     EXPECT_LT (seconds.back(), 1.0e-4 * seconds.front());

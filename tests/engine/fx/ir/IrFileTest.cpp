@@ -537,7 +537,9 @@ TEST (IrFilePath, ASwappedResponseCrossFadesWithoutAJump)
     for (int b = 0; b < 60; ++b)
     {
         if (b == 20)
+        {
             ASSERT_TRUE (path.slot.rack->loadImpulseResponse (0, soft));
+        }
         for (int i = 0; i < 256; ++i)
             l[(size_t) i] = r[(size_t) i] = 0.9f * std::sin (0.01f * (float) (i + 256 * b));
         path.slot.process (l.data(), r.data(), 256);

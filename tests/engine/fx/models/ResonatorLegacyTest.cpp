@@ -197,9 +197,13 @@ TEST (ResonatorLegacy, VersionOneModes)
         EXPECT_FALSE (k.reservedA);
         EXPECT_EQ (k.scaleMode, c.scaleMode) << c.p9;
         if (c.p9 == 1.0f)
+        {
             EXPECT_FLOAT_EQ (p[4], 0.85f); // floor(4 * 0.6) = 2
+        }
         if (c.p9 == 0.0f)
+        {
             EXPECT_FLOAT_EQ (p[7], 24.0f / 108.0f); // octave 2 in mode 0
+        }
     }
 
     // Glide: off below 0.01, 1 s at the top; NaN values count as 0.5.

@@ -72,8 +72,10 @@ TEST (Crush, HoldLengthFollowsTheRateAgainst44100)
             runs += l[i] != l[i - 1] ? 1 : 0;
         EXPECT_NEAR (44100.0 / runs, crush.getHoldLength(), 0.02 * crush.getHoldLength()) << c.rate << " " << c.p1;
         if (c.rate == 44100.0 && c.p1 == 1.0f)
+        {
             for (size_t i = 0; i < 64; ++i)
                 ASSERT_EQ (l[i], std::round (signalAt (0, 0) * 32768.0f) / 32768.0f) << "the first input for 64 samples";
+        }
     }
 }
 

@@ -78,7 +78,9 @@ TEST (Delay, EchoesAreTimeApartAndEachAtMostHalfAsLoud)
         EXPECT_NEAR (at, echo * spacing, 1) << "echo " << echo;
         EXPECT_GT (peak, 0.0f);
         if (echo > 1) // each repeat of the one before
+        {
             EXPECT_LE (peak, 0.5f * previous + 1e-6f) << "echo " << echo;
+        }
         previous = peak;
     }
     // the delay is wet only: nothing before the first echo

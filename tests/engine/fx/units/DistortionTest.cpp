@@ -138,7 +138,7 @@ TEST (Distortion, DriveAddsHarmonicsAndTapeAddsEvenOnes)
 {
     // TANH is odd: a driven sine gets a third harmonic but no second; TAPE's offset
     // makes it asymmetric, so the second appears.
-    for (const auto [type, even] : { std::pair { 0.0f, false }, std::pair { 11.0f / 14.0f, true } })
+    for (const auto& [type, even] : { std::pair { 0.0f, false }, std::pair { 11.0f / 14.0f, true } })
     {
         Distortion d;
         d.prepare (sr);

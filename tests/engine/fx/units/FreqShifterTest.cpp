@@ -145,7 +145,9 @@ TEST (FreqShifter, HilbertSectionsFollowTheRate)
         EXPECT_GT (c[i], 0.0);
         EXPECT_LT (c[i], 1.0);
         if (i > 0)
+        {
             EXPECT_GT (c[i], c[i - 1]);
+        }
     }
     FreqShifter high;
     high.prepare (96000.0);

@@ -359,7 +359,9 @@ TEST (Gater, TransportJumpLandsOnTheNewPositionWithoutAClick)
             const double pos = jumpedTo + (b * 512 + i) * beatsPerSample;
             const double inStep = pos / 0.25 - std::floor (pos / 0.25);
             if (b * 512 + i > 200 && inStep > 0.1 && inStep < 0.95)
+            {
                 ASSERT_NEAR (l[(size_t) i], trance.levels[(size_t) ((int) std::floor (pos / 0.25) % 16)] * 0.01f, 1e-3f) << pos;
+            }
         }
     }
     EXPECT_LE (steepest, steepestEdge * 1.001f);
@@ -421,12 +423,12 @@ TEST (GaterStepFeed, TwoWritersNeverShowAMixedPattern)
     feed.publish (first);
 
     std::atomic<bool> stop { false };
-    auto writer = [&] (int first)
+    auto writer = [&] (int base)
     {
         for (int i = 0; i < 50000; ++i)
         {
             GaterStepRecord r;
-            r.steps = first + (i % 2) * 2; // 1, 3 or 2, 4
+            r.steps = base + (i % 2) * 2; // 1, 3 or 2, 4
             r.levels.fill ((uint8_t) r.steps);
             feed.publish (r);
         }

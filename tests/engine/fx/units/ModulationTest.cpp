@@ -257,6 +257,8 @@ TEST (Lfo, LockRules)
                 EXPECT_EQ (lfo.correction, 0.0f) << c.what;
         }
         if (c.running == c.own)
+        {
             EXPECT_FALSE (lock.fresh) << c.what;
+        }
     }
 }

@@ -67,7 +67,7 @@ TEST (Multiband, CrossoverMaps)
     // SOLO steps "HIGH", "LOW + HIGH", "MID + HIGH", "ALL", "NONE", "LOW", "MID", "LOW + MID"
     const int masks[8] = { 4, 5, 6, 7, 0, 1, 2, 3 };
     for (int k = 0; k < 8; ++k)
-        EXPECT_EQ (centredStep8 ((k + 0.5f) / 8.0f), masks[k]) << k;
+        EXPECT_EQ (centredStep8 (((float) k + 0.5f) / 8.0f), masks[k]) << k;
     EXPECT_EQ (centredStep8 (1.0f), 3) << "the top of the range is the last step";
     EXPECT_EQ (centredStep8 (nan), 4);
 }

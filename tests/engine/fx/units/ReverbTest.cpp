@@ -41,7 +41,7 @@ double schroederT60 (const Stereo& s, double sampleRate)
         sx += t, sy += db, sxx += t * t, sxy += t * db;
         ++count;
     }
-    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+    const double slope = ((double) count * sxy - sx * sy) / ((double) count * sxx - sx * sx);
     return -60.0 / slope;
 }
 

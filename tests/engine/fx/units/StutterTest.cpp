@@ -220,7 +220,7 @@ TEST (Stutter, FourBeatCellRepeatsTheFirstBeatOfEachBar)
         // repeats 1..3 play the captured slice again
         for (int k = 1; k < 4; ++k)
             for (size_t j = (size_t) fade; j + (size_t) fade < (size_t) slice; j += 7)
-                ASSERT_NEAR (rig.out[1][start + k * slice + j], rig.in[1][start + j], 1e-6f) << "bar " << bar << " repeat " << k;
+                ASSERT_NEAR (rig.out[1][start + (size_t) (k * slice) + j], rig.in[1][start + j], 1e-6f) << "bar " << bar << " repeat " << k;
         // after the window (and the 3 ms return to the input) the bar passes unchanged
         for (size_t j = (size_t) beat + 200; j < (size_t) (4 * beat); ++j)
             ASSERT_EQ (rig.out[0][start + j], rig.in[0][start + j]) << "bar " << bar << " " << j;

@@ -144,7 +144,7 @@ TEST (Utility, BassMonoCornerAndWidth)
 
     // BASS MONO 1 (500 Hz): a 50 Hz side signal becomes mono, a 5 kHz one stays wide.
     v[1] = 1.0f;
-    for (const auto [hz, wide] : { std::pair { 50.0, false }, std::pair { 5000.0, true } })
+    for (const auto& [hz, wide] : { std::pair { 50.0, false }, std::pair { 5000.0, true } })
     {
         UtilityRig rig (v);
         double side = 0.0;

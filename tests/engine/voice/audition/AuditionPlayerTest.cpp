@@ -290,7 +290,9 @@ TEST_F (AuditionPlayerTest, EventsKeepTheirFrame)
         const int silentUpTo = std::min (c.offset, c.block);
         EXPECT_EQ (out.getMagnitude (0, 0, silentUpTo), 0.0f) << c.offset;
         if (c.heardInBlock)
+        {
             EXPECT_GT (out.getMagnitude (0, c.offset, c.block - c.offset), 0.0f) << c.offset;
+        }
         // An event beyond the block is applied after it, not lost.
         const auto* s = slotOf (69);
         ASSERT_NE (s, nullptr) << c.offset;

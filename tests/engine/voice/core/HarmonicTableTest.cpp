@@ -119,7 +119,9 @@ TEST (HarmonicTable, SawLevelsKeepThePartialsBelowHalfTheSampleRate)
             // A saw's partials fall as 1/h, the level peaks at 1, the guard repeats sample 0.
             const double a1 = harmonicAmplitude (t->level (lvl), 2048, 1);
             if (c.counts[lvl] >= 2)
+            {
                 EXPECT_NEAR (harmonicAmplitude (t->level (lvl), 2048, 2) / a1, 0.5, 1e-5);
+            }
             float peak = 0.0f;
             for (int i = 0; i < 2048; ++i)
                 peak = std::max (peak, std::abs (t->level (lvl)[i]));

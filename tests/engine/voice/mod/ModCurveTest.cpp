@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, ModCurveIdentity,
         IdentityCase { "BentFirstSegment", { { 0.f, 0.f, 0.5f }, { 1.f, 1.f, 0.f } }, 2, false },
         IdentityCase { "Inverted", { { 0.f, 1.f, 0.f }, { 1.f, 0.f, 0.f } }, 2, false },
         IdentityCase { "ThreePoints", { { 0.f, 0.f, 0.f }, { 0.5f, 0.5f, 0.f }, { 1.f, 1.f, 0.f } }, 3, false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (ModCurve, BentCurveAtMidpointIsThreeQuarters)
 {

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, CycleLength,
         CycleCase { "FreeRateSlow", 0, 120, 0.5f, 0, 0.001f, 600.0f },
         CycleCase { "FreeRateFast", 0, 120, 0.5f, 0, 200, 0.01f },
         CycleCase { "FreeRateTwo", 0, 0, 0.5f, 0, 2, 0.5f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 struct GeneratorFixture : ::testing::Test
@@ -282,16 +282,20 @@ TEST_P (Restart, FollowsKindAndMode)
     EXPECT_EQ (g.retriggerCounter == 5, c.reseeded);
     EXPECT_EQ (g.line.state != lineBefore, c.reseeded);
     if (c.mode != BreakpointLfo::freeRun && (c.random || c.mode == BreakpointLfo::oneShot))
+    {
         EXPECT_FALSE (g.finished);
+    }
     if (c.mode == BreakpointLfo::freeRun)
+    {
         EXPECT_TRUE (g.finished);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, Restart,
     ::testing::Values (RestartCase { "ShapeOneShot", false, 0, true, false }, RestartCase { "ShapeLoop", false, 1, true, false },
                        RestartCase { "ShapeFree", false, 2, false, false }, RestartCase { "RandomOneShot", true, 0, true, true },
                        RestartCase { "RandomLoop", true, 1, true, true }, RestartCase { "RandomFree", true, 2, false, false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Restart, RandomSeedFollowsNoteCounterAndGenerator)
 {

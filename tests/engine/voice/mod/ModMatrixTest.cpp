@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P (Table, DestinationOf,
         DestCase { "arp.rate", 749 }, DestCase { "arp.swing", 752 },
         DestCase { "op.E.freq", -1 }, DestCase { "op.A.bogus", -1 }, DestCase { "op.A", -1 }, DestCase { "", -1 },
         DestCase { "voice.glide", -1 }),
-    [] (const auto& info) {
+    [] (const auto& testInfo) {
         std::string n;
-        for (const char* c = info.param.id; *c != 0; ++c)
+        for (const char* c = testInfo.param.id; *c != 0; ++c)
             n += std::isalnum ((unsigned char) *c) ? *c : '_';
         return n.empty() ? std::string ("empty") : n;
     });

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, KeyRangeValue,
                        KeyCase { "RangeRoundedAndCapped", 60, 40, true, true, 0.0f, 0.0f },
                        KeyCase { "CentreClamped", 500, 2, true, true, 127.0f, 0.5f },
                        KeyCase { "Fractional", 60, 2, true, true, 66.0f, 0.75f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (NoteRandom, LawsStayInRangeAndShapeTheSpread)
 {

@@ -260,8 +260,10 @@ TEST (ArpEngine, UpOverTwoOctavesOnTheSongGrid)
             EXPECT_EQ (ons[i].d1, cycle[i % 6]);
             EXPECT_EQ (ons[i].d2, 100);
             if (i + 1 < ons.size())
+            {
                 EXPECT_NEAR ((double) (song.endOf (ons[i]) - ons[i].at), sixteenth / 2.0, 1.0)
                     << "gate 0.5: 62.5 ms notes";
+            }
         }
     }
 }
@@ -291,12 +293,14 @@ TEST (ArpEngine, GateAndSwing)
         for (size_t i = 0; i < ons.size(); ++i)
         {
             const bool odd = (i % 2) == 1;
-            EXPECT_NEAR ((double) ons[i].at, (i + (odd ? c.oddDelay : 0.0)) * sixteenth, 1.0)
+            EXPECT_NEAR ((double) ons[i].at, ((double) i + (odd ? c.oddDelay : 0.0)) * sixteenth, 1.0)
                 << "gate " << c.gate << " swing " << c.swing << " step " << i;
             if (i + 1 < ons.size())
+            {
                 EXPECT_NEAR ((double) (song.endOf (ons[i]) - ons[i].at),
                              (odd ? c.oddLength : c.evenLength) * sixteenth, 1.0)
                     << "gate " << c.gate << " swing " << c.swing << " step " << i;
+            }
         }
     }
 }

@@ -103,13 +103,19 @@ TEST (VoiceBuses, PanAndWidth)
         EXPECT_LT (worst, 1e-5) << c.what;
 
         if (c.pan == 1.0f)
+        {
             EXPECT_EQ (voicetest::peakAbs (buses[0]), 0.0) << c.what;
+        }
         if (c.width == 0.0f && c.pan == 0.0f)
+        {
             for (size_t i = 0; i < l.size(); ++i)
                 ASSERT_EQ (l[i], r[i]) << c.what;
+        }
         if (c.unison > 1 && c.width == 1.0f)
+        {
             EXPECT_GT (voicetest::peakAbs ([&] { std::vector<float> d (l.size()); for (size_t i = 0; i < d.size(); ++i) d[i] = l[i] - r[i]; return d; }()), 0.1)
                 << c.what;
+        }
     }
 }
 
@@ -381,5 +387,5 @@ TEST (VoiceBuses, SubBlocksWriteFromTheirOwnOffset)
     for (int i = 0; i < 300; ++i)
         ASSERT_NEAR (buffer.getSample (0, i), refNext[(size_t) i], 1e-6f) << i;
     for (int i = 300; i < 512; ++i)
-        ASSERT_NEAR (buffer.getSample (0, i), refNext[(size_t) i] * (540 - i) / 240.0f, 1e-3f) << i; // + the new note's slow attack
+        ASSERT_NEAR (buffer.getSample (0, i), refNext[(size_t) i] * (float) (540 - i) / 240.0f, 1e-3f) << i; // + the new note's slow attack
 }

@@ -173,7 +173,7 @@ std::vector<std::vector<float>> play (const Case& c, bool together, bool perSamp
 }
 } // namespace
 
-void expectSameSamples (const std::vector<std::vector<float>>& alone, const std::vector<std::vector<float>>& together)
+static void expectSameSamples (const std::vector<std::vector<float>>& alone, const std::vector<std::vector<float>>& together)
 {
     ASSERT_EQ (alone.size(), together.size());
     bool sound = false;

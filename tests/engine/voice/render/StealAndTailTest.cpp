@@ -196,7 +196,7 @@ TEST (VoiceTail, KeepsTheFrozenRouting)
         const auto going = reference.render (220, 220)[0];
         double worst = 0.0;
         for (int i = 0; i < 220; ++i)
-            worst = std::max (worst, std::abs (faded[(size_t) i] - going[(size_t) i] * (220 - i) / 220.0));
+            worst = std::max (worst, std::abs (faded[(size_t) i] - going[(size_t) i] * (float) (220 - i) / 220.0));
         EXPECT_LT (worst, 1e-5) << c.what;
         EXPECT_GT (voicetest::peakAbs (going), 0.3) << c.what;
     }

@@ -62,7 +62,7 @@ TEST (FormantSource, Bands)
     {
         const auto bands = makeFormantBands (c.vowel, c.shift, c.resonance, c.sr);
         const int v = std::min ((int) c.vowel, 3);
-        const double t = c.vowel - v, m = std::pow (2.0, c.shift / 12.0), g = std::pow (2.0, 1.0 - 3.0 * c.resonance);
+        const double t = c.vowel - (float) v, m = std::pow (2.0, c.shift / 12.0), g = std::pow (2.0, 1.0 - 3.0 * c.resonance);
         const auto& a = vowelTable[v];
         const auto& b = vowelTable[v + 1];
         const double f1 = std::pow (a.f[0], 1.0 - t) * std::pow (b.f[0], t);

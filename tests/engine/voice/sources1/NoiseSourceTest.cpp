@@ -57,7 +57,7 @@ TEST (NoiseSource, ColourSlopes)
 // Power change in lo..hi Hz of the tilt split: a one-pole low-pass at the pivot
 // (coefficient 1 - exp(-2 pi pivot / sr)) whose low part (tilt > 0) or high part
 // (tilt < 0) is scaled by 10^(-24 |tilt| / 20).
-double splitResponseDb (double tilt, double pivot, double lo, double hi)
+static double splitResponseDb (double tilt, double pivot, double lo, double hi)
 {
     const double c = 1.0 - std::exp (-2.0 * voicetest::pi * pivot / sr);
     const double g = std::pow (10.0, -24.0 * std::abs (tilt) / 20.0);

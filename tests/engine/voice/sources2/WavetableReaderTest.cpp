@@ -140,7 +140,9 @@ TEST (WavetableReader, TableSwitchCrossfadesOnlyBetweenTables)
         EXPECT_EQ (r.oldData, c.fades ? c.from : nullptr) << c.what;
         EXPECT_EQ (r.xfadePos, c.fades ? 0.0f : 1.0f) << c.what;
         if (c.fades)
+        {
             EXPECT_FLOAT_EQ (r.xfadeInc, 1.0f / 144.0f) << c.what; // 3 ms at 48 kHz
+        }
     }
 
     // setData crossfades only while the reader plays a table.

@@ -59,7 +59,9 @@ TEST (BuiltInBanks, BasicMorphsSineTriangleSawSquareAndUserAnswersWithIt)
         EXPECT_FLOAT_EQ (basic[0].amps[k - 1], k == 1 ? 1.0f : 0.0f) << k;
         EXPECT_NEAR (basic[21].amps[k - 1], odd ? 1.0f / (float) (k * k) : 0.0f, 1.0e-6f) << k;
         if (odd && k > 1)
+        {
             EXPECT_FLOAT_EQ (basic[21].phases[k - 1], ((k - 1) / 2) % 2 == 1 ? 0.5f : 0.0f) << k;
+        }
         EXPECT_NEAR (basic[42].amps[k - 1], 1.0f / (float) k, 1.0e-6f) << k;
         EXPECT_NEAR (basic[63].amps[k - 1], odd ? 1.0f / (float) k : 0.0f, 1.0e-6f) << k;
     }
@@ -124,7 +126,9 @@ TEST (BuiltInBanks, CurveHarmonicsOfASquareCycle)
         const bool odd = (k & 1) != 0;
         EXPECT_NEAR (f.amps[k - 1], odd ? 4.0 / (pi * k) : 0.0, 1.0e-5) << k;
         if (odd)
+        {
             EXPECT_LT (phaseDistance (f.phases[k - 1], 0.0f), 1.0e-4f) << k;
+        }
     }
 
     SpectrumFrame untouched;

@@ -190,7 +190,9 @@ TEST (SampleFiles, MalformedOrMissingFilesAreRefusedWithAReason)
         EXPECT_TRUE (error.isNotEmpty()) << c.label;
         // Chunks that would size a metadata buffer beyond the file never reach a reader.
         if (juce::String (c.label).contains ("past the end"))
+        {
             EXPECT_TRUE (error.contains ("damaged")) << c.label << ": " << error;
+        }
     }
 }
 

@@ -231,10 +231,10 @@ TEST (WavetableWav, WriteThenReadKeepsTheFramesAndTheClmChunk)
     const auto block = writeWavetableWav (samples);
     ASSERT_FALSE (block.isEmpty());
     const auto* bytes = static_cast<const uint8_t*> (block.getData());
-    const uint32_t textLength = bytes[40] | (bytes[41] << 8) | (bytes[42] << 16) | ((uint32_t) bytes[43] << 24);
+    const uint32_t textLength = (uint32_t) bytes[40] | ((uint32_t) bytes[41] << 8) | ((uint32_t) bytes[42] << 16) | ((uint32_t) bytes[43] << 24);
     const size_t expectedSize = 44 + textLength + (textLength & 1) + 8 + 4 * samples.size();
     EXPECT_EQ (block.getSize(), expectedSize);
-    const uint32_t riffLength = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | ((uint32_t) bytes[7] << 24);
+    const uint32_t riffLength = (uint32_t) bytes[4] | ((uint32_t) bytes[5] << 8) | ((uint32_t) bytes[6] << 16) | ((uint32_t) bytes[7] << 24);
     EXPECT_EQ (riffLength, expectedSize - 8);
     EXPECT_EQ (juce::String (juce::CharPointer_ASCII ((const char*) bytes + 44), 11), "<!>2048 010");
 

@@ -125,8 +125,10 @@ TEST_F (FeedTick, TornRecordsAreNeverUsed)
             ASSERT_EQ (st.meters.targetL, st.meters.targetR);
             ASSERT_EQ (fxfeed::inPeakL (st.visual.lastFrame), st.meters.targetL);
             if (st.liveValid)
+            {
                 for (int k = 1; k < 11; ++k)
                     ASSERT_EQ (st.liveOffsets[(size_t) k], st.liveOffsets[0]);
+            }
         }
         applied += page->strip (0).framesReceived > 0 ? 1 : 0;
     }

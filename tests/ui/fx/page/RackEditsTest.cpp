@@ -381,10 +381,10 @@ TEST_F (RackEdits, DragNearTheBottomEdgeScrollsTheColumn)
     setRaw (*proc, "fx.stackBound0", 12.0f);
     setRaw (*proc, "fx.stackBound1", 12.0f);
     refresh();
-    auto& c = page->column (0);
-    ASSERT_GT (c.list.getHeight(), c.viewport.getHeight());
-    page->dragOverColumn ("fxtype:2", { 20, c.viewport.getHeight() - 5 }, 0);
-    const int y = c.viewport.getViewPositionY();
+    auto& col = page->column (0);
+    ASSERT_GT (col.list.getHeight(), col.viewport.getHeight());
+    page->dragOverColumn ("fxtype:2", { 20, col.viewport.getHeight() - 5 }, 0);
+    const int y = col.viewport.getViewPositionY();
     EXPECT_GT (y, 0);
     EXPECT_LE (y, 14);
     EXPECT_TRUE (page->dragScroller.isTimerRunning());

@@ -140,7 +140,7 @@ TEST (FxKnobLayout, LabelRowVariantsAndTheirLimits)
     bool sawMode = false;
     for (int step = 0; step < 18 && ! sawMode; ++step)
     {
-        const auto v = valuesWith ({ { 0, (step + 0.5f) / 18.0f } });
+        const auto v = valuesWith ({ { 0, ((float) step + 0.5f) / 18.0f } });
         const auto labels = fxKnobLabelRow (fxt::filter, v.data(), true);
         if (std::string (labels[4]) == "MODE")
         {

@@ -138,7 +138,9 @@ TEST (FxDelayVisual, PingPongSides)
             EXPECT_NEAR (r[i].rightGain, c.right[i], 1e-6f) << c.p3 << " tap " << i;
             EXPECT_EQ (r[i].rightBar.isEmpty(), c.right[i] == 0.0f);
             if (! r[i].rightBar.isEmpty() && ! r[i].leftBar.isEmpty())
+            {
                 EXPECT_FLOAT_EQ (r[i].rightBar.getX() - r[i].leftBar.getX(), 3.0f) << "the right bar stands 3 px right";
+            }
         }
     }
 }
@@ -183,7 +185,9 @@ TEST (FxDelayVisual, LabelsSyncAndNarrowAreas)
     for (const auto& r : scene.data.repeats)
         for (const auto& bar : { r.leftBar, r.rightBar })
             if (! bar.isEmpty())
+            {
                 EXPECT_FLOAT_EQ (bar.getX(), 4.0f);
+            }
 }
 
 //==============================================================================

@@ -211,7 +211,9 @@ TEST (FxPitchVisual, ShiftBleedAndDots)
         EXPECT_EQ (dots.size(), count);
         EXPECT_EQ (labelOf (scene, 1), "120.0 ms");
         if (count > 1)
+        {
             EXPECT_NEAR (dots[0]->path.getBounds().getCentreX() - dots[1]->path.getBounds().getCentreX(), 22.0f, 1e-3f);
+        }
     }
     EXPECT_EQ (labelOf (sceneOf (pitch (0.0f, 0.25f)), 0), "-12 st -50 ct");
 }

@@ -56,7 +56,9 @@ TEST (FxFeedScene, DrawingAreaAndMinimumSizes)
         const auto scene = buildFeedScene (snapshotOf (c.type), { 0, 0, c.w, c.h }, 0);
         EXPECT_EQ (! scene.area.isEmpty(), c.laidOut) << "type " << c.type << " " << c.w << " x " << c.h;
         if (! c.laidOut)
+        {
             EXPECT_TRUE (scene.items.empty());
+        }
     }
 
     const auto s = buildFeedScene (snapshotOf (fxt::compression), { 10, 20, 200, 100 }, 0);

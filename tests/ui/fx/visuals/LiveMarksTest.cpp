@@ -64,7 +64,7 @@ TEST (FxLiveMarks, InputDotRidesTheTransferCurve)
     const auto& curveY = d.panel.scene.data.curveY;
     ASSERT_FALSE (curveY.empty());
     const auto& dArea = d.panel.scene.curveArea;
-    const int column = (int) std::nearbyint ((float) (d.panel.markers.inputX - dArea.getX()));
+    const int column = (int) std::nearbyint (((float) d.panel.markers.inputX - dArea.getX()));
     EXPECT_NEAR ((float) d.panel.markers.inputY, curveY[(size_t) juce::jlimit (0, (int) curveY.size() - 1, column)], 1.0f);
     EXPECT_EQ (d.panel.markers.valueF, 1) << "the gate is shut";
     d.gallery ("fx-live-dynamics", "gate-shut");

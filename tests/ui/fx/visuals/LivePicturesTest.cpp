@@ -59,8 +59,8 @@ TEST (FxLivePictures, SpectraOfTheFramesTaken)
     LivePanel ex (unit (fxt::exciter, { { 0, 0.7f } }));
     ex.scope (1024, [] (int i) {
         const float in = sine (i, 500.0f) + sine (i, 4000.0f, 0.05f);
-        const float out = sine (i, 500.0f) + sine (i, 4000.0f, 0.3f) + sine (i, 9000.0f, 0.1f);
-        return std::array<float, 4> { in, in, out, out };
+        const float wet = sine (i, 500.0f) + sine (i, 4000.0f, 0.3f) + sine (i, 9000.0f, 0.1f);
+        return std::array<float, 4> { in, in, wet, wet };
     });
     const int high = bandOf (4000.0f, 200.0f, 20000.0f, 40);
     EXPECT_GT (ex.panel.exciterOut[(size_t) high] - ex.panel.exciterIn[(size_t) high], 12.0f);

@@ -66,7 +66,7 @@ TEST (FxGaterStepsVisual, BarsFollowSwingAndLevels)
     for (int i = 0; i < 8; ++i)
     {
         EXPECT_NEAR (even[(size_t) i].getWidth(), sw - 1, 1e-3f) << i;
-        EXPECT_NEAR (even[(size_t) i].getX(), 4 + i * sw + 0.5f, 1e-3f) << i;
+        EXPECT_NEAR (even[(size_t) i].getX(), 4 + (float) i * sw + 0.5f, 1e-3f) << i;
     }
     EXPECT_FLOAT_EQ (even[3].getHeight(), 1.5f) << "a silent step still shows";
     EXPECT_NEAR (even[1].getHeight(), 37 * 80 / 100.0f, 1e-3f);

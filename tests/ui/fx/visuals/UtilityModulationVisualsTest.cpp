@@ -268,7 +268,9 @@ TEST (FxPhaserFlangerVisual, ModelsAndNotches)
         EXPECT_GE (notches[(size_t) i], 10);
         EXPECT_LE (notches[(size_t) i], 210);
         if (i > 0)
+        {
             EXPECT_GT (notches[(size_t) i], notches[(size_t) i - 1]);
+        }
     }
 
     // The flanger's comb: notches at odd multiples of half the inverse delay.
