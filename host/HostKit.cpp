@@ -379,16 +379,39 @@ juce::String resizeEditor (Session& session, juce::Rectangle<int> request, int w
     return runEditor (session, request, waitMs, load, settled, picture);
 }
 
-juce::String resizeEditorInTurn (Session& session, int percent, const std::vector<juce::Rectangle<int>>& requests,
-                                 int stepMs, std::vector<juce::Rectangle<int>>& settled, juce::Image& picture)
+namespace
 {
-    auto* plugin = session.instance();
+// The loaded plug-in, its editor size kept for the percent's window, window system errors quiet.
+juce::String prepareEditorAt (Session& session, int percent, juce::AudioPluginInstance*& plugin)
+{
+    plugin = session.instance();
     if (plugin == nullptr || ! plugin->hasEditor())
         return "no plug-in with an editor loaded";
     const auto window = editorWindowForPercent (percent);
     if (auto err = restoreEditorSize (session, window.getWidth(), window.getHeight()); err.isNotEmpty())
         return err;
     installQuietWindowSystemErrors();
+    return {};
+}
+
+// Closes the window a run opened; the run's error, or why the editor never opened.
+juce::String closeEditorWindow (std::unique_ptr<juce::AudioProcessorEditor>& editor, const juce::String& error)
+{
+    if (editor == nullptr)
+        return error.isNotEmpty() ? error : juce::String ("the editor did not open");
+    editor->setVisible (false);
+    editor->removeFromDesktop();
+    editor.reset();
+    return error;
+}
+} // namespace
+
+juce::String resizeEditorInTurn (Session& session, int percent, const std::vector<juce::Rectangle<int>>& requests,
+                                 int stepMs, std::vector<juce::Rectangle<int>>& settled, juce::Image& picture)
+{
+    juce::AudioPluginInstance* plugin = nullptr;
+    if (auto err = prepareEditorAt (session, percent, plugin); err.isNotEmpty())
+        return err;
 
     constexpr int openMs = 600, shownMs = 600;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -431,24 +454,15 @@ juce::String resizeEditorInTurn (Session& session, int percent, const std::vecto
     };
     juce::Timer::callAfterDelay (openMs + shownMs, [&] { step(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
-    if (editor == nullptr)
-        return error.isNotEmpty() ? error : juce::String ("the editor did not open");
-    editor->setVisible (false);
-    editor->removeFromDesktop();
-    editor.reset();
-    return error;
+    return closeEditorWindow (editor, error);
 }
 
 juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
                           std::vector<juce::Image>& pictures)
 {
-    auto* plugin = session.instance();
-    if (plugin == nullptr || ! plugin->hasEditor())
-        return "no plug-in with an editor loaded";
-    const auto window = editorWindowForPercent (percent);
-    if (auto err = restoreEditorSize (session, window.getWidth(), window.getHeight()); err.isNotEmpty())
+    juce::AudioPluginInstance* plugin = nullptr;
+    if (auto err = prepareEditorAt (session, percent, plugin); err.isNotEmpty())
         return err;
-    installQuietWindowSystemErrors();
 
     constexpr int openMs = 600, restMs = 1200;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -487,11 +501,6 @@ juce::String clickEditor (Session& session, int percent, juce::Point<float> desi
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
     juce::PopupMenu::dismissAllActiveMenus();
-    if (editor == nullptr)
-        return error.isNotEmpty() ? error : juce::String ("the editor did not open");
-    editor->setVisible (false);
-    editor->removeFromDesktop();
-    editor.reset();
-    return error;
+    return closeEditorWindow (editor, error);
 }
 } // namespace varnhost
