@@ -36,7 +36,7 @@ juce::String degreeNames (std::uint16_t mask)
     static const char* names[12] = { "R", "b2", "2", "b3", "3", "4", "b5", "5", "b6", "6", "b7", "7" };
     juce::StringArray parts;
     for (int i = 0; i < 12; ++i)
-        if (((mask >> i) & 1u) != 0)
+        if (((mask >> i) & 1) != 0)
             parts.add (names[i]);
     return parts.joinIntoString (" ");
 }

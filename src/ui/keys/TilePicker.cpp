@@ -73,7 +73,7 @@ void paintScaleGlyph (juce::Graphics& g, juce::Rectangle<float> box, std::uint16
 {
     paintStaff (g, box, 12);
     for (int degree = 1; degree < 12; ++degree)
-        if (((mask >> degree) & 1u) != 0)
+        if (((mask >> degree) & 1) != 0)
             paintStaffDot (g, box, 12, degree);
 }
 

@@ -272,7 +272,7 @@ void FxSlotStrip::resolveAliasedType()
     tree.copyState();
     um.beginNamedTransaction ("FX: " + typeName (becomes));
     for (size_t i = 0; i < 10; ++i)
-        if (((written >> i) & 1u) != 0)
+        if (((written >> i) & 1) != 0)
             setParameterInGesture (values[i], v[i]);
     setParameterInGesture (type, type->convertTo0to1 ((float) becomes));
     tree.copyState(); // under the tree's lock
