@@ -5,6 +5,7 @@
 // writers, with metadata added where the writers leave it out.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -184,6 +185,15 @@ struct Crafted
 };
 
 inline void PrintTo (const Crafted& c, std::ostream* out) { *out << c.name << " (" << c.bytes.size() << " bytes)"; }
+
+// The case's name as a test name: letters and digits kept, anything else '_'.
+inline std::string testNameOf (const Crafted& c)
+{
+    std::string s;
+    for (char ch : c.name)
+        s += std::isalnum ((unsigned char) ch) ? ch : '_';
+    return s;
+}
 
 // The crafted files, the WAV ones holding `frames` frames of real audio before the chunk that
 // lies (enough frames for the wave import to take the file for a long sample, or a few hundred

@@ -42,13 +42,7 @@ protected:
     juce::File file;
 };
 
-std::string caseName (const ::testing::TestParamInfo<Crafted>& info)
-{
-    std::string s;
-    for (char c : info.param.name)
-        s += std::isalnum ((unsigned char) c) ? c : '_';
-    return s;
-}
+std::string caseName (const ::testing::TestParamInfo<Crafted>& info) { return testNameOf (info.param); }
 } // namespace
 
 TEST_P (CraftedFiles, AreRefusedQuicklyByTheSampleLoaderAndTheImpulseResponseReader)

@@ -52,13 +52,7 @@ protected:
     juce::File folder, crafted, notAudio;
 };
 
-std::string caseName (const ::testing::TestParamInfo<Crafted>& info)
-{
-    std::string s;
-    for (char c : info.param.name)
-        s += std::isalnum ((unsigned char) c) ? c : '_';
-    return s;
-}
+std::string caseName (const ::testing::TestParamInfo<Crafted>& info) { return testNameOf (info.param); }
 } // namespace
 
 TEST_P (CraftedFilesInTheEditor, TheImpulseResponseChipsPickMarksTheResponseMissing)
