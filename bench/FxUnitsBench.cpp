@@ -59,6 +59,36 @@ void runBench (benchmark::State& state, int type, std::array<float, 10> values)
     state.SetItemsProcessed (state.iterations() * benchFrames);
 }
 
+// REVERB's IR engine (no file), without and with FEEDBACK; with FEEDBACK at rest (its loop's peak
+// found) and with DECAY moving every block, so that every block pays for a step of the search.
+constexpr std::array<float, 10> irValues { 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.5f, 0.0f, 0.0f, 0.5f };
+
+void runIrBench (benchmark::State& state, float feedback, bool moving)
+{
+    auto values = irValues;
+    values[8] = feedback;
+    BenchSlot b (2, values);
+    for (int i = 0; i < 200; ++i) // past the first search
+        b.run();
+    bool flip = false;
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            flip = ! flip;
+            b.slot->values[2] = flip ? 0.6f : 0.5f;
+            palix::fx::updateUnit (*b.slot);
+        }
+        b.run();
+        benchmark::DoNotOptimize (b.left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * benchFrames);
+}
+
+void BM_FxReverbIr (benchmark::State& s) { runIrBench (s, 0.0f, false); }
+void BM_FxReverbIrFeedback (benchmark::State& s) { runIrBench (s, 1.0f, false); }
+void BM_FxReverbIrFeedbackSearching (benchmark::State& s) { runIrBench (s, 1.0f, true); }
+
 void BM_FxDelay (benchmark::State& s) { runBench (s, 1, { 0.5f, 0.5f, 0.7f, 0.5f, 0, 0, 0, 0, 0, 0.3f }); }
 void BM_FxReverbHall (benchmark::State& s) { runBench (s, 2, { 0.8f, 0.7f, 0.3f, 1.0f, 0.2f, 0.0f, 0.5f, 0, 0, 0.0f }); }
 void BM_FxReverbHallShimmer (benchmark::State& s) { runBench (s, 2, { 0.8f, 0.7f, 0.3f, 1.0f, 0.2f, 0.0f, 0.5f, 0, 0, 0.6f }); }
@@ -70,6 +100,9 @@ void BM_FxFlanger (benchmark::State& s) { runBench (s, 5, { 0.4f, 0.6f, 0.5f, 0.
 BENCHMARK (BM_FxDelay);
 BENCHMARK (BM_FxReverbHall);
 BENCHMARK (BM_FxReverbHallShimmer);
+BENCHMARK (BM_FxReverbIr);
+BENCHMARK (BM_FxReverbIrFeedback);
+BENCHMARK (BM_FxReverbIrFeedbackSearching);
 BENCHMARK (BM_FxChorus);
 BENCHMARK (BM_FxPhaser8);
 BENCHMARK (BM_FxFlanger);

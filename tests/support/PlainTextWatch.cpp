@@ -115,9 +115,15 @@ void realString1 (juce::String*, const char*) VARN_SYMBOL ("__real__ZN4juce6Stri
 void realString2 (juce::String*, const char*) VARN_SYMBOL ("__real__ZN4juce6StringC2EPKc");
 void realStringN1 (juce::String*, const char*, std::size_t) VARN_SYMBOL ("__real__ZN4juce6StringC1EPKcm");
 void realStringN2 (juce::String*, const char*, std::size_t) VARN_SYMBOL ("__real__ZN4juce6StringC2EPKcm");
-// juce::var::var (const char*)
+// juce::String::String (CharPointer_ASCII)
+void realAscii1 (juce::String*, juce::CharPointer_ASCII) VARN_SYMBOL ("__real__ZN4juce6StringC1ENS_17CharPointer_ASCIIE");
+void realAscii2 (juce::String*, juce::CharPointer_ASCII) VARN_SYMBOL ("__real__ZN4juce6StringC2ENS_17CharPointer_ASCIIE");
+// juce::var::var (const char*) and juce::var::operator= (const char*)
 void realVar1 (juce::var*, const char*) VARN_SYMBOL ("__real__ZN4juce3varC1EPKc");
 void realVar2 (juce::var*, const char*) VARN_SYMBOL ("__real__ZN4juce3varC2EPKc");
+juce::var& realVarAssign (juce::var*, const char*) VARN_SYMBOL ("__real__ZN4juce3varaSEPKc");
+// juce::translate (const char*)
+juce::String realTranslate (const char*) VARN_SYMBOL ("__real__ZN4juce9translateEPKc");
 // juce::operator+ (const char*, const juce::String&)
 juce::String realPlus (const char*, const juce::String&) VARN_SYMBOL ("__real__ZN4juceplEPKcRKNS_6StringE");
 // juce::StringArray::StringArray (const char* const*), (const char* const*, int) and
@@ -135,8 +141,12 @@ void wrapString1 (juce::String*, const char*) VARN_SYMBOL ("__wrap__ZN4juce6Stri
 void wrapString2 (juce::String*, const char*) VARN_SYMBOL ("__wrap__ZN4juce6StringC2EPKc");
 void wrapStringN1 (juce::String*, const char*, std::size_t) VARN_SYMBOL ("__wrap__ZN4juce6StringC1EPKcm");
 void wrapStringN2 (juce::String*, const char*, std::size_t) VARN_SYMBOL ("__wrap__ZN4juce6StringC2EPKcm");
+void wrapAscii1 (juce::String*, juce::CharPointer_ASCII) VARN_SYMBOL ("__wrap__ZN4juce6StringC1ENS_17CharPointer_ASCIIE");
+void wrapAscii2 (juce::String*, juce::CharPointer_ASCII) VARN_SYMBOL ("__wrap__ZN4juce6StringC2ENS_17CharPointer_ASCIIE");
 void wrapVar1 (juce::var*, const char*) VARN_SYMBOL ("__wrap__ZN4juce3varC1EPKc");
 void wrapVar2 (juce::var*, const char*) VARN_SYMBOL ("__wrap__ZN4juce3varC2EPKc");
+juce::var& wrapVarAssign (juce::var*, const char*) VARN_SYMBOL ("__wrap__ZN4juce3varaSEPKc");
+juce::String wrapTranslate (const char*) VARN_SYMBOL ("__wrap__ZN4juce9translateEPKc");
 juce::String wrapPlus (const char*, const juce::String&) VARN_SYMBOL ("__wrap__ZN4juceplEPKcRKNS_6StringE");
 void wrapArray1 (juce::StringArray*, const char* const*) VARN_SYMBOL ("__wrap__ZN4juce11StringArrayC1EPKPKc");
 void wrapArray2 (juce::StringArray*, const char* const*) VARN_SYMBOL ("__wrap__ZN4juce11StringArrayC2EPKPKc");
@@ -166,8 +176,12 @@ void wrapString1 (juce::String* self, const char* text) { check (text, VARN_CALL
 void wrapString2 (juce::String* self, const char* text) { check (text, VARN_CALLER); realString2 (self, text); }
 void wrapStringN1 (juce::String* self, const char* text, std::size_t n) { checkN (text, n, VARN_CALLER); realStringN1 (self, text, n); }
 void wrapStringN2 (juce::String* self, const char* text, std::size_t n) { checkN (text, n, VARN_CALLER); realStringN2 (self, text, n); }
+void wrapAscii1 (juce::String* self, juce::CharPointer_ASCII text) { check (text.getAddress(), VARN_CALLER); realAscii1 (self, text); }
+void wrapAscii2 (juce::String* self, juce::CharPointer_ASCII text) { check (text.getAddress(), VARN_CALLER); realAscii2 (self, text); }
 void wrapVar1 (juce::var* self, const char* text) { check (text, VARN_CALLER); realVar1 (self, text); }
 void wrapVar2 (juce::var* self, const char* text) { check (text, VARN_CALLER); realVar2 (self, text); }
+juce::var& wrapVarAssign (juce::var* self, const char* text) { check (text, VARN_CALLER); return realVarAssign (self, text); }
+juce::String wrapTranslate (const char* text) { check (text, VARN_CALLER); return realTranslate (text); }
 juce::String wrapPlus (const char* text, const juce::String& rest) { check (text, VARN_CALLER); return realPlus (text, rest); }
 void wrapArray1 (juce::StringArray* self, const char* const* texts) { checkAll (texts, -1, VARN_CALLER); realArray1 (self, texts); }
 void wrapArray2 (juce::StringArray* self, const char* const* texts) { checkAll (texts, -1, VARN_CALLER); realArray2 (self, texts); }

@@ -142,6 +142,7 @@ void IrLoopPeak::start (const Shape& s) noexcept
 {
     shape = s;
     running = true;
+    lowPoint = 0;
     comb = 0;
     harmonic = 1;
     best = 0.0f;
@@ -149,6 +150,15 @@ void IrLoopPeak::start (const Shape& s) noexcept
 
 bool IrLoopPeak::advance (int count) noexcept
 {
+    if (running && lowPoint < lowBandPoints)
+    {
+        // From DC up to the shortest comb's first resonance, in equal steps.
+        const int32_t shortest = std::max (*std::min_element (shape.combLoops.begin(), shape.combLoops.end()), (int32_t) 1);
+        const double step = 1.0 / ((double) lowBandPoints * (double) shortest);
+        for (; lowPoint < lowBandPoints && count > 0; ++lowPoint, --count)
+            best = std::max (best, loopGainSquared (shape, step * (double) lowPoint));
+    }
+
     for (; running && count > 0; --count)
     {
         const int32_t n = std::max (shape.combLoops[(size_t) comb], (int32_t) 1);
@@ -304,7 +314,8 @@ void IrEngine::refreshLoop() noexcept
 
     if (peakKnown && knownShape == loopShape)
     {
-        normTarget = 1.0f / knownPeak;
+        loopPeak = knownPeak;
+        normTarget = 1.0f / std::max (1.0f, loopPeak);
         searchWanted = false;
         return;
     }
@@ -317,7 +328,8 @@ void IrEngine::refreshLoop() noexcept
     float interim = bound (loopShape);
     if (peakKnown)
         interim = std::min (interim, 1.25f * knownPeak * std::max (1.0f, interim / bound (knownShape)));
-    normTarget = 1.0f / interim;
+    loopPeak = interim;
+    normTarget = 1.0f / std::max (1.0f, loopPeak);
     searchWanted = ! (loopSearch.isRunning() && loopSearch.searched() == loopShape);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/fx/units/DelayLine.h"
 #include "engine/fx/units/HeapUnit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -26,7 +27,7 @@ float irEngineFeedback (float decay) noexcept;
 // at any frequency, before the tone tilt: the early reflections all in phase, times the
 // early level plus four combs at their resonance. It is the gain at DC, which the feedback
 // loop's DC blocker takes away, so it lies well above the loop's real peak (IrLoopPeak);
-// the engine divides what it feeds back by it only until that peak is known.
+// the engine stands it in for that peak only until the peak is known.
 float irEnginePeakGain (float combFeedback, float earlyLevel) noexcept;
 
 // The pre-delay in samples for a 0..1 "PREDELAY" value (0.5 s at 1), held in 0..maxSamples.
@@ -60,17 +61,22 @@ inline float irToneTilt (float x, float& state, float coeff, float gain) noexcep
 //==============================================================================
 // The peak gain of the character engine's FEEDBACK loop: from what goes back into the
 // engine's input, through the reflections and combs to the mean of the two outputs, and
-// through the loop's low-pass and DC blocker, over every frequency up to half the rate (the
-// tone tilt comes after the peak: the loop's level allows for its largest gain). The loop's
-// peaks are the combs' resonances, sharp where the combs ring long; between them the response
-// changes slowly against their spacing. So the search looks at the response exactly at each
-// resonance of each of the eight combs, thousands of them, a few at a time, so that no block
-// pays for more than a few of them.
+// through the loop's low-pass and DC blocker, over every frequency from DC up to half the rate
+// (the tone tilt comes after the peak: the loop's level allows for its largest gain). Above the
+// combs' first resonances the loop's peaks are the resonances, sharp where the combs ring long,
+// and between them the response changes slowly against their spacing; so the search looks at
+// the response exactly at each resonance of each of the eight combs. Below the first resonance
+// of the shortest comb, where every comb's response at DC meets the rising DC blocker and the
+// reflections add in phase, the peak lies between resonances: there the search steps through
+// the band from DC in `lowBandPoints` equal steps. Thousands of points in all, a few at a time,
+// so that no block pays for more than a few of them.
 class IrLoopPeak
 {
 public:
     static constexpr int numTaps = 12;
     static constexpr int numCombs = 8;
+    // Points of the band from DC to the shortest comb's first resonance.
+    static constexpr int32_t lowBandPoints = 512;
 
     // What the loop's response depends on.
     struct Shape
@@ -91,8 +97,8 @@ public:
     bool isRunning() const noexcept { return running; }
     const Shape& searched() const noexcept { return shape; }
 
-    // Looks at up to `count` more resonances; true when that ends the search, whose result
-    // the peak then is.
+    // Looks at up to `count` more points (of the low band, then resonances); true when that
+    // ends the search, whose result the peak then is.
     bool advance (int count) noexcept;
     float peak() const noexcept { return std::sqrt (best); }
 
@@ -102,7 +108,8 @@ public:
 private:
     Shape shape;
     bool running = false;
-    int comb = 0;     // the comb whose resonances are being looked at
+    int32_t lowPoint = 0; // the next point of the low band; lowBandPoints once it is done
+    int comb = 0;         // the comb whose resonances are being looked at
     int32_t harmonic = 1;
     float best = 0.0f; // squared gain
 };
@@ -153,17 +160,20 @@ public:
     bool isToneOn() const noexcept { return toneOn; }
     bool isFeedbackOn() const noexcept { return feedbackOn; }
     int32_t getCombLength (int index) const noexcept { return (int32_t) combs[(size_t) (index & 7)].size(); }
-    // The peak gain the FEEDBACK loop is divided by now, whether it is the one found for the
-    // current settings (else a stand-in while the search runs), and the loop's shape.
-    float getLoopPeak() const noexcept { return 1.0f / normTarget; }
+    // The loop's peak gain with its margin: the one found for the current settings (else a
+    // stand-in while the search runs); what the FEEDBACK loop is divided by, max(1, that peak),
+    // so that a loop whose peak stays below unity plays the FEEDBACK amount as it is; whether
+    // the peak is the one found for the current settings; and the loop's shape.
+    float getLoopPeak() const noexcept { return loopPeak; }
+    float getLoopDivisor() const noexcept { return 1.0f / normTarget; }
     bool isLoopPeakFound() const noexcept { return peakKnown && knownShape == loopShape; }
     const IrLoopPeak::Shape& getLoopShape() const noexcept { return loopShape; }
 
-    // The margin on the peak found: the response is looked at on the resonances, next to
-    // which the true peak may lie a little higher.
+    // The margin on the peak found: the response is looked at on the resonances and in steps
+    // below them, next to which the true peak may lie a little higher.
     static constexpr float loopPeakMargin = 1.04f;
-    // Resonances looked at per 16 samples while a search runs: a search then takes about 70 ms
-    // at any rate (the number of resonances grows with the rate).
+    // Points looked at per 16 samples while a search runs: a search then takes up to about 70 ms
+    // (the number of resonances grows with the rate).
     static constexpr int loopSearchStep = 64;
 
 private:
@@ -204,9 +214,10 @@ private:
     std::array<int32_t, numCombs> combLoops {};
 
     // What goes back is scaled by feedbackNorm, which follows normTarget (at once when that
-    // falls, over 50 ms when it rises). normTarget is 1 / the loop's peak: the one found for the
-    // current shape (with the margin), or, until the search has looked at it, the bound at DC,
-    // or the last peak found raised as that bound rose and by a quarter, where that is lower.
+    // falls, over 50 ms when it rises). normTarget is 1 / max(1, loopPeak); loopPeak is the one
+    // found for the current shape (with the margin), or, until the search has looked at it, the
+    // bound at DC, or the last peak found raised as that bound rose and by a quarter, where that
+    // is lower.
     IrLoopPeak loopSearch;
     IrLoopPeak::Shape loopShape;  // of the current settings
     IrLoopPeak::Shape knownShape; // the last shape a search finished on
@@ -214,7 +225,8 @@ private:
     bool peakKnown = false;
     bool searchWanted = true;
     uint32_t searchTick = 0;
-    float normTarget = 1.0f / irEnginePeakGain (0.8f, 0.5f);
+    float loopPeak = irEnginePeakGain (0.8f, 0.5f);
+    float normTarget = 1.0f / std::max (1.0f, loopPeak);
     float feedbackNorm = normTarget;
     float normGlide = 0.0005f;
 };

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
@@ -351,12 +353,41 @@ TEST (IrEngine, FeedbackLengthensTheTail)
     EXPECT_GT (late[2], 3.0 * late[1]);
 }
 
-// The search finds the loop's peak wherever it lies, up to half the rate: a scan of the
-// response at a million frequencies finds nothing higher than the peak the loop is divided by.
-TEST (IrEngine, TheLoopPeakIsTheHighestGainAtAnyFrequency)
+namespace
+{
+// The gain of the whole FEEDBACK loop at one frequency (cycles per sample): the loop's shape,
+// the tone tilt after it and the loop's level, over what the engine divides the loop by.
+double wholeLoopGain (const IrEngine& e, double rate, float tone, float feedback, double cycles)
+{
+    const float t = irToneAmount (tone);
+    double tilt = 1.0;
+    if (t != 0.0f)
+    {
+        const double g = std::pow (10.0, (double) t * 9.0 / 20.0);
+        const double c = 1.0 - std::exp (-twoPi * 1000.0 / rate);
+        const auto z1 = std::polar (1.0, -twoPi * cycles);
+        const auto lows = c / (1.0 - (1.0 - c) * z1);
+        tilt = std::abs ((1.0 - lows) * g + lows / g);
+    }
+    const double level = (double) irFeedbackAmount (feedback) / std::pow (10.0, std::abs ((double) t) * 9.0 / 20.0);
+    return level * tilt * (double) IrLoopPeak::gainAt (e.getLoopShape(), cycles) / (double) e.getLoopDivisor();
+}
+} // namespace
+
+// The search finds the loop's peak wherever it lies, from DC up to half the rate: a scan of a
+// million frequencies over the whole band and of many more below the combs' first resonances
+// finds nothing above the peak found, and at full FEEDBACK the whole loop stays below unity with
+// the margin. With the character controls at 0 the loop's peak lies below the first resonances.
+TEST (IrEngine, TheLoopPeakIsTheHighestGainFromDcUp)
 {
     struct Case { double rate; std::array<float, 5> character; float tone; };
     const Case cases[] = {
+        { 22050.0, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f }, // the peak lies near 10 Hz
+        { 32000.0, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f },
+        { 44100.0, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f },
+        { 48000.0, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f },
+        { 96000.0, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f },
+        { 22050.0, { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }, 0.0f }, // combs ringing long, near 40 Hz
         { 48000.0, { 0.5f, 0.5f, 1.0f, 0.5f, 1.0f }, 0.5f },
         { 96000.0, { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f }, 1.0f }, // the peak lies near 29 kHz
         { 44100.0, { 0.0f, 0.0f, 1.0f, 1.0f, 0.3f }, 0.0f },
@@ -365,16 +396,81 @@ TEST (IrEngine, TheLoopPeakIsTheHighestGainAtAnyFrequency)
     {
         LoopRig rig (c.rate, c.character, c.tone, 1.0f);
         ASSERT_TRUE (rig.e.isLoopPeakFound()) << c.rate;
-        // The loop is divided by a peak that no scanned gain exceeds, and not by much more.
         const float peak = rig.e.getLoopPeak();
-        float scanned = 0.0f;
+        EXPECT_FLOAT_EQ (rig.e.getLoopDivisor(), std::max (1.0f, peak)) << c.rate;
+
         const auto& shape = rig.e.getLoopShape();
-        for (int i = 1; i < 1000000; ++i)
-            scanned = std::max (scanned, IrLoopPeak::gainAt (shape, 0.5 * i / 1000000.0));
-        EXPECT_GE (peak, scanned) << c.rate;
+        const auto shortest = *std::min_element (shape.combLoops.begin(), shape.combLoops.end());
+        float scanned = 0.0f;
+        double loop = 0.0;
+        const auto look = [&] (double cycles)
+        {
+            scanned = std::max (scanned, IrLoopPeak::gainAt (shape, cycles));
+            loop = std::max (loop, wholeLoopGain (rig.e, c.rate, c.tone, 1.0f, cycles));
+        };
+        for (int i = 0; i <= 1000000; ++i)
+            look (0.5 * i / 1000000.0);
+        for (int i = 0; i <= 200000; ++i)
+            look (3.0 / shortest * i / 200000.0);
+
+        // The loop is divided by a peak that no scanned gain exceeds, and not by much more.
+        EXPECT_GE (peak, scanned) << c.rate << " " << c.character[2];
         EXPECT_LT (peak, 1.06f * scanned) << c.rate;
         EXPECT_LT (peak, 0.5f * irEnginePeakGain (irEngineFeedback (c.character[2]), c.character[3])) << c.rate;
+        EXPECT_LE (loop * IrEngine::loopPeakMargin, 1.0) << c.rate << " " << c.character[2];
     }
+}
+
+// Where the loop's peak stays below unity, nothing divides or raises the loop: what goes back
+// is the FEEDBACK amount's own trip through the loop, as an engine without FEEDBACK with the
+// same loop wrapped round it outside gives. Where the peak exceeds unity, the loop is divided
+// by it.
+TEST (IrEngine, FeedbackKeepsItsAmountWhereTheLoopCannotRunAway)
+{
+    struct Case { double rate; float tone; float feedback; };
+    for (auto c : { Case { 44100.0, 0.5f, 1.0f }, Case { 44100.0, 0.5f, 0.3f }, Case { 48000.0, 0.0f, 1.0f },
+                    Case { 48000.0, 0.8f, 0.6f } })
+    {
+        const std::array<float, 5> character {};
+        LoopRig rig (c.rate, character, c.tone, c.feedback);
+        ASSERT_TRUE (rig.e.isLoopPeakFound());
+        ASSERT_LT (rig.e.getLoopPeak(), 1.0f) << c.rate << " tone " << c.tone;
+        EXPECT_EQ (rig.e.getLoopDivisor(), 1.0f);
+        for (int i = 0; i < (int) (0.5 * c.rate); ++i) // past the rise to the new divisor
+        {
+            float l = 0.0f, r = 0.0f;
+            rig.e.processSample (l, r);
+        }
+
+        IrEngine plain;
+        plain.prepare (c.rate);
+        plain.update (0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        plain.updateShared (c.tone, 0.0f, 0.0f);
+        IrFeedbackLoop outside;
+        outside.rate = c.rate;
+        outside.setup (irFeedbackAmount (c.feedback), irToneAmount (c.tone));
+
+        float backL = 0.0f, backR = 0.0f, loudest = 0.0f, worst = 0.0f;
+        for (int i = 0; i < (int) c.rate; ++i)
+        {
+            const float in = i == 0 ? 1.0f : 0.0f;
+            float l = in, r = in;
+            rig.e.processSample (l, r);
+            float pl = in + backL, pr = in + backR;
+            plain.processSample (pl, pr);
+            backL = outside.shape (pl, 0);
+            backR = outside.shape (pr, 1);
+            loudest = std::max (loudest, std::abs (pl));
+            worst = std::max ({ worst, std::abs (l - pl), std::abs (r - pr) });
+        }
+        EXPECT_GT (loudest, 0.01f);
+        EXPECT_LT (worst, 1.0e-3f * loudest) << c.rate << " tone " << c.tone << " feedback " << c.feedback;
+    }
+
+    LoopRig loud (48000.0, { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }, 0.5f, 1.0f);
+    ASSERT_TRUE (loud.e.isLoopPeakFound());
+    EXPECT_GT (loud.e.getLoopPeak(), 2.0f);
+    EXPECT_FLOAT_EQ (loud.e.getLoopDivisor(), loud.e.getLoopPeak());
 }
 
 // No setting rings for ever: at full FEEDBACK every corner of the character controls, with
