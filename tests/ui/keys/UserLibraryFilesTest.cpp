@@ -145,8 +145,10 @@ TEST_F (LibraryFiles, OneListingReadsABoundedNumberOfBytes)
 
     juce::StringArray skipped;
     EXPECT_EQ ((int) varn::loadUserChords (&skipped).size(), fitting);
-    ASSERT_EQ (skipped.size(), 1);
-    EXPECT_TRUE (skipped[0].endsWith (": library read limit reached"));
+    // Each file that no longer fits is skipped with its reason; none of them is read.
+    ASSERT_EQ (skipped.size(), 10);
+    for (const auto& line : skipped)
+        EXPECT_TRUE (line.endsWith (": library read limit reached")) << line;
 }
 
 TEST_F (LibraryFiles, NumberedNamesEndAtTheLastNumber)
