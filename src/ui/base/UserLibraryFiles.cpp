@@ -68,7 +68,9 @@ juce::String readTextBytes (const juce::File& file, juce::int64 maxBytes, juce::
         length -= 3;
     }
 
-    if (std::memchr (text, 0, length) != nullptr || ! palix::isValidUtf8 (text, length))
+    // Every character the libraries' writers write reads back (the framework writes what its
+    // strings hold, up to 0x3FFFFF, as four bytes whatever their lead); no 0 byte, no overlong form.
+    if (! palix::isWrittenUtf8 (text, length))
         return "not UTF-8 text";
 
     return {};

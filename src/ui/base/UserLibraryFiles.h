@@ -138,7 +138,9 @@ struct Reading
 };
 
 // Reads the library files of a folder, in the order the file system gives, until `maxEntries`
-// are held or the listing limit has been read, then sorts them by name. `read` (const juce::var& object, Entry& out) returns an empty
+// are held, then sorts them by name. The files read count against the listing limit: a file that
+// does not fit what is left of it is skipped ("library read limit reached") and the listing goes on
+// with the next, which may still fit. `read` (const juce::var& object, Entry& out) returns an empty
 // text when it filled the entry's values and name, else the reason it refuses the object. An empty
 // name becomes the file name without its extension; `file` is set. Refused files are skipped and,
 // when `skipped` is given, reported there with their reasons.
@@ -161,7 +163,7 @@ std::vector<Entry> loadLibrary (const juce::File& folder, int maxEntries, Reader
             {
                 if (skipped != nullptr)
                     skipped->add (skipLine (file, "library read limit reached"));
-                break;
+                continue;
             }
 
             budget -= juce::jmax ((juce::int64) 0, size);

@@ -78,11 +78,11 @@ HarmonicSection::HarmonicSection (PALIXAudioProcessor& p) : processor (p), tree 
         folder.createDirectory();
         folder.revealToUser();
     };
-    waveCombo.listUserWaves = [this] { return userWaveNames(); };
-    waveCombo.onUserWave = [this] (const juce::String& name)
+    waveCombo.listUserWaves = [] { return userwave::listWaves (wavetablesFolder()); };
+    // The listed file itself, while it is still one the listing takes.
+    waveCombo.onUserWave = [this] (const juce::File& file, const juce::String& name)
     {
-        const auto file = userwave::fileForListedName (wavetablesFolder(), name);
-        if (file != juce::File())
+        if (userwave::isListedWaveFile (wavetablesFolder(), file))
             loadUserWave (file, name);
     };
     waveCombo.onImportWav = [this] { chooseWaveImport(); };

@@ -33,6 +33,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class PALIXAudioProcessor;
 
@@ -110,8 +111,8 @@ public:
         WaveCombo();
 
         std::function<void()> onShowFolder;
-        std::function<juce::StringArray()> listUserWaves;
-        std::function<void (const juce::String&)> onUserWave;
+        std::function<std::vector<userwave::ListedWave>()> listUserWaves;
+        std::function<void (const juce::File& file, const juce::String& name)> onUserWave;
         std::function<void()> onImportWav, onExportWav;
         std::function<juce::File()> makeDragFile;
         std::function<void (juce::PopupMenu&)> extendMenu;
@@ -128,7 +129,8 @@ public:
 
         juce::PopupMenu buildMenu();
         void handleMenuResult (int id, juce::NotificationType notification);
-        // The user names from listUserWaves (empty without it), kept for the ids 2000 + i.
+        // The user waves from listUserWaves (empty without it), kept for the ids 2000 + i: an
+        // entry loads the file it was listed with.
         void refreshUserNames();
         const juce::StringArray& getUserNames() const noexcept { return userNames; }
 
@@ -144,6 +146,7 @@ public:
         void showPopup() override;
 
     private:
+        std::vector<userwave::ListedWave> userWaves;
         juce::StringArray userNames;
         bool armed = false, dragging = false, overHandle = false, externalDrag = false;
         JUCE_DECLARE_WEAK_REFERENCEABLE (WaveCombo)

@@ -49,7 +49,10 @@ HarmonicSection::WaveCombo::WaveCombo() : juce::ComboBox ("wave") {}
 
 void HarmonicSection::WaveCombo::refreshUserNames()
 {
-    userNames = listUserWaves != nullptr ? listUserWaves() : juce::StringArray();
+    userWaves = listUserWaves != nullptr ? listUserWaves() : std::vector<userwave::ListedWave>();
+    userNames.clearQuick();
+    for (const auto& wave : userWaves)
+        userNames.add (wave.name);
 }
 
 juce::PopupMenu HarmonicSection::WaveCombo::buildMenu()
@@ -144,10 +147,13 @@ void HarmonicSection::WaveCombo::handleMenuResult (int id, juce::NotificationTyp
             onExtraItem (id);
         return;
     }
-    if (id >= idFirstUser && id - idFirstUser < userNames.size())
+    if (id >= idFirstUser && id - idFirstUser < (int) userWaves.size())
     {
         if (onUserWave != nullptr)
-            onUserWave (userNames[id - idFirstUser]);
+        {
+            const auto wave = userWaves[(size_t) (id - idFirstUser)]; // a copy: the load may list again
+            onUserWave (wave.file, wave.name);
+        }
         return;
     }
     if (id >= 1 && id <= 33)

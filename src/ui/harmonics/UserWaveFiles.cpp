@@ -110,28 +110,50 @@ juce::String readFile (const juce::File& file, Wave& out)
     return {};
 }
 
+std::vector<ListedWave> listWaves (const juce::File& folder)
+{
+    std::vector<ListedWave> waves;
+
+    for (const auto& file : userlib::listFilesWithExtension (folder, fileExtension, true))
+        waves.push_back ({ userlib::stemOf (file), file });
+
+    // Sorted before the cap, so the names kept do not hang on the order the file system gives.
+    userlib::sortByName (waves);
+    if (waves.size() > (size_t) maxListedNames)
+        waves.resize ((size_t) maxListedNames);
+    return waves;
+}
+
 juce::StringArray listNames (const juce::File& folder)
 {
     juce::StringArray names;
 
-    for (const auto& file : userlib::listFilesWithExtension (folder, fileExtension))
-        names.add (userlib::stemOf (file));
+    for (const auto& wave : listWaves (folder))
+        names.add (wave.name);
 
-    // Sorted before the cap, so the names kept do not hang on the order the file system gives.
-    names.sortNatural();
-    names.removeRange (maxListedNames, names.size());
     return names;
 }
 
-juce::File fileForListedName (const juce::File& folder, const juce::String& name)
+bool isListedWaveFile (const juce::File& folder, const juce::File& file)
 {
-    // Any stem a listing can show is taken (a file of the user's may hold characters a typed
-    // name loses); a path or a hidden name is not.
-    if (name.isEmpty() || name.containsAnyOf ("/\\") || name.startsWithChar ('.'))
-        return {};
+    return file.getFileExtension().equalsIgnoreCase (fileExtension) && userlib::isDirectlyIn (file, folder)
+        && file.existsAsFile();
+}
 
-    const auto file = waveFileIn (folder, name);
-    return userlib::isDirectlyIn (file, folder) ? file : juce::File();
+juce::File fileForStem (const juce::File& folder, const juce::String& stem)
+{
+    const auto spelt = waveFileIn (folder, stem);
+
+    if (spelt.existsAsFile())
+        return spelt;
+
+    const bool caseMatters = juce::File::areFileNamesCaseSensitive();
+
+    for (const auto& file : userlib::listFilesWithExtension (folder, fileExtension, true))
+        if (const auto s = userlib::stemOf (file); caseMatters ? s == stem : s.equalsIgnoreCase (stem))
+            return file;
+
+    return spelt;
 }
 
 SaveResult save (const juce::File& folder, const juce::String& typedName, const Wave& wave)
@@ -150,7 +172,7 @@ SaveResult save (const juce::File& folder, const juce::String& typedName, const 
         return result;
     }
 
-    const auto target = waveFileIn (folder, stem);
+    const auto target = fileForStem (folder, stem);
 
     if (! userlib::writeJsonObject (target, toJson (stem, wave)))
     {

@@ -8,12 +8,13 @@
 //
 // User wave files are outside input: a read is capped in bytes and JSON nesting, opens only a
 // regular file and never changes the caller's wave unless the whole file was accepted. Typed
-// names become file stems through safeFileName, and names from a listing are used only for the
-// file that lies directly in the folder.
+// names become file stems through safeFileName; a USER entry loads the file its listing found,
+// while that still lies directly in the folder.
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <vector>
 
 namespace varn
 {
@@ -72,15 +73,32 @@ bool fromJson (const juce::var& json, Wave& out);
 // else the reason (a plain lower-case text); `out` is then unchanged.
 juce::String readFile (const juce::File& file, Wave& out);
 
-// The stems of the "*.varnwt" files directly in the folder (regular files only, not recursive,
-// hidden files and links left out), in natural order ignoring case; the first maxListedNames in
-// that order.
+// One entry of the USER list: the name it shows (the file's stem) and the file it loads.
+struct ListedWave
+{
+    juce::String name;
+    juce::File file;
+};
+
+// The "*.varnwt" files directly in the folder, the extension in any letter case ("Pad.VARNWT"
+// too, as a drop takes it), regular files only, not recursive, hidden files and links left out;
+// in natural order of their names ignoring case (equal names in the order of their file names);
+// the first maxListedNames in that order.
+std::vector<ListedWave> listWaves (const juce::File& folder);
+
+// The names of listWaves, in its order.
 juce::StringArray listNames (const juce::File& folder);
 
-// The file a USER entry of the wave menu names: folder/name.varnwt when the name holds no path
-// separator and no leading dot and the file lies directly in the folder (not a link); else an
-// empty file.
-juce::File fileForListedName (const juce::File& folder, const juce::String& name);
+// True when a listing of the folder takes this file: directly in it, a regular file that is not
+// hidden or a link, its extension ".varnwt" in any letter case. A USER entry loads its file only
+// then, the file itself (never a name with ".varnwt" put after it).
+bool isListedWaveFile (const juce::File& folder, const juce::File& file);
+
+// The file a save under this stem writes: the user wave file of the folder that already has the
+// stem (compared as the file system compares names, the extension in any letter case; the one
+// spelt "<stem>.varnwt" first), so a save under a listed name replaces the file it lists; else
+// folder/<stem>.varnwt.
+juce::File fileForStem (const juce::File& folder, const juce::String& stem);
 
 // What a save under a typed name did: the stem it was saved under and the file written when it
 // succeeded; otherwise what to tell the user (empty when the typed text was blank or gave no
@@ -93,8 +111,9 @@ struct SaveResult
     Message message;
 };
 
-// Writes the wave as folder/<safe stem>.varnwt through a temporary file beside it (an existing
-// user wave of that name is replaced; a failed write leaves it as it was), creating the folder.
+// Writes the wave into fileForStem (folder, <safe stem>) through a temporary file beside it (an
+// existing user wave of that name is replaced; a failed write leaves it as it was), creating the
+// folder.
 // A failed write is reported as "Save failed" / "Couldn't write <file name>.".
 SaveResult save (const juce::File& folder, const juce::String& typedName, const Wave& wave);
 } // namespace userwave

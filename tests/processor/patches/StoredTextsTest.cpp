@@ -1,10 +1,16 @@
 // Every text the sound holds comes back from every place it is kept (the host's state, a patch
 // file, an A/B slot, an undo step) as it was, whatever it holds: a lone surrogate (file names
 // on some systems carry one), a character beyond Unicode from a damaged name, every control
-// character, quotes, markup characters and emoji.
+// character, quotes, markup characters and emoji. The USER libraries beside the patches folder
+// (chords, scales, arpeggiator patterns, shapes, user waves) read back every name they write.
 #include "processor/PluginProcessor.h"
 #include "state/PatchFile.h"
 #include "state/PatchPaths.h"
+#include "ui/harmonics/UserShapes.h"
+#include "ui/harmonics/UserWaveFiles.h"
+#include "ui/keys/ArpPatternLibrary.h"
+#include "ui/keys/ChordLibrary.h"
+#include "ui/keys/ScaleLibrary.h"
 
 #include "../../state/patchfiles/PatchTestFolder.h"
 
@@ -30,7 +36,8 @@ juce::StringArray awkwardTexts()
 
     return { chars ({ 0xd800 }), "a" + chars ({ 0xdc00 }) + "b", chars ({ 0xd83d }) + "x" + chars ({ 0xde00 }),
              controls, juce::String (juce::CharPointer_UTF8 ("\"Q\" & <tag> 'a' \xf0\x9f\x98\x80 \xc3\xa4")),
-             chars ({ 0x110000, 0x3fffff, 0xfffe }), "end" + chars ({ 0xdbff }), "in\r\nner\ttab" };
+             chars ({ 0x110000, 0x3fffff, 0xfffe }), "end" + chars ({ 0xdbff }), "in\r\nner\ttab",
+             "above " + chars ({ 0x140000 }) + " and " + chars ({ 0x1fffff }) };
 }
 
 class StoredTextsTest : public varn::test::PatchTestFolder
@@ -144,5 +151,55 @@ TEST_F (StoredTextsTest, EveryTextComesBackFromEveryPlaceItIsKept)
     EXPECT_EQ (p.getLastStateRejection(), "");
     EXPECT_EQ (document (p, false), sound);
     EXPECT_EQ (p.getPatchName(), name);
+}
+
+// Each library saves an entry under every awkward name, on its own, and lists it again under that
+// name (as the library keeps a name: trimmed, a pattern's cut to 24 characters); a user wave is
+// listed under its file name and its file reads back.
+TEST_F (StoredTextsTest, EveryNameTheUserLibrariesWriteReadsBack)
+{
+    const auto folders = { varn::chordsFolder(), varn::scalesFolder(), varn::arpPatternsFolder(), varn::shapesFolder(),
+                           varn::wavetablesFolder() };
+    const auto texts = awkwardTexts();
+
+    for (int k = 0; k < texts.size(); ++k)
+    {
+        for (const auto& folder : folders)
+            folder.deleteRecursively();
+
+        const auto name = "n" + juce::String (k) + " " + texts[k];
+        const auto kept = name.trim();
+        SCOPED_TRACE ("text " + std::to_string (k));
+
+        ASSERT_TRUE (varn::saveUserChord (name, { 4, 7, 0, 0, 0, 0 }, {}));
+        juce::StringArray skipped;
+        const auto chords = varn::loadUserChords (&skipped);
+        ASSERT_EQ (chords.size(), 1u) << skipped.joinIntoString ("; ");
+        EXPECT_TRUE (chords[0].name == kept);
+
+        ASSERT_TRUE (varn::saveUserScale (name, 0x091, {}));
+        const auto scales = varn::loadUserScales (&skipped);
+        ASSERT_EQ (scales.size(), 1u) << skipped.joinIntoString ("; ");
+        EXPECT_TRUE (scales[0].name == kept);
+
+        ASSERT_EQ (varn::saveArpPattern (name, palix::arp::Pattern::fromText ("0 . 1"), {}), varn::arpPatternSaved);
+        const auto patterns = varn::loadArpPatterns (&skipped);
+        ASSERT_EQ (patterns.size(), 1u) << skipped.joinIntoString ("; ");
+        EXPECT_TRUE (patterns[0].name == kept.substring (0, varn::maxArpPatternNameLength).trim());
+
+        ASSERT_TRUE (varn::saveUserShape (name, { 0, 0, 0, 1, 1, 0 }, {}));
+        const auto shapes = varn::loadUserShapes (&skipped);
+        ASSERT_EQ (shapes.size(), 1u) << skipped.joinIntoString ("; ");
+        EXPECT_TRUE (shapes[0].name == kept);
+
+        varn::userwave::Wave wave;
+        wave.amps[0] = 0.5f;
+        const auto saved = varn::userwave::save (varn::wavetablesFolder(), name, wave);
+        ASSERT_TRUE (saved.saved) << saved.message.text;
+        EXPECT_TRUE (varn::userwave::listNames (varn::wavetablesFolder()) == juce::StringArray (saved.name));
+        varn::userwave::Wave back;
+        EXPECT_EQ (varn::userwave::readFile (saved.file, back), "");
+        EXPECT_EQ (back.amps, wave.amps);
+    }
 }
 } // namespace

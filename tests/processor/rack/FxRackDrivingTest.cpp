@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace
 {
@@ -269,38 +274,61 @@ TEST (FxRackDriving, KeyGateFeedsTheNoteInput)
 }
 
 //==============================================================================
+namespace
+{
+using Frame = varn::fxfeed::SlotFeedFrame;
+
+// The float members of a frame at their places in the float form the FX page reads; the flag (6),
+// the meter kind (7) and the unit index (21) fill the other places.
+const std::pair<int, float Frame::*> floatPlaces[] = {
+    { 0, &Frame::inputLeft },   { 1, &Frame::inputRight },      { 2, &Frame::value1 },       { 3, &Frame::value2 },
+    { 4, &Frame::value3 },      { 5, &Frame::value4 },          { 8, &Frame::outputLeft },   { 9, &Frame::outputRight },
+    { 10, &Frame::fastInput },  { 11, &Frame::fastOutput },     { 12, &Frame::levelA },      { 13, &Frame::transientMeter },
+    { 14, &Frame::band1 },      { 15, &Frame::band2 },          { 16, &Frame::band3 },       { 17, &Frame::lfoPhase },
+    { 18, &Frame::degradeLevel }, { 19, &Frame::degradePhase }, { 20, &Frame::transientDisplay },
+    { 22, &Frame::meanInput },  { 23, &Frame::meanOutput },
+};
+
+// Member by member: the bytes between members are no part of a frame.
+void expectSameFrame (const Frame& a, const Frame& b)
+{
+    for (const auto& [place, member] : floatPlaces)
+        EXPECT_EQ (a.*member, b.*member) << "the float at place " << place;
+    EXPECT_EQ (a.input, b.input);
+    EXPECT_EQ (a.output, b.output);
+    EXPECT_EQ (a.flag, b.flag);
+    EXPECT_EQ (a.meterKind, b.meterKind);
+    EXPECT_EQ (a.unitIndex, b.unitIndex);
+}
+} // namespace
+
 TEST (FxLiveBlock, FramesRoundTripThroughTheirFloatForm)
 {
-    varn::fxfeed::SlotFeedFrame f;
-    f.inputLeft = 0.1f;
-    f.inputRight = 0.2f;
-    f.input = 0.2f;
-    f.outputLeft = 0.3f;
-    f.outputRight = 0.4f;
-    f.output = 0.4f;
-    f.value1 = 1.0f;
-    f.value4 = 4.0f;
+    static_assert (std::size (floatPlaces) + 3 == palix::fxFeedFrameFloats);
+
+    // The frame lives in bytes that were something else before: what lies between its members
+    // is whatever was there.
+    alignas (Frame) unsigned char storage[sizeof (Frame)];
+    std::memset (storage, 0xa5, sizeof (storage));
+    auto& f = *new (storage) Frame;
+    float value = 0.0f;
+    for (const auto& [place, member] : floatPlaces)
+        f.*member = (value += 0.05f);
+    f.input = std::max (f.inputLeft, f.inputRight);
+    f.output = std::max (f.outputLeft, f.outputRight);
     f.flag = true;
     f.meterKind = 3;
-    f.fastInput = 0.5f;
-    f.transientDisplay = 0.7f;
     f.unitIndex = 17;
-    f.meanInput = 0.8f;
-    f.meanOutput = 0.9f;
 
     float w[palix::fxFeedFrameFloats];
     palix::packFeedFrame (f, w);
-    // The float order the FX page reads: input L, R, four unit values, flag, kind, output L, R.
-    const float head[10] = { 0.1f, 0.2f, 1.0f, 0.0f, 0.0f, 4.0f, 1.0f, 3.0f, 0.3f, 0.4f };
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (w[i], head[i]) << i;
-    EXPECT_EQ (w[10], 0.5f);
-    EXPECT_EQ (w[20], 0.7f);
+    for (const auto& [place, member] : floatPlaces)
+        EXPECT_EQ (w[place], f.*member) << place;
+    EXPECT_EQ (w[6], 1.0f);
+    EXPECT_EQ (w[7], 3.0f);
     EXPECT_EQ (w[21], 17.0f);
-    EXPECT_EQ (w[23], 0.9f);
 
-    const auto back = palix::unpackFeedFrame (w);
-    EXPECT_EQ (std::memcmp (&back, &f, sizeof (f)), 0);
+    expectSameFrame (palix::unpackFeedFrame (w), f);
 
     // A reader never takes a broken index or kind from the floats.
     w[7] = std::numeric_limits<float>::quiet_NaN();

@@ -11,6 +11,8 @@
 namespace
 {
 using varn::HarmonicSection;
+using varn::test::menuItems;
+using varn::test::subMenu;
 
 class HarmonicFilesTest : public varn::test::HarmonicSectionFixture
 {
@@ -87,6 +89,54 @@ TEST_F (HarmonicFilesTest, UserWaveFromTheMenuIsOneStepThatAlsoReturnsToWave)
     p->undoManager.undo();
     EXPECT_EQ (section->sourceType(), 1);
     EXPECT_FLOAT_EQ (section->getAmplitudes()[2], before);
+}
+
+TEST_F (HarmonicFilesTest, UserWavesOfAnyExtensionCaseLoadTheirOwnFiles)
+{
+    put ("Pad.VARNWT", "{\"amps\":[0.5,0,0.25]}");
+    put ("Lead.varnwt", "{\"amps\":[0.5,0,0,0.125]}");
+    const bool twoLeads = juce::File::areFileNamesCaseSensitive();
+    if (twoLeads)
+        put ("Lead.VarnWt", "{\"amps\":[0.5,0,0,0.375]}");
+
+    auto& combo = section->getWaveCombo();
+    const auto user = menuItems (*subMenu (combo.buildMenu(), "USER"));
+    EXPECT_EQ (user.joinIntoString ("|"), twoLeads ? "2000:Lead|2001:Lead|2002:Pad|---|1001:SHOW FOLDER"
+                                                   : "2000:Lead|2001:Pad|---|1001:SHOW FOLDER");
+
+    const int pad = twoLeads ? 2002 : 2001;
+    combo.handleMenuResult (pad, juce::sendNotificationSync);
+    EXPECT_EQ (undoSteps(), "Wave A: Pad");
+    EXPECT_FLOAT_EQ (section->getAmplitudes()[2], 0.25f);
+    EXPECT_EQ (comboText(), "Pad");
+    expectInSync();
+
+    // Each entry of one name loads the file it was listed with (the one spelt ".varnwt" first,
+    // as their file names sort).
+    if (twoLeads)
+    {
+        combo.handleMenuResult (2000, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (section->getAmplitudes()[3], 0.375f);
+        combo.handleMenuResult (2001, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (section->getAmplitudes()[3], 0.125f);
+    }
+
+    // SAVE WAVE under a listed name replaces the file it lists: no second entry of that name.
+    const auto files = wavetables().getNumberOfChildFiles (juce::File::findFiles);
+    section->finishSaveWave (1, "Pad");
+    EXPECT_EQ (wavetables().getNumberOfChildFiles (juce::File::findFiles), files);
+    EXPECT_EQ (menuItems (*subMenu (combo.buildMenu(), "USER")).joinIntoString ("|").removeCharacters ("*"),
+               user.joinIntoString ("|"));
+    EXPECT_TRUE (messages.isEmpty());
+
+    // An entry whose file went away, or became a folder, since the menu was built loads nothing.
+    combo.buildMenu();
+    wavetables().getChildFile ("Pad.VARNWT").deleteFile();
+    wavetables().getChildFile ("Pad.VARNWT").createDirectory();
+    const auto before = undoSteps();
+    combo.handleMenuResult (pad, juce::sendNotificationSync);
+    EXPECT_EQ (undoSteps(), before);
+    EXPECT_TRUE (messages.isEmpty());
 }
 
 //==============================================================================

@@ -57,13 +57,13 @@ TEST_F (HarmonicSectionTest, UserWavesAreListedAndTickedOnlyByTheirExactName)
     EXPECT_TRUE (menuItems (*subMenu (menu, "USER")).contains ("2000:pad 2*"));
     EXPECT_TRUE (menuItems (menu).contains ("[USER]*"));
 
-    // The ids refer to the names of the latest refresh.
+    // The ids refer to the waves of the latest refresh, each with its own file.
     juce::String loaded;
-    combo.onUserWave = [&loaded] (const juce::String& name) { loaded = name; };
+    combo.onUserWave = [&loaded] (const juce::File& file, const juce::String& name) { loaded = name + " @ " + file.getFileName(); };
     combo.handleMenuResult (2001, juce::sendNotificationSync);
-    EXPECT_EQ (loaded, "Pad 10");
+    EXPECT_EQ (loaded, "Pad 10 @ Pad 10.varnwt");
     combo.handleMenuResult (2002, juce::sendNotificationSync); // past the list: ignored
-    EXPECT_EQ (loaded, "Pad 10");
+    EXPECT_EQ (loaded, "Pad 10 @ Pad 10.varnwt");
 }
 
 TEST_F (HarmonicSectionTest, StepOrderWrapsThroughFactoryUserAndSpecialEntries)

@@ -151,6 +151,38 @@ TEST_F (UserShapes, AtMost500AreListed)
     EXPECT_EQ (varn::userShapesMenu (loaded, nullptr).getNumItems(), 500);
 }
 
+TEST_F (UserShapes, AFileBeyondTheListingBudgetIsSkippedAndTheListingGoesOn)
+{
+    // Eighteen large shapes of which sixteen fit the bytes one listing reads, whatever order the
+    // file system gives, with room left for every small shape.
+    const auto bigSize = (int) (varn::maxShapeFileBytes - 8 * 1024);
+    ASSERT_GT (17 * (juce::int64) bigSize, varn::maxShapeListingBytes);
+    ASSERT_LE (16 * (juce::int64) bigSize + 64 * 1024, varn::maxShapeListingBytes);
+    for (int i = 0; i < 18; ++i)
+    {
+        const auto head = "{\"name\": \"Big " + juce::String (i) + "\", \"points\": [0, 0, 0, 1, 1, 0], \"pad\": \"";
+        const auto pad = juce::String::repeatedString ("x", bigSize - head.length() - 2);
+        ASSERT_EQ (put ("big" + juce::String (i) + ".json", head + pad + "\"}").getSize(), bigSize);
+    }
+    for (int i = 0; i < 40; ++i)
+        putShape ("small" + juce::String (i) + ".json", "Small " + juce::String (i));
+
+    juce::StringArray skipped;
+    const auto loaded = varn::loadUserShapes (&skipped);
+    const auto names = namesOf (loaded);
+    int bigs = 0, smalls = 0;
+    for (const auto& n : names)
+        (n.startsWith ("Big ") ? bigs : smalls) += 1;
+    EXPECT_EQ (smalls, 40);
+    EXPECT_EQ (bigs, 16);
+    ASSERT_EQ (skipped.size(), 2);
+    for (const auto& line : skipped)
+    {
+        EXPECT_TRUE (line.startsWith ("big")) << line;
+        EXPECT_TRUE (line.endsWith (".json: library read limit reached")) << line;
+    }
+}
+
 TEST_F (UserShapes, SavesReplaceTheirOwnNameAndNeverAnotherShape)
 {
     const auto shape1 = putShape ("Shape 1.json", "Shape 1");

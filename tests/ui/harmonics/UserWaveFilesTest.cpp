@@ -215,29 +215,66 @@ TEST_F (UserWaveFiles, AFailedSaveIsReportedAndLeavesTheOldFile)
 #endif
 }
 
-TEST_F (UserWaveFiles, ListingShowsStemsInNaturalOrderAndNamesStayInTheirFolder)
+TEST_F (UserWaveFiles, ListingShowsStemsInNaturalOrderWhateverTheExtensionsCase)
 {
-    for (const char* name : { "wave 10.varnwt", "Wave 2.varnwt", "alpha.varnwt", "Pad, warm.varnwt", "beta.VARNWT", "notes.json",
-                              ".hidden.varnwt", "x.varnwt.bak" })
+    for (const char* name : { "wave 10.varnwt", "Wave 2.varnwt", "alpha.varnwt", "Pad, warm.varnwt", "beta.VARNWT",
+                              "Gamma.VarnWt", "notes.json", ".hidden.varnwt", ".HIDDEN.VARNWT", "x.varnwt.bak", "varnwt" })
         put (name, "{\"amps\": [1]}");
     wavetables().getChildFile ("sub.varnwt").createDirectory();
+    wavetables().getChildFile ("SUB2.VARNWT").createDirectory();
     wavetables().getChildFile ("sub").createDirectory();
     wavetables().getChildFile ("sub").getChildFile ("deep.varnwt").replaceWithText ("{\"amps\": [1]}");
 #if ! JUCE_WINDOWS
     ASSERT_TRUE (put ("target.txt", "{}").createSymbolicLink (wavetables().getChildFile ("link.varnwt"), false));
+    ASSERT_TRUE (put ("target2.txt", "{}").createSymbolicLink (wavetables().getChildFile ("LINK2.VARNWT"), false));
 #endif
-
-    EXPECT_EQ (varn::userwave::listNames (wavetables()).joinIntoString ("|"), "alpha|Pad, warm|Wave 2|wave 10");
-    EXPECT_TRUE (varn::userwave::listNames (temp.getChildFile ("none")).isEmpty());
 
     const auto folder = wavetables();
-    for (const auto& name : varn::userwave::listNames (folder))
-        EXPECT_EQ (varn::userwave::fileForListedName (folder, name), folder.getChildFile (name + ".varnwt")) << name;
-    for (const char* name : { "", "../Patches/x", "sub/deep", "..\\x", ".hidden", "sub" })
-        EXPECT_EQ (varn::userwave::fileForListedName (folder, name), juce::File()) << name;
+    EXPECT_EQ (varn::userwave::listNames (folder).joinIntoString ("|"), "alpha|beta|Gamma|Pad, warm|Wave 2|wave 10");
+    EXPECT_TRUE (varn::userwave::listNames (temp.getChildFile ("none")).isEmpty());
+
+    // Each entry carries the file it was listed from, in its own spelling, and that file is one
+    // the listing takes.
+    for (const auto& wave : varn::userwave::listWaves (folder))
+    {
+        EXPECT_EQ (wave.file.getParentDirectory(), folder) << wave.name;
+        EXPECT_EQ (wave.file.getFileNameWithoutExtension(), wave.name);
+        EXPECT_TRUE (wave.file.existsAsFile()) << wave.name;
+        EXPECT_TRUE (varn::userwave::isListedWaveFile (folder, wave.file)) << wave.name;
+    }
+    for (const auto& file : { folder.getChildFile ("sub").getChildFile ("deep.varnwt"), folder.getChildFile ("sub.varnwt"),
+                              folder.getChildFile (".hidden.varnwt"), folder.getChildFile ("notes.json"),
+                              folder.getChildFile ("missing.varnwt"), temp.getChildFile ("x.varnwt"), juce::File() })
+        EXPECT_FALSE (varn::userwave::isListedWaveFile (folder, file)) << file.getFullPathName();
 #if ! JUCE_WINDOWS
-    EXPECT_EQ (varn::userwave::fileForListedName (folder, "link"), juce::File());
+    EXPECT_FALSE (varn::userwave::isListedWaveFile (folder, folder.getChildFile ("link.varnwt")));
 #endif
+}
+
+TEST_F (UserWaveFiles, ASaveUnderAListedNameReplacesTheFileItLists)
+{
+    Wave wave;
+    wave.amps[0] = 0.5f;
+    const auto upper = put ("Pad.VARNWT", "{\"amps\": [0.25]}");
+
+    const auto saved = varn::userwave::save (wavetables(), "Pad", wave);
+    ASSERT_TRUE (saved.saved) << saved.message.text;
+    EXPECT_EQ (saved.file.getFileName(), "Pad.VARNWT");
+    EXPECT_EQ (wavetables().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (varn::userwave::listNames (wavetables()), juce::StringArray ("Pad"));
+    Wave back;
+    ASSERT_EQ (varn::userwave::readFile (upper, back), "");
+    EXPECT_EQ (back.amps[0], 0.5f);
+
+    // A name of its own is written as "<name>.varnwt"; where both spellings exist, that one.
+    EXPECT_EQ (varn::userwave::save (wavetables(), "Lead", wave).file.getFileName(), "Lead.varnwt");
+    if (juce::File::areFileNamesCaseSensitive())
+    {
+        put ("Pad.varnwt", "{\"amps\": [0.75]}");
+        EXPECT_EQ (varn::userwave::fileForStem (wavetables(), "Pad").getFileName(), "Pad.varnwt");
+        // Names that differ in case are different files where the file system says so.
+        EXPECT_EQ (varn::userwave::save (wavetables(), "PAD", wave).file.getFileName(), "PAD.varnwt");
+    }
 }
 
 TEST_F (UserWaveFiles, ListedNamesSaveBackOverTheirOwnFiles)
@@ -251,15 +288,16 @@ TEST_F (UserWaveFiles, ListedNamesSaveBackOverTheirOwnFiles)
     EXPECT_EQ (first.file, juce::File (wavetables().getFullPathName() + "/~lofi.varnwt"));
     EXPECT_TRUE (first.file.existsAsFile());
 
-    const auto listed = varn::userwave::listNames (wavetables());
-    ASSERT_EQ (listed, juce::StringArray ("~lofi"));
-    EXPECT_EQ (varn::userwave::fileForListedName (wavetables(), listed[0]), first.file);
+    const auto listed = varn::userwave::listWaves (wavetables());
+    ASSERT_EQ (listed.size(), 1u);
+    EXPECT_EQ (listed[0].name, "~lofi");
+    EXPECT_EQ (listed[0].file, first.file);
     wave.amps[1] = 0.25f;
-    const auto again = varn::userwave::save (wavetables(), listed[0], wave);
+    const auto again = varn::userwave::save (wavetables(), listed[0].name, wave);
     EXPECT_TRUE (again.saved);
     EXPECT_EQ (again.file, first.file);
     EXPECT_EQ (wavetables().getNumberOfChildFiles (juce::File::findFiles), 1);
-    EXPECT_EQ (varn::userwave::listNames (wavetables()), listed);
+    EXPECT_EQ (varn::userwave::listNames (wavetables()), juce::StringArray ("~lofi"));
 
     // The export names keep such a name in its folder too.
     EXPECT_EQ (varn::waveexport::proposedFile (wavetables(), "~lofi", 0).getParentDirectory(), wavetables());

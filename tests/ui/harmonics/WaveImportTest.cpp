@@ -71,9 +71,11 @@ TEST_F (WaveImport, UserWaveLoadsAsOneStepThatUndoesSourceSpectrumAndName)
     EXPECT_EQ (p->getOperatorWaveName (1), "Hollow"); // the save names the wave, without a step
     EXPECT_EQ (steps(), 0);
 
-    // The wave menu lists it and loads it by name, onto an oscillator that plays NOISE.
-    ASSERT_EQ (varn::userwave::listNames (varn::wavetablesFolder()), juce::StringArray ("Hollow"));
-    const auto file = varn::userwave::fileForListedName (varn::wavetablesFolder(), "Hollow");
+    // The wave menu lists it and loads its file, onto an oscillator that plays NOISE.
+    const auto listed = varn::userwave::listWaves (varn::wavetablesFolder());
+    ASSERT_EQ (listed.size(), 1u);
+    ASSERT_EQ (listed[0].name, "Hollow");
+    const auto file = listed[0].file;
     hostSet (*p, "op.C.src", 1.0f);
     const auto spectrumBefore = spectrumOf (2);
     const auto nameBefore = p->getOperatorWaveName (2);

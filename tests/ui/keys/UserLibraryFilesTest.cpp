@@ -95,6 +95,11 @@ TEST_F (LibraryFiles, ReadingIsBoundedAndEveryRefusalHasItsReason)
         { "digits.json", "{\"a\": 1234567890123456789012}", "not JSON" },
         { "latin1.json", "{\"name\": \"caf\xe9\"}", "not UTF-8 text" },
         { "zero.json", std::string ("{}\0x", 4), "not UTF-8 text" },
+        // What the framework writes for characters from U+140000 up (four bytes led by F5..FF)
+        // reads; an overlong form or a cut sequence does not.
+        { "beyond.json", "{\"name\": \"\xf5\x80\x80\x80 \xff\xbf\xbf\xbf\", \"intervals\": [4]}", "" },
+        { "overlong.json", "{\"name\": \"\xe0\x80\xbc\"}", "not UTF-8 text" },
+        { "cut.json", "{\"name\": \"\xf5\x80\x80\"}", "not UTF-8 text" },
         { "text.json", "hello", "not JSON" },
         { "array.json", "[1, 2]", "not a JSON object" },
         { "number.json", "42", "not JSON" },
@@ -115,12 +120,14 @@ TEST_F (LibraryFiles, ReadingIsBoundedAndEveryRefusalHasItsReason)
     EXPECT_EQ (reasonFor (library ("Chords").getChildFile ("missing.json")), "not a regular file");
     EXPECT_EQ (reasonFor (library ("Chords")), "not a regular file");
 
-    // The loader reports each with its reason and keeps the one chord that reads.
+    // The loader reports each with its reason and keeps the two chords that read.
     juce::StringArray skipped;
     const auto chords = varn::loadUserChords (&skipped);
-    ASSERT_EQ (chords.size(), 1u);
-    EXPECT_EQ (chords[0].name, "ok");
-    EXPECT_EQ (skipped.size(), 9);
+    ASSERT_EQ (chords.size(), 2u);
+    juce::StringArray names { chords[0].name, chords[1].name };
+    EXPECT_TRUE (names.contains ("ok"));
+    EXPECT_TRUE (names.contains (juce::String (juce::CharPointer_UTF8 ("\xf5\x80\x80\x80 \xff\xbf\xbf\xbf"))));
+    EXPECT_EQ (skipped.size(), 11);
     EXPECT_TRUE (skipped.contains ("big.json: file too large"));
 }
 
@@ -138,8 +145,10 @@ TEST_F (LibraryFiles, OneListingReadsABoundedNumberOfBytes)
 
     juce::StringArray skipped;
     EXPECT_EQ ((int) varn::loadUserChords (&skipped).size(), fitting);
-    ASSERT_EQ (skipped.size(), 1);
-    EXPECT_TRUE (skipped[0].endsWith (": library read limit reached"));
+    // Each file that no longer fits is skipped with its reason; none of them is read.
+    ASSERT_EQ (skipped.size(), 10);
+    for (const auto& line : skipped)
+        EXPECT_TRUE (line.endsWith (": library read limit reached")) << line;
 }
 
 TEST_F (LibraryFiles, NumberedNamesEndAtTheLastNumber)
