@@ -230,6 +230,12 @@ bool PALIXAudioProcessor::isFxIrMissing (int position) const noexcept
     return validPosition (position) && fxIrMissing[(size_t) position].load();
 }
 
+juce::String PALIXAudioProcessor::getFxIrRefusal (int position) const
+{
+    // The unit that plays the position keeps the reason of its last load.
+    return isFxIrMissing (position) ? fxRack.getImpulseResponseError (fxUnitOfPosition (position)) : juce::String();
+}
+
 //==============================================================================
 void PALIXAudioProcessor::pushAllEqBands()
 {

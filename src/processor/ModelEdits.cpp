@@ -135,21 +135,30 @@ bool PALIXAudioProcessor::setEqBandsWithUndo (int slot, const palix::EqBands& st
 }
 
 //==============================================================================
-bool PALIXAudioProcessor::loadOperatorSampleWithUndo (int op, const juce::String& path)
+bool PALIXAudioProcessor::loadOperatorSampleWithUndo (int op, const juce::String& path, juce::String* reason)
 {
-    // Only a full path names a file; a relative one would depend on the working folder.
-    if (op < 0 || op > 3 || ! juce::File::isAbsolutePath (path))
+    const auto refuse = [reason] (const juce::String& why)
+    {
+        if (reason != nullptr)
+            *reason = why;
         return false;
+    };
+    if (op < 0 || op > 3)
+        return refuse ("no such operator");
+    // Only a full path names a file; a relative one would depend on the working folder.
+    if (! juce::File::isAbsolutePath (path))
+        return refuse ("sample file not found: " + path);
 
     const juce::File file (path);
     if (! file.existsAsFile())
-        return false;
+        return refuse ("sample file not found: " + file.getFullPathName());
 
+    juce::String error;
     auto data = sharedOperatorSample (file);
     if (data == nullptr)
-        data = palix::smp::loadSampleFile (file);
+        data = palix::smp::loadSampleFile (file, &error);
     if (data == nullptr)
-        return false;
+        return refuse (error.isNotEmpty() ? error : "the sample could not be loaded: " + file.getFullPathName());
 
     const auto beforeRef = getOperatorSampleRef (op);
     const auto beforeData = sampleStore.getSlot (op);

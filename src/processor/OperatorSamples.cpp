@@ -78,15 +78,23 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
     if (! sampleStore.setSlot (op, data))
         return "out of memory while replacing the sample";
 
+    // The reason a file gave no data, kept for the editor; the old one is freed after the lock.
+    const auto refusal = data == nullptr ? error : juce::String();
+    auto previousRefusal = refusal;
     {
         const juce::SpinLock::ScopedLockType lock (modelLock);
         opSampleRefs[(size_t) op] = ref;
+        opSampleRefusals[(size_t) op].swapWith (previousRefusal);
     }
     opSampleMissing[(size_t) op].store (ref.path.isNotEmpty() && data == nullptr);
 
     if (data != before || ref != prev)
     {
         markPatchDirty();
+        sampleChangeBroadcaster.sendChangeMessage();
+    }
+    else if (refusal != previousRefusal)
+    {
         sampleChangeBroadcaster.sendChangeMessage();
     }
     return error;
@@ -146,6 +154,14 @@ palix::smp::SamplePtr PALIXAudioProcessor::getOperatorSample (int op) const
 bool PALIXAudioProcessor::isOperatorSampleMissing (int op) const noexcept
 {
     return op >= 0 && op < 4 && opSampleMissing[(size_t) op].load();
+}
+
+juce::String PALIXAudioProcessor::getOperatorSampleRefusal (int op) const
+{
+    if (op < 0 || op > 3)
+        return {};
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return opSampleRefusals[(size_t) op];
 }
 
 juce::String PALIXAudioProcessor::embeddedSampleText (const palix::smp::SampleData& sample)

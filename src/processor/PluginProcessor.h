@@ -1056,9 +1056,10 @@ public:
     bool setEqBandsWithUndo (int slot, const palix::EqBands& startedFrom, palix::EqBands next,
                              const juce::String& stepName);
     // Operator samples and user wavetables (ModelEdits.cpp). A load returns whether the file
-    // was decoded (a file that is not makes no step); the embed edit whether a step was made.
+    // was decoded (a file that is not makes no step, and its loader's reason goes to `reason`
+    // when given); the embed edit whether a step was made.
     // An empty step name of an import becomes "Import wavetable: OSC <letter> · <table name>".
-    bool loadOperatorSampleWithUndo (int op, const juce::String& path);
+    bool loadOperatorSampleWithUndo (int op, const juce::String& path, juce::String* reason = nullptr);
     bool setOperatorSampleEmbeddedWithUndo (int op, bool embed);
     void clearOperatorSampleWithUndo (int op);
     void importWavetableWithUndo (int op, std::shared_ptr<const varn::wttab::WtUser> table,
@@ -1203,6 +1204,9 @@ public:
     OperatorSampleRef getOperatorSampleRef (int op) const;
     palix::smp::SamplePtr getOperatorSample (int op) const;
     bool isOperatorSampleMissing (int op) const noexcept;
+    // Why the operator's stored file gave no data (the loader's reason); empty while it has
+    // its data or names no file.
+    juce::String getOperatorSampleRefusal (int op) const;
     // The sample's text for the state document, encoded once per sample and cached.
     juce::String embeddedSampleText (const palix::smp::SampleData& sample);
 
@@ -1243,6 +1247,7 @@ private:
     };
 
     std::array<OperatorSampleRef, 4> opSampleRefs;           // under modelLock
+    std::array<juce::String, 4> opSampleRefusals;             // under modelLock
     std::array<std::atomic<bool>, 4> opSampleMissing {};
     juce::CriticalSection sampleTextLock;                     // taken before sampleStore.lock
     std::array<SampleTextEntry, 4> sampleTextCache;           // under sampleTextLock
@@ -1548,6 +1553,9 @@ public:
     palix::ResonatorModel getFxResonatorModel (int position) const;
     FxIrPath getFxIrPath (int position) const;
     bool isFxIrMissing (int position) const noexcept;
+    // Why the position's IR file was not loaded (its loader's reason); empty while it plays or
+    // names no file.
+    juce::String getFxIrRefusal (int position) const;
 
     void pushAllEqBands();
     void pushAllDynCurves();

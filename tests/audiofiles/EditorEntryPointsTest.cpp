@@ -1,8 +1,8 @@
 // The crafted files through the editor's ways in: the impulse-response chip's file pick, a file
 // dropped on the SAMPLE panel, and a file dropped on the harmonic section as a wave to import
 // (the WAV ones hold enough audio to be taken for a long sample, which the section loads as the
-// operator's sample). Each is refused with the panel's own text, changes nothing and costs no
-// more than a file that is not audio at all.
+// operator's sample). Each is refused with its reason, changes nothing and costs no more than a
+// file that is not audio at all.
 #include "CraftedAudio.h"
 #include "Cost.h"
 
@@ -20,10 +20,9 @@ namespace
 {
 std::vector<Crafted> longFiles() { return craftedFiles (9000); }
 
-juce::String notReadable (const juce::File& f)
-{
-    return f.getFileName() + juce::String::fromUTF8 (" \xc2\xb7 not a readable WAV / AIFF / FLAC file");
-}
+// What the user is told of a crafted file: its name, then the loader's reason, which names
+// what is wrong with it.
+juce::String refusalHead (const juce::File& f) { return f.getFileName() + juce::String::fromUTF8 (" \xc2\xb7 "); }
 
 class CraftedFilesInTheEditor : public varn::test::HarmonicSectionFixture, public ::testing::WithParamInterface<Crafted>
 {
@@ -95,7 +94,8 @@ TEST_P (CraftedFilesInTheEditor, ADropOnTheSamplePanelLoadsNothing)
     const auto dropping = costOf ([&] { panel.filesDropped ({ crafted.getFullPathName() }, 10, 40); });
 
     ASSERT_EQ (alerts.size(), 2) << what();
-    EXPECT_EQ (alerts[1], "CAN'T LOAD SAMPLE | " + notReadable (crafted)) << what();
+    EXPECT_TRUE (alerts[1].startsWith ("CAN'T LOAD SAMPLE | " + refusalHead (crafted))) << what() << ": " << alerts[1];
+    EXPECT_TRUE (alerts[1].contains (GetParam().reason)) << what() << ": " << alerts[1];
     EXPECT_TRUE (p->getOperatorSample (0) == nullptr) << what();
     EXPECT_TRUE (p->getOperatorSampleRef (0).path.isEmpty()) << what();
     EXPECT_FALSE (p->undoManager.canUndo()) << what();
@@ -114,12 +114,19 @@ TEST_P (CraftedFilesInTheEditor, ADropOnTheHarmonicSectionImportsNothing)
 
     // The wave reader refuses some WAV files itself (with its own text); the others it takes for
     // long samples, which reach the sample loader.
-    juce::String expected = notReadable (crafted);
+    ASSERT_EQ (messages.size(), 2) << what();
+    bool wave = false;
     if (crafted.hasFileExtension ("wav"))
         if (const auto table = varn::wtio::loadWavetableFile (crafted); table.error.isNotEmpty() && ! table.longSample)
-            expected = table.error;
-    ASSERT_EQ (messages.size(), 2) << what();
-    EXPECT_EQ (messages[1], "Import failed / " + expected) << what();
+        {
+            EXPECT_EQ (messages[1], "Import failed / " + table.error) << what();
+            wave = true;
+        }
+    if (! wave)
+    {
+        EXPECT_TRUE (messages[1].startsWith ("Import failed / " + refusalHead (crafted))) << what() << ": " << messages[1];
+        EXPECT_TRUE (messages[1].contains (GetParam().reason)) << what() << ": " << messages[1];
+    }
     EXPECT_TRUE (p->getOperatorSample (0) == nullptr) << what();
     for (int k = 0; k < 256; ++k)
         ASSERT_EQ (p->getOperatorSpectrum (0).amps[k], spectrum.amps[k]) << what() << " partial " << k;

@@ -5,6 +5,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "processor/UndoableActions.h"
+#include "ui/base/AudioRefusal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -334,9 +335,10 @@ Outcome loadAsSample (PALIXAudioProcessor& p, int osc, const juce::File& file)
 
     const auto path = file.getFullPathName();
 
-    if (! p.loadOperatorSampleWithUndo (osc, path))
+    juce::String reason;
+    if (! p.loadOperatorSampleWithUndo (osc, path, &reason))
     {
-        outcome.message = failed (fileNameOf (path) + juce::String::fromUTF8 (" \xc2\xb7 not a readable WAV / AIFF / FLAC file"));
+        outcome.message = failed (sampleLoadFailure (path, reason));
         return outcome;
     }
 

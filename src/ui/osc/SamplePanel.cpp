@@ -163,6 +163,13 @@ SamplePanel::~SamplePanel()
 void SamplePanel::reloadSample()
 {
     sample = processor.getOperatorSample (osc);
+    refusal.clear();
+    if (sample == nullptr && processor.isOperatorSampleMissing (osc))
+    {
+        const auto reason = processor.getOperatorSampleRefusal (osc);
+        if (refusalTrouble.get (processor.getOperatorSampleRef (osc).path, reason) == AudioTrouble::refused)
+            refusal = reasonAsTail (reason);
+    }
     waveform = {};
     repaint();
 }
@@ -561,7 +568,9 @@ void SamplePanel::visitRegions (const Visitor& visit)
                + toPlatformWording ("the file OSC " + L + " plays" + dot + "click: the files in "
                                     + palix::samplesFolder().getFullPathName() + ", LOAD" + juce::String::fromUTF8 ("\xe2\x80\xa6")
                                     + ", SHOW FOLDER, CLEAR, EMBED IN PRESET" + dot
-                                    + "presets store a reference (MISSING = the file was not found: silence)" + dash
+                                    + "presets store a reference (MISSING = the file was not found, REFUSED = "
+                                      "it was found but not loaded, the view says why: silence)"
+                                    + dash
                                     + "with EMBED they carry the audio too"));
     const auto segmentTip = helpEntryTip (prefix + (granular ? "gshape" : "sloop"));
     for (int i = 0; i < 3; ++i)
@@ -580,6 +589,8 @@ void SamplePanel::visitRegions (const Visitor& visit)
                                      + "drop a MOD here = START (read at each note-on)";
     if (sample == nullptr)
         viewTip << dot << "empty: click to load";
+    if (refusal.isNotEmpty())
+        viewTip << dot << "the file was refused: " << refusal;
     visit (juce::Rectangle<float> (0.0f, 20.0f, viewWidth(), viewHeight()).toNearestInt(), {}, viewTip);
 }
 
@@ -672,7 +683,7 @@ juce::String SamplePanel::fileLabel() const
     {
         const auto name = fileNameOf (path);
         const auto stem = name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
-        return juce::String::fromUTF8 ("MISSING \xc2\xb7 ") + stem.toUpperCase();
+        return juce::String (refusal.isNotEmpty() ? "REFUSED" : "MISSING") + dot + stem.toUpperCase();
     }
     return "NO FILE";
 }
@@ -717,10 +728,11 @@ void SamplePanel::paintFileBox (juce::Graphics& g, juce::Colour c) const
 
 bool SamplePanel::loadSampleFile (const juce::File& file)
 {
-    if (processor.loadOperatorSampleWithUndo (osc, file.getFullPathName()))
+    juce::String reason;
+    if (processor.loadOperatorSampleWithUndo (osc, file.getFullPathName(), &reason))
         return true;
     if (showAlert)
-        showAlert ("CAN'T LOAD SAMPLE", fileNameOf (file.getFullPathName()) + dot + "not a readable WAV / AIFF / FLAC file");
+        showAlert ("CAN'T LOAD SAMPLE", sampleLoadFailure (file.getFullPathName(), reason));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/SampleStore.h"
+#include "ui/base/AudioRefusal.h"
 #include "ui/osc/SourcePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,6 +69,10 @@ public:
     void onSampleMenuResult (int id, const juce::Array<juce::File>& files);
     void toggleEmbed();
     juce::String fileLabel() const;
+    // Why the stored file gave no sample although it is there and is audio (the loader's
+    // reason as a message tail); empty while the sample plays, no file is named, or the file
+    // is missing or not audio (those keep the plain MISSING texts).
+    const juce::String& getRefusal() const noexcept { return refusal; }
     // The file box's whole text: the label, with a sample its duration, " ST" and " CUT".
     juce::String fileBoxText() const;
     juce::FileChooser* getChooser() const noexcept { return chooser.get(); }
@@ -186,6 +191,8 @@ private:
     float sStart = 0.0f, sLoopStart = 0.0f, sLoopEnd = 1.0f, sLoopMode = 0.0f, gPos = 0.25f, gSpray = 0.05f,
           gShape = 0.0f, sReverse = 0.0f, gSize = 0.08f, gDensity = 20.0f;
     palix::smp::SamplePtr sample;
+    juce::String refusal;
+    AudioTroubleMemo refusalTrouble;
 
     juce::Image waveform;
     juce::uint64 waveSampleId = 0;

@@ -20,6 +20,24 @@ const palix::SkewedRange grainSizeRange { 0.005f, 0.5f, 0.08f };
 const palix::SkewedRange grainDensityRange { 1.0f, 200.0f, 20.0f };
 
 juce::Colour withAlpha (juce::Colour c, float a) { return c.withAlpha (juce::jlimit (0.0f, 1.0f, a)); }
+
+// The text broken at spaces into lines no wider than the width (a longer word stays whole on
+// a line of its own), and the lines beyond the count joined into the last one.
+juce::StringArray linesOfWidth (const juce::String& text, const juce::Font& font, float width, int count)
+{
+    juce::StringArray words, lines;
+    words.addTokens (text, " ", {});
+    words.removeEmptyStrings();
+    for (const auto& word : words)
+    {
+        const auto joined = lines.isEmpty() ? word : lines[lines.size() - 1] + " " + word;
+        if (! lines.isEmpty() && (glyphFallbackLineWidth (font, joined) <= width || lines.size() >= count))
+            lines.set (lines.size() - 1, joined);
+        else
+            lines.add (word);
+    }
+    return lines;
+}
 } // namespace
 
 float SamplePanel::effectiveStart() const noexcept
@@ -208,19 +226,35 @@ void SamplePanel::paintEmptyView (juce::Graphics& g, juce::Colour c, float W, fl
         for (float x = -viewH; x < W; x += 9.0f)
             g.drawLine (x, 20.0f + viewH, x + viewH, 20.0f, 3.0f);
     }
-    drawTabularText (g, missing ? "MISSING FILE" : "NO FILE", { 0.0f, 28.0f, W, std::max (viewH / 2.0f, 0.0f) },
-                     juce::Justification::centred, 8.0f, missing ? amber : softText, 0.12f);
-    juce::String second;
-    if (missing)
+    const bool refused = missing && refusal.isNotEmpty();
+    drawTabularText (g, refused ? "REFUSED FILE" : missing ? "MISSING FILE" : "NO FILE",
+                     { 0.0f, 28.0f, W, std::max (viewH / 2.0f, 0.0f) }, juce::Justification::centred, 8.0f,
+                     missing ? amber : softText, 0.12f);
+    const float secondY = 20.0f + viewH / 2.0f + 2.0f;
+    if (refused)
     {
-        const auto path = processor.getOperatorSampleRef (osc).path;
-        second = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false).toUpperCase()
-                 + juce::String::fromUTF8 (" \xc2\xb7 SILENT");
+        // The loader's reason, on as many lines as the lower half holds; a line that is still
+        // too wide is narrowed, never cut.
+        const auto font = cachedFont (fontKind::tabular, 8.0f, false, 0.06f);
+        const float width = std::max (W - 12.0f, 0.0f), pitch = 10.0f;
+        const int room = std::max (1, (int) ((20.0f + viewH - 2.0f - secondY) / pitch));
+        const auto lines = linesOfWidth (refusal, font, width, room);
+        for (int i = 0; i < lines.size(); ++i)
+            drawFittedGlyphFallbackLine (g, lines[i], { 6.0f, secondY + pitch * (float) i, width, 12.0f },
+                                         juce::Justification::centred, withAlpha (amber, 0.8f), font);
     }
     else
-        second = "CLICK OR DROP A WAV / AIFF / FLAC";
-    drawTabularText (g, second, { 0.0f, 20.0f + viewH / 2.0f + 2.0f, W, 12.0f }, juce::Justification::centred, 8.0f,
-                     missing ? withAlpha (amber, 0.8f) : dimText, 0.06f);
+    {
+        juce::String second = "CLICK OR DROP A WAV / AIFF / FLAC";
+        if (missing)
+        {
+            const auto path = processor.getOperatorSampleRef (osc).path;
+            second = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false).toUpperCase()
+                     + juce::String::fromUTF8 (" \xc2\xb7 SILENT");
+        }
+        drawTabularText (g, second, { 0.0f, secondY, W, 12.0f }, juce::Justification::centred, 8.0f,
+                         missing ? withAlpha (amber, 0.8f) : dimText, 0.06f);
+    }
     if (fileDragOver)
     {
         g.setColour (withAlpha (c, 0.8f));

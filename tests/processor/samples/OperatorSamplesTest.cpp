@@ -2,6 +2,7 @@
 // adoption with its crossfade), user and playable wavetables, and the wave name that
 // follows the spectrum.
 #include "../MediaFixtures.h"
+#include "../../ui/RefusedAudio.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "engine/voice/BuiltInWavetables.h"
@@ -117,11 +118,64 @@ TEST_F (OperatorSampleFiles, ReferenceWithoutDataIsKeptAndFlagged)
         const Ref ref { c.path, "kept/rel.wav", 1234, true };
         const auto error = p.setOperatorSample (1, ref, nullptr);
         EXPECT_TRUE (error.isNotEmpty());
+        EXPECT_EQ (p.getOperatorSampleRefusal (1), error);
         EXPECT_EQ (p.getOperatorSampleRef (1), ref);
         EXPECT_EQ (p.getOperatorSample (1), nullptr);
         EXPECT_TRUE (p.isOperatorSampleMissing (1));
         EXPECT_TRUE (p.patchDirty.load());
     }
+}
+
+// The reason a stored file gave no data stays with the operator for the editor, which hears
+// of a new reason even when nothing else changed; a file that loads clears it.
+TEST_F (OperatorSampleFiles, TheReasonOfARefusedFileIsKeptAndAnnounced)
+{
+    const auto file = samples.getChildFile ("kick.wav");
+    ASSERT_TRUE (file.replaceWithText ("this is not a sound"));
+    PALIXAudioProcessor p;
+    int heard = 0;
+    struct Ear : juce::ChangeListener
+    {
+        explicit Ear (int& n) : count (n) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int& count;
+    } ear (heard);
+    p.sampleChangeBroadcaster.addChangeListener (&ear);
+    const auto store = [&]
+    {
+        const auto error = p.setOperatorSample (3, { file.getFullPathName(), {}, 0, false }, nullptr);
+        p.sampleChangeBroadcaster.dispatchPendingMessages();
+        return error;
+    };
+
+    const auto first = store();
+    EXPECT_EQ (p.getOperatorSampleRefusal (3), first);
+    EXPECT_EQ (heard, 1);
+    EXPECT_EQ (store(), first);
+    EXPECT_EQ (heard, 1) << "the same reason again says nothing";
+
+    // A 12-bit WAV in its place: the same reference, a new reason.
+    ASSERT_TRUE (varn::test::writeBytes (file, varn::test::twelveBitWav()));
+    const auto second = store();
+    EXPECT_NE (second, first);
+    EXPECT_TRUE (second.contains ("12-bit")) << second;
+    EXPECT_EQ (p.getOperatorSampleRefusal (3), second);
+    EXPECT_EQ (heard, 2);
+
+    // A user's load of it says why and changes nothing.
+    juce::String reason;
+    p.undoManager.clearUndoHistory();
+    EXPECT_FALSE (p.loadOperatorSampleWithUndo (0, file.getFullPathName(), &reason));
+    EXPECT_EQ (reason, second);
+    EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_FALSE (p.loadOperatorSampleWithUndo (0, samples.getChildFile ("gone.wav").getFullPathName(), &reason));
+    EXPECT_TRUE (reason.startsWith ("sample file not found")) << reason;
+
+    ASSERT_TRUE (writeWav (file, 100));
+    EXPECT_TRUE (store().isEmpty());
+    EXPECT_TRUE (p.getOperatorSampleRefusal (3).isEmpty());
+    EXPECT_FALSE (p.isOperatorSampleMissing (3));
+    p.sampleChangeBroadcaster.removeChangeListener (&ear);
 }
 
 TEST_F (OperatorSampleFiles, FailedUserLoadChangesNothing)

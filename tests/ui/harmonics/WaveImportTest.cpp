@@ -2,6 +2,7 @@
 // named undo step each, the frame picker's table, user wavetables and samples, every refusal with
 // its text and no change, and the routing of dropped files.
 #include "WaveFilesFixture.h"
+#include "../RefusedAudio.h"
 
 #include "ui/harmonics/WaveImport.h"
 
@@ -205,9 +206,17 @@ TEST_F (WaveImport, LongWavLoadsAsTheSampleAndSwitchesTheSource)
     p->undoManager.clearUndoHistory();
     const auto refused = wi::loadAsSample (*p, 1, bad);
     EXPECT_EQ (refused.message.title, "Import failed");
-    EXPECT_EQ (refused.message.text, "noise.aif" + dot + "not a readable WAV / AIFF / FLAC file");
+    EXPECT_EQ (refused.message.text, "noise.aif" + dot + "not a readable WAV / AIFF / FLAC / Ogg Vorbis file");
     EXPECT_EQ (steps(), 0);
     EXPECT_NE (plain (*p, "op.B.src"), (float) wi::sourceSample);
+
+    // Audio that the loader turns down: its reason.
+    const auto twelve = longWav.getSiblingFile ("twelve.wav");
+    ASSERT_TRUE (varn::test::writeBytes (twelve, varn::test::twelveBitWav()));
+    const auto turnedDown = wi::loadAsSample (*p, 1, twelve);
+    EXPECT_TRUE (turnedDown.message.text.startsWith ("twelve.wav" + dot)) << turnedDown.message.text;
+    EXPECT_TRUE (turnedDown.message.text.contains ("12-bit samples")) << turnedDown.message.text;
+    EXPECT_EQ (steps(), 0);
 }
 
 TEST_F (WaveImport, DropsAreRoutedByNameAndContent)

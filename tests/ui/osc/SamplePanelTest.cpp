@@ -3,7 +3,9 @@
 // handles as gestures, modulation drops, the waveform image and the animation timer, and the
 // gallery of its states.
 #include "SourcePanelFixture.h"
+#include "../RefusedAudio.h"
 
+#include "engine/voice/SampleStore.h"
 #include "state/PatchesDirOverride.h"
 #include "ui/osc/SamplePanel.h"
 #include "ui/route/RouteTestKit.h"
@@ -134,7 +136,7 @@ TEST_F (SamplePanelTest, LoadsThroughOneNamedStepAndReportsWhatFails)
     auto bad = samples().getChildFile ("bad.wav");
     bad.replaceWithText ("not audio");
     EXPECT_FALSE (load (p, bad));
-    EXPECT_EQ (alerts, juce::StringArray (utf8 ("CAN'T LOAD SAMPLE | bad.wav \xc2\xb7 not a readable WAV / AIFF / FLAC file")));
+    EXPECT_EQ (alerts, juce::StringArray (utf8 ("CAN'T LOAD SAMPLE | bad.wav \xc2\xb7 not a readable WAV / AIFF / FLAC / Ogg Vorbis file")));
     EXPECT_EQ (p.fileBoxText(), utf8 ("KICK \xc2\xb7 0.45s"));
     EXPECT_EQ (steps(), 1);
 
@@ -149,6 +151,107 @@ TEST_F (SamplePanelTest, LoadsThroughOneNamedStepAndReportsWhatFails)
     EXPECT_FALSE (p.isInterestedInFileDrag ({ kick.getFullPathName() }));
     p.filesDropped ({ kick.getFullPathName() }, 10, 40);
     EXPECT_EQ (steps(), 2);
+}
+
+// A file that does not load: the plain text when it is not there or not audio at all, the
+// loader's own reason when it is audio that was turned down. Nothing changes either way.
+TEST_F (SamplePanelTest, ARefusedFileIsReportedWithItsLoadersReason)
+{
+    auto& p = makeSample();
+    ASSERT_TRUE (load (p, writeWav ("kick.wav", 4410)));
+    const auto twelve = samples().getChildFile ("twelve.wav"), damaged = samples().getChildFile ("loops.wav");
+    const auto words = samples().getChildFile ("words.wav"), gone = samples().getChildFile ("gone.wav");
+    ASSERT_TRUE (varn::test::writeBytes (twelve, varn::test::twelveBitWav()));
+    ASSERT_TRUE (varn::test::writeBytes (damaged, varn::test::damagedChunkWav()));
+    ASSERT_TRUE (words.replaceWithText ("these are words, not samples"));
+
+    const struct
+    {
+        juce::File file;
+        const char* says; // words of the loader's reason; none: the plain text
+    } cases[] = { { twelve, "12-bit samples" }, { damaged, "more sample loops than it holds" }, { words, nullptr }, { gone, nullptr } };
+    for (const auto& c : cases)
+    {
+        alerts.clear();
+        EXPECT_FALSE (load (p, c.file));
+        ASSERT_EQ (alerts.size(), 1) << c.file.getFileName();
+        const auto head = "CAN'T LOAD SAMPLE | " + c.file.getFileName() + utf8 (" \xc2\xb7 ");
+        if (c.says == nullptr)
+        {
+            EXPECT_EQ (alerts[0], head + "not a readable WAV / AIFF / FLAC / Ogg Vorbis file");
+            continue;
+        }
+        juce::String reason;
+        EXPECT_EQ (palix::smp::loadSampleFile (c.file, &reason), nullptr);
+        EXPECT_EQ (alerts[0], head + varn::reasonAsTail (reason));
+        EXPECT_TRUE (alerts[0].contains (c.says)) << alerts[0];
+    }
+    EXPECT_EQ (p.fileBoxText(), utf8 ("KICK \xc2\xb7 0.10s"));
+    EXPECT_EQ (steps(), 1);
+}
+
+// A sound whose stored file is refused: the file box reads REFUSED and the view gives the
+// loader's reason where a missing file reads "· SILENT". A file really missing, or not audio,
+// keeps the MISSING texts.
+TEST_F (SamplePanelTest, AStoredFileThatIsRefusedShowsItsReasonInTheView)
+{
+    const auto kick = writeWav ("kick.wav", 4410);
+    for (int op : { 1, 2 })
+        ASSERT_TRUE (proc().loadOperatorSampleFile (op, kick).isEmpty());
+    juce::MemoryBlock state;
+    proc().getStateInformation (state);
+    auto& p = makeSample (false, 1);
+    SamplePanel grains (proc(), 2, true);
+    host->addAndMakeVisible (grains);
+    grains.setBounds (8, 160, 384, 107);
+    const auto restore = [&]
+    {
+        proc().setStateInformation (state.getData(), (int) state.getSize());
+        proc().sampleChangeBroadcaster.dispatchPendingMessages();
+    };
+
+    ASSERT_TRUE (varn::test::writeBytes (kick, varn::test::damagedChunkWav()));
+    restore();
+    ASSERT_TRUE (proc().isOperatorSampleMissing (1));
+    EXPECT_EQ (p.fileLabel(), utf8 ("REFUSED \xc2\xb7 KICK"));
+    EXPECT_EQ (p.getRefusal(), varn::reasonAsTail (proc().getOperatorSampleRefusal (1)));
+    EXPECT_TRUE (p.getRefusal().contains ("more sample loops than it holds")) << p.getRefusal();
+    EXPECT_TRUE (p.tooltipAt ({ 100, 60 }).endsWith ("the file was refused: " + p.getRefusal())) << p.tooltipAt ({ 100, 60 });
+    EXPECT_TRUE (regionTips (p)["FILE"].contains ("REFUSED = it was found but not loaded"));
+    EXPECT_EQ (grains.fileLabel(), utf8 ("REFUSED \xc2\xb7 KICK"));
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        writePanelGallery ("sample-refused", p, varn::oscSource::sample, scale);
+        writePanelGallery ("granular-refused", grains, varn::oscSource::granular, scale);
+    }
+
+    ASSERT_TRUE (varn::test::writeBytes (kick, varn::test::twelveBitWav()));
+    restore();
+    EXPECT_TRUE (p.getRefusal().contains ("12-bit samples")) << p.getRefusal();
+
+    // Not there, then not audio: the texts of a missing file.
+    for (const bool words : { false, true })
+    {
+        if (words)
+            ASSERT_TRUE (kick.replaceWithText ("these are words, not samples"));
+        else
+            ASSERT_TRUE (kick.deleteFile());
+        restore();
+        ASSERT_TRUE (proc().isOperatorSampleMissing (1)) << words;
+        EXPECT_EQ (p.fileLabel(), utf8 ("MISSING \xc2\xb7 KICK")) << words;
+        EXPECT_TRUE (p.getRefusal().isEmpty()) << words;
+        EXPECT_FALSE (p.tooltipAt ({ 100, 60 }).contains ("refused")) << words;
+    }
+    writePanelGallery ("sample-missing-not-audio", p, varn::oscSource::sample, 1.0f);
+
+    // Back in place: the sample plays and nothing is refused.
+    kick.deleteFile();
+    writeWav ("kick.wav", 4410);
+    restore();
+    EXPECT_NE (p.getSample(), nullptr);
+    EXPECT_TRUE (p.getRefusal().isEmpty());
+    EXPECT_TRUE (proc().getOperatorSampleRefusal (1).isEmpty());
+    host->removeChildComponent (&grains);
 }
 
 TEST_F (SamplePanelTest, SampleMenuListsTheFolderAndItsCommands)

@@ -114,16 +114,27 @@ void FxSlotStrip::IrChip::mouseDown (const juce::MouseEvent&)
         onClick();
 }
 
+juce::String FxSlotStrip::IrChip::refusal()
+{
+    if (! missing() || ! reasonProvider || ! pathProvider)
+        return {};
+    const auto reason = reasonProvider();
+    return trouble.get (pathProvider(), reason) == AudioTrouble::refused ? reasonAsTail (reason) : juce::String();
+}
+
 void FxSlotStrip::IrChip::visitRegions (const Visitor& visit)
 {
     const auto& sep = tipSeparator();
-    visit (getLocalBounds(), caption(),
-           missing() ? "IR MISSING" + sep
-                           + "this preset's impulse-response file was not found, so the built-in character reverb "
-                             "plays; click to pick another"
-                     : "IR" + sep
-                           + "impulse response for REVERB's IR algorithm: click to pick a file (CHARACTER = the "
-                             "built-in room model)");
+    juce::String help = "IR" + sep
+                        + "impulse response for REVERB's IR algorithm: click to pick a file (CHARACTER = the "
+                          "built-in room model)";
+    if (const auto why = refusal(); why.isNotEmpty())
+        help = "IR REFUSED" + sep + why + ", so the built-in character reverb plays; click to pick another";
+    else if (missing())
+        help = "IR MISSING" + sep
+               + "this preset's impulse-response file was not found, so the built-in character reverb plays; click "
+                 "to pick another";
+    visit (getLocalBounds(), caption(), help);
 }
 
 void FxSlotStrip::IrStep::paint (juce::Graphics& g)
@@ -192,6 +203,8 @@ void FxSlotStrip::initIrControls()
     irChip->onClick = [this] { showIrMenu(); };
     irChip->textProvider = [this] { return irChipText(); };
     irChip->missingTest = [this] { return processor.isFxIrMissing (slot); };
+    irChip->pathProvider = [this] { return processor.getFxIrPath (slot).path; };
+    irChip->reasonProvider = [this] { return processor.getFxIrRefusal (slot); };
     addChildComponent (*irChip);
     for (int i = 0; i < 2; ++i)
     {
@@ -220,8 +233,10 @@ juce::String FxSlotStrip::irChipText() const
     const auto path = processor.getFxIrPath (slot).path;
     if (path.isEmpty())
         return "IR: CHARACTER";
-    return juce::String (processor.isFxIrMissing (slot) ? juce::String::fromUTF8 ("IR MISSING \xc2\xb7 ") : "IR: ")
-           + irDisplayName (path);
+    if (! processor.isFxIrMissing (slot))
+        return "IR: " + irDisplayName (path);
+    const bool refused = irChip != nullptr && irChip->refusal().isNotEmpty();
+    return juce::String (refused ? "IR REFUSED" : "IR MISSING") + juce::String::fromUTF8 (" \xc2\xb7 ") + irDisplayName (path);
 }
 
 void FxSlotStrip::refreshIrState()
@@ -355,6 +370,19 @@ void FxSlotStrip::setIrFile (const juce::String& path)
     um.beginNamedTransaction (stepName);
     um.perform (new FxIrAction (processor, slot, current.path, current.rel, path, {}));
     um.beginUnnamedTransaction();
+
+    // A file the user chose that was refused: the reason at once, not only in the chip's help.
+    if (irChip == nullptr)
+        return;
+    if (const auto why = irChip->refusal(); why.isNotEmpty())
+    {
+        auto text = "IR REFUSED: " + why.toUpperCase();
+        // A toast cuts what is wider than its cap (Barlow 8 bold, 24 px of margin, 360 px).
+        if (cachedTextWidth (cachedFont (fontKind::barlow, 8.0f, true, 0.06f), text) + 24.0f > 360.0f)
+            text = "IR REFUSED" + juce::String::fromUTF8 (" \xc2\xb7 ") + irDisplayName (path)
+                   + juce::String::fromUTF8 (" \xc2\xb7 THE CHIP'S HELP SAYS WHY");
+        showToast (*this, text);
+    }
 }
 
 void FxSlotStrip::stepIr (int direction)

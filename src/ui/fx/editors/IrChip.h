@@ -7,6 +7,7 @@
 // is read by the processor on the message thread and handed to the audio thread ready to
 // play. Message thread only.
 
+#include "ui/base/AudioRefusal.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,13 +55,22 @@ public:
     std::function<void()> onClick;
     std::function<juce::String()> textProvider;
     std::function<bool()> missingTest;
+    // The slot's IR path and its loader's reason (empty while the file plays).
+    std::function<juce::String()> pathProvider, reasonProvider;
 
     juce::String caption() const { return textProvider ? textProvider() : juce::String(); }
     bool missing() const { return missingTest && missingTest(); }
+    // Why the slot's file was refused although it is there and is audio, as a message tail;
+    // empty when it plays, or is missing or not audio (those keep the MISSING texts). The
+    // file is looked at once per path and reason.
+    juce::String refusal();
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void visitRegions (const Visitor& visit) override;
+
+private:
+    AudioTroubleMemo trouble;
 };
 
 // PREVIOUS IR (-1) or NEXT IR (+1): a well with a triangle; a click (press and release

@@ -2,9 +2,12 @@
 // caption and steps, the popup's entries and answers, the file chooser's answer, and the one
 // undo step every change makes.
 #include "../PageFixture.h"
+#include "../../RefusedAudio.h"
 
 #include "../../../state/PatchesDirOverride.h"
 #include "params/ParameterHelp.h"
+#include "ui/base/Fonts.h"
+#include "ui/base/TextPaint.h"
 #include "processor/ModelFiles.h"
 #include "support/Gallery.h"
 #include "ui/fx/editors/IrChip.h"
@@ -253,7 +256,72 @@ TEST_F (IrChipFixture, AnUnreadableFileShowsAsMissing)
             amber = c.getRed() > 200 && c.getGreen() > 140 && c.getGreen() < 200 && c.getBlue() < 60;
         }
     EXPECT_TRUE (amber);
+    EXPECT_FALSE (toasts.isToastShown());
     writeGalleryImage (paintComponentToImage (st, 2.0f), "fx-ir", "missing", 2.0f);
+}
+
+// An IR file that is there and is audio but was turned down: the chip reads REFUSED in amber,
+// its help gives the loader's reason, and a toast says so at once (never cut: the reason
+// itself when it fits, else where to read it).
+TEST_F (IrChipFixture, ARefusedFileSaysWhyOnTheChipAndInAToast)
+{
+    auto& st = reverb();
+    const auto& sep = tipSeparator();
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    } cases[] = { { "twelve.wav", varn::test::twelveBitWav(), "12-bit samples" },
+                  { "loops.wav", varn::test::damagedChunkWav(), "more sample loops than it holds" } };
+    for (const auto& c : cases)
+    {
+        const auto file = folders.irs.getChildFile (c.name);
+        ASSERT_TRUE (varn::test::writeBytes (file, c.bytes));
+        toasts.hideToast();
+        st.setIrFile (file.getFullPathName());
+        ASSERT_TRUE (proc->isFxIrMissing (0)) << c.name;
+        st.refreshIrState();
+        const auto name = irDisplayName (file.getFullPathName());
+        EXPECT_EQ (st.irChipText(), juce::String::fromUTF8 ("IR REFUSED \xc2\xb7 ") + name);
+        EXPECT_EQ (st.irCaption, st.irChipText());
+        const auto why = reasonAsTail (proc->getFxIrRefusal (0));
+        EXPECT_TRUE (why.contains (c.says)) << why;
+        EXPECT_EQ (tip (*st.irChip), "IR REFUSED" + sep + why + ", so the built-in character reverb plays; click to pick another");
+
+        ASSERT_TRUE (toasts.isToastShown()) << c.name;
+        const auto toast = toasts.getToastText();
+        EXPECT_TRUE (toast == "IR REFUSED: " + why.toUpperCase()
+                     || toast == "IR REFUSED" + juce::String::fromUTF8 (" \xc2\xb7 ") + name
+                                     + juce::String::fromUTF8 (" \xc2\xb7 THE CHIP'S HELP SAYS WHY"))
+            << toast;
+        EXPECT_LE (cachedTextWidth (cachedFont (fontKind::barlow, 8.0f, true, 0.06f), toast) + 24.0f, 360.0f) << toast;
+    }
+
+    // Drawn in amber like a missing file, with its help and its toast in the gallery.
+    const auto help = tip (*st.irChip);
+    const auto box = look->getTooltipBounds (help, {}, { 0, 0, 2000, 2000 });
+    const auto toastArea = toasts.getToastBounds().expanded (6);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        writeGalleryImage (paintComponentToImage (st, scale), "fx-ir", "refused", scale);
+        writeGallery ("fx-ir", "refused-help", box.getWidth(), box.getHeight(), scale,
+                      [&] (juce::Graphics& g) { look->drawTooltip (g, help, box.getWidth(), box.getHeight()); });
+        writeGallery ("fx-ir", "refused-toast", toastArea.getWidth(), toastArea.getHeight(), scale,
+                      [&] (juce::Graphics& g)
+                      {
+                          g.setOrigin (-toastArea.getPosition());
+                          toasts.paint (g);
+                      });
+    }
+
+    // A file that plays again clears it all.
+    const auto hall = addIr ("hall.wav");
+    st.setIrFile (hall.getFullPathName());
+    st.refreshIrState();
+    EXPECT_EQ (st.irChipText(), "IR: HALL");
+    EXPECT_TRUE (proc->getFxIrRefusal (0).isEmpty());
+    EXPECT_FALSE (tip (*st.irChip).contains ("REFUSED"));
 }
 
 TEST_F (IrChipFixture, StepsWalkCharacterThenTheFilesAndWrap)
@@ -449,6 +517,14 @@ TEST_F (IrChipFixture, ThePageTimerPicksUpChangesMadeElsewhere)
     refresh();
     EXPECT_EQ (st.irCaption, juce::String::fromUTF8 ("IR MISSING \xc2\xb7 HALL"));
     EXPECT_FALSE (st.fileIr);
+
+    // The file back, but damaged: refused, with no toast for a change the user did not make here.
+    ASSERT_TRUE (varn::test::writeBytes (hall, varn::test::damagedChunkWav()));
+    proc->setFxIr (0, hall.getFullPathName(), {});
+    refresh();
+    EXPECT_EQ (st.irCaption, juce::String::fromUTF8 ("IR REFUSED \xc2\xb7 HALL"));
+    EXPECT_TRUE (tip (*st.irChip).contains ("more sample loops than it holds"));
+    EXPECT_FALSE (toasts.isToastShown());
 }
 
 TEST_F (IrChipFixture, AnAliasedUnitBecomesTheReverbItPlaysFirst)
