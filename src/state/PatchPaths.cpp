@@ -156,6 +156,10 @@ juce::String patchFileStem (const juce::String& patchName)
         if (isStemCharacter (*p))
             stem += *p;
 
+    // A stem starting with a dot makes a hidden file that no listing shows (".Bass" and
+    // "../Bass" both come to "Bass"): every name meets its file through this one rule.
+    stem = stem.trimCharactersAtStart (". ");
+
     return stem.isEmpty() ? juce::String ("Untitled") : stem;
 }
 

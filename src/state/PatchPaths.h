@@ -27,6 +27,8 @@ juce::File defaultPatchFolder();
 // Creates the patches folder when missing and shows it in the system's file browser.
 void revealPatchFolder();
 
+// The name's file stem: the name trimmed, the characters a file name may hold, no leading dot or
+// blank ("Untitled" when nothing is left). Every patch name meets its file through it.
 juce::String patchFileStem (const juce::String& patchName);
 juce::File patchFileFor (const juce::String& patchName);
 juce::File patchFileIn (const juce::String& relativeFolder, const juce::String& patchName);

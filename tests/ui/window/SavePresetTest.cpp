@@ -205,12 +205,12 @@ TEST_F (SavePreset, NamesStayInsideTheFolderAndVisible)
     for (const auto& c : { Case { "../x", "Pads", "Pads/x.varn" }, Case { ".hidden", "", "hidden.varn" },
                            Case { "..\\..\\up", "", "up.varn" }, Case { "...", "", "Untitled.varn" },
                            Case { "a/b", "", "ab.varn" } })
-        EXPECT_EQ (HeaderBar::presetFileIn (c.folder, c.name), patches.getChildFile (c.file)) << c.name;
+        EXPECT_EQ (palix::patchFileIn (c.folder, c.name), patches.getChildFile (c.file)) << c.name;
 
     for (const auto* refused : { "CON", "nul", "Com1", "LPT9", "aux.x", "PRN " })
-        EXPECT_TRUE (HeaderBar::refusedFileNameReason (HeaderBar::presetFileIn ({}, refused)).isNotEmpty()) << refused;
+        EXPECT_TRUE (HeaderBar::refusedFileNameReason (palix::patchFileIn ({}, refused)).isNotEmpty()) << refused;
     for (const auto* fine : { "CONSOLE", "COM10", "Nulled", "my con" })
-        EXPECT_TRUE (HeaderBar::refusedFileNameReason (HeaderBar::presetFileIn ({}, fine)).isEmpty()) << fine;
+        EXPECT_TRUE (HeaderBar::refusedFileNameReason (palix::patchFileIn ({}, fine)).isEmpty()) << fine;
 
     // The name inside the file is the one typed.
     auto& b = makeBar();
