@@ -674,17 +674,21 @@ public:
     juce::String getLastPatchReport() const;
 
     palix::PatchSnapshot capturePatchSnapshot();
-    // Restores the snapshot's state as a patch, then takes its name, file and dirty flag.
-    void applyPatchSnapshot (const palix::PatchSnapshot& snapshot);
+    // Restores the snapshot's state as a patch, then takes its name, file and dirty flag. A state
+    // the restore refuses (reported through reportStateRejected) changes nothing, the name, file
+    // and dirty flag included; false then.
+    bool applyPatchSnapshot (const palix::PatchSnapshot& snapshot);
     // Records one whole-sound step from `before` to the live sound; the caller has begun the
     // named transaction and changed the sound.
     void pushPatchStateAction (palix::PatchSnapshot before);
 
     // The A/B commands; invalid or equal indices, an empty source and the active target do nothing.
-    void copyAbSlot (int from, int to);
-    void switchAbSlot (int target);
-    // Applies the snapshot when given, then replaces the slots and the active index.
-    void restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot);
+    // False when the slot's sound was refused: then nothing changed and no step was recorded.
+    bool copyAbSlot (int from, int to);
+    bool switchAbSlot (int target);
+    // Applies the snapshot when given, then replaces the slots and the active index; a refused
+    // snapshot keeps the slots as well (false).
+    bool restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot);
     bool isAbSlotUsed (int index);
     palix::AbSlots getAbSlots();
 
@@ -721,6 +725,8 @@ public:
 private:
     // Restores a patch chunk; true when the sound was replaced.
     bool restorePatchChunk (const juce::MemoryBlock& chunk);
+    // Ends an A/B command whose sound was refused; false.
+    bool abandonAbCommand();
     void reportPatchEvent (const juce::String& kind, const juce::String& message);
 
     palix::PatchInfoCache patchInfoCache;

@@ -159,7 +159,7 @@ TEST_F (PatchCommandsTest, LoadIsOneUndoStepThatRestoresNameFileAndDirtyFlag)
 
 TEST_F (PatchCommandsTest, EveryRefusedLoadChangesNothing)
 {
-    juce::XmlElement lowerCaseRoot ("palix");   // passes the file checks, the restore refuses it
+    juce::XmlElement lowerCaseRoot ("palix");   // refused by the file checks, as the restore refuses it
     juce::MemoryBlock lowerCaseChunk;
     palix::writeStateChunk (lowerCaseRoot, lowerCaseChunk);
 
@@ -177,7 +177,7 @@ TEST_F (PatchCommandsTest, EveryRefusedLoadChangesNothing)
         { "rfc base64", writeBytes (patches.getChildFile ("c.varn"), "{\"version\": 2, \"state\": \"QUJD\"}"),
           "state is not base64" },
         { "other root", patchWithChunk ("d.varn", stateChunk ("Other")), "not an VARN state" },
-        { "restore refuses", patchWithChunk ("e.varn", lowerCaseChunk), "state not restored" },
+        { "root in another case", patchWithChunk ("e.varn", lowerCaseChunk), "not an VARN state" },
     };
 
     // A sound with a name, a file, a dirty flag and an undo step to keep.
