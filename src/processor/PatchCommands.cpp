@@ -78,7 +78,28 @@ bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::Strin
     setPatchNameAndFile (name, written.file.getFullPathName());
     patchDirty.store (false);
     patchInfoCache.storeSavedPatch (written.file, name, category, tags, author);
+    rememberChosenPatchFile (written.file);
     return true;
+}
+
+void PALIXAudioProcessor::rememberChosenPatchFile (const juce::File& file)
+{
+    const juce::ScopedLock lock (chosenFilesLock);
+    chosenPatchFiles.addIfNotAlreadyThere (file.getFullPathName());
+}
+
+bool PALIXAudioProcessor::isChosenPatchFile (const juce::File& file) const
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    {
+        const juce::ScopedLock lock (chosenFilesLock);
+        if (chosenPatchFiles.contains (file.getFullPathName()))
+            return true;
+    }
+
+    return palix::isListedPatchFile (file);
 }
 
 juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juce::String& defaultName)
@@ -107,6 +128,7 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
     {
         clearFxVisualsSlotModes();
         setPatchNameAndFile (loadedName, loaded.getFullPathName());
+        rememberChosenPatchFile (loaded);
         patchDirty.store (false);
         // A copy: should recording the step fail, the sound before is still at hand.
         pushPatchStateAction (before);

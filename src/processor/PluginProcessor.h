@@ -659,6 +659,10 @@ public:
     // "file not written", or the exception's text).
     bool savePatch (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                     const juce::String& author, const juce::File& target, juce::String* failure = nullptr);
+    // True when SAVE may write over this file as the current preset's own: a patch the library
+    // lists (palix::isListedPatchFile), or a file this instance loaded or saved since it was made.
+    // A file that only a document named is neither. Any thread.
+    bool isChosenPatchFile (const juce::File& file) const;
     // Loads a ".varn" file as one undo step "Load preset"; the parsed object, void on failure.
     // A refused file (by its checks or by the restore) changes nothing: sound, name, file,
     // dirty flag and undo history stay as they were.
@@ -731,6 +735,11 @@ private:
 
     palix::PatchInfoCache patchInfoCache;
     juce::String lastPatchReport;   // guarded by modelLock
+
+    // The files loadPresetFile loaded and savePatch wrote (full paths), for isChosenPatchFile.
+    void rememberChosenPatchFile (const juce::File& file);
+    juce::CriticalSection chosenFilesLock;
+    juce::StringArray chosenPatchFiles;   // guarded by chosenFilesLock
 
 public:
 

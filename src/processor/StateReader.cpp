@@ -290,8 +290,9 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
             other.snapshot.state = std::move (blob);
             other.snapshot.name = root.getProperty ("abName").toString().substring (0, maxAbNameChars);
 
-            const auto file = root.getProperty ("abFile").toString();
-            other.snapshot.file = juce::File::isAbsolutePath (file) ? file : juce::String();
+            // The file a later SAVE writes: taken only when it is a listed patch of the patches
+            // folder, as "patchRel" is. Any other path keeps the slot's sound and name, without a file.
+            other.snapshot.file = palix::listedPatchFileAt (root.getProperty ("abFile").toString()).getFullPathName();
             other.snapshot.dirty = (bool) root.getProperty ("abDirty", false);
         }
     }

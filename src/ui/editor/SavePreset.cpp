@@ -141,7 +141,12 @@ HeaderBar::SaveTarget HeaderBar::resolveSaveTarget (const juce::String& typedNam
         return target;
 
     const auto patchName = processor.getPatchName();
-    const auto currentFile = processor.getPatchFile();
+    // The current file counts only when the user chose it: a listed preset, or a file loaded or
+    // saved since the plug-in was loaded. Any other (a host project may name one) is never
+    // written over, silently or after the question.
+    auto currentFile = processor.getPatchFile();
+    if (! processor.isChosenPatchFile (currentFile))
+        currentFile = juce::File();
     const bool currentExists = isExistingFile (currentFile);
 
     target.sameAsCurrent = target.name == patchName
