@@ -6,26 +6,16 @@
 #include "state/PatchFile.h"
 #include "state/PatchPaths.h"
 
-#include "../../state/patchfiles/PatchTestFolder.h"
+#include "PatchProcessorFixture.h"
 
 #include <functional>
 #include <memory>
 
 namespace
 {
-const juce::String soundId ("op.A.keytrack");
-
-float plainValue (PALIXAudioProcessor& p, const juce::String& id)
-{
-    auto* param = p.parameters.getParameter (id);
-    return param->convertFrom0to1 (param->getValue());
-}
-
-float setSound (PALIXAudioProcessor& p, float value)
-{
-    p.setParameterPlain (soundId, value);
-    return plainValue (p, soundId);
-}
+using varn::test::plainValue;
+using varn::test::setSound;
+const juce::String soundId = varn::test::soundId();
 
 juce::MemoryBlock hostState (PALIXAudioProcessor& p)
 {
@@ -84,23 +74,9 @@ juce::MemoryBlock lowerCaseRootChunk()
     return mb;
 }
 
-class SaveFiles : public varn::test::PatchTestFolder
+class SaveFiles : public varn::test::PatchProcessorFixture
 {
 protected:
-    SaveFiles() { factorySetInstalled = true; }
-
-    void SetUp() override
-    {
-        PatchTestFolder::SetUp();
-        proc = std::make_unique<PALIXAudioProcessor>();
-    }
-
-    void TearDown() override
-    {
-        proc.reset();
-        PatchTestFolder::TearDown();
-    }
-
     // A host project whose inactive B slot holds sound `b` (or the given blob) named `name`
     // with `abFile`; the live sound is `a`, named "Mine", without a file.
     static juce::MemoryBlock projectWithSlot (float a, float b, const juce::String& name, const juce::String& abFile,
@@ -128,8 +104,6 @@ protected:
     }
 
     juce::String slotFile() { return proc->getAbSlots().entries[1].snapshot.file; }
-
-    std::unique_ptr<PALIXAudioProcessor> proc;
 };
 
 //==============================================================================
