@@ -21,6 +21,8 @@ PatchStateAction::PatchStateAction (PALIXAudioProcessor& p, palix::PatchSnapshot
 {
 }
 
+// A snapshot the restore refuses changes nothing (the restore reports why), and the step still
+// answers true: a false would make the undo manager drop the whole history.
 bool PatchStateAction::perform()
 {
     if (! performedOnce)

@@ -78,7 +78,28 @@ bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::Strin
     setPatchNameAndFile (name, written.file.getFullPathName());
     patchDirty.store (false);
     patchInfoCache.storeSavedPatch (written.file, name, category, tags, author);
+    rememberChosenPatchFile (written.file);
     return true;
+}
+
+void PALIXAudioProcessor::rememberChosenPatchFile (const juce::File& file)
+{
+    const juce::ScopedLock lock (chosenFilesLock);
+    chosenPatchFiles.addIfNotAlreadyThere (file.getFullPathName());
+}
+
+bool PALIXAudioProcessor::isChosenPatchFile (const juce::File& file) const
+{
+    if (file.getFullPathName().isEmpty())
+        return false;
+
+    {
+        const juce::ScopedLock lock (chosenFilesLock);
+        if (chosenPatchFiles.contains (file.getFullPathName()))
+            return true;
+    }
+
+    return palix::isListedPatchFile (file);
 }
 
 juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juce::String& defaultName)
@@ -107,6 +128,7 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
     {
         clearFxVisualsSlotModes();
         setPatchNameAndFile (loadedName, loaded.getFullPathName());
+        rememberChosenPatchFile (loaded);
         patchDirty.store (false);
         // A copy: should recording the step fail, the sound before is still at hand.
         pushPatchStateAction (before);
@@ -179,16 +201,17 @@ palix::PatchSnapshot PALIXAudioProcessor::capturePatchSnapshot()
     return s;
 }
 
-void PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapshot)
+bool PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapshot)
 {
     const juce::ScopedLock documentLock (stateLock);
     const DirtyMarkingSuppressed suppress (editSuppressDepth);
+    bool restored = false;
 
     // Undo, redo and the A/B commands come here from the editor: nothing may throw through.
     try
     {
         palix::FxEditScope scope (*this);
-        restorePatchChunk (snapshot.state);
+        restored = restorePatchChunk (snapshot.state);
     }
     catch (const std::exception& e)
     {
@@ -199,9 +222,16 @@ void PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapsh
         reportBoundaryException ("patch snapshot", "unknown exception");
     }
 
-    // A refused state was reported by the restore; the name, file and flag follow all the same.
+    // A refused state was reported by the restore (or the exception above) and left the sound as
+    // it was: the name, the file and the unsaved-changes mark stay with that sound, so the box
+    // never names another sound than the one playing, and a SAVE never writes it into another
+    // sound's file.
+    if (! restored)
+        return false;
+
     setPatchNameAndFile (snapshot.name, snapshot.file);
     patchDirty.store (snapshot.dirty);
+    return true;
 }
 
 void PALIXAudioProcessor::pushPatchStateAction (palix::PatchSnapshot before)
@@ -218,17 +248,20 @@ palix::AbSlots PALIXAudioProcessor::getAbSlots()
     return abSlots;
 }
 
-void PALIXAudioProcessor::restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot)
+bool PALIXAudioProcessor::restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot)
 {
     const juce::ScopedLock documentLock (stateLock);
-    if (snapshot != nullptr)
-        applyPatchSnapshot (*snapshot);
+
+    // A refused sound keeps the slots too: the lit slot stays the one whose sound plays.
+    if (snapshot != nullptr && ! applyPatchSnapshot (*snapshot))
+        return false;
 
     // The copy is made outside the lock; the previous entries leave with it, also outside.
     auto incoming = slots;
     incoming.active = juce::jlimit (0, 1, incoming.active);
     const juce::ScopedLock lock (abLock);
     abSlots.moveFrom (incoming);
+    return true;
 }
 
 bool PALIXAudioProcessor::isAbSlotUsed (int index)
@@ -240,17 +273,17 @@ bool PALIXAudioProcessor::isAbSlotUsed (int index)
     return index == abSlots.active || abSlots.entries[index].filled;
 }
 
-void PALIXAudioProcessor::copyAbSlot (int from, int to)
+bool PALIXAudioProcessor::copyAbSlot (int from, int to)
 {
     if (from < 0 || from > 1 || to < 0 || to > 1 || from == to)
-        return;
+        return true;
 
     const juce::ScopedLock documentLock (stateLock);
     const auto before = getAbSlots();
     const int active = before.active;
 
     if (from != active && ! before.entries[from].filled)
-        return;
+        return true;
 
     const auto live = capturePatchSnapshot();
     auto after = before;
@@ -264,26 +297,35 @@ void PALIXAudioProcessor::copyAbSlot (int from, int to)
 
     undoManager.beginNamedTransaction (juce::String ("A/B: COPY ") + (from == 0 ? "A -> B" : "B -> A"));
 
-    if (apply)
-        applyPatchSnapshot (target);
+    if (apply && ! applyPatchSnapshot (target))
+        return abandonAbCommand();
 
     restoreAbSlots (after, nullptr);
 
     undoManager.perform (new varn::AbAction (*this, before, live, apply, after, target));
     undoManager.beginUnnamedTransaction();
+    return true;
 }
 
-void PALIXAudioProcessor::switchAbSlot (int t)
+bool PALIXAudioProcessor::abandonAbCommand()
+{
+    // The slot's sound was refused (and reported): the sound, its name, file and mark, the slots
+    // and the active slot stay as they were, and no step is recorded.
+    undoManager.beginUnnamedTransaction();
+    return false;
+}
+
+bool PALIXAudioProcessor::switchAbSlot (int t)
 {
     if (t != 0 && t != 1)
-        return;
+        return true;
 
     const juce::ScopedLock documentLock (stateLock);
     const auto before = getAbSlots();
     const int active = before.active;
 
     if (t == active)
-        return;
+        return true;
 
     const auto live = capturePatchSnapshot();
     auto after = before;
@@ -305,14 +347,15 @@ void PALIXAudioProcessor::switchAbSlot (int t)
 
     undoManager.beginNamedTransaction (juce::String ("A/B: ") + (t == 0 ? "A" : "B"));
 
-    if (apply)
-        applyPatchSnapshot (target);
+    if (apply && ! applyPatchSnapshot (target))
+        return abandonAbCommand();
 
     after.active = t;
     restoreAbSlots (after, nullptr);
 
     undoManager.perform (new varn::AbAction (*this, before, live, apply, after, target));
     undoManager.beginUnnamedTransaction();
+    return true;
 }
 
 //==============================================================================

@@ -659,6 +659,10 @@ public:
     // "file not written", or the exception's text).
     bool savePatch (const juce::String& name, const juce::String& category, const juce::StringArray& tags,
                     const juce::String& author, const juce::File& target, juce::String* failure = nullptr);
+    // True when SAVE may write over this file as the current preset's own: a patch the library
+    // lists (palix::isListedPatchFile), or a file this instance loaded or saved since it was made.
+    // A file that only a document named is neither. Any thread.
+    bool isChosenPatchFile (const juce::File& file) const;
     // Loads a ".varn" file as one undo step "Load preset"; the parsed object, void on failure.
     // A refused file (by its checks or by the restore) changes nothing: sound, name, file,
     // dirty flag and undo history stay as they were.
@@ -674,17 +678,21 @@ public:
     juce::String getLastPatchReport() const;
 
     palix::PatchSnapshot capturePatchSnapshot();
-    // Restores the snapshot's state as a patch, then takes its name, file and dirty flag.
-    void applyPatchSnapshot (const palix::PatchSnapshot& snapshot);
+    // Restores the snapshot's state as a patch, then takes its name, file and dirty flag. A state
+    // the restore refuses (reported through reportStateRejected) changes nothing, the name, file
+    // and dirty flag included; false then.
+    bool applyPatchSnapshot (const palix::PatchSnapshot& snapshot);
     // Records one whole-sound step from `before` to the live sound; the caller has begun the
     // named transaction and changed the sound.
     void pushPatchStateAction (palix::PatchSnapshot before);
 
     // The A/B commands; invalid or equal indices, an empty source and the active target do nothing.
-    void copyAbSlot (int from, int to);
-    void switchAbSlot (int target);
-    // Applies the snapshot when given, then replaces the slots and the active index.
-    void restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot);
+    // False when the slot's sound was refused: then nothing changed and no step was recorded.
+    bool copyAbSlot (int from, int to);
+    bool switchAbSlot (int target);
+    // Applies the snapshot when given, then replaces the slots and the active index; a refused
+    // snapshot keeps the slots as well (false).
+    bool restoreAbSlots (const palix::AbSlots& slots, const palix::PatchSnapshot* snapshot);
     bool isAbSlotUsed (int index);
     palix::AbSlots getAbSlots();
 
@@ -721,10 +729,17 @@ public:
 private:
     // Restores a patch chunk; true when the sound was replaced.
     bool restorePatchChunk (const juce::MemoryBlock& chunk);
+    // Ends an A/B command whose sound was refused; false.
+    bool abandonAbCommand();
     void reportPatchEvent (const juce::String& kind, const juce::String& message);
 
     palix::PatchInfoCache patchInfoCache;
     juce::String lastPatchReport;   // guarded by modelLock
+
+    // The files loadPresetFile loaded and savePatch wrote (full paths), for isChosenPatchFile.
+    void rememberChosenPatchFile (const juce::File& file);
+    juce::CriticalSection chosenFilesLock;
+    juce::StringArray chosenPatchFiles;   // guarded by chosenFilesLock
 
 public:
 

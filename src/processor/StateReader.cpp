@@ -34,6 +34,8 @@ int intAttribute (const juce::ValueTree& root, const char* name, int fallback)
 //==============================================================================
 bool PALIXAudioProcessor::isOwnStateChunk (const void* data, int sizeInBytes)
 {
+    // The same reading and the same root test as restoreState: a chunk kept by this test is one
+    // the restore takes.
     return sizeInBytes > 0 && palix::isOwnStateChunk (data, (size_t) sizeInBytes);
 }
 
@@ -80,16 +82,17 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     if (! isPatch)
         stateRestored.store (true);
 
-    auto root = juce::ValueTree::fromXml (*read.xml);
-    read.xml.reset();
+    const auto kind = palix::stateRootKind (*read.xml);
 
-    const bool bare = root.hasType (parameters.state.getType());
-
-    if (! bare && ! root.hasType ("PALIXState"))
+    if (kind == palix::StateRootKind::none)
     {
         reportStateRejected (sizeInBytes, isPatch, "unknown root element");
         return false;
     }
+
+    auto root = juce::ValueTree::fromXml (*read.xml);
+    read.xml.reset();
+    const bool bare = kind == palix::StateRootKind::bare;
 
     // The embedded samples and user wavetables are decoded before anything changes. A
     // damaged one costs only that operator's sample or wavetable, never the whole sound.
@@ -287,8 +290,9 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
             other.snapshot.state = std::move (blob);
             other.snapshot.name = root.getProperty ("abName").toString().substring (0, maxAbNameChars);
 
-            const auto file = root.getProperty ("abFile").toString();
-            other.snapshot.file = juce::File::isAbsolutePath (file) ? file : juce::String();
+            // The file a later SAVE writes: taken only when it is a listed patch of the patches
+            // folder, as "patchRel" is. Any other path keeps the slot's sound and name, without a file.
+            other.snapshot.file = palix::listedPatchFileAt (root.getProperty ("abFile").toString()).getFullPathName();
             other.snapshot.dirty = (bool) root.getProperty ("abDirty", false);
         }
     }

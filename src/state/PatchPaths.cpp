@@ -156,6 +156,10 @@ juce::String patchFileStem (const juce::String& patchName)
         if (isStemCharacter (*p))
             stem += *p;
 
+    // A stem starting with a dot makes a hidden file that no listing shows (".Bass" and
+    // "../Bass" both come to "Bass"): every name meets its file through this one rule.
+    stem = stem.trimCharactersAtStart (". ");
+
     return stem.isEmpty() ? juce::String ("Untitled") : stem;
 }
 
@@ -245,10 +249,43 @@ juce::String cleanRelativePathIn (const juce::File& root, const juce::String& te
     return entryNamedExactly (root, text) != juce::File() ? text : sanitiseRelativePath (text);
 }
 
+namespace
+{
+// As the listing sees it: every entry from root (exclusive) down to the file is neither hidden
+// nor a link, and the file is an existing ".varn" file.
+bool isListedBelow (const juce::File& root, const juce::File& file)
+{
+    if (root.getFullPathName().isEmpty() || file.getFullPathName().isEmpty() || ! file.isAChildOf (root)
+        || ! file.getFileName().endsWithIgnoreCase (".varn") || ! file.existsAsFile())
+        return false;
+
+    for (auto f = file; f != root && f.isAChildOf (root); f = f.getParentDirectory())
+        if (isHiddenEntry (f))
+            return false;
+
+    return true;
+}
+} // namespace
+
+bool isListedPatchFile (const juce::File& file)
+{
+    return isListedBelow (patchFolder(), file);
+}
+
+juce::File listedPatchFileAt (const juce::String& fullPath)
+{
+    if (fullPath.isEmpty() || ! juce::File::isAbsolutePath (fullPath) || isNetworkOrDevicePath (fullPath))
+        return {};
+
+    const juce::File file (fullPath);
+    return isListedPatchFile (file) ? file : juce::File();
+}
+
 juce::File resolvePatchFile (const juce::String& relativePath)
 {
-    auto f = resolveInsideRoot (patchFolder(), relativePath);
-    return f.existsAsFile() ? f : juce::File();
+    const auto root = patchFolder();
+    auto f = resolveInsideRoot (root, relativePath);
+    return isListedBelow (root, f) ? f : juce::File();
 }
 
 juce::String relativePatchPathOf (const juce::File& root, const juce::File& file)

@@ -27,6 +27,8 @@ juce::File defaultPatchFolder();
 // Creates the patches folder when missing and shows it in the system's file browser.
 void revealPatchFolder();
 
+// The name's file stem: the name trimmed, the characters a file name may hold, no leading dot or
+// blank ("Untitled" when nothing is left). Every patch name meets its file through it.
 juce::String patchFileStem (const juce::String& patchName);
 juce::File patchFileFor (const juce::String& patchName);
 juce::File patchFileIn (const juce::String& relativeFolder, const juce::String& patchName);
@@ -51,8 +53,17 @@ juce::File entryNamedExactly (const juce::File& root, const juce::String& relati
 // exactly (as resolveInsideRoot reads it), else the sanitised text.
 juce::String cleanRelativePathIn (const juce::File& root, const juce::String& text);
 
-// The existing patch file a relative path names, or an empty file.
+// The existing patch file a relative path names, or an empty file. Only a file the library
+// lists is named (isListedPatchFile).
 juce::File resolvePatchFile (const juce::String& relativePath);
+
+// True when the library listing shows the file as a patch: an existing ".varn" file strictly below
+// the patches folder with no hidden entry, no name starting with '.' and no link on the way there.
+// A file that a document names becomes the patch file (the one SAVE writes) only when this holds.
+bool isListedPatchFile (const juce::File& file);
+
+// The listed patch file at a full path, as a document stores it; an empty file for any other path.
+juce::File listedPatchFileAt (const juce::String& fullPath);
 
 // Relative path of a file strictly below root, "/" separators, each name exactly as it is; empty otherwise.
 juce::String relativePatchPathOf (const juce::File& root, const juce::File& file);

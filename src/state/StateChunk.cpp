@@ -115,9 +115,20 @@ StateChunkRead readStateChunk (const void* data, size_t size, const StateChunkLi
     return result;
 }
 
+StateRootKind stateRootKind (const juce::XmlElement& xml)
+{
+    // Exact names: the reader finds every section by its exact name, so a root in another case
+    // would be a document whose sections all read as missing.
+    if (xml.getTagName() == "PALIXState")
+        return StateRootKind::document;
+    if (xml.getTagName() == "PALIX")
+        return StateRootKind::bare;
+    return StateRootKind::none;
+}
+
 bool isOwnStateRoot (const juce::XmlElement& xml)
 {
-    return xml.getTagName().equalsIgnoreCase ("PALIXState") || xml.getTagName().equalsIgnoreCase ("PALIX");
+    return stateRootKind (xml) != StateRootKind::none;
 }
 
 bool isOwnStateChunk (const void* data, size_t size)

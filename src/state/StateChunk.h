@@ -45,9 +45,21 @@ juce::String checkStateChunk (const void* data, size_t size, const StateChunkLim
 // The state reader's text for a problem the XML guard found; empty for none.
 juce::String stateDocumentError (xmlguard::Problem problem);
 
-// A root of this system's state: "PALIXState" or the older bare parameter tree "PALIX" (any case).
+// What a root element makes of a document: the current state document ("PALIXState"), the older
+// bare parameter tree ("PALIX"), or none of this system's (any other name, also these in another
+// case). The state reader and the chunk test below both decide by it.
+enum class StateRootKind
+{
+    none,
+    document,
+    bare
+};
+StateRootKind stateRootKind (const juce::XmlElement& xml);
+
+// A root of this system's state: stateRootKind gives document or bare.
 bool isOwnStateRoot (const juce::XmlElement& xml);
 
-// True when the data is a readable chunk whose root is one of this system's.
+// True when the data is a readable chunk whose root is one of this system's: exactly the chunks
+// the state reader takes (the same reading, the same bounds, the same root test).
 bool isOwnStateChunk (const void* data, size_t size);
 } // namespace palix

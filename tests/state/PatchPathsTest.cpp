@@ -70,6 +70,11 @@ TEST (PatchPaths, FileStem)
         { "  Lead+[1],x_y-z.v  ", "Lead+[1],x_y-z.v" },
         { "Bass *\"<>|", "Bass " },     // not trimmed again after dropping characters
         { "", "Untitled" },
+        { ".Bass", "Bass" },            // no stem makes a hidden file
+        { "../x", "x" },
+        { ". .Pad.", "Pad." },
+        { "...", "Untitled" },
+        { "?.Lead", "Lead" },           // a dot that leads once the rest is dropped
     };
 
     for (auto& c : cases)

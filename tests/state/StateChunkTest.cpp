@@ -151,8 +151,9 @@ TEST (StateChunk, AcceptsWhatTheBoundsAllow)
 
 TEST (StateChunk, OwnRoots)
 {
-    for (auto [text, own] : { std::pair { "<PALIXState/>", true }, { "<PALIX/>", true }, { "<palixstate/>", true },
-                              { "<Other/>", false }, { "<PALIXStateX/>", false } })
+    // Exact names, as the state reader takes them: a root in another case is no state of ours.
+    for (auto [text, own] : { std::pair { "<PALIXState/>", true }, { "<PALIX/>", true }, { "<palixstate/>", false },
+                              { "<Palix/>", false }, { "<Other/>", false }, { "<PALIXStateX/>", false } })
     {
         auto mb = rawStateChunk (text);
         EXPECT_EQ (isOwnStateChunk (mb.getData(), mb.getSize()), own) << text;

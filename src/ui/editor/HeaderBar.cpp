@@ -4,6 +4,7 @@
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
 #include "ui/base/DrawKit.h"
+#include "ui/base/FeedbackLayer.h"
 #include "ui/base/Styling.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/editor/HeaderLook.h"
@@ -382,7 +383,9 @@ void HeaderBar::afterSoundReplaced()
 
 void HeaderBar::switchAb (int slotIndex)
 {
-    processor.switchAbSlot (slotIndex);
+    // A refused slot changes nothing; the processor reported why, the user reads it here.
+    if (! processor.switchAbSlot (slotIndex))
+        showToast (*this, juce::String (slotIndex == 0 ? "A" : "B") + " NOT LOADED: ITS SOUND WAS REFUSED");
     afterSoundReplaced();
 }
 
@@ -410,7 +413,8 @@ void HeaderBar::performAbCopy (int itemId)
 {
     if (itemId != 1 && itemId != 2)
         return;
-    processor.copyAbSlot (itemId == 1 ? 0 : 1, itemId == 1 ? 1 : 0);
+    if (! processor.copyAbSlot (itemId == 1 ? 0 : 1, itemId == 1 ? 1 : 0))
+        showToast (*this, juce::String (itemId == 1 ? "A -> B" : "B -> A") + " NOT COPIED: ITS SOUND WAS REFUSED");
     afterSoundReplaced();
 }
 

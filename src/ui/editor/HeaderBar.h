@@ -124,8 +124,6 @@ public:
     void overwriteAnswered (int result, const SaveTarget& target);
     void savePresetAs (const juce::String& name, const SaveTarget& target, const juce::File& file);
     juce::File onlyPresetFileNamed (const juce::String& name);
-    // The preset file for a name in a folder: the name's file stem without leading dots.
-    static juce::File presetFileIn (const juce::String& folder, const juce::String& name);
     // Why a file name cannot be used on every platform the plug-in runs on; empty when it can.
     static juce::String refusedFileNameReason (const juce::File& file);
 

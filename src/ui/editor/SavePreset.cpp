@@ -35,16 +35,6 @@ juce::String saveFailureText (const juce::String& reason)
 }
 } // namespace
 
-juce::File HeaderBar::presetFileIn (const juce::String& folder, const juce::String& name)
-{
-    // A leading dot would make a hidden file that no listing shows ("../x" keeps its dots
-    // once the slash is gone).
-    auto stem = palix::patchFileStem (name).trimCharactersAtStart (". ");
-    if (stem.isEmpty())
-        stem = "Untitled";
-    return palix::patchFileIn (folder, stem);
-}
-
 juce::String HeaderBar::refusedFileNameReason (const juce::File& file)
 {
     static const juce::StringArray reserved { "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
@@ -151,11 +141,16 @@ HeaderBar::SaveTarget HeaderBar::resolveSaveTarget (const juce::String& typedNam
         return target;
 
     const auto patchName = processor.getPatchName();
-    const auto currentFile = processor.getPatchFile();
+    // The current file counts only when the user chose it: a listed preset, or a file loaded or
+    // saved since the plug-in was loaded. Any other (a host project may name one) is never
+    // written over, silently or after the question.
+    auto currentFile = processor.getPatchFile();
+    if (! processor.isChosenPatchFile (currentFile))
+        currentFile = juce::File();
     const bool currentExists = isExistingFile (currentFile);
 
     target.sameAsCurrent = target.name == patchName
-                           || (currentExists && currentFile.getFileName() == presetFileIn ({}, target.name).getFileName());
+                           || (currentExists && currentFile.getFileName() == palix::patchFileFor (target.name).getFileName());
     target.folder = palix::cleanRelativePathIn (palix::patchFolder(), chosenFolder);
     target.inFolder = true;
 
@@ -165,7 +160,7 @@ HeaderBar::SaveTarget HeaderBar::resolveSaveTarget (const juce::String& typedNam
     if (existing.getFullPathName().isNotEmpty() && folderOfPresetFile (existing) != target.folder)
         existing = juce::File();
 
-    target.file = existing.getFullPathName().isNotEmpty() ? existing : presetFileIn (target.folder, target.name);
+    target.file = existing.getFullPathName().isNotEmpty() ? existing : palix::patchFileIn (target.folder, target.name);
 
     const bool fileExists = isExistingFile (target.file);
     const auto info = fileExists ? processor.readPatchInfo (target.file) : currentPatchInfo();
@@ -217,7 +212,7 @@ std::unique_ptr<juce::AlertWindow> HeaderBar::makeOverwriteAlert (const SaveTarg
 void HeaderBar::overwriteAnswered (int result, const SaveTarget& target)
 {
     if (result == 2)
-        savePresetAs (target.copyName, target, presetFileIn (target.folder, target.copyName));
+        savePresetAs (target.copyName, target, palix::patchFileIn (target.folder, target.copyName));
     else if (result == 1)
         savePresetAs (target.name, target, target.file);
 }

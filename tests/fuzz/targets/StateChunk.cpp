@@ -4,10 +4,13 @@
 // than the length check).
 //
 // Checks: a chunk that is not this system's changes nothing; a restored state saves a document
-// that restores to the same state (what we save, we load back); the sound renders finite audio.
+// that restores to the same state (what we save, we load back); the sound renders finite audio;
+// after any restore, the file SAVE would write (the current patch file, and the file of either A/B
+// slot, which a switch makes the current one) is empty or a listed patch of the patches folder.
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
 #include "processor/PluginProcessor.h"
+#include "state/PatchPaths.h"
 #include "state/StateChunk.h"
 
 #include <cstring>
@@ -34,6 +37,22 @@ juce::MemoryBlock hostState (PALIXAudioProcessor& p)
     p.getStateInformation (block);
     return block;
 }
+
+// The first file SAVE could write that lies elsewhere than a listed patch of the patches folder;
+// empty when there is none.
+juce::String fileOutsideThePatches (PALIXAudioProcessor& p)
+{
+    juce::StringArray files { p.getPatchFile().getFullPathName() };
+    const auto slots = p.getAbSlots();
+    for (const auto& entry : slots.entries)
+        if (entry.filled)
+            files.add (entry.snapshot.file);
+
+    for (const auto& file : files)
+        if (file.isNotEmpty() && ! palix::isListedPatchFile (juce::File (file)))
+            return file;
+    return {};
+}
 } // namespace
 
 VARN_FUZZ_WARM_UP (state_chunk)
@@ -49,6 +68,9 @@ VARN_FUZZ_TARGET (state_chunk)
 
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     varn::fuzz::deliverPendingMessages();
+
+    const auto outside = fileOutsideThePatches (p);
+    VARN_FUZZ_CHECK (outside.isEmpty(), "after the restore SAVE could write " + outside);
 
     if (! PALIXAudioProcessor::isOwnStateChunk (chunk.getData(), (int) chunk.getSize()))
     {

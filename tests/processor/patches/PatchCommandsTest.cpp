@@ -3,26 +3,15 @@
 #include "processor/PatchActions.h"
 #include "state/PatchFile.h"
 
-#include "../../state/patchfiles/PatchTestFolder.h"
+#include "PatchProcessorFixture.h"
 
 #include <memory>
 
 namespace
 {
-const juce::String soundId ("op.A.keytrack");
-
-float plainValue (PALIXAudioProcessor& p, const juce::String& id)
-{
-    auto* param = p.parameters.getParameter (id);
-    return param->convertFrom0to1 (param->getValue());
-}
-
-// Sets the marker parameter and returns the value it now holds.
-float setSound (PALIXAudioProcessor& p, float value)
-{
-    p.setParameterPlain (soundId, value);
-    return plainValue (p, soundId);
-}
+using varn::test::plainValue;
+using varn::test::setSound;
+const juce::String soundId = varn::test::soundId();
 
 struct Observed
 {
@@ -49,23 +38,9 @@ void PrintTo (const Observed& o, std::ostream* os)
         << ", steps '" << o.undoSteps.joinIntoString (" | ") << "'}";
 }
 
-class PatchCommandsTest : public varn::test::PatchTestFolder
+class PatchCommandsTest : public varn::test::PatchProcessorFixture
 {
 protected:
-    PatchCommandsTest() { factorySetInstalled = true; }
-
-    void SetUp() override
-    {
-        PatchTestFolder::SetUp();
-        proc = std::make_unique<PALIXAudioProcessor>();
-    }
-
-    void TearDown() override
-    {
-        proc.reset();
-        PatchTestFolder::TearDown();
-    }
-
     juce::String lastStep() const { return proc->undoManager.getUndoDescription(); }
 
     // A ".varn" file holding this state chunk.
@@ -74,8 +49,6 @@ protected:
         return writeBytes (patches.getChildFile (fileName),
                            palix::patchFileText ("From file", "", {}, "User", chunk).toStdString());
     }
-
-    std::unique_ptr<PALIXAudioProcessor> proc;
 };
 
 //==============================================================================
@@ -159,7 +132,7 @@ TEST_F (PatchCommandsTest, LoadIsOneUndoStepThatRestoresNameFileAndDirtyFlag)
 
 TEST_F (PatchCommandsTest, EveryRefusedLoadChangesNothing)
 {
-    juce::XmlElement lowerCaseRoot ("palix");   // passes the file checks, the restore refuses it
+    juce::XmlElement lowerCaseRoot ("palix");   // refused by the file checks, as the restore refuses it
     juce::MemoryBlock lowerCaseChunk;
     palix::writeStateChunk (lowerCaseRoot, lowerCaseChunk);
 
@@ -177,7 +150,7 @@ TEST_F (PatchCommandsTest, EveryRefusedLoadChangesNothing)
         { "rfc base64", writeBytes (patches.getChildFile ("c.varn"), "{\"version\": 2, \"state\": \"QUJD\"}"),
           "state is not base64" },
         { "other root", patchWithChunk ("d.varn", stateChunk ("Other")), "not an VARN state" },
-        { "restore refuses", patchWithChunk ("e.varn", lowerCaseChunk), "state not restored" },
+        { "root in another case", patchWithChunk ("e.varn", lowerCaseChunk), "not an VARN state" },
     };
 
     // A sound with a name, a file, a dirty flag and an undo step to keep.

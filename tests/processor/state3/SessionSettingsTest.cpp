@@ -100,11 +100,15 @@ TEST (SessionSettingsRanges, OlderPaneFlagsAndTheirNewerReplacement)
     }
 }
 
-TEST (SessionSettingsRanges, InactiveSlotTakesItsNameFileAndDirtyFlag)
+TEST_F (SessionSettings, InactiveSlotTakesItsNameFileAndDirtyFlag)
 {
     PALIXAudioProcessor blobSource;
     const auto blob = save (blobSource, false).toBase64Encoding();
-    const auto absolute = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("b.varn").getFullPathName();
+    const auto listed = patches.getChildFile ("Bass/b.varn");
+    listed.getParentDirectory().createDirectory();
+    ASSERT_TRUE (listed.replaceWithText ("{}"));
+    const auto absolute = listed.getFullPathName();
+    const auto elsewhere = temp.getChildFile ("b.varn").getFullPathName();
 
     struct Case
     {
@@ -114,7 +118,8 @@ TEST (SessionSettingsRanges, InactiveSlotTakesItsNameFileAndDirtyFlag)
         juce::String expectedName, expectedFile;
     };
     const Case cases[] = {
-        { "absolute file", "Bass", absolute, true, "Bass", absolute },
+        { "a listed patch by its full path", "Bass", absolute, true, "Bass", absolute },
+        { "a file outside the patches folder is dropped", "Bass", elsewhere, true, "Bass", {} },
         { "relative file is dropped", "Bass", "Bass/b.varn", false, "Bass", {} },
         { "name cut to 200 characters", juce::String::repeatedString ("n", 250), {}, false,
           juce::String::repeatedString ("n", 200), {} },
@@ -150,6 +155,9 @@ TEST_F (SessionSettings, PatchNameAndFileFollowTheDocument)
     existing.getParentDirectory().createDirectory();
     ASSERT_TRUE (existing.replaceWithText ("{}"));
     patches.getChildFile ("Folder.varn").createDirectory();
+    ASSERT_TRUE (patches.getChildFile ("notes.txt").replaceWithText ("mine"));
+    ASSERT_TRUE (temp.getChildFile ("Out.varn").replaceWithText ("{}"));
+    ASSERT_TRUE (temp.createSymbolicLink (patches.getChildFile ("Linked"), true));
 
     struct Case
     {
@@ -164,6 +172,8 @@ TEST_F (SessionSettings, PatchNameAndFileFollowTheDocument)
         { "deleted file", true, "Bass/Gone.varn", "Deep", {} },
         { "a folder is no patch file", true, "Folder.varn", "Deep", {} },
         { "a path leaving the patches folder", true, "../outside.varn", "Deep", {} },
+        { "a file that is no patch", true, "notes.txt", "Deep", {} },
+        { "a link out of the patches folder", true, "Linked/Out.varn", "Deep", {} },
         { "no patch name: name and file stay", false, "Bass/Deep.varn", "Before", juce::File ("/tmp/before.varn") },
     };
 

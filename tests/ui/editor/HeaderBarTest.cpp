@@ -4,7 +4,9 @@
 #include "HeaderFixture.h"
 
 #include "params/ParameterHelp.h"
+#include "state/StateChunk.h"
 #include "support/Gallery.h"
+#include "ui/base/FeedbackLayer.h"
 #include "ui/base/Palette.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +198,36 @@ TEST_F (Header, AbChipsSwitchAndCopyAsNamedSteps)
     b.tick();
     EXPECT_TRUE (b.getAbChip (0).getToggleState());
     varn::test::writeGallery ("header", "ab-a-lit", b, 2.0f, varn::chassis);
+}
+
+TEST_F (Header, ARefusedSlotIsToldAndChangesNothing)
+{
+    juce::Component window;
+    window.setSize (1129, 728);
+    varn::FeedbackLayer layer;
+    layer.attachTo (window);
+    auto& b = makeBar();
+    window.addAndMakeVisible (b);
+
+    // B holds a sound the restore refuses (a root of this system's in another case).
+    juce::MemoryBlock refused;
+    palix::writeStateChunk (juce::XmlElement ("palixstate"), refused);
+    palix::AbSlots slots;
+    slots.entries[1] = { true, { refused, "Other", {}, false } };
+    ASSERT_TRUE (proc->restoreAbSlots (slots, nullptr));
+    proc->setPatchNameAndFile ("Mine", {});
+    b.tick();
+
+    varn::test::click (b.getAbChip (1));
+    EXPECT_EQ (layer.getToastText(), "B NOT LOADED: ITS SOUND WAS REFUSED");
+    b.performAbCopy (2);
+    EXPECT_EQ (layer.getToastText(), "B -> A NOT COPIED: ITS SOUND WAS REFUSED");
+    b.tick();
+    EXPECT_TRUE (b.getAbChip (0).getToggleState());
+    EXPECT_EQ (b.getPatchBox().getText(), "Mine");
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    varn::test::writeGallery ("header", "ab-refused", window, 1.0f, varn::chassis);
+    window.removeChildComponent (&b);
 }
 
 TEST_F (Header, PresetListLabelsFoldersAndSearchTexts)

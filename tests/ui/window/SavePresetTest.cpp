@@ -4,6 +4,7 @@
 #include "ui/editor/HeaderFixture.h"
 
 #include "state/PatchPaths.h"
+#include "state/StateChunk.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
 #include "ui/base/Palette.h"
@@ -205,12 +206,12 @@ TEST_F (SavePreset, NamesStayInsideTheFolderAndVisible)
     for (const auto& c : { Case { "../x", "Pads", "Pads/x.varn" }, Case { ".hidden", "", "hidden.varn" },
                            Case { "..\\..\\up", "", "up.varn" }, Case { "...", "", "Untitled.varn" },
                            Case { "a/b", "", "ab.varn" } })
-        EXPECT_EQ (HeaderBar::presetFileIn (c.folder, c.name), patches.getChildFile (c.file)) << c.name;
+        EXPECT_EQ (palix::patchFileIn (c.folder, c.name), patches.getChildFile (c.file)) << c.name;
 
     for (const auto* refused : { "CON", "nul", "Com1", "LPT9", "aux.x", "PRN " })
-        EXPECT_TRUE (HeaderBar::refusedFileNameReason (HeaderBar::presetFileIn ({}, refused)).isNotEmpty()) << refused;
+        EXPECT_TRUE (HeaderBar::refusedFileNameReason (palix::patchFileIn ({}, refused)).isNotEmpty()) << refused;
     for (const auto* fine : { "CONSOLE", "COM10", "Nulled", "my con" })
-        EXPECT_TRUE (HeaderBar::refusedFileNameReason (HeaderBar::presetFileIn ({}, fine)).isEmpty()) << fine;
+        EXPECT_TRUE (HeaderBar::refusedFileNameReason (palix::patchFileIn ({}, fine)).isEmpty()) << fine;
 
     // The name inside the file is the one typed.
     auto& b = makeBar();
@@ -292,5 +293,146 @@ TEST_F (SavePreset, AFailedOrRefusedSaveIsToldAndKeepsTheUnsavedMark)
     pressKey (*refused, juce::KeyPress::escapeKey);
     EXPECT_FALSE (patches.getChildFile ("con.varn").exists());
     EXPECT_TRUE (proc->patchDirty.load());
+}
+} // namespace
+
+namespace
+{
+// A host project of `source` (its live sound, name and file) whose inactive B slot holds `blob`,
+// named `name` with the file `abFile`.
+juce::MemoryBlock hostProject (PALIXAudioProcessor& source, const juce::MemoryBlock& blob, const juce::String& name,
+                               const juce::String& abFile)
+{
+    juce::MemoryBlock host;
+    source.getStateInformation (host);
+    auto xml = palix::readStateChunk (host.getData(), host.getSize()).xml;
+    xml->setAttribute ("abBlob", blob.toBase64Encoding());
+    xml->setAttribute ("abName", name);
+    xml->setAttribute ("abFile", abFile);
+    palix::writeStateChunk (*xml, host);
+    return host;
+}
+
+juce::MemoryBlock patchDocumentWith (float keytrack)
+{
+    PALIXAudioProcessor p;
+    p.setParameterPlain ("op.A.keytrack", keytrack);
+    juce::MemoryBlock block;
+    p.writeState (block, false);
+    return block;
+}
+
+juce::String textOf (const juce::File& f) { return f.loadFileAsString(); }
+
+// SAVE as the user gives it: the save chip, then Return in each alert that comes up (SAVE, then
+// SAVE COPY where a question is asked). The titles of the alerts met, in order.
+juce::StringArray saveWithReturn (HeaderBar& bar)
+{
+    juce::StringArray titles;
+    varn::test::click (bar.getSaveChip());
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* alert = topAlert();
+        if (alert == nullptr)
+            break;
+        titles.add (alert->getName());
+        pressKey (*alert, juce::KeyPress::returnKey);
+    }
+    return titles;
+}
+
+TEST_F (SavePreset, AHostProjectNeverChoosesTheFileSaveWrites)
+{
+    const auto victim = temp.getChildFile ("victim.txt");
+    ASSERT_TRUE (victim.replaceWithText ("keep me"));
+    PALIXAudioProcessor source;
+    source.setPatchNameAndFile ("Mine", {});
+    const auto project = hostProject (source, patchDocumentWith (0.75f), "victim.txt", victim.getFullPathName());
+
+    proc->setStateInformation (project.getData(), (int) project.getSize());
+    auto& b = makeBar();
+    varn::test::click (b.getAbChip (1));
+    b.tick();
+    EXPECT_EQ (b.getPatchBox().getText(), "victim.txt");   // the slot's sound and name
+
+    EXPECT_EQ (saveWithReturn (b), juce::StringArray ({ "Save preset" }));
+    EXPECT_EQ (textOf (victim), "keep me");
+    const auto saved = patches.getChildFile ("victim.txt.varn");
+    EXPECT_EQ (proc->getPatchFile(), saved);
+    EXPECT_EQ (proc->readPatchInfo (saved)["name"].toString(), "victim.txt");
+    EXPECT_EQ (temp.findChildFiles (juce::File::findFiles, false).size(), 1);   // victim.txt alone
+}
+
+TEST_F (SavePreset, AFileTheUserOpenedElsewhereStaysItsOwn)
+{
+    // Loaded from outside the patches folder: SAVE writes over it as the current preset's own.
+    const auto elsewhere = temp.getChildFile ("Away/Far.varn");
+    ASSERT_TRUE (PALIXAudioProcessor().savePatch ("Far", "User", {}, "test", elsewhere));
+    ASSERT_TRUE (proc->loadPresetFile (elsewhere, {}).isObject());
+    proc->setParameterPlain ("op.A.keytrack", 0.25f);
+    proc->patchDirty.store (true);
+    const auto before = textOf (elsewhere);
+
+    auto& b = makeBar();
+    EXPECT_EQ (saveWithReturn (b), juce::StringArray ({ "Save preset" }));
+    EXPECT_NE (textOf (elsewhere), before);
+    EXPECT_EQ (proc->getPatchFile(), elsewhere);
+    EXPECT_FALSE (patches.getChildFile ("Far.varn").exists());
+    EXPECT_FALSE (proc->patchDirty.load());
+}
+
+TEST_F (SavePreset, ARefusedSlotLeavesTheNameAndFileSaveWrites)
+{
+    // The live sound is preset A; the project's B slot names preset B, with a blob whose root is
+    // this system's in another case.
+    const auto fileA = writePreset ("A", "A");
+    const auto fileB = writePreset ("B", "B");
+    PALIXAudioProcessor source;
+    ASSERT_TRUE (source.loadPresetFile (fileA, {}).isObject());
+    juce::XmlElement lowerCase ("palixstate");
+    juce::MemoryBlock blob;
+    palix::writeStateChunk (lowerCase, blob);
+    const auto project = hostProject (source, blob, "B", fileB.getFullPathName());
+    const auto keptB = textOf (fileB);
+
+    proc->setStateInformation (project.getData(), (int) project.getSize());
+    ASSERT_EQ (proc->getPatchFile(), fileA);
+    auto& b = makeBar();
+    varn::test::click (b.getAbChip (1));
+    b.tick();
+    EXPECT_EQ (b.getPatchBox().getText(), "A");
+    EXPECT_EQ (proc->getPatchFile(), fileA);
+
+    EXPECT_EQ (saveWithReturn (b), juce::StringArray ({ "Save preset" }));   // its own file: no question
+    EXPECT_EQ (textOf (fileB), keptB);
+    EXPECT_EQ (proc->getPatchFile(), fileA);
+}
+
+TEST_F (SavePreset, SaveCopyNeverOverwritesItsNeighbour)
+{
+    writePreset ("Bass", "Bass");
+    const auto neighbour = writePreset ("Bass 2", "Bass 2");
+    const auto kept = textOf (neighbour);
+    auto& b = makeBar();
+    proc->setPatchNameAndFile ("Mine", {});
+
+    varn::test::click (b.getSaveChip());
+    auto* dialog = topAlert();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText (".Bass");
+    pressKey (*dialog, juce::KeyPress::returnKey);
+    auto* question = topAlert();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getProperties()["varnMessage"].toString(),
+               "\".Bass\" is another preset. Save a copy as \".Bass 3\", or overwrite it?");
+    varn::test::writeGallery ("savepreset", "copy-of-dotted-name", *question, 2.0f, varn::chassis);
+    pressKey (*question, juce::KeyPress::returnKey);
+
+    EXPECT_EQ (textOf (neighbour), kept);
+    const auto copy = patches.getChildFile ("Bass 3.varn");
+    EXPECT_EQ (proc->getPatchFile(), copy);
+    EXPECT_EQ (proc->getPatchName(), ".Bass 3");
+    EXPECT_EQ (b.getPresets().size(), 3u);   // the listing shows what was written
+    EXPECT_EQ (b.getPatchBox().getText(), ".Bass 3");
 }
 } // namespace
