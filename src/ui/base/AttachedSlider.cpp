@@ -1,7 +1,5 @@
 #include "ui/base/AttachedSlider.h"
 
-#include "ui/base/PressMotion.h"
-
 #include <cmath>
 
 namespace varn
@@ -35,6 +33,7 @@ bool AttachedSlider::enabledForEdits() const
 
 void AttachedSlider::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     if (enabledForEdits() && onAltClick != nullptr && e.mods.isAltDown() && ! e.mods.isRightButtonDown()
         && ! e.mods.isCtrlDown())
     {
@@ -55,6 +54,7 @@ void AttachedSlider::mouseDown (const juce::MouseEvent& e)
 
 void AttachedSlider::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e); // also while armed: an alt-press that went out and came back is no click
     if (altArmed || ! enabledForEdits())
         return;
     juce::Slider::mouseDrag (e);
@@ -69,7 +69,7 @@ void AttachedSlider::mouseUp (const juce::MouseEvent& e)
         return;
     }
     altArmed = false;
-    if (movedSincePress (e))
+    if (motion.moved (e))
         return;
     if (onAltClick != nullptr)
         onAltClick();

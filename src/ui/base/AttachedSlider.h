@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/base/PressMotion.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +43,7 @@ private:
     bool enabledForEdits() const;
     bool ownWheelRule() const;
 
+    PressMotion motion;
     bool altArmed = false;
     bool sliderPressOpen = false; // a press went to the framework slider and waits for its release
     juce::Time lastWheelTime;

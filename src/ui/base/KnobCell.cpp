@@ -8,7 +8,6 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ParameterMenu.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/osc/KeyMod.h"
 
@@ -344,6 +343,7 @@ void VarnKnobCell::showMenu()
 //==============================================================================
 void VarnKnobCell::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     altArmed = false;
     // A ring drag whose release never arrived (the window lost the mouse) ends first, so its
     // depth gesture does not stay open around what this press does.
@@ -373,6 +373,7 @@ void VarnKnobCell::mouseDown (const juce::MouseEvent& e)
 
 void VarnKnobCell::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (altArmed || ! ringDrag.active)
         return;
     ringDrag.drag (e.position, e.mods.isShiftDown());
@@ -384,7 +385,7 @@ void VarnKnobCell::mouseUp (const juce::MouseEvent& e)
     if (altArmed)
     {
         altArmed = false;
-        if (! movedSincePress (e) && knob.onAltClick)
+        if (! motion.moved (e) && knob.onAltClick)
             knob.onAltClick();
         return;
     }

@@ -4,6 +4,7 @@
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/ModRing.h"
+#include "ui/base/PressMotion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -126,6 +127,7 @@ private:
     palix::ModScaleSpec keyTracking;
     int cachedMidiRevision = -1;
     int ccNumber = -1;
+    PressMotion motion;
     bool altArmed = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VarnKnobCell)

@@ -6,6 +6,7 @@
 // the six scaling knobs. Every value it shows lives in the processor: nine host parameters
 // and the 64-value voicing table; the panel keeps no sound state of its own. Message thread.
 #include "ui/base/KnobCell.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,6 +88,7 @@ public:
         bool commitSeedText (const juce::String& text);
 
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
@@ -97,6 +99,7 @@ public:
         std::unique_ptr<juce::ParameterAttachment> attachment;
         int shownSeed = 0;
         bool armedReset = false;
+        PressMotion motion;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (SeedBox)
     };
@@ -162,6 +165,7 @@ public:
         int lastX = 0, lastY = 0;
         float dragValue = 0.0f;
         bool armedReset = false;
+        PressMotion motion;
         VoicingPanel& panel;
         PALIXAudioProcessor& processor;
 
@@ -199,6 +203,7 @@ public:
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -223,6 +228,7 @@ private:
     bool initialised = false;
     bool active = false;
     bool analogResetArmed = false;
+    PressMotion motion;
     juce::String readout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoicingPanel)

@@ -5,7 +5,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/FeedbackLayer.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -273,6 +272,7 @@ void VoicingPanel::SlotBoard::mouseExit (const juce::MouseEvent&)
 
 void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A drag whose release never arrived (the window lost the mouse) is its own step: its
     // cell was written live, and the next press takes its "before" from the table as it is.
     if (dragHit.kind == 2 && moved && ! armedReset)
@@ -302,6 +302,7 @@ void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
 
 void VoicingPanel::SlotBoard::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (dragHit.kind == 0 || armedReset)
         return;
     lastX = e.x;
@@ -324,7 +325,7 @@ void VoicingPanel::SlotBoard::mouseUp (const juce::MouseEvent& e)
     if (armedReset)
     {
         armedReset = false;
-        if (! movedSincePress (e))
+        if (! motion.moved (e))
             resetCell (hit);
         return;
     }

@@ -11,6 +11,7 @@
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
 #include "ui/base/LookAndFeel.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 #include "ui/keys/ArpPicker.h"
 #include "ui/keys/ChordLibrary.h"
@@ -145,6 +146,7 @@ public:
         void stepBy (int s);
 
         bool altPending = false;
+        PressMotion motion;
         std::unique_ptr<juce::TextEditor> entry;
         juce::String entryOpenedWith;
         int direction = 1, stepsTaken = 0;
@@ -174,6 +176,7 @@ public:
         bool greyed() const { return isGreyed && isGreyed(); }
 
         bool altPending = false;
+        PressMotion motion;
         int direction = 1, stepsTaken = 0;
         bool moved = false, handled = false;
     };
@@ -220,6 +223,7 @@ public:
     private:
         juce::RangedAudioParameter* parameter = nullptr;
         bool altPress = false;
+        PressMotion motion;
         bool gestureOpen = false; // a drag's gesture, from the press to the release
         float pressValue = 0.0f, pressY = 0.0f;
     };

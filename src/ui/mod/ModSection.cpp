@@ -406,6 +406,7 @@ int ModSection::AssignRail::findRow (const std::vector<ModAssign>& rows, int sou
 
 void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A depth drag whose release never arrived (the window lost the mouse) ends first.
     if (draggedRow >= 0 && onDepthGesture)
         onDepthGesture (false);
@@ -449,9 +450,10 @@ void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
 
 void ModSection::AssignRail::mouseDrag (const juce::MouseEvent& e)
 {
+    const bool away = motion.drag (e);
     if (draggedRow < 0 || ! onSetDepth)
         return;
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (away)
         moved = true;
     const float k = e.mods.isShiftDown() ? 0.002f : 0.01f;
     const float depth = juce::jlimit (-1.0f, 1.0f, (e.position.x - dragStartX) * k + dragStartDepth);
@@ -473,7 +475,7 @@ void ModSection::AssignRail::mouseUp (const juce::MouseEvent&)
 
 void ModSection::AssignRail::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (controlPressed || moved || e.mouseWasDraggedSinceMouseDown() || ! onToggleBipolar)
+    if (controlPressed || moved || motion.moved (e) || ! onToggleBipolar)
         return;
     const auto* entry = slotAt ({ (int) e.position.x, (int) e.position.y });
     if (entry == nullptr || e.position.x >= (float) (entry->x + entry->w - 14))

@@ -11,6 +11,7 @@
 // thread: on the message thread it triggers the asynchronous update, elsewhere (host
 // automation on the audio thread) it does nothing and the timer's poll catches the change.
 
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 #include "ui/route/NodeGraphLayout.h"
 #include "ui/route/RouteWiring.h"
@@ -139,6 +140,7 @@ private:
     bool tickedOnce = false;
     int draggedNode = -1, wireSource = -1, dropTarget = -1, hoveredNode = -1;
     bool movedSinceDown = false;
+    PressMotion motion; // of the whole press: a double-click that moved opens nothing
     std::array<float, numRouteNodes - 1> preDragLanding {};
     bool handCursorShown = false;
     juce::Point<float> dragOffset, wireEnd;

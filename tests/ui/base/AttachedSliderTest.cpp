@@ -88,16 +88,24 @@ TEST_F (AttachedSliderTest, AltClickWithoutMovementResetsOnceOnRelease)
     release ({ { 150, 10 }, altLeft }); // a stray second release does nothing
     EXPECT_EQ (altClicks, 1);
 
-    // Pressed, moved, released: nothing at all.
-    for (const float dx : { 2.0f, -120.0f })
-    {
-        mouse.press (slider, { 150, 10 }, alt);
-        mouse.moveTo (slider, { 150 + dx, 10 });
-        mouse.release (slider, { 150 + dx, 10 });
-        mouse.wait (1000);
-        EXPECT_EQ (altClicks, 1) << dx << " px";
-        EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
-    }
+    // Pressed, moved, released: nothing at all, also when the pointer came back to the press
+    // point before the release.
+    for (const bool back : { false, true })
+        for (const float dx : { 2.0f, -30.0f, -120.0f })
+        {
+            mouse.press (slider, { 150, 10 }, alt);
+            mouse.moveTo (slider, { 150 + dx, 10 });
+            if (back)
+                mouse.moveTo (slider, { 150, 10 });
+            mouse.release (slider, { back ? 150 : 150 + dx, 10 });
+            mouse.wait (1000);
+            EXPECT_EQ (altClicks, 1) << dx << " px" << (back ? " and back" : "");
+            EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
+        }
+
+    // The next still alt-click resets again: what moved was that press only.
+    mouse.click (slider, { 150, 10 }, 20, alt);
+    EXPECT_EQ (altClicks, 2);
 }
 
 // A slider drag whose release never arrived (the window lost the mouse) ends before an

@@ -272,22 +272,25 @@ TEST_F (KnobCellTest, AltClickResetsOnlyWithoutMovement)
     cell.onReset = [&] { ++resets; };
 
     // As the window system delivers it, on the cell beside the knob and on the knob itself:
-    // a release away from the press changes nothing, a still one resets however long the
-    // button was held.
+    // a press that moved changes nothing, also when it came back to its point before the
+    // release (30 px up and back); a still one resets however long the button was held.
     varn::test::PeerPointer mouse (window);
     const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
     const auto onKnob = cell.getKnob().getBounds().getCentre().toFloat();
     for (const auto at : { juce::Point<float> (2, 30), onKnob })
     {
-        for (const float dy : { -20.0f, 2.0f })
+        const std::pair<float, bool> paths[] = { { -20.0f, false }, { 2.0f, false }, { -30.0f, true }, { 1.0f, true } };
+        for (const auto& [dy, back] : paths)
         {
             mouse.press (cell, at, alt);
             mouse.moveTo (cell, at.translated (0.0f, dy));
-            mouse.release (cell, at.translated (0.0f, dy));
+            if (back)
+                mouse.moveTo (cell, at);
+            mouse.release (cell, back ? at : at.translated (0.0f, dy));
             mouse.wait (1000);
+            EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f) << dy << " px" << (back ? " and back" : "");
+            EXPECT_EQ (resets, 0) << dy << " px" << (back ? " and back" : "");
         }
-        EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f);
-        EXPECT_EQ (resets, 0);
     }
     int expected = 0;
     for (const auto at : { juce::Point<float> (2, 30), onKnob })

@@ -245,6 +245,11 @@ TEST_F (VoicingPanelTest, SeedBoxShowsFourDigitsAndAltClickResets)
     release (box, at, { 22.0f, 20.0f }, juce::ModifierKeys::altModifier); // dragged before release
     EXPECT_EQ (box.getShownSeed(), 7);
     press (box, at, juce::ModifierKeys::altModifier);
+    drag (box, at, at.translated (0.0f, -30.0f), juce::ModifierKeys::altModifier);
+    drag (box, at, at, juce::ModifierKeys::altModifier);
+    release (box, at, at, juce::ModifierKeys::altModifier); // dragged out and back
+    EXPECT_EQ (box.getShownSeed(), 7);
+    press (box, at, juce::ModifierKeys::altModifier);
     release (box, at, at, juce::ModifierKeys::altModifier);
     EXPECT_EQ (box.getShownSeed(), 0);
     EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), 1);
@@ -259,6 +264,11 @@ TEST_F (VoicingPanelTest, AnalogPlateAltClickResetsOnlyWithoutDrag)
     const juce::Point<float> at { 140.0f, 14.0f };
     press (*panel, at, juce::ModifierKeys::altModifier);
     release (*panel, at, { 150.0f, 20.0f }, juce::ModifierKeys::altModifier);
+    EXPECT_NEAR (panel->parameterValue ("voicing.analog"), 0.9f, 1e-4);
+    press (*panel, at, juce::ModifierKeys::altModifier);
+    drag (*panel, at, at.translated (30.0f, 0.0f), juce::ModifierKeys::altModifier);
+    drag (*panel, at, at, juce::ModifierKeys::altModifier);
+    release (*panel, at, at, juce::ModifierKeys::altModifier); // dragged out and back
     EXPECT_NEAR (panel->parameterValue ("voicing.analog"), 0.9f, 1e-4);
     press (*panel, at, juce::ModifierKeys::altModifier);
     release (*panel, at, at, juce::ModifierKeys::altModifier);
@@ -421,6 +431,12 @@ TEST_F (VoicingPanelTest, AltClickResetsACellToTheDefaultPattern)
     press (board(), at, alt);
     drag (board(), at, at.translated (0.0f, -20.0f), alt);
     release (board(), at, at.translated (0.0f, -20.0f), alt);
+    EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.5f);
+    EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), 0);
+    press (board(), at, alt);
+    drag (board(), at, at.translated (0.0f, -20.0f), alt);
+    drag (board(), at, at, alt);
+    release (board(), at, at, alt); // out and back
     EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.5f);
     EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), 0);
 

@@ -11,7 +11,6 @@
 #include "processor/UndoManager.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -220,6 +219,7 @@ void FxSlotStrip::MbOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A press whose release never arrived (the window lost the mouse) ends first: a drag
     // closes as its release would, an armed reset is dropped.
     if (draggedCrossover >= 0)
@@ -263,6 +263,7 @@ void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
 
 void FxSlotStrip::MbOverlay::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (draggedCrossover < 0 || ! onCrossoverDrag)
         return;
     const float d = dragByReadout ? dragStartY - e.position.y : e.position.x - dragStartX;
@@ -283,7 +284,7 @@ void FxSlotStrip::MbOverlay::mouseUp (const juce::MouseEvent& e)
     {
         const int k = pendingReset;
         pendingReset = -1;
-        if (! movedSincePress (e) && onCrossoverReset)
+        if (! motion.moved (e) && onCrossoverReset)
             onCrossoverReset (k);
         return;
     }

@@ -6,6 +6,7 @@
 // them into parameter edits (one named step each) and hands it the lanes' values, live
 // modulation included, on every refresh. Message thread only.
 
+#include "ui/base/PressMotion.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,6 +63,7 @@ public:
     float dragStartX = 0.0f, dragStartY = 0.0f, dragStartHz = 0.0f;
     bool dragByReadout = false;
     int pendingReset = -1;
+    PressMotion motion;
 
     // Stores everything; repaints only when something drawn changed. A negative set value
     // means the same as the crossover in effect.

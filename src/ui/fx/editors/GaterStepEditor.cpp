@@ -8,7 +8,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -388,6 +387,7 @@ void FxSlotStrip::GaterOverlay::mouseExit (const juce::MouseEvent&)
 
 void FxSlotStrip::GaterOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A press whose release never arrived (the window lost the mouse) ends first: a drag or a
     // drawing is committed as its release would commit it, an armed reset is dropped.
     pendingReset = false;
@@ -440,6 +440,7 @@ void FxSlotStrip::GaterOverlay::mouseDown (const juce::MouseEvent& e)
 
 void FxSlotStrip::GaterOverlay::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (stepsDragging)
     {
         dragTravel += (lastY - e.position.y) / (e.mods.isShiftDown() ? 16.0f : 5.0f);
@@ -487,7 +488,7 @@ void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
     if (pendingReset)
     {
         pendingReset = false;
-        if (! movedSincePress (e))
+        if (! motion.moved (e))
             setStepCount (Pattern::fromPreset (std::max ((int) pattern.preset, 0)).steps);
         return;
     }

@@ -7,6 +7,7 @@
 // flag is a live preview of a gesture still running. Message thread only.
 
 #include "engine/fx/models/GaterPattern.h"
+#include "ui/base/PressMotion.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,6 +38,7 @@ public:
     int hoverItem = -1;
     bool stepsDragging = false;
     bool pendingReset = false;
+    PressMotion motion;
     palix::GaterPattern dragStartPattern;
     float dragTravel = 0.0f;
     float lastY = 0.0f;

@@ -9,7 +9,6 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 #include "ui/fx/visuals/FeedScene.h"
@@ -581,6 +580,7 @@ void FxSlotStrip::ResOverlay::mouseExit (const juce::MouseEvent&) { setHovered (
 // ---- mouse -------------------------------------------------------------------------------
 void FxSlotStrip::ResOverlay::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A FREQ drag whose release never arrived (the window lost the mouse) ends first; a key
     // drag never dropped moves nothing.
     if (freqArmed && freqDragging && onFreqDragEnd)
@@ -647,6 +647,7 @@ void FxSlotStrip::ResOverlay::mouseDown (const juce::MouseEvent& e)
 
 void FxSlotStrip::ResOverlay::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     const auto p = e.position;
     if (freqArmed)
     {
@@ -705,7 +706,7 @@ void FxSlotStrip::ResOverlay::mouseUp (const juce::MouseEvent& e)
         freqArmed = false;
         if (freqAlt)
         {
-            if (! movedSincePress (e) && freqHandleRect().contains (p) && onFreqReset)
+            if (! motion.moved (e) && freqHandleRect().contains (p) && onFreqReset)
                 onFreqReset();
         }
         else if (freqDragging)

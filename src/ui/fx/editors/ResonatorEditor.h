@@ -6,6 +6,7 @@
 // edits with undo steps. Message thread only.
 
 #include "engine/fx/models/ResonatorModel.h"
+#include "ui/base/PressMotion.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -169,6 +170,7 @@ private:
     float keyPressX = 0.0f;
     bool freqArmed = false, freqAlt = false, freqDragging = false, freqMoved = false;
     float freqPressX = 0.0f, freqAtPress = 4000.0f;
+    PressMotion motion;
     int lastClickedKey = -1;
     bool shapeMenuIsOpen = false;
     int lastHoverResonator = -1;

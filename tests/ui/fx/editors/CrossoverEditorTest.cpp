@@ -230,6 +230,12 @@ TEST_F (MultibandStrip, AltClickResetsOnlyWithoutMovement)
     release (h.translated (8.0f, 0), alt);         // turned into a move: nothing
     EXPECT_FALSE (proc->undoManager.canUndo());
     EXPECT_FLOAT_EQ (lane (6), 0.8f);
+    press (h, alt);
+    drag (h.translated (30.0f, 0), alt);
+    drag (h, alt);
+    release (h, alt);                               // a move that came back: nothing either
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    EXPECT_FLOAT_EQ (lane (6), 0.8f);
     click (h, alt);
     EXPECT_EQ (lastStep(), "FX: MULTIBAND RESET XOVER LOW");
     EXPECT_FLOAT_EQ (lane (6), proc->parameters.getParameter ("fx.0.p6")->getDefaultValue());

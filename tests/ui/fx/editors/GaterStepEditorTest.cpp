@@ -280,10 +280,15 @@ TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
     release (count, alt);
     EXPECT_EQ (stored().steps, 16);
     EXPECT_EQ (lastStep(), "GATER: 16 STEPS");
-    // An alt-press that moved resets nothing.
+    // An alt-press that moved resets nothing, also when it came back before the release.
     store (patternOf (12, -1, { 50 }));
     press (count, alt);
     release (count.translated (0, -30), alt);
+    EXPECT_EQ (stored().steps, 12);
+    press (count, alt);
+    drag (count.translated (0, -30), alt);
+    drag (count, alt);
+    release (count, alt);
     EXPECT_EQ (stored().steps, 12);
 
     // The arrows walk the starter patterns; a CUSTOM pattern steps back to RANDOM.

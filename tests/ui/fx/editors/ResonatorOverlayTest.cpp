@@ -323,6 +323,11 @@ TEST_F (OverlayFixture, FreqHandleDragResetAndEngineSwitch)
     drag (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     release (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     EXPECT_EQ (log.freqResets, 1);
+    press (c, alt); // out and back to the press point: still moved
+    drag (c, c + juce::Point<float> (30.0f, 0.0f), alt);
+    drag (c, c, alt);
+    release (c, c, alt);
+    EXPECT_EQ (log.freqResets, 1);
 
     // A drag whose release never arrived (the window lost the mouse) ends at the next press.
     const int ends = log.freqEnds;
