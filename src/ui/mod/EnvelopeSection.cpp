@@ -145,6 +145,8 @@ EnvelopeSection::EnvelopeSection (PALIXAudioProcessor& p, int osc, const juce::S
 
 EnvelopeSection::~EnvelopeSection()
 {
+    // A grab cut short by the editor closing still ends its gestures and names its step.
+    releaseGrab();
     stopTimer();
     if (modEnvIndex >= 0 && processor.editorModEnvShown.load() == modEnvIndex)
         processor.editorModEnvShown.store (-1);
@@ -368,7 +370,12 @@ void EnvelopeSection::updateLiveWatch()
         startTimer (16);
     }
     else
+    {
         stopTimer();
+        // Hidden (another envelope shown, the page left) with a grab whose release never
+        // arrived: it ends here as the release would have ended it.
+        releaseGrab();
+    }
 }
 
 void EnvelopeSection::visibilityChanged()
