@@ -75,6 +75,25 @@ void AttachedSlider::mouseUp (const juce::MouseEvent& e)
         onAltClick();
 }
 
+void AttachedSlider::endOpenPress()
+{
+    altArmed = false;
+    if (! sliderPressOpen)
+        return;
+    sliderPressOpen = false;
+    // The framework's release reads nothing of its event.
+    const auto now = juce::Time::getCurrentTime();
+    juce::Slider::mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                             0.0f, 0.0f, this, this, now, {}, now, 1, false));
+}
+
+void AttachedSlider::visibilityChanged()
+{
+    juce::Slider::visibilityChanged();
+    if (! isVisible())
+        endOpenPress();
+}
+
 void AttachedSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
     // The framework's return-to-value on double-click is never used: a double-click types.

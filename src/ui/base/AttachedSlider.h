@@ -35,6 +35,13 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void resized() override;
+    // Hidden: a press still open ends (endOpenPress).
+    void visibilityChanged() override;
+
+    // A press whose release never arrived ends as its release would: a drag ends with its
+    // gesture (onDragEnd and the attachment hear it), an armed alt-click is dropped. For an
+    // owner that hides or destroys the slider while its own parameter binding still exists.
+    void endOpenPress();
 
     // The wheel's share of the range per unit of wheel movement.
     static constexpr double wheelStep = 0.15;

@@ -130,6 +130,8 @@ VarnKnobCell::VarnKnobCell (juce::AudioProcessorValueTreeState& t, const juce::S
 
 VarnKnobCell::~VarnKnobCell()
 {
+    // A knob drag cut short by closing ends while the attachment can still end its gesture.
+    knob.endOpenPress();
     ringDrag.reset();
     disconnectModStoreClient (*this);
     if (editor != nullptr)
@@ -405,6 +407,19 @@ void VarnKnobCell::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     }
     openValueEntry();
+}
+
+void VarnKnobCell::visibilityChanged()
+{
+    if (isVisible())
+        return;
+    knob.endOpenPress();
+    altArmed = false;
+    if (ringDrag.active)
+    {
+        ringDrag.reset();
+        repaint();
+    }
 }
 
 void VarnKnobCell::parentHierarchyChanged()

@@ -92,6 +92,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void parentHierarchyChanged() override;
+    // Hidden: a knob press or ring drag still open ends as its release would.
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;

@@ -99,6 +99,9 @@ void ModDropSlider::timerCallback()
 void ModDropSlider::visibilityChanged()
 {
     AttachedSlider::visibilityChanged();
+    // Hidden in the middle of a ring drag whose release never arrived: its depth gesture ends.
+    if (! isVisible() && ringDrag.active)
+        ringDrag.reset();
     updateLiveTimer();
 }
 

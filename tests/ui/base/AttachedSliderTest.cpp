@@ -126,6 +126,30 @@ TEST_F (AttachedSliderTest, AnAltClickAfterALostReleaseEndsTheDragFirst)
     EXPECT_EQ (starts, 1);
 }
 
+// Hidden in the middle of a drag whose release never arrived: the drag ends there, once; an
+// armed alt-click is dropped, so a late release resets nothing.
+TEST_F (AttachedSliderTest, HidingTheSliderEndsItsOpenPress)
+{
+    int starts = 0, ends = 0;
+    slider.onDragStart = [&] { ++starts; };
+    slider.onDragEnd = [&] { ++ends; };
+    slider.setVisible (true);
+    press ({ { 50, 10 }, left });
+    drag ({ { 90, 10 }, left, { 50, 10 }, true });
+    ASSERT_EQ (starts - ends, 1);
+    slider.setVisible (false);
+    EXPECT_EQ (starts - ends, 0);
+    release ({ { 90, 10 }, left, { 50, 10 }, true });
+    EXPECT_EQ (ends, 1);
+
+    slider.setVisible (true);
+    press ({ { 150, 10 }, altLeft });
+    slider.setVisible (false);
+    release ({ { 150, 10 }, altLeft });
+    EXPECT_EQ (altClicks, 0);
+    EXPECT_EQ (starts, 1);
+}
+
 TEST_F (AttachedSliderTest, AltWithCtrlOrRightButtonIsAnOrdinaryPress)
 {
     const juce::ModifierKeys altCtrl { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier

@@ -340,6 +340,60 @@ TEST_F (KnobCellTest, APressAfterALostRingReleaseEndsTheRingDrag)
     EXPECT_NEAR (store().getRows()[0].depth, 0.0f, 1.0e-5f);
 }
 
+// A knob drag or a ring drag whose release never arrived ends when the cell is hidden or
+// destroyed: the host hears each gesture end, the store's depth gesture closes, and a late
+// release changes nothing.
+TEST_F (KnobCellTest, HidingOrDestroyingTheCellEndsItsOpenDrags)
+{
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { open += starting ? 1 : -1; }
+        int open = 0;
+    } gestures;
+    auto* parameter = proc().parameters.getParameter (levelId);
+    parameter->addListener (&gestures);
+    const juce::Point<float> onKnob { 30, 15 }, ring { 30, 22 };
+    const auto knobDrag = [&] (varn::VarnKnobCell& cell) {
+        auto& k = static_cast<juce::Component&> (cell.getKnob());
+        const auto at = cell.getKnob().getLocalPoint (&cell, onKnob);
+        k.mouseDown (makeMouseEvent (cell.getKnob(), { at, left }));
+        k.mouseDrag (makeMouseEvent (cell.getKnob(), { at.translated (0, -30), left, at, true }));
+    };
+    const auto ringDrag = [&] (varn::VarnKnobCell& cell) {
+        auto& c = static_cast<juce::Component&> (cell);
+        c.mouseDown (makeMouseEvent (cell, { ring, left }));
+        c.mouseDrag (makeMouseEvent (cell, { ring + juce::Point<float> (20, 0), left, ring, true }));
+    };
+    store().addRow (5, levelId);
+    for (const bool destroy : { false, true })
+    {
+        auto& cell = makeCell (levelId, { 0, 0, 60, 40 });
+        knobDrag (cell);
+        ASSERT_EQ (gestures.open, 1);
+        const float dragged = parameter->getValue();
+        if (destroy)
+            cells.clear();
+        else
+            cell.setVisible (false);
+        EXPECT_EQ (gestures.open, 0) << (destroy ? "destroyed" : "hidden");
+        if (destroy)
+            break;
+        static_cast<juce::Component&> (cell.getKnob()).mouseUp (makeMouseEvent (cell.getKnob(), { { 30, 0 }, {} }));
+        EXPECT_EQ (gestures.open, 0);
+        EXPECT_FLOAT_EQ (parameter->getValue(), dragged);
+
+        cell.setVisible (true);
+        ringDrag (cell);
+        ASSERT_TRUE (store().isGestureOpen());
+        cell.setVisible (false);
+        EXPECT_FALSE (store().isGestureOpen());
+        EXPECT_FALSE (cell.getRingDrag().active);
+        cells.clear();
+    }
+    parameter->removeListener (&gestures);
+}
+
 TEST_F (KnobCellTest, RingDragOnTheCell)
 {
     auto& cell = makeCell (levelId, { 0, 0, 60, 40 });

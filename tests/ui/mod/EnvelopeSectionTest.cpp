@@ -378,29 +378,39 @@ TEST_F (Envelope, AGrabWithoutItsReleaseEndsWhenTheSectionIsHiddenOrDestroyed)
         [this] (EnvelopeSection&) { showOsc (2); },
         [this] (EnvelopeSection&) { section.setVisible (false); },
     };
-    for (const auto& hide : hides)
-    {
-        hostSet ("env.B.amp.attack", 0.5f);
-        section.setVisible (true);
-        auto& e = showOsc (1);
-        varn::test::HostEar ear (p);
-        const auto from = grabAndDrag (e);
-        ASSERT_EQ (ear.openGestures, 4);
-        hide (e);
-        EXPECT_EQ (e.getGrabbed(), 0);
-        EXPECT_EQ (ear.openGestures, 0);
-        EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
-        const float attack = plain ("env.B.amp.attack");
-        EXPECT_GT (attack, 0.5f);
+    // The ATTACK knob dragged 30 px up, with the knob's own gesture and its twins'.
+    const auto knobDrag = [] (EnvelopeSection& e) {
+        auto& knob = e.knobs()[0]->getKnob();
+        const auto at = knob.getLocalBounds().getCentre().toFloat();
+        static_cast<juce::Component&> (knob).mouseDown (mouseAt (knob, at));
+        static_cast<juce::Component&> (knob).mouseDrag (mouseAt (knob, at.translated (0.0f, -30.0f), {}, at));
+        return at;
+    };
+    for (const bool onKnob : { false, true })
+        for (const auto& hide : hides)
+        {
+            hostSet ("env.B.amp.attack", 0.5f);
+            section.setVisible (true);
+            auto& e = showOsc (1);
+            varn::test::HostEar ear (p);
+            const auto from = onKnob ? knobDrag (e) : grabAndDrag (e);
+            ASSERT_EQ (ear.openGestures, 4);
+            hide (e);
+            EXPECT_EQ (e.getGrabbed(), 0);
+            EXPECT_EQ (ear.openGestures, 0);
+            EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
+            const float attack = plain ("env.B.amp.attack");
+            EXPECT_GT (attack, 0.5f);
 
-        // The release comes late, after more movement: nothing moves, nothing opens.
-        e.mouseDrag (mouseAt (e, from + juce::Point<float> (90.0f, 0.0f), {}, from));
-        e.mouseUp (mouseAt (e, from + juce::Point<float> (90.0f, 0.0f), {}, from));
-        EXPECT_FLOAT_EQ (plain ("env.B.amp.attack"), attack);
-        EXPECT_EQ (ear.begins, ear.ends);
-        EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
-        p.undoManager.clearUndoHistory();
-    }
+            // The release comes late, after more movement: nothing moves, nothing opens.
+            juce::Component& target = onKnob ? static_cast<juce::Component&> (e.knobs()[0]->getKnob()) : e;
+            target.mouseDrag (mouseAt (target, from + juce::Point<float> (90.0f, -60.0f), {}, from));
+            target.mouseUp (mouseAt (target, from + juce::Point<float> (90.0f, -60.0f), {}, from));
+            EXPECT_FLOAT_EQ (plain ("env.B.amp.attack"), attack);
+            EXPECT_EQ (ear.begins, ear.ends);
+            EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
+            p.undoManager.clearUndoHistory();
+        }
 
     // Shown again without a grab, then hidden: no step, no gesture.
     section.setVisible (true);
