@@ -404,13 +404,18 @@ int ModSection::AssignRail::findRow (const std::vector<ModAssign>& rows, int sou
     return -1;
 }
 
+void ModSection::AssignRail::endDepthDrag()
+{
+    if (draggedRow >= 0 && onDepthGesture)
+        onDepthGesture (false);
+    draggedRow = -1;
+}
+
 void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
 {
     motion.press();
     // A depth drag whose release never arrived (the window lost the mouse) ends first.
-    if (draggedRow >= 0 && onDepthGesture)
-        onDepthGesture (false);
-    draggedRow = -1;
+    endDepthDrag();
     controlPressed = false;
     moved = false;
     const juce::Point<int> p ((int) e.position.x, (int) e.position.y);
@@ -466,12 +471,7 @@ void ModSection::AssignRail::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void ModSection::AssignRail::mouseUp (const juce::MouseEvent&)
-{
-    if (draggedRow >= 0 && onDepthGesture)
-        onDepthGesture (false);
-    draggedRow = -1;
-}
+void ModSection::AssignRail::mouseUp (const juce::MouseEvent&) { endDepthDrag(); }
 
 void ModSection::AssignRail::mouseDoubleClick (const juce::MouseEvent& e)
 {
@@ -1473,6 +1473,14 @@ juce::String ModSection::envelopeTitle() const
 void ModSection::visibilityChanged()
 {
     const bool v = isVisible();
+    // Hidden with a depth drag or a RATE drag whose release never arrived: each ends here as
+    // its release would (the envelopes and the curve editors end theirs as they follow).
+    if (! v)
+    {
+        assignRail.endDepthDrag();
+        if (rateKnob != nullptr)
+            rateKnob->getKnob().endOpenPress();
+    }
     auto follow = [v] (EnvelopeSection& e) {
         if (e.hostShowing != v)
         {

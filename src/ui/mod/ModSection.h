@@ -171,6 +171,8 @@ public:
         static int findRow (const std::vector<ModAssign>& rows, int source, const juce::String& target, int hint);
         // The current index of the row a slot showed, -1 when it is gone.
         int rowOfSlot (const Slot& slot) const;
+        // A depth drag under way ends as its release ends it (the release, the next press, a hide).
+        void endDepthDrag();
 
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;

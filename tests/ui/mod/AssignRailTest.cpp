@@ -166,6 +166,21 @@ TEST_F (AssignRail, DepthDragIsOneUndoStep)
     deliverPendingMessages();
     EXPECT_NEAR (store().getRows()[0].depth, 0.5f, 1.0e-5f);
 
+    // Hidden (another pane shown) before the release arrived: the drag is its step there,
+    // and the late release moves nothing.
+    p.undoManager.clearUndoHistory();
+    rail().mouseDown (mouseAt (rail(), at));
+    rail().mouseDrag (mouseAt (rail(), at.translated (20.0f, 0.0f), {}, at));
+    ASSERT_TRUE (store().isGestureOpen());
+    section.setVisible (false);
+    EXPECT_FALSE (store().isGestureOpen());
+    rail().mouseDrag (mouseAt (rail(), at.translated (60.0f, 0.0f), {}, at));
+    rail().mouseUp (mouseAt (rail(), at.translated (60.0f, 0.0f), {}, at));
+    deliverPendingMessages();
+    EXPECT_NEAR (store().getRows()[0].depth, 0.7f, 1.0e-5f);
+    EXPECT_EQ (undoSteps (p), "Mod depth");
+    section.setVisible (true);
+
     // KEY rows name their depth step after the target.
     p.undoManager.clearUndoHistory();
     section.selectSource (9);
