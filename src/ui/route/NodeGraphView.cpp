@@ -70,8 +70,9 @@ NodeGraphView::NodeGraphView (juce::AudioProcessorValueTreeState& parameterTree)
 
 NodeGraphView::~NodeGraphView()
 {
-    // A depth drag cut short by the editor closing still ends its gesture for the host.
-    endDepthDrag();
+    // A drag cut short by the editor closing still ends: the depth gesture for the host, a
+    // moved node as its step.
+    endOpenDrag();
     for (auto* parameter : listened)
         parameter->removeListener (this);
     cancelPendingUpdate();
@@ -366,22 +367,32 @@ juce::Rectangle<float> NodeGraphView::nodeDirtyArea (int node, const std::array<
 }
 
 //==============================================================================
-void NodeGraphView::mouseDown (const juce::MouseEvent& e)
+void NodeGraphView::endOpenDrag()
 {
-    motion.press();
-    // A drag whose release never arrived (the window lost the mouse) ends first: a depth drag
-    // closes its gesture, a moved node stays where it is as its own step, a cable that was
-    // never dropped is let go.
+    // A depth drag closes its gesture, a moved node stays where it is as its own step, a
+    // cable that was never dropped is let go.
     endDepthDrag();
     if (draggedNode >= 0 && movedSinceDown)
         commitNodeMove (draggedNode);
     if (wireSource >= 0)
         repaint();
-    wireSource = draggedNode = -1;
+    wireSource = dropTarget = draggedNode = -1;
     movedSinceDown = false;
+}
+
+void NodeGraphView::visibilityChanged()
+{
+    if (! isVisible())
+        endOpenDrag();
+}
+
+void NodeGraphView::mouseDown (const juce::MouseEvent& e)
+{
+    motion.press();
+    // A drag whose release never arrived (the window lost the mouse) ends first.
+    endOpenDrag();
 
     const auto p = e.position;
-    dropTarget = -1;
 
     int carrier = -1;
     if (const int modulator = fmLabelAt (p, carrier); modulator >= 0)

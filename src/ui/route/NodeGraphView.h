@@ -43,9 +43,13 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     // The automatic arrangement for the new size, then the stored user layout.
     void resized() override;
+    // A drag whose release never arrived ends as its release would (the next press, hiding
+    // the view or its page, destruction).
+    void endOpenDrag();
 
     void visitRegions (const Visitor& visit) override;
 
