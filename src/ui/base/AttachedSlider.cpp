@@ -45,10 +45,12 @@ void AttachedSlider::mouseDown (const juce::MouseEvent& e)
             juce::Slider::mouseUp (e);
         }
         altArmed = true; // the reset happens on release, and only without movement
+        hideWatch.arm (*this);
         return;
     }
     altArmed = false;
     sliderPressOpen = true;
+    hideWatch.arm (*this);
     juce::Slider::mouseDown (e);
 }
 
@@ -62,6 +64,7 @@ void AttachedSlider::mouseDrag (const juce::MouseEvent& e)
 
 void AttachedSlider::mouseUp (const juce::MouseEvent& e)
 {
+    hideWatch.disarm();
     if (! altArmed)
     {
         sliderPressOpen = false;
@@ -77,6 +80,7 @@ void AttachedSlider::mouseUp (const juce::MouseEvent& e)
 
 void AttachedSlider::endOpenPress()
 {
+    hideWatch.disarm();
     altArmed = false;
     if (! sliderPressOpen)
         return;
@@ -85,13 +89,6 @@ void AttachedSlider::endOpenPress()
     const auto now = juce::Time::getCurrentTime();
     juce::Slider::mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
                                              0.0f, 0.0f, this, this, now, {}, now, 1, false));
-}
-
-void AttachedSlider::visibilityChanged()
-{
-    juce::Slider::visibilityChanged();
-    if (! isVisible())
-        endOpenPress();
 }
 
 void AttachedSlider::mouseDoubleClick (const juce::MouseEvent&)

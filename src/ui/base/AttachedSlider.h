@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/HideWatch.h"
 #include "ui/base/PressMotion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,12 +36,11 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void resized() override;
-    // Hidden: a press still open ends (endOpenPress).
-    void visibilityChanged() override;
 
     // A press whose release never arrived ends as its release would: a drag ends with its
-    // gesture (onDragEnd and the attachment hear it), an armed alt-click is dropped. For an
-    // owner that hides or destroys the slider while its own parameter binding still exists.
+    // gesture (onDragEnd and the attachment hear it), an armed alt-click is dropped. It runs
+    // by itself when the slider or a parent of it is hidden during the press; an owner that
+    // destroys the slider while its parameter binding still exists calls it first.
     void endOpenPress();
 
     // The wheel's share of the range per unit of wheel movement.
@@ -51,6 +51,7 @@ private:
     bool ownWheelRule() const;
 
     PressMotion motion;
+    HideWatch hideWatch { [this] { endOpenPress(); } };
     bool altArmed = false;
     bool sliderPressOpen = false; // a press went to the framework slider and waits for its release
     juce::Time lastWheelTime;

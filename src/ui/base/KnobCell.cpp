@@ -346,14 +346,9 @@ void VarnKnobCell::showMenu()
 void VarnKnobCell::mouseDown (const juce::MouseEvent& e)
 {
     motion.press();
-    altArmed = false;
     // A ring drag whose release never arrived (the window lost the mouse) ends first, so its
     // depth gesture does not stay open around what this press does.
-    if (ringDrag.active)
-    {
-        ringDrag.reset();
-        repaint();
-    }
+    endOpenPress();
     if (e.mods.isPopupMenu())
     {
         showMenu();
@@ -367,10 +362,14 @@ void VarnKnobCell::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isAltDown() && knob.isEnabled() && knob.onAltClick != nullptr)
     {
         altArmed = true;
+        hideWatch.arm (*this);
         return;
     }
     if (ringDrag.begin (linkedStore(), parameterId, this, e.position, 0.01f, 0.01f))
+    {
+        hideWatch.arm (*this);
         repaint();
+    }
 }
 
 void VarnKnobCell::mouseDrag (const juce::MouseEvent& e)
@@ -384,6 +383,7 @@ void VarnKnobCell::mouseDrag (const juce::MouseEvent& e)
 
 void VarnKnobCell::mouseUp (const juce::MouseEvent& e)
 {
+    hideWatch.disarm();
     if (altArmed)
     {
         altArmed = false;
@@ -409,11 +409,9 @@ void VarnKnobCell::mouseDoubleClick (const juce::MouseEvent& e)
     openValueEntry();
 }
 
-void VarnKnobCell::visibilityChanged()
+void VarnKnobCell::endOpenPress()
 {
-    if (isVisible())
-        return;
-    knob.endOpenPress();
+    hideWatch.disarm();
     altArmed = false;
     if (ringDrag.active)
     {

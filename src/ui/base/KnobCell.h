@@ -2,6 +2,7 @@
 
 #include "engine/fx/FxModScaling.h"
 #include "ui/base/AttachedSlider.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/PressMotion.h"
@@ -92,8 +93,6 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void parentHierarchyChanged() override;
-    // Hidden: a knob press or ring drag still open ends as its release would.
-    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
@@ -109,6 +108,8 @@ public:
 private:
     bool isModDestination() const;
     void readCcNumber();
+    // The cell's own press (ring drag, armed alt-click) ends as its release would.
+    void endOpenPress();
 
     float liveValue = 0.0f;
     bool hasLiveValue = false;
@@ -130,6 +131,8 @@ private:
     int cachedMidiRevision = -1;
     int ccNumber = -1;
     PressMotion motion;
+    // A ring drag or an armed alt-click ends when the cell or a parent of it is hidden.
+    HideWatch hideWatch { [this] { endOpenPress(); } };
     bool altArmed = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VarnKnobCell)

@@ -374,10 +374,10 @@ void EnvelopeSection::updateLiveWatch()
     else
     {
         stopTimer();
-        // Hidden (another envelope shown, the page left) with a grab or a knob drag whose
-        // release never arrived: it ends here as the release would have ended it.
+        // Hidden (another envelope shown, the page left) with a grab whose release never
+        // arrived: it ends here as the release would have ended it (the knobs end theirs
+        // by themselves).
         releaseGrab();
-        endKnobPresses();
     }
 }
 

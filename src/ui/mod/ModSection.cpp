@@ -1473,14 +1473,10 @@ juce::String ModSection::envelopeTitle() const
 void ModSection::visibilityChanged()
 {
     const bool v = isVisible();
-    // Hidden with a depth drag or a RATE drag whose release never arrived: each ends here as
-    // its release would (the envelopes and the curve editors end theirs as they follow).
+    // Hidden with a depth drag whose release never arrived: it ends here as its release would
+    // (the envelopes and the curve editors end theirs as they follow, the knobs by themselves).
     if (! v)
-    {
         assignRail.endDepthDrag();
-        if (rateKnob != nullptr)
-            rateKnob->getKnob().endOpenPress();
-    }
     auto follow = [v] (EnvelopeSection& e) {
         if (e.hostShowing != v)
         {

@@ -340,9 +340,9 @@ TEST_F (KnobCellTest, APressAfterALostRingReleaseEndsTheRingDrag)
     EXPECT_NEAR (store().getRows()[0].depth, 0.0f, 1.0e-5f);
 }
 
-// A knob drag or a ring drag whose release never arrived ends when the cell is hidden or
-// destroyed: the host hears each gesture end, the store's depth gesture closes, and a late
-// release changes nothing.
+// A knob drag or a ring drag whose release never arrived ends when the cell or a parent of
+// it is hidden, and when the cell is destroyed: the host hears each gesture end, the store's
+// depth gesture closes, and a late release changes nothing.
 TEST_F (KnobCellTest, HidingOrDestroyingTheCellEndsItsOpenDrags)
 {
     struct Gestures : juce::AudioProcessorParameter::Listener
@@ -366,29 +366,33 @@ TEST_F (KnobCellTest, HidingOrDestroyingTheCellEndsItsOpenDrags)
         c.mouseDrag (makeMouseEvent (cell, { ring + juce::Point<float> (20, 0), left, ring, true }));
     };
     store().addRow (5, levelId);
-    for (const bool destroy : { false, true })
+    enum Way { hideCell, hideParent, destroy };
+    for (const Way way : { hideCell, hideParent, destroy })
     {
         auto& cell = makeCell (levelId, { 0, 0, 60, 40 });
+        juce::Component& hidden = way == hideCell ? static_cast<juce::Component&> (cell) : *host;
         knobDrag (cell);
         ASSERT_EQ (gestures.open, 1);
         const float dragged = parameter->getValue();
-        if (destroy)
+        if (way == destroy)
+        {
             cells.clear();
-        else
-            cell.setVisible (false);
-        EXPECT_EQ (gestures.open, 0) << (destroy ? "destroyed" : "hidden");
-        if (destroy)
+            EXPECT_EQ (gestures.open, 0) << "destroyed";
             break;
+        }
+        hidden.setVisible (false);
+        EXPECT_EQ (gestures.open, 0) << (way == hideCell ? "cell hidden" : "parent hidden");
         static_cast<juce::Component&> (cell.getKnob()).mouseUp (makeMouseEvent (cell.getKnob(), { { 30, 0 }, {} }));
         EXPECT_EQ (gestures.open, 0);
         EXPECT_FLOAT_EQ (parameter->getValue(), dragged);
 
-        cell.setVisible (true);
+        hidden.setVisible (true);
         ringDrag (cell);
         ASSERT_TRUE (store().isGestureOpen());
-        cell.setVisible (false);
+        hidden.setVisible (false);
         EXPECT_FALSE (store().isGestureOpen());
         EXPECT_FALSE (cell.getRingDrag().active);
+        hidden.setVisible (true);
         cells.clear();
     }
     parameter->removeListener (&gestures);

@@ -118,16 +118,16 @@ TEST_F (ModDropSliderTest, APressAfterALostReleaseEndsTheBarDrag)
     EXPECT_TRUE (proc().undoManager.getUndoDescriptions()[proc().undoManager.getUndoDescriptions().size() - 1].startsWith ("Mod depth ENV1 A > "));
 }
 
-// Hidden in the middle of a bar drag whose release never arrived: the depth gesture ends
-// there as one step, and the late release moves nothing.
-TEST_F (ModDropSliderTest, HidingTheSliderEndsItsBarDrag)
+// Its panel hidden in the middle of a bar drag whose release never arrived: the depth
+// gesture ends there as one step, and the late release moves nothing.
+TEST_F (ModDropSliderTest, HidingItsPanelEndsTheBarDrag)
 {
     addRow (5, 0.0f);
-    slider.setVisible (true);
     c().mouseDown (makeMouseEvent (slider, { { 30, 17 }, left }));
     c().mouseDrag (makeMouseEvent (slider, { { 80, 17 }, left, { 30, 17 }, true }));
     ASSERT_TRUE (store().isGestureOpen());
-    slider.setVisible (false);
+    ASSERT_NE (slider.getParentComponent(), nullptr);
+    slider.getParentComponent()->setVisible (false);
     EXPECT_FALSE (store().isGestureOpen());
     EXPECT_FALSE (slider.getRingDrag().active);
     c().mouseUp (makeMouseEvent (slider, { { 130, 17 }, left, { 30, 17 }, true }));
