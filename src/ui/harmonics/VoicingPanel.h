@@ -5,6 +5,7 @@
 // DETUNE GRID of 16 voice slots x 4 oscillator rows, with the rows' drag tabs beside it) and
 // the six scaling knobs. Every value it shows lives in the processor: nine host parameters
 // and the 64-value voicing table; the panel keeps no sound state of its own. Message thread.
+#include "ui/base/HideWatch.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
@@ -132,6 +133,9 @@ public:
         juce::String describeHit (const Hit& hit) const;
         const Hit& getHovered() const noexcept { return hovered; }
         bool isDragRunning() const noexcept { return dragHit.kind != 0; }
+        // A cell drag whose release never arrived ends as its release would: what it wrote is
+        // its step (the next press, hiding the board or a parent of it, destruction).
+        void endOpenDrag();
 
         void writeCell (const Hit& hit, float value);
         bool commitCell (const Hit& hit, float value);
@@ -166,6 +170,7 @@ public:
         float dragValue = 0.0f;
         bool armedReset = false;
         PressMotion motion;
+        HideWatch hideWatch { [this] { endOpenDrag(); } };
         VoicingPanel& panel;
         PALIXAudioProcessor& processor;
 

@@ -43,7 +43,17 @@ VoicingPanel::SlotBoard::SlotBoard (VoicingPanel& owner, PALIXAudioProcessor& p)
     palix::makeDefaultVoicingTable (before.data());
 }
 
-VoicingPanel::SlotBoard::~SlotBoard() = default;
+VoicingPanel::SlotBoard::~SlotBoard() { endOpenDrag(); }
+
+void VoicingPanel::SlotBoard::endOpenDrag()
+{
+    hideWatch.disarm();
+    if (dragHit.kind == 2 && moved && ! armedReset)
+        processor.setVoicingTableWithUndo (before, currentTable(), cellStepName (dragHit));
+    dragHit = {};
+    moved = false;
+    armedReset = false;
+}
 
 Hit VoicingPanel::SlotBoard::hitAt (int x, int y) noexcept
 {
@@ -275,12 +285,8 @@ void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
     motion.press();
     // A drag whose release never arrived (the window lost the mouse) is its own step: its
     // cell was written live, and the next press takes its "before" from the table as it is.
-    if (dragHit.kind == 2 && moved && ! armedReset)
-        processor.setVoicingTableWithUndo (before, currentTable(), cellStepName (dragHit));
+    endOpenDrag();
     const auto hit = hitAt (e.x, e.y);
-    dragHit = {};
-    moved = false;
-    armedReset = false;
     if (hit.kind != 2)
         return;
     if (e.mods.isRightButtonDown())
@@ -289,6 +295,7 @@ void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
         return;
     }
     dragHit = hit;
+    hideWatch.arm (*this);
     if (e.mods.isAltDown())
     {
         armedReset = true;
@@ -320,6 +327,7 @@ void VoicingPanel::SlotBoard::mouseDrag (const juce::MouseEvent& e)
 
 void VoicingPanel::SlotBoard::mouseUp (const juce::MouseEvent& e)
 {
+    hideWatch.disarm();
     const auto hit = dragHit;
     dragHit = {};
     if (armedReset)

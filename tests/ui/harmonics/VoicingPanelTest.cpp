@@ -475,6 +475,35 @@ TEST_F (VoicingPanelTest, APressAfterALostReleaseRecordsTheLostDragFirst)
     EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.0f);
 }
 
+// A cell drag whose release never arrived ends as its release would when the panel is
+// hidden (another view of the harmonic section shown) or the board destroyed: what it wrote
+// is its step; the late release adds nothing.
+TEST_F (VoicingPanelTest, HidingOrDestroyingTheBoardRecordsItsOpenDrag)
+{
+    p->setVoicingValue (2, 1, 0.0f);
+    p->undoManager.clearUndoHistory();
+    const auto at = cellCentre (2, 1);
+    panel->setVisible (true);
+    press (board(), at);
+    drag (board(), at, at.translated (0.0f, -10.0f));
+    panel->setVisible (false);
+    EXPECT_FALSE (board().isDragRunning());
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
+    drag (board(), at, at.translated (0.0f, -30.0f));
+    release (board(), at, at.translated (0.0f, -30.0f));
+    EXPECT_NEAR (p->getVoicingValue (2, 1), 0.2f, 1e-6);
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.0f);
+
+    panel->setVisible (true);
+    p->undoManager.clearUndoHistory();
+    press (board(), at);
+    drag (board(), at, at.translated (0.0f, -10.0f));
+    panel.reset();
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
+}
+
 TEST_F (VoicingPanelTest, TypedCellValues)
 {
     const Hit cell { 2, 5, 3 };
