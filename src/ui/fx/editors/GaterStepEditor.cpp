@@ -385,13 +385,21 @@ void FxSlotStrip::GaterOverlay::mouseExit (const juce::MouseEvent&)
     }
 }
 
+void FxSlotStrip::GaterOverlay::endOpenPress()
+{
+    // A drag or a drawing is committed as its release would commit it, an armed reset is dropped.
+    pressWatch.disarm();
+    pendingReset = false;
+    pressedItem = -1;
+    finishDrag();
+}
+
 void FxSlotStrip::GaterOverlay::mouseDown (const juce::MouseEvent& e)
 {
     motion.press();
-    // A press whose release never arrived (the window lost the mouse) ends first: a drag or a
-    // drawing is committed as its release would commit it, an armed reset is dropped.
-    pendingReset = false;
-    finishDrag();
+    // A press whose release never arrived (the window lost the mouse) ends first.
+    endOpenPress();
+    pressWatch.arm (*this);
     const int item = headerItemAt (e.position);
     if (e.mods.isRightButtonDown())
     {
@@ -483,6 +491,7 @@ bool FxSlotStrip::GaterOverlay::finishDrag()
 
 void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     const int pressed = pressedItem;
     pressedItem = -1;
     if (pendingReset)

@@ -234,6 +234,33 @@ TEST_F (GaterStrip, APressAfterALostReleaseCommitsTheLostDragFirst)
     EXPECT_EQ (stored().steps, 20);
 }
 
+// A count drag whose release never arrived is committed as its release would when the page
+// is hidden and when the strip goes: one step each; a late release adds nothing.
+TEST_F (GaterStrip, ADragWithoutItsReleaseIsCommittedWhenThePageIsHiddenOrTheStripGoes)
+{
+    store (Pattern::fromPreset (0));
+    proc->undoManager.clearUndoHistory();
+    const auto count = box (Overlay::countItem);
+    press (count, left);
+    drag (count.translated (0, -20), left);
+    page->setVisible (false);
+    EXPECT_FALSE (overlay().gestureRunning());
+    EXPECT_EQ (lastStep(), "GATER: 20 STEPS");
+    drag (count.translated (0, -40), left);
+    release (count.translated (0, -40), left);
+    EXPECT_EQ (stored().steps, 20);
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    page->setVisible (true);
+
+    proc->undoManager.clearUndoHistory();
+    press (count, left);
+    drag (count.translated (0, -10), left);
+    host->removeChildComponent (page.get());
+    page.reset();
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    EXPECT_EQ (proc->undoManager.getUndoDescription(), "GATER: 22 STEPS");
+}
+
 TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
 {
     store (Pattern::fromPreset (0));
