@@ -10,6 +10,7 @@
 
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
@@ -131,6 +132,9 @@ public:
         void openEntry();
         void commitEntry();
         void closeEntry();
+        // An edit whose release never arrived ends as its release would, without the click
+        // step (at the next press, when the stepper or a parent is hidden, when the bar goes).
+        void endOpenPress();
 
         const bool isUp;
         juce::String tip;
@@ -147,6 +151,7 @@ public:
 
         bool altPending = false;
         PressMotion motion;
+        HideWatch pressWatch { [this] { endOpenPress(); } };
         std::unique_ptr<juce::TextEditor> entry;
         juce::String entryOpenedWith;
         int direction = 1, stepsTaken = 0;

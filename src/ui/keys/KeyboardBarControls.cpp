@@ -74,22 +74,29 @@ void KeyboardBar::BendStepper::stepBy (int s)
     repaint();
 }
 
+void KeyboardBar::BendStepper::endOpenPress()
+{
+    pressWatch.disarm();
+    altPending = false;
+    if (! pressed)
+        return;
+    pressed = false;
+    if (endEdit)
+        endEdit();
+}
+
 void KeyboardBar::BendStepper::mouseDown (const juce::MouseEvent& e)
 {
     motion.press();
     // A press whose release never arrived (the window lost the mouse) ends its edit first,
     // without the click step its release would have taken.
-    if (pressed)
-    {
-        pressed = false;
-        if (endEdit)
-            endEdit();
-    }
+    endOpenPress();
     if (entry != nullptr)
         return;
     if (e.mods.isAltDown() && ! e.mods.isRightButtonDown() && defaultValue)
     {
         altPending = true;
+        pressWatch.arm (*this);
         return;
     }
     altPending = false;
@@ -104,6 +111,7 @@ void KeyboardBar::BendStepper::mouseDown (const juce::MouseEvent& e)
     if (beginEdit)
         beginEdit();
     pressed = true;
+    pressWatch.arm (*this);
 }
 
 void KeyboardBar::BendStepper::mouseDrag (const juce::MouseEvent& e)
@@ -126,6 +134,7 @@ void KeyboardBar::BendStepper::mouseDrag (const juce::MouseEvent& e)
 
 void KeyboardBar::BendStepper::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     if (altPending)
     {
         altPending = false;

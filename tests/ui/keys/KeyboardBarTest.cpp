@@ -228,6 +228,23 @@ TEST_F (Bar, BendStepperClicksDragsAndReset)
     EXPECT_EQ (value ("global.bendDown"), 8.0f);
     EXPECT_EQ (ear.openGestures, 0);
     EXPECT_EQ (ear.maxOpen, 1);
+
+    // Also when the bar is hidden before the release, and when it goes: the gesture ends, the
+    // steps taken stay, and the late release steps nothing.
+    press (down, { 13.0f, 10.0f });
+    drag (down, { 13.0f, 28.0f });
+    ASSERT_EQ (ear.openGestures, 1);
+    bar->setVisible (false);
+    EXPECT_EQ (ear.openGestures, 0);
+    release (down, { 13.0f, 10.0f });
+    EXPECT_EQ (value ("global.bendDown"), 6.0f);
+    bar->setVisible (true);
+    press (down, { 13.0f, 10.0f });
+    drag (down, { 13.0f, 19.0f });
+    ASSERT_EQ (ear.openGestures, 1);
+    bar.reset();
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (value ("global.bendDown"), 5.0f);
 }
 
 TEST_F (Bar, BendStepperTypedEntry)
