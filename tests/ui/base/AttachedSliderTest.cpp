@@ -93,12 +93,7 @@ TEST_F (AttachedSliderTest, AltClickWithoutMovementResetsOnceOnRelease)
     for (const bool back : { false, true })
         for (const float dx : { 2.0f, -30.0f, -120.0f })
         {
-            mouse.press (slider, { 150, 10 }, alt);
-            mouse.moveTo (slider, { 150 + dx, 10 });
-            if (back)
-                mouse.moveTo (slider, { 150, 10 });
-            mouse.release (slider, { back ? 150 : 150 + dx, 10 });
-            mouse.wait (1000);
+            mouse.pressMoveRelease (slider, { 150, 10 }, { dx, 0 }, back, 10, alt);
             EXPECT_EQ (altClicks, 1) << dx << " px" << (back ? " and back" : "");
             EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
         }

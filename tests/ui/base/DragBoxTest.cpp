@@ -114,14 +114,8 @@ TEST_F (DragBoxTest, ClicksAndAltClicksOnReleaseWithoutMovement)
     {
         clicks = resets = value = 0;
         steps.clear();
-        mouse.press (box, at, k.alt ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys());
-        mouse.wait (k.holdMs);
-        if (! juce::exactlyEqual (k.jitter, 0.0f))
-            mouse.moveTo (box, at.translated (0.0f, k.jitter));
-        if (k.back)
-            mouse.moveTo (box, at);
-        mouse.release (box, k.back ? at : at.translated (0.0f, k.jitter));
-        mouse.wait (1000);
+        mouse.pressMoveRelease (box, at, { 0.0f, k.jitter }, k.back, k.holdMs,
+                                k.alt ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys());
         const auto what = juce::String (k.alt ? "alt " : "") + juce::String (k.holdMs) + " ms, " + juce::String (k.jitter)
                           + " px" + (k.back ? " and back" : "");
         EXPECT_EQ (clicks, k.clicks) << what;

@@ -282,12 +282,7 @@ TEST_F (KnobCellTest, AltClickResetsOnlyWithoutMovement)
         const std::pair<float, bool> paths[] = { { -20.0f, false }, { 2.0f, false }, { -30.0f, true }, { 1.0f, true } };
         for (const auto& [dy, back] : paths)
         {
-            mouse.press (cell, at, alt);
-            mouse.moveTo (cell, at.translated (0.0f, dy));
-            if (back)
-                mouse.moveTo (cell, at);
-            mouse.release (cell, back ? at : at.translated (0.0f, dy));
-            mouse.wait (1000);
+            mouse.pressMoveRelease (cell, at, { 0.0f, dy }, back, 10, alt);
             EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f) << dy << " px" << (back ? " and back" : "");
             EXPECT_EQ (resets, 0) << dy << " px" << (back ? " and back" : "");
         }

@@ -46,17 +46,10 @@ TEST (LinkPickerWindow, AClickOpensTheMenuAPressThatMovedDoesNot)
                                { 30.0f, true, 20, 0 }, { 1.0f, true, 400, 0 } };
         for (const auto& k : cases)
         {
-            mouse.press (picker, at);
-            mouse.wait (k.holdMs);
-            if (k.away > 0.0f)
-                mouse.moveTo (picker, at.translated (k.away, 0.0f));
-            if (k.back)
-                mouse.moveTo (picker, at);
-            mouse.release (picker, k.back ? at : at.translated (k.away, 0.0f));
+            mouse.pressMoveRelease (picker, at, { k.away, 0.0f }, k.back, k.holdMs);
             EXPECT_EQ (openMenus(), k.menus) << k.away << " px" << (k.back ? " and back" : "") << ", " << k.holdMs << " ms";
             juce::PopupMenu::dismissAllActiveMenus();
             varn::test::deliverPendingMessages();
-            mouse.wait (1000);
         }
     }
     window.removeFromDesktop();

@@ -72,6 +72,17 @@ struct GaterStrip : public HostedPageFixture
         release (p, mods);
     }
     juce::Point<float> box (int item) { return overlay().headerBoxes()[(size_t) item].getCentre(); }
+    // A 16-step pattern with no history whose step count is pressed and dragged by dy (never
+    // released); the count box's centre.
+    juce::Point<float> startCountDrag (float dy)
+    {
+        store (Pattern::fromPreset (0));
+        proc->undoManager.clearUndoHistory();
+        const auto count = box (Overlay::countItem);
+        press (count, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        drag (count.translated (0, dy), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        return count;
+    }
     // The centre of step i at level v (0..1) of the bar area, with no swing.
     juce::Point<float> stepPoint (int i, float v)
     {
@@ -218,11 +229,7 @@ TEST_F (GaterStrip, DoubleClickSetsFullAndRightClickNeverDraws)
 // next press as its own step, and that press does what it was aimed at.
 TEST_F (GaterStrip, APressAfterALostReleaseCommitsTheLostDragFirst)
 {
-    store (Pattern::fromPreset (0));
-    proc->undoManager.clearUndoHistory();
-    const auto count = box (Overlay::countItem);
-    press (count, left);
-    drag (count.translated (0, -20), left);
+    startCountDrag (-20.0f);
     ASSERT_EQ (stored().steps, 20);
     click (box (Overlay::nextItem)); // a CUSTOM pattern's next is the first starter pattern
     EXPECT_EQ (stored().steps, 16);
@@ -238,11 +245,7 @@ TEST_F (GaterStrip, APressAfterALostReleaseCommitsTheLostDragFirst)
 // is hidden and when the strip goes: one step each; a late release adds nothing.
 TEST_F (GaterStrip, ADragWithoutItsReleaseIsCommittedWhenThePageIsHiddenOrTheStripGoes)
 {
-    store (Pattern::fromPreset (0));
-    proc->undoManager.clearUndoHistory();
-    const auto count = box (Overlay::countItem);
-    press (count, left);
-    drag (count.translated (0, -20), left);
+    const auto count = startCountDrag (-20.0f);
     page->setVisible (false);
     EXPECT_FALSE (overlay().gestureRunning());
     EXPECT_EQ (lastStep(), "GATER: 20 STEPS");
