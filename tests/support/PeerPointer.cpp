@@ -82,9 +82,19 @@ void PeerPointer::wait (int ms)
 
 void PeerPointer::click (juce::Component& c, juce::Point<float> at, int holdMs, juce::ModifierKeys held)
 {
+    pressMoveRelease (c, at, {}, false, holdMs, held);
+}
+
+void PeerPointer::pressMoveRelease (juce::Component& c, juce::Point<float> at, juce::Point<float> away, bool back,
+                                    int holdMs, juce::ModifierKeys held)
+{
     press (c, at, held);
     wait (holdMs);
-    release (c, at);
+    if (! away.isOrigin())
+        moveTo (c, at + away);
+    if (back && ! away.isOrigin())
+        moveTo (c, at);
+    release (c, back ? at : at + away);
     wait (1000);
 }
 } // namespace varn::test

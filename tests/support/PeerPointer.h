@@ -31,6 +31,11 @@ public:
     // A press held still for `holdMs` and released where it was; then a pause longer than a
     // double-click, so the next press starts a click of its own.
     void click (juce::Component& c, juce::Point<float> at, int holdMs, juce::ModifierKeys keys = {});
+    // A press held for `holdMs` that moves `away` from its point (unless that is zero) and, with
+    // `back`, returns there before the release, which is where the pointer then is; then the
+    // same pause as after a click.
+    void pressMoveRelease (juce::Component& c, juce::Point<float> at, juce::Point<float> away, bool back, int holdMs,
+                           juce::ModifierKeys keys = {});
 
 private:
     void send (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods);

@@ -1,7 +1,5 @@
 #include "ui/base/AttachedSlider.h"
 
-#include "ui/base/PressMotion.h"
-
 #include <cmath>
 
 namespace varn
@@ -35,6 +33,7 @@ bool AttachedSlider::enabledForEdits() const
 
 void AttachedSlider::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     if (enabledForEdits() && onAltClick != nullptr && e.mods.isAltDown() && ! e.mods.isRightButtonDown()
         && ! e.mods.isCtrlDown())
     {
@@ -46,15 +45,18 @@ void AttachedSlider::mouseDown (const juce::MouseEvent& e)
             juce::Slider::mouseUp (e);
         }
         altArmed = true; // the reset happens on release, and only without movement
+        hideWatch.arm (*this);
         return;
     }
     altArmed = false;
     sliderPressOpen = true;
+    hideWatch.arm (*this);
     juce::Slider::mouseDown (e);
 }
 
 void AttachedSlider::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e); // also while armed: an alt-press that went out and came back is no click
     if (altArmed || ! enabledForEdits())
         return;
     juce::Slider::mouseDrag (e);
@@ -62,6 +64,7 @@ void AttachedSlider::mouseDrag (const juce::MouseEvent& e)
 
 void AttachedSlider::mouseUp (const juce::MouseEvent& e)
 {
+    hideWatch.disarm();
     if (! altArmed)
     {
         sliderPressOpen = false;
@@ -69,10 +72,23 @@ void AttachedSlider::mouseUp (const juce::MouseEvent& e)
         return;
     }
     altArmed = false;
-    if (movedSincePress (e))
+    if (motion.moved (e))
         return;
     if (onAltClick != nullptr)
         onAltClick();
+}
+
+void AttachedSlider::endOpenPress()
+{
+    hideWatch.disarm();
+    altArmed = false;
+    if (! sliderPressOpen)
+        return;
+    sliderPressOpen = false;
+    // The framework's release reads nothing of its event.
+    const auto now = juce::Time::getCurrentTime();
+    juce::Slider::mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                             0.0f, 0.0f, this, this, now, {}, now, 1, false));
 }
 
 void AttachedSlider::mouseDoubleClick (const juce::MouseEvent&)

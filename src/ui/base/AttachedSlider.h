@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/base/HideWatch.h"
+#include "ui/base/PressMotion.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,6 +37,12 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void resized() override;
 
+    // A press whose release never arrived ends as its release would: a drag ends with its
+    // gesture (onDragEnd and the attachment hear it), an armed alt-click is dropped. It runs
+    // by itself when the slider or a parent of it is hidden during the press; an owner that
+    // destroys the slider while its parameter binding still exists calls it first.
+    void endOpenPress();
+
     // The wheel's share of the range per unit of wheel movement.
     static constexpr double wheelStep = 0.15;
 
@@ -41,6 +50,8 @@ private:
     bool enabledForEdits() const;
     bool ownWheelRule() const;
 
+    PressMotion motion;
+    HideWatch hideWatch { [this] { endOpenPress(); } };
     bool altArmed = false;
     bool sliderPressOpen = false; // a press went to the framework slider and waits for its release
     juce::Time lastWheelTime;

@@ -2,7 +2,6 @@
 
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/base/Wells.h"
@@ -49,12 +48,14 @@ void DragBox::step (int direction)
 
 void DragBox::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     dragStepsTaken = 0;
     altClickArmed = e.mods.isAltDown() && onAltClick != nullptr;
 }
 
 void DragBox::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (altClickArmed)
         return;
     const int dy = juce::roundToInt (e.position.y - e.mouseDownPosition.y);
@@ -77,11 +78,11 @@ void DragBox::mouseUp (const juce::MouseEvent& e)
     if (altClickArmed)
     {
         altClickArmed = false;
-        if (! movedSincePress (e) && onAltClick)
+        if (! motion.moved (e) && onAltClick)
             onAltClick (e);
         return;
     }
-    if (onClick && ! movedSincePress (e))
+    if (onClick && ! motion.moved (e))
         onClick (e);
     dragStepsTaken = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/base/PressMotion.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -45,6 +47,8 @@ struct DragBox : public juce::Component, public juce::SettableTooltipClient
 
 private:
     void step (int direction);
+
+    PressMotion motion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragBox)
 };

@@ -4,7 +4,6 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/Styling.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -249,6 +248,7 @@ void FeedbackLayer::mouseDown (const juce::MouseEvent& e)
 {
     if (e.originalComponent != this)
     {
+        motion.press();
         beginDragHint (e.originalComponent);
         return;
     }
@@ -265,9 +265,12 @@ void FeedbackLayer::mouseDown (const juce::MouseEvent& e)
 
 void FeedbackLayer::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.originalComponent == this || (hintTarget == nullptr && ! hintArmed))
+    if (e.originalComponent == this)
         return;
-    if (dragComponent == nullptr && hintArmed && movedSincePress (e))
+    const bool moved = motion.drag (e);
+    if (hintTarget == nullptr && ! hintArmed)
+        return;
+    if (dragComponent == nullptr && hintArmed && moved)
     {
         dragComponent = hintTarget.get();
         bannerShown = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/base/PressMotion.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -90,6 +92,7 @@ private:
     juce::WeakReference<juce::Component> hintTarget, dragComponent;
     juce::String bannerText, valueText, toastText;
     bool hintArmed = false, bannerShown = false, toastShown = false, undoToast = false;
+    PressMotion motion; // of the press the layer heard as the host's listener
     juce::Rectangle<int> valueHintBounds;
 
     juce::Component::SafePointer<juce::Component> host;

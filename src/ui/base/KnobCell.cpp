@@ -8,7 +8,6 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/ParameterMenu.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/osc/KeyMod.h"
 
@@ -131,6 +130,8 @@ VarnKnobCell::VarnKnobCell (juce::AudioProcessorValueTreeState& t, const juce::S
 
 VarnKnobCell::~VarnKnobCell()
 {
+    // A knob drag cut short by closing ends while the attachment can still end its gesture.
+    knob.endOpenPress();
     ringDrag.reset();
     disconnectModStoreClient (*this);
     if (editor != nullptr)
@@ -344,14 +345,10 @@ void VarnKnobCell::showMenu()
 //==============================================================================
 void VarnKnobCell::mouseDown (const juce::MouseEvent& e)
 {
-    altArmed = false;
+    motion.press();
     // A ring drag whose release never arrived (the window lost the mouse) ends first, so its
     // depth gesture does not stay open around what this press does.
-    if (ringDrag.active)
-    {
-        ringDrag.reset();
-        repaint();
-    }
+    endOpenPress();
     if (e.mods.isPopupMenu())
     {
         showMenu();
@@ -365,14 +362,19 @@ void VarnKnobCell::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isAltDown() && knob.isEnabled() && knob.onAltClick != nullptr)
     {
         altArmed = true;
+        hideWatch.arm (*this);
         return;
     }
     if (ringDrag.begin (linkedStore(), parameterId, this, e.position, 0.01f, 0.01f))
+    {
+        hideWatch.arm (*this);
         repaint();
+    }
 }
 
 void VarnKnobCell::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (altArmed || ! ringDrag.active)
         return;
     ringDrag.drag (e.position, e.mods.isShiftDown());
@@ -381,10 +383,11 @@ void VarnKnobCell::mouseDrag (const juce::MouseEvent& e)
 
 void VarnKnobCell::mouseUp (const juce::MouseEvent& e)
 {
+    hideWatch.disarm();
     if (altArmed)
     {
         altArmed = false;
-        if (! movedSincePress (e) && knob.onAltClick)
+        if (! motion.moved (e) && knob.onAltClick)
             knob.onAltClick();
         return;
     }
@@ -404,6 +407,17 @@ void VarnKnobCell::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     }
     openValueEntry();
+}
+
+void VarnKnobCell::endOpenPress()
+{
+    hideWatch.disarm();
+    altArmed = false;
+    if (ringDrag.active)
+    {
+        ringDrag.reset();
+        repaint();
+    }
 }
 
 void VarnKnobCell::parentHierarchyChanged()

@@ -2,8 +2,10 @@
 
 #include "engine/fx/FxModScaling.h"
 #include "ui/base/AttachedSlider.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/ModRing.h"
+#include "ui/base/PressMotion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -106,6 +108,8 @@ public:
 private:
     bool isModDestination() const;
     void readCcNumber();
+    // The cell's own press (ring drag, armed alt-click) ends as its release would.
+    void endOpenPress();
 
     float liveValue = 0.0f;
     bool hasLiveValue = false;
@@ -126,6 +130,9 @@ private:
     palix::ModScaleSpec keyTracking;
     int cachedMidiRevision = -1;
     int ccNumber = -1;
+    PressMotion motion;
+    // A ring drag or an armed alt-click ends when the cell or a parent of it is hidden.
+    HideWatch hideWatch { [this] { endOpenPress(); } };
     bool altArmed = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VarnKnobCell)

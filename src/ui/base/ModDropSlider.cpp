@@ -139,15 +139,20 @@ bool ModDropSlider::hitTest (int x, int y)
     return AttachedSlider::hitTest (x, y);
 }
 
+void ModDropSlider::endRingDrag()
+{
+    ringWatch.disarm();
+    if (! ringDrag.active)
+        return;
+    ringDrag.reset();
+    repaint();
+}
+
 void ModDropSlider::mouseDown (const juce::MouseEvent& e)
 {
     // A ring drag whose release never arrived (the window lost the mouse) ends first: the
     // drags of this press would go on moving its depth.
-    if (ringDrag.active)
-    {
-        ringDrag.reset();
-        repaint();
-    }
+    endRingDrag();
     if (e.mods.isPopupMenu())
     {
         if (destination != -1)
@@ -168,6 +173,7 @@ void ModDropSlider::mouseDown (const juce::MouseEvent& e)
         const float weightX = style == 1 ? 1.0f / (float) std::max (1, getWidth() - 10) : 0.01f;
         if (ringDrag.begin (linkedStore(), parameterId, this, e.position, weightX, 0.01f))
         {
+            ringWatch.arm (*this);
             repaint();
             return;
         }
@@ -190,8 +196,7 @@ void ModDropSlider::mouseUp (const juce::MouseEvent& e)
 {
     if (ringDrag.active)
     {
-        ringDrag.reset();
-        repaint();
+        endRingDrag();
         return;
     }
     AttachedSlider::mouseUp (e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/AttachedSlider.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/SourceIcons.h"
@@ -68,6 +69,7 @@ public:
 
 private:
     int shownRow() const;
+    void endRingDrag();
     double proportion() const { return const_cast<ModDropSlider*> (this)->valueToProportionOfLength (getValue()); }
 
     juce::String parameterId;
@@ -75,6 +77,8 @@ private:
     PALIXAudioProcessor* processor = nullptr;
     bool dragHover = false;
     ModRingDrag ringDrag;
+    // A ring drag ends when the slider or a parent of it is hidden before its release.
+    HideWatch ringWatch { [this] { endRingDrag(); } };
     float liveX = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModDropSlider)

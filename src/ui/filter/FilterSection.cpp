@@ -920,6 +920,7 @@ void FilterSection::visibilityChanged()
     {
         stopTimer();
         syncAnalyser();
+        dragCutoffRes (2, 0.0f, 0.0f); // a handle drag whose release never arrived ends here
     }
 }
 

@@ -696,7 +696,7 @@ void FmMatrixEz::Rail::mouseDown (const juce::MouseEvent& e)
 {
     // A depth drag whose release never arrived (the window lost the mouse) ends first.
     if (! dragRows.empty())
-        mouseUp (e);
+        endDepthDrag();
     if (e.mods.isPopupMenu())
     {
         view.showRemoveMenu (op);
@@ -715,6 +715,7 @@ void FmMatrixEz::Rail::mouseDown (const juce::MouseEvent& e)
     startY = e.position.y;
     view.railDrag = true;
     modStore->beginAssignGesture ("Mod depth");
+    dragWatch.arm (*this);
 }
 
 void FmMatrixEz::Rail::mouseDrag (const juce::MouseEvent& e)
@@ -732,8 +733,11 @@ void FmMatrixEz::Rail::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void FmMatrixEz::Rail::mouseUp (const juce::MouseEvent&)
+void FmMatrixEz::Rail::mouseUp (const juce::MouseEvent&) { endDepthDrag(); }
+
+void FmMatrixEz::Rail::endDepthDrag()
 {
+    dragWatch.disarm();
     if (! dragRows.empty() && view.getStore() != nullptr)
         view.getStore()->endAssignGesture();
     dragRows.clear();

@@ -2,6 +2,7 @@
 
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
@@ -98,11 +99,15 @@ public:
         juce::String getTooltip() override;
 
         const std::vector<int>& getDragRows() const noexcept { return dragRows; }
+        // A depth drag ends as its release ends it (the release, the next press, the rail or
+        // a parent hidden).
+        void endDepthDrag();
 
     private:
         FmMatrixEz& view;
         int op;
         std::vector<int> dragRows;
+        HideWatch dragWatch { [this] { endDepthDrag(); } };
         float startDepth = 0.0f;
         float startY = 0.0f;
     };

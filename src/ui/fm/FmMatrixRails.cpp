@@ -60,7 +60,7 @@ void FmMatrixSection::ModRail::mouseDown (const juce::MouseEvent& e)
 {
     // A depth drag whose release never arrived (the window lost the mouse) ends first.
     if (dragRow >= 0)
-        mouseUp (e);
+        endDepthDrag();
     if (e.mods.isPopupMenu())
     {
         panel.showCellMenu (parameterId, *cell);
@@ -78,6 +78,7 @@ void FmMatrixSection::ModRail::mouseDown (const juce::MouseEvent& e)
     startY = e.position.y;
     panel.railDrag = true;
     store->beginAssignGesture ("Mod depth");
+    dragWatch.arm (*this);
 }
 
 void FmMatrixSection::ModRail::mouseDrag (const juce::MouseEvent& e)
@@ -90,8 +91,11 @@ void FmMatrixSection::ModRail::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void FmMatrixSection::ModRail::mouseUp (const juce::MouseEvent&)
+void FmMatrixSection::ModRail::mouseUp (const juce::MouseEvent&) { endDepthDrag(); }
+
+void FmMatrixSection::ModRail::endDepthDrag()
 {
+    dragWatch.disarm();
     if (dragRow >= 0)
         if (auto* store = panel.getStore())
             store->endAssignGesture();

@@ -2,6 +2,7 @@
 
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
 #include "ui/base/TipRegions.h"
@@ -85,12 +86,16 @@ public:
 
         const juce::String& getParameterId() const noexcept { return parameterId; }
         juce::Component& getCell() const noexcept { return *cell; }
+        // A depth drag ends as its release ends it (the release, the next press, the rail or
+        // a parent hidden).
+        void endDepthDrag();
 
     private:
         FmMatrixSection& panel;
         juce::String parameterId;
         juce::Component* cell;
         int dragRow = -1;
+        HideWatch dragWatch { [this] { endDepthDrag(); } };
         float startDepth = 0.0f, startY = 0.0f;
     };
 

@@ -58,10 +58,12 @@ void HarmonicSection::mouseDown (const juce::MouseEvent& e)
             depthStart = assignStore->getRows()[(size_t) row].depth;
             depthStartY = e.position.y;
             assignStore->beginAssignGesture ("Mod depth");
+            strokeWatch.arm (*this);
             return;
         }
     }
     beginWaveEdit();
+    strokeWatch.arm (*this);
     paintBarAt (e);
 }
 
@@ -90,6 +92,7 @@ void HarmonicSection::mouseUp (const juce::MouseEvent&)
 
 void HarmonicSection::finishStroke()
 {
+    strokeWatch.disarm();
     if (depthDragRow >= 0)
     {
         if (auto* assignStore = linkedStore())

@@ -196,10 +196,10 @@ HarmonicSection::~HarmonicSection()
     closeBoxes();
     if (pushPending)
         pushSpectrum (true);
+    // A stroke or a depth drag cut short by the editor closing ends as its release would: the
+    // depth gesture closes and the stroke is its undo step.
+    finishStroke();
     setLookAndFeel (nullptr);
-    if (depthDragRow >= 0)
-        if (auto* assignStore = linkedStore())
-            assignStore->endAssignGesture();
     sourcePanel.reset();
     linkPanel.reset();
     phaseCell.reset();

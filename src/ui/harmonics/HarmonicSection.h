@@ -15,6 +15,7 @@
 // processor's own tick. Message thread only.
 #include "ui/base/ChromeCache.h"
 #include "ui/base/DragBox.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModAssignStore.h"
@@ -409,6 +410,9 @@ private:
     bool binsValid = false;
     int drawMode = 0;
     int depthDragRow = -1;
+    // A stroke or a depth drag ends when the section or a parent of it is hidden before its
+    // release (another page shown).
+    HideWatch strokeWatch { [this] { finishStroke(); } };
     float depthStart = 0.0f, depthStartY = 0.0f;
 
     FieldLnf lnf;

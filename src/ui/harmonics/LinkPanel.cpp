@@ -3,7 +3,6 @@
 #include "params/ParameterHelp.h"
 #include "params/ValueFormats.h"
 #include "ui/base/DrawKit.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 namespace varn
@@ -115,10 +114,13 @@ void LinkPanel::Picker::handleMenuResult (int result)
 void LinkPanel::Picker::mouseEnter (const juce::MouseEvent&) { repaint(); }
 void LinkPanel::Picker::mouseExit (const juce::MouseEvent&) { repaint(); }
 
+void LinkPanel::Picker::mouseDown (const juce::MouseEvent&) { motion.press(); }
+void LinkPanel::Picker::mouseDrag (const juce::MouseEvent& e) { motion.drag (e); }
+
 void LinkPanel::Picker::mouseUp (const juce::MouseEvent& e)
 {
     // Either button opens the menu on release; a press that became a drag opens nothing.
-    if (! movedSincePress (e))
+    if (! motion.moved (e))
         showMenu();
 }
 

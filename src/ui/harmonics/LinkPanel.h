@@ -7,6 +7,7 @@
 // osc, mirrored through listeners, so automation and undo show at once. Message thread only.
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/LookAndFeel.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -39,6 +40,8 @@ public:
 
         void mouseEnter (const juce::MouseEvent&) override;
         void mouseExit (const juce::MouseEvent&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
         juce::String getTooltip() override;
@@ -51,6 +54,7 @@ public:
         bool ring = false;
         juce::String parameterId;
         int picked = -1;
+        PressMotion motion;
         std::unique_ptr<juce::ParameterAttachment> listener;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (Picker)

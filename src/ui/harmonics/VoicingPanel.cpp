@@ -4,7 +4,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/ModAssignStore.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -232,6 +231,7 @@ void VoicingPanel::SeedBox::openSeedEntry()
 
 void VoicingPanel::SeedBox::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     armedReset = false;
     if (e.mods.isAltDown() && parameter != nullptr)
         armedReset = true;
@@ -239,12 +239,14 @@ void VoicingPanel::SeedBox::mouseDown (const juce::MouseEvent& e)
         showSeedMenu();
 }
 
+void VoicingPanel::SeedBox::mouseDrag (const juce::MouseEvent& e) { motion.drag (e); }
+
 void VoicingPanel::SeedBox::mouseUp (const juce::MouseEvent& e)
 {
     if (! armedReset)
         return;
     armedReset = false;
-    if (! movedSincePress (e))
+    if (! motion.moved (e))
         resetSeed();
 }
 
@@ -485,12 +487,15 @@ void VoicingPanel::mouseMove (const juce::MouseEvent& e)
 
 void VoicingPanel::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     analogResetArmed = analogPlate.contains (e.getPosition()) && e.mods.isAltDown() && ! e.mods.isRightButtonDown();
 }
 
+void VoicingPanel::mouseDrag (const juce::MouseEvent& e) { motion.drag (e); }
+
 void VoicingPanel::mouseUp (const juce::MouseEvent& e)
 {
-    if (analogResetArmed && ! movedSincePress (e))
+    if (analogResetArmed && ! motion.moved (e))
         analogCell->resetToDefault();
     analogResetArmed = false;
 }

@@ -5,7 +5,9 @@
 // DETUNE GRID of 16 voice slots x 4 oscillator rows, with the rows' drag tabs beside it) and
 // the six scaling knobs. Every value it shows lives in the processor: nine host parameters
 // and the 64-value voicing table; the panel keeps no sound state of its own. Message thread.
+#include "ui/base/HideWatch.h"
 #include "ui/base/KnobCell.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,6 +89,7 @@ public:
         bool commitSeedText (const juce::String& text);
 
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void mouseDoubleClick (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;
@@ -97,6 +100,7 @@ public:
         std::unique_ptr<juce::ParameterAttachment> attachment;
         int shownSeed = 0;
         bool armedReset = false;
+        PressMotion motion;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (SeedBox)
     };
@@ -129,6 +133,9 @@ public:
         juce::String describeHit (const Hit& hit) const;
         const Hit& getHovered() const noexcept { return hovered; }
         bool isDragRunning() const noexcept { return dragHit.kind != 0; }
+        // A cell drag whose release never arrived ends as its release would: what it wrote is
+        // its step (the next press, hiding the board or a parent of it, destruction).
+        void endOpenDrag();
 
         void writeCell (const Hit& hit, float value);
         bool commitCell (const Hit& hit, float value);
@@ -162,6 +169,8 @@ public:
         int lastX = 0, lastY = 0;
         float dragValue = 0.0f;
         bool armedReset = false;
+        PressMotion motion;
+        HideWatch hideWatch { [this] { endOpenDrag(); } };
         VoicingPanel& panel;
         PALIXAudioProcessor& processor;
 
@@ -199,6 +208,7 @@ public:
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -223,6 +233,7 @@ private:
     bool initialised = false;
     bool active = false;
     bool analogResetArmed = false;
+    PressMotion motion;
     juce::String readout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VoicingPanel)

@@ -5,7 +5,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/FeedbackLayer.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -44,7 +43,17 @@ VoicingPanel::SlotBoard::SlotBoard (VoicingPanel& owner, PALIXAudioProcessor& p)
     palix::makeDefaultVoicingTable (before.data());
 }
 
-VoicingPanel::SlotBoard::~SlotBoard() = default;
+VoicingPanel::SlotBoard::~SlotBoard() { endOpenDrag(); }
+
+void VoicingPanel::SlotBoard::endOpenDrag()
+{
+    hideWatch.disarm();
+    if (dragHit.kind == 2 && moved && ! armedReset)
+        processor.setVoicingTableWithUndo (before, currentTable(), cellStepName (dragHit));
+    dragHit = {};
+    moved = false;
+    armedReset = false;
+}
 
 Hit VoicingPanel::SlotBoard::hitAt (int x, int y) noexcept
 {
@@ -273,14 +282,11 @@ void VoicingPanel::SlotBoard::mouseExit (const juce::MouseEvent&)
 
 void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A drag whose release never arrived (the window lost the mouse) is its own step: its
     // cell was written live, and the next press takes its "before" from the table as it is.
-    if (dragHit.kind == 2 && moved && ! armedReset)
-        processor.setVoicingTableWithUndo (before, currentTable(), cellStepName (dragHit));
+    endOpenDrag();
     const auto hit = hitAt (e.x, e.y);
-    dragHit = {};
-    moved = false;
-    armedReset = false;
     if (hit.kind != 2)
         return;
     if (e.mods.isRightButtonDown())
@@ -289,6 +295,7 @@ void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
         return;
     }
     dragHit = hit;
+    hideWatch.arm (*this);
     if (e.mods.isAltDown())
     {
         armedReset = true;
@@ -302,6 +309,7 @@ void VoicingPanel::SlotBoard::mouseDown (const juce::MouseEvent& e)
 
 void VoicingPanel::SlotBoard::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (dragHit.kind == 0 || armedReset)
         return;
     lastX = e.x;
@@ -319,12 +327,13 @@ void VoicingPanel::SlotBoard::mouseDrag (const juce::MouseEvent& e)
 
 void VoicingPanel::SlotBoard::mouseUp (const juce::MouseEvent& e)
 {
+    hideWatch.disarm();
     const auto hit = dragHit;
     dragHit = {};
     if (armedReset)
     {
         armedReset = false;
-        if (! movedSincePress (e))
+        if (! motion.moved (e))
             resetCell (hit);
         return;
     }

@@ -392,6 +392,9 @@ void KeyboardBar::trackDialog (juce::Component* dialog)
 KeyboardBar::~KeyboardBar()
 {
     stopTimer();
+    // A bend edit cut short by the bar going ends its gestures while the bar is whole.
+    upStepper.endOpenPress();
+    downStepper.endOpenPress();
     // An open picker or popup goes with the bar, and its box is closed: nothing of it may
     // wait for the message loop while the processor it reads may be gone.
     closeCallOutsOf (*this);

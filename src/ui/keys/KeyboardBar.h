@@ -10,7 +10,9 @@
 
 #include "ui/base/AttachedSlider.h"
 #include "ui/base/ChromeCache.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/LookAndFeel.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 #include "ui/keys/ArpPicker.h"
 #include "ui/keys/ChordLibrary.h"
@@ -130,6 +132,9 @@ public:
         void openEntry();
         void commitEntry();
         void closeEntry();
+        // An edit whose release never arrived ends as its release would, without the click
+        // step (at the next press, when the stepper or a parent is hidden, when the bar goes).
+        void endOpenPress();
 
         const bool isUp;
         juce::String tip;
@@ -145,6 +150,8 @@ public:
         void stepBy (int s);
 
         bool altPending = false;
+        PressMotion motion;
+        HideWatch pressWatch { [this] { endOpenPress(); } };
         std::unique_ptr<juce::TextEditor> entry;
         juce::String entryOpenedWith;
         int direction = 1, stepsTaken = 0;
@@ -174,6 +181,7 @@ public:
         bool greyed() const { return isGreyed && isGreyed(); }
 
         bool altPending = false;
+        PressMotion motion;
         int direction = 1, stepsTaken = 0;
         bool moved = false, handled = false;
     };
@@ -220,6 +228,7 @@ public:
     private:
         juce::RangedAudioParameter* parameter = nullptr;
         bool altPress = false;
+        PressMotion motion;
         bool gestureOpen = false; // a drag's gesture, from the press to the release
         float pressValue = 0.0f, pressY = 0.0f;
     };

@@ -3,7 +3,6 @@
 #include "ui/keys/KeyboardBar.h"
 
 #include "ui/base/DrawKit.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/ValueEntry.h"
 
 #include <cmath>
@@ -75,21 +74,29 @@ void KeyboardBar::BendStepper::stepBy (int s)
     repaint();
 }
 
+void KeyboardBar::BendStepper::endOpenPress()
+{
+    pressWatch.disarm();
+    altPending = false;
+    if (! pressed)
+        return;
+    pressed = false;
+    if (endEdit)
+        endEdit();
+}
+
 void KeyboardBar::BendStepper::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A press whose release never arrived (the window lost the mouse) ends its edit first,
     // without the click step its release would have taken.
-    if (pressed)
-    {
-        pressed = false;
-        if (endEdit)
-            endEdit();
-    }
+    endOpenPress();
     if (entry != nullptr)
         return;
     if (e.mods.isAltDown() && ! e.mods.isRightButtonDown() && defaultValue)
     {
         altPending = true;
+        pressWatch.arm (*this);
         return;
     }
     altPending = false;
@@ -104,10 +111,12 @@ void KeyboardBar::BendStepper::mouseDown (const juce::MouseEvent& e)
     if (beginEdit)
         beginEdit();
     pressed = true;
+    pressWatch.arm (*this);
 }
 
 void KeyboardBar::BendStepper::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (! pressed)
         return;
     const int dy = verticalDragOf (e);
@@ -125,10 +134,11 @@ void KeyboardBar::BendStepper::mouseDrag (const juce::MouseEvent& e)
 
 void KeyboardBar::BendStepper::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     if (altPending)
     {
         altPending = false;
-        if (movedSincePress (e) || ! defaultValue)
+        if (motion.moved (e) || ! defaultValue)
             return;
         const int n = clamped (defaultValue());
         if (n != read() && setValue)
@@ -269,6 +279,7 @@ void KeyboardBar::PolyStepper::paint (juce::Graphics& g)
 
 void KeyboardBar::PolyStepper::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     if (e.mods.isRightButtonDown())
     {
         handled = true;
@@ -286,6 +297,7 @@ void KeyboardBar::PolyStepper::mouseDown (const juce::MouseEvent& e)
 
 void KeyboardBar::PolyStepper::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (handled)
         return;
     const int dy = verticalDragOf (e);
@@ -313,7 +325,7 @@ void KeyboardBar::PolyStepper::mouseUp (const juce::MouseEvent& e)
     {
         altPending = false;
         handled = false;
-        if (! movedSincePress (e) && reset)
+        if (! motion.moved (e) && reset)
             reset();
     }
     else if (! handled && ! moved && step)
@@ -452,6 +464,7 @@ juce::String KeyboardBar::GlideCurvePopup::curveText (float m)
 
 void KeyboardBar::GlideCurvePopup::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A drag whose release never arrived (the window lost the mouse) ends its gesture first.
     if (gestureOpen && parameter != nullptr)
         parameter->endChangeGesture();
@@ -467,6 +480,7 @@ void KeyboardBar::GlideCurvePopup::mouseDown (const juce::MouseEvent& e)
 
 void KeyboardBar::GlideCurvePopup::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (altPress || parameter == nullptr)
         return;
     const float v = juce::jlimit (-1.0f, 1.0f, (pressY - e.position.y) * 0.01f + pressValue);
@@ -486,7 +500,7 @@ void KeyboardBar::GlideCurvePopup::mouseUp (const juce::MouseEvent& e)
         return;
     }
     altPress = false;
-    if (! movedSincePress (e))
+    if (! motion.moved (e))
         setParameterWithUndoStep (*this, parameter, parameter->convertTo0to1 (0.0f));
     repaint();
 }

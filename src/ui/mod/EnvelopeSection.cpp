@@ -145,6 +145,10 @@ EnvelopeSection::EnvelopeSection (PALIXAudioProcessor& p, int osc, const juce::S
 
 EnvelopeSection::~EnvelopeSection()
 {
+    // A grab or a knob drag cut short by the editor closing still ends its gestures and
+    // names its step.
+    releaseGrab();
+    endKnobPresses();
     stopTimer();
     if (modEnvIndex >= 0 && processor.editorModEnvShown.load() == modEnvIndex)
         processor.editorModEnvShown.store (-1);
@@ -368,7 +372,13 @@ void EnvelopeSection::updateLiveWatch()
         startTimer (16);
     }
     else
+    {
         stopTimer();
+        // Hidden (another envelope shown, the page left) with a grab whose release never
+        // arrived: it ends here as the release would have ended it (the knobs end theirs
+        // by themselves).
+        releaseGrab();
+    }
 }
 
 void EnvelopeSection::visibilityChanged()
@@ -513,6 +523,12 @@ void EnvelopeSection::releaseGrab()
     spanFrozen = false;
     endLinkedGestures (released == 2 ? juce::String ("DECAY / SUSTAIN") : juce::String (slots[(size_t) (released == 1 ? 0 : released == 3 ? 3 : released)].stepName));
     repaint();
+}
+
+void EnvelopeSection::endKnobPresses()
+{
+    for (auto& cell : knobCells)
+        cell->getKnob().endOpenPress();
 }
 
 void EnvelopeSection::mouseDoubleClick (const juce::MouseEvent& e)

@@ -195,6 +195,9 @@ private:
     void freezeSpan();
     // Ends a grab as the release does: the gestures close, the linked step is named.
     void releaseGrab();
+    // Ends the knobs' presses whose release never arrived, as their releases would (on
+    // destruction, while the section's hooks still stand).
+    void endKnobPresses();
 
     PALIXAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;

@@ -95,7 +95,10 @@ ModCurveEditor::~ModCurveEditor()
         dialog->exitModalState (0);
     }
     stopTimer();
-    smoothBox.stopTimer();
+    // An edit or a SMOOTH gesture cut short by the editor closing still ends as its release
+    // would: the points reach the processor and the edit is its undo step.
+    smoothBox.closeGesture();
+    closeOpenEdit();
 }
 
 juce::String ModCurveEditor::displayNameOf (int curve)
@@ -934,8 +937,13 @@ void ModCurveEditor::updateLiveWatch()
         return;
     }
     stopTimer();
+    // Hidden, or its host hidden, with an edit whose release never arrived: the points reach
+    // the processor and the edit ends as its release would have ended it, so nothing is lost
+    // and the step is made; the same for a SMOOTH gesture still open.
     if (dirty)
         commitToProcessor();
+    smoothBox.closeGesture();
+    closeOpenEdit();
 }
 
 void ModCurveEditor::visibilityChanged()

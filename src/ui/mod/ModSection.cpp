@@ -404,12 +404,18 @@ int ModSection::AssignRail::findRow (const std::vector<ModAssign>& rows, int sou
     return -1;
 }
 
-void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
+void ModSection::AssignRail::endDepthDrag()
 {
-    // A depth drag whose release never arrived (the window lost the mouse) ends first.
     if (draggedRow >= 0 && onDepthGesture)
         onDepthGesture (false);
     draggedRow = -1;
+}
+
+void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
+{
+    motion.press();
+    // A depth drag whose release never arrived (the window lost the mouse) ends first.
+    endDepthDrag();
     controlPressed = false;
     moved = false;
     const juce::Point<int> p ((int) e.position.x, (int) e.position.y);
@@ -449,9 +455,10 @@ void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
 
 void ModSection::AssignRail::mouseDrag (const juce::MouseEvent& e)
 {
+    const bool away = motion.drag (e);
     if (draggedRow < 0 || ! onSetDepth)
         return;
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (away)
         moved = true;
     const float k = e.mods.isShiftDown() ? 0.002f : 0.01f;
     const float depth = juce::jlimit (-1.0f, 1.0f, (e.position.x - dragStartX) * k + dragStartDepth);
@@ -464,16 +471,11 @@ void ModSection::AssignRail::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void ModSection::AssignRail::mouseUp (const juce::MouseEvent&)
-{
-    if (draggedRow >= 0 && onDepthGesture)
-        onDepthGesture (false);
-    draggedRow = -1;
-}
+void ModSection::AssignRail::mouseUp (const juce::MouseEvent&) { endDepthDrag(); }
 
 void ModSection::AssignRail::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (controlPressed || moved || e.mouseWasDraggedSinceMouseDown() || ! onToggleBipolar)
+    if (controlPressed || moved || motion.moved (e) || ! onToggleBipolar)
         return;
     const auto* entry = slotAt ({ (int) e.position.x, (int) e.position.y });
     if (entry == nullptr || e.position.x >= (float) (entry->x + entry->w - 14))
@@ -1471,6 +1473,10 @@ juce::String ModSection::envelopeTitle() const
 void ModSection::visibilityChanged()
 {
     const bool v = isVisible();
+    // Hidden with a depth drag whose release never arrived: it ends here as its release would
+    // (the envelopes and the curve editors end theirs as they follow, the knobs by themselves).
+    if (! v)
+        assignRail.endDepthDrag();
     auto follow = [v] (EnvelopeSection& e) {
         if (e.hostShowing != v)
         {

@@ -14,6 +14,7 @@
 #include "ui/base/DragBox.h"
 #include "ui/base/KnobCell.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 #include "ui/mod/EnvelopeSection.h"
 #include "ui/mod/MacroColumn.h"
@@ -159,6 +160,7 @@ public:
         juce::String draggedTarget;
         bool controlPressed = false;
         bool moved = false;
+        PressMotion motion;
         float dragStartDepth = 0.0f, dragStartX = 0.0f;
 
         // The store indices of the listed rows, in display order.
@@ -169,6 +171,8 @@ public:
         static int findRow (const std::vector<ModAssign>& rows, int source, const juce::String& target, int hint);
         // The current index of the row a slot showed, -1 when it is gone.
         int rowOfSlot (const Slot& slot) const;
+        // A depth drag under way ends as its release ends it (the release, the next press, a hide).
+        void endDepthDrag();
 
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;

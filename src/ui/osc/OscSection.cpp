@@ -8,7 +8,6 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/base/Wells.h"
@@ -138,9 +137,12 @@ void OscLinkLed::valueChanged (float value)
     }
 }
 
+void OscLinkLed::mouseDown (const juce::MouseEvent&) { motion.press(); }
+void OscLinkLed::mouseDrag (const juce::MouseEvent& e) { motion.drag (e); }
+
 void OscLinkLed::mouseUp (const juce::MouseEvent& e)
 {
-    if (! movedSincePress (e) && onClick)
+    if (! motion.moved (e) && onClick)
         onClick();
 }
 

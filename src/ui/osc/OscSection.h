@@ -4,6 +4,7 @@
 #include "ui/base/KnobCell.h"
 #include "ui/base/LookAndFeel.h"
 #include "ui/base/ModDropSlider.h"
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,6 +49,8 @@ public:
     int getLinkedOsc() const noexcept { return linkedOsc; }
     bool isRing() const noexcept { return ring; }
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     juce::String getTooltip() override;
@@ -60,6 +63,7 @@ private:
     juce::String letter;
     juce::String parameterId;
     int linkedOsc = -1;
+    PressMotion motion;
     std::unique_ptr<juce::ParameterAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscLinkLed)

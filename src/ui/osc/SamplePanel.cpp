@@ -158,6 +158,7 @@ SamplePanel::~SamplePanel()
     chooser.reset();
     stopTimer();
     poll.stopTimer();
+    endHandleDrag(); // a handle drag cut short by closing still ends its gesture
 }
 
 void SamplePanel::reloadSample()
@@ -369,8 +370,7 @@ void SamplePanel::mouseExit (const juce::MouseEvent&) { setHoverZone (0); }
 void SamplePanel::mouseDown (const juce::MouseEvent& e)
 {
     // A handle drag whose release never arrived (the window lost the mouse) ends first.
-    if (dragHandle != none)
-        mouseUp (e);
+    endHandleDrag();
     const auto p = e.position;
     const int zone = zoneAt (p);
     if (zone == 1)
@@ -410,6 +410,7 @@ void SamplePanel::mouseDown (const juce::MouseEvent& e)
             return;
         dragHandle = h;
         a->beginGesture();
+        dragWatch.arm (*this);
         handleAnchorPx = handlePx = handleX (h);
         dragAnchorX = p.x;
         dragFine = shift;
@@ -423,6 +424,7 @@ void SamplePanel::mouseDown (const juce::MouseEvent& e)
         return;
     dragHandle = h;
     a->beginGesture();
+    dragWatch.arm (*this);
     dragAnchorX = p.x;
     const float value = shift && onHandle ? mirroredValue (h) : xToNorm (p.x);
     dragAnchorValue = dragValue = value;
@@ -461,8 +463,11 @@ void SamplePanel::mouseDrag (const juce::MouseEvent& e)
     a->setValueAsPartOfGesture (value);
 }
 
-void SamplePanel::mouseUp (const juce::MouseEvent&)
+void SamplePanel::mouseUp (const juce::MouseEvent&) { endHandleDrag(); }
+
+void SamplePanel::endHandleDrag()
 {
+    dragWatch.disarm();
     if (dragHandle == none)
         return;
     if (auto* a = editAttachment (dragHandle))

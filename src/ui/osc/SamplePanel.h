@@ -2,6 +2,7 @@
 
 #include "engine/voice/SampleStore.h"
 #include "ui/base/AudioRefusal.h"
+#include "ui/base/HideWatch.h"
 #include "ui/osc/SourcePanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -130,6 +131,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    // A handle drag ends as its release ends it (the release, the next press, the panel or a
+    // parent hidden, destruction).
+    void endHandleDrag();
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
@@ -202,6 +206,7 @@ private:
     bool fileDragOver = false;
     juce::String modDropTarget;
     int dragHandle = none;
+    HideWatch dragWatch { [this] { endHandleDrag(); } };
     float dragAnchorX = 0.0f, dragAnchorValue = 0.0f, dragValue = 0.0f;
     float handleAnchorPx = 0.0f, handlePx = 0.0f;
     bool dragFine = false;

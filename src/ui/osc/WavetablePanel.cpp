@@ -93,6 +93,7 @@ WavetablePanel::~WavetablePanel()
 {
     processor.wavetableChangeBroadcaster.removeChangeListener (this);
     poll.stopTimer();
+    endPositionDrag(); // a position drag cut short by closing still ends its gesture
     for (auto& k : knobs)
         k.reset();
 }
@@ -266,8 +267,7 @@ void WavetablePanel::mouseExit (const juce::MouseEvent&)
 void WavetablePanel::mouseDown (const juce::MouseEvent& e)
 {
     // A position drag whose release never arrived (the window lost the mouse) ends first.
-    if (dragging)
-        mouseUp (e);
+    endPositionDrag();
     const auto p = e.position;
     if (const int chip = chipAt (p); chip >= 0)
     {
@@ -282,6 +282,7 @@ void WavetablePanel::mouseDown (const juce::MouseEvent& e)
         dragging = true;
         lastDragX = p.x;
         posAttachment->beginGesture();
+        dragWatch.arm (*this);
         setPosFromDrag (p.x, e.mods.isShiftDown());
     }
 }
@@ -299,8 +300,11 @@ void WavetablePanel::mouseDrag (const juce::MouseEvent& e)
         setPosFromDrag (e.position.x, e.mods.isShiftDown());
 }
 
-void WavetablePanel::mouseUp (const juce::MouseEvent&)
+void WavetablePanel::mouseUp (const juce::MouseEvent&) { endPositionDrag(); }
+
+void WavetablePanel::endPositionDrag()
 {
+    dragWatch.disarm();
     if (! dragging)
         return;
     dragging = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/voice/WavetableStore.h"
+#include "ui/base/HideWatch.h"
 #include "ui/osc/SourcePanel.h"
 
 #include <functional>
@@ -37,6 +38,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    // A position drag ends as its release ends it (the release, the next press, the panel or
+    // a parent hidden, destruction).
+    void endPositionDrag();
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
@@ -87,6 +91,7 @@ private:
     int warpMode = 0, tableIndex = 0;
     int hoveredChip = -1;
     bool tableBoxHovered = false, dragging = false;
+    HideWatch dragWatch { [this] { endPositionDrag(); } };
     float lastDragX = 0.0f;
     std::unique_ptr<juce::ParameterAttachment> posAttachment, warpAttachment, spreadAttachment, modeAttachment,
         tableAttachment;

@@ -5,7 +5,6 @@
 #include "processor/UndoManager.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/ModAssignStore.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/route/RoutingGrid.h"
 
@@ -71,8 +70,9 @@ NodeGraphView::NodeGraphView (juce::AudioProcessorValueTreeState& parameterTree)
 
 NodeGraphView::~NodeGraphView()
 {
-    // A depth drag cut short by the editor closing still ends its gesture for the host.
-    endDepthDrag();
+    // A drag cut short by the editor closing still ends: the depth gesture for the host, a
+    // moved node as its step.
+    endOpenDrag();
     for (auto* parameter : listened)
         parameter->removeListener (this);
     cancelPendingUpdate();
@@ -367,21 +367,32 @@ juce::Rectangle<float> NodeGraphView::nodeDirtyArea (int node, const std::array<
 }
 
 //==============================================================================
-void NodeGraphView::mouseDown (const juce::MouseEvent& e)
+void NodeGraphView::endOpenDrag()
 {
-    // A drag whose release never arrived (the window lost the mouse) ends first: a depth drag
-    // closes its gesture, a moved node stays where it is as its own step, a cable that was
-    // never dropped is let go.
+    // A depth drag closes its gesture, a moved node stays where it is as its own step, a
+    // cable that was never dropped is let go.
     endDepthDrag();
     if (draggedNode >= 0 && movedSinceDown)
         commitNodeMove (draggedNode);
     if (wireSource >= 0)
         repaint();
-    wireSource = draggedNode = -1;
+    wireSource = dropTarget = draggedNode = -1;
     movedSinceDown = false;
+}
+
+void NodeGraphView::visibilityChanged()
+{
+    if (! isVisible())
+        endOpenDrag();
+}
+
+void NodeGraphView::mouseDown (const juce::MouseEvent& e)
+{
+    motion.press();
+    // A drag whose release never arrived (the window lost the mouse) ends first.
+    endOpenDrag();
 
     const auto p = e.position;
-    dropTarget = -1;
 
     int carrier = -1;
     if (const int modulator = fmLabelAt (p, carrier); modulator >= 0)
@@ -455,6 +466,7 @@ void NodeGraphView::mouseDown (const juce::MouseEvent& e)
 
 void NodeGraphView::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     const auto p = e.position;
     const float w = (float) getWidth(), h = (float) getHeight();
 
@@ -530,7 +542,7 @@ void NodeGraphView::mouseUp (const juce::MouseEvent& e)
     {
         const int target = routegeo::nodeAt (layout.centres(), (float) getWidth(), (float) getHeight(), e.position);
         const int source = wireSource;
-        if ((target != source || movedSincePress (e)) && canConnect (source, target))
+        if ((target != source || motion.moved (e)) && canConnect (source, target))
         {
             if (target >= routeNodeFilter1)
                 asOwnStep ([this, source, target] { setWire (source, target - routeNodeFilter1, true); });
@@ -549,7 +561,7 @@ void NodeGraphView::mouseUp (const juce::MouseEvent& e)
 
 void NodeGraphView::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.mouseWasDraggedSinceMouseDown() || ! onOpenNode)
+    if (motion.moved (e) || ! onOpenNode)
         return;
     int carrier = -1;
     if (fmLabelAt (e.position, carrier) >= 0)

@@ -11,6 +11,7 @@
 // thread: on the message thread it triggers the asynchronous update, elsewhere (host
 // automation on the audio thread) it does nothing and the timer's poll catches the change.
 
+#include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 #include "ui/route/NodeGraphLayout.h"
 #include "ui/route/RouteWiring.h"
@@ -42,9 +43,13 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     // The automatic arrangement for the new size, then the stored user layout.
     void resized() override;
+    // A drag whose release never arrived ends as its release would (the next press, hiding
+    // the view or its page, destruction).
+    void endOpenDrag();
 
     void visitRegions (const Visitor& visit) override;
 
@@ -139,6 +144,7 @@ private:
     bool tickedOnce = false;
     int draggedNode = -1, wireSource = -1, dropTarget = -1, hoveredNode = -1;
     bool movedSinceDown = false;
+    PressMotion motion; // of the whole press: a double-click that moved opens nothing
     std::array<float, numRouteNodes - 1> preDragLanding {};
     bool handCursorShown = false;
     juce::Point<float> dragOffset, wireEnd;

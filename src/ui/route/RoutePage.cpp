@@ -126,6 +126,7 @@ void RoutePage::visibilityChanged()
     if (! isVisible())
     {
         stopTimer();
+        graph.endOpenDrag(); // a graph drag whose release never arrived ends with the page
         return;
     }
     followRoutingMode();

@@ -88,16 +88,19 @@ TEST_F (AttachedSliderTest, AltClickWithoutMovementResetsOnceOnRelease)
     release ({ { 150, 10 }, altLeft }); // a stray second release does nothing
     EXPECT_EQ (altClicks, 1);
 
-    // Pressed, moved, released: nothing at all.
-    for (const float dx : { 2.0f, -120.0f })
-    {
-        mouse.press (slider, { 150, 10 }, alt);
-        mouse.moveTo (slider, { 150 + dx, 10 });
-        mouse.release (slider, { 150 + dx, 10 });
-        mouse.wait (1000);
-        EXPECT_EQ (altClicks, 1) << dx << " px";
-        EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
-    }
+    // Pressed, moved, released: nothing at all, also when the pointer came back to the press
+    // point before the release.
+    for (const bool back : { false, true })
+        for (const float dx : { 2.0f, -30.0f, -120.0f })
+        {
+            mouse.pressMoveRelease (slider, { 150, 10 }, { dx, 0 }, back, 10, alt);
+            EXPECT_EQ (altClicks, 1) << dx << " px" << (back ? " and back" : "");
+            EXPECT_DOUBLE_EQ (slider.getValue(), 0.5);
+        }
+
+    // The next still alt-click resets again: what moved was that press only.
+    mouse.click (slider, { 150, 10 }, 20, alt);
+    EXPECT_EQ (altClicks, 2);
 }
 
 // A slider drag whose release never arrived (the window lost the mouse) ends before an
@@ -115,6 +118,30 @@ TEST_F (AttachedSliderTest, AnAltClickAfterALostReleaseEndsTheDragFirst)
     EXPECT_EQ (starts - ends, 0);
     release ({ { 150, 10 }, altLeft });
     EXPECT_EQ (openAtReset, 0);
+    EXPECT_EQ (starts, 1);
+}
+
+// Hidden in the middle of a drag whose release never arrived: the drag ends there, once; an
+// armed alt-click is dropped, so a late release resets nothing.
+TEST_F (AttachedSliderTest, HidingTheSliderEndsItsOpenPress)
+{
+    int starts = 0, ends = 0;
+    slider.onDragStart = [&] { ++starts; };
+    slider.onDragEnd = [&] { ++ends; };
+    slider.setVisible (true);
+    press ({ { 50, 10 }, left });
+    drag ({ { 90, 10 }, left, { 50, 10 }, true });
+    ASSERT_EQ (starts - ends, 1);
+    slider.setVisible (false);
+    EXPECT_EQ (starts - ends, 0);
+    release ({ { 90, 10 }, left, { 50, 10 }, true });
+    EXPECT_EQ (ends, 1);
+
+    slider.setVisible (true);
+    press ({ { 150, 10 }, altLeft });
+    slider.setVisible (false);
+    release ({ { 150, 10 }, altLeft });
+    EXPECT_EQ (altClicks, 0);
     EXPECT_EQ (starts, 1);
 }
 

@@ -87,9 +87,9 @@ TEST_F (DragBoxTest, WheelStepsKeepTheirRemainder)
     EXPECT_NEAR (box.wheelAccumulator, -0.01f, 1.0e-5f);
 }
 
-// Clicks and alt-clicks as the window system delivers them: the release decides by where the
-// pointer is, however long the button was held (the framework calls a press held 300 ms
-// "dragged").
+// Clicks and alt-clicks as the window system delivers them: a press that never left its
+// point is a click, however long the button was held (the framework calls a press held
+// 300 ms "dragged"); one that moved is none, also when it came back before the release.
 TEST_F (DragBoxTest, ClicksAndAltClicksOnReleaseWithoutMovement)
 {
     varn::test::HeadlessWindow window (100, 40);
@@ -101,24 +101,29 @@ TEST_F (DragBoxTest, ClicksAndAltClicksOnReleaseWithoutMovement)
         bool alt;
         int holdMs;
         float jitter;
+        bool back; // the pointer returns to the press point before the release
         int clicks, resets;
     };
     const Case cases[] = {
-        { false, 20, 0.0f, 1, 0 },  { false, 400, 0.0f, 1, 0 }, { false, 20, 2.0f, 0, 0 }, { false, 400, 2.0f, 0, 0 },
-        { true, 20, 0.0f, 0, 1 },   { true, 400, 0.0f, 0, 1 },  { true, 20, 2.0f, 0, 0 },  { true, 400, -30.0f, 0, 0 },
+        { false, 20, 0.0f, false, 1, 0 },   { false, 400, 0.0f, false, 1, 0 }, { false, 20, 2.0f, false, 0, 0 },
+        { false, 400, 2.0f, false, 0, 0 },  { true, 20, 0.0f, false, 0, 1 },   { true, 400, 0.0f, false, 0, 1 },
+        { true, 20, 2.0f, false, 0, 0 },    { true, 400, -30.0f, false, 0, 0 }, { false, 20, -20.0f, true, 0, 0 },
+        { false, 400, 1.0f, true, 0, 0 },   { true, 20, -30.0f, true, 0, 0 },  { true, 400, 1.0f, true, 0, 0 },
     };
     for (const auto& k : cases)
     {
-        clicks = resets = 0;
+        clicks = resets = value = 0;
         steps.clear();
-        mouse.press (box, at, k.alt ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys());
-        mouse.wait (k.holdMs);
-        if (! juce::exactlyEqual (k.jitter, 0.0f))
-            mouse.moveTo (box, at.translated (0.0f, k.jitter));
-        mouse.release (box, at.translated (0.0f, k.jitter));
-        mouse.wait (1000);
-        EXPECT_EQ (clicks, k.clicks) << k.alt << " " << k.holdMs << " ms, " << k.jitter << " px";
-        EXPECT_EQ (resets, k.resets) << k.alt << " " << k.holdMs << " ms, " << k.jitter << " px";
+        mouse.pressMoveRelease (box, at, { 0.0f, k.jitter }, k.back, k.holdMs,
+                                k.alt ? juce::ModifierKeys (juce::ModifierKeys::altModifier) : juce::ModifierKeys());
+        const auto what = juce::String (k.alt ? "alt " : "") + juce::String (k.holdMs) + " ms, " + juce::String (k.jitter)
+                          + " px" + (k.back ? " and back" : "");
+        EXPECT_EQ (clicks, k.clicks) << what;
+        EXPECT_EQ (resets, k.resets) << what;
+        if (! k.alt && k.back)
+        {
+            EXPECT_EQ (value, 0) << what << ": the steps out are taken back";
+        }
         if (k.alt)
         {
             EXPECT_TRUE (steps.empty()) << "an armed alt-click makes no steps";

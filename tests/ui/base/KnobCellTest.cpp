@@ -272,22 +272,20 @@ TEST_F (KnobCellTest, AltClickResetsOnlyWithoutMovement)
     cell.onReset = [&] { ++resets; };
 
     // As the window system delivers it, on the cell beside the knob and on the knob itself:
-    // a release away from the press changes nothing, a still one resets however long the
-    // button was held.
+    // a press that moved changes nothing, also when it came back to its point before the
+    // release (30 px up and back); a still one resets however long the button was held.
     varn::test::PeerPointer mouse (window);
     const juce::ModifierKeys alt (juce::ModifierKeys::altModifier);
     const auto onKnob = cell.getKnob().getBounds().getCentre().toFloat();
     for (const auto at : { juce::Point<float> (2, 30), onKnob })
     {
-        for (const float dy : { -20.0f, 2.0f })
+        const std::pair<float, bool> paths[] = { { -20.0f, false }, { 2.0f, false }, { -30.0f, true }, { 1.0f, true } };
+        for (const auto& [dy, back] : paths)
         {
-            mouse.press (cell, at, alt);
-            mouse.moveTo (cell, at.translated (0.0f, dy));
-            mouse.release (cell, at.translated (0.0f, dy));
-            mouse.wait (1000);
+            mouse.pressMoveRelease (cell, at, { 0.0f, dy }, back, 10, alt);
+            EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f) << dy << " px" << (back ? " and back" : "");
+            EXPECT_EQ (resets, 0) << dy << " px" << (back ? " and back" : "");
         }
-        EXPECT_FLOAT_EQ (parameter->getValue(), 0.9f);
-        EXPECT_EQ (resets, 0);
     }
     int expected = 0;
     for (const auto at : { juce::Point<float> (2, 30), onKnob })
@@ -335,6 +333,64 @@ TEST_F (KnobCellTest, APressAfterALostRingReleaseEndsTheRingDrag)
     EXPECT_NEAR (store().getRows()[0].depth, 0.2f, 1.0e-5f);
     ASSERT_TRUE (proc().undoManager.undo());
     EXPECT_NEAR (store().getRows()[0].depth, 0.0f, 1.0e-5f);
+}
+
+// A knob drag or a ring drag whose release never arrived ends when the cell or a parent of
+// it is hidden, and when the cell is destroyed: the host hears each gesture end, the store's
+// depth gesture closes, and a late release changes nothing.
+TEST_F (KnobCellTest, HidingOrDestroyingTheCellEndsItsOpenDrags)
+{
+    struct Gestures : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { open += starting ? 1 : -1; }
+        int open = 0;
+    } gestures;
+    auto* parameter = proc().parameters.getParameter (levelId);
+    parameter->addListener (&gestures);
+    const juce::Point<float> onKnob { 30, 15 }, ring { 30, 22 };
+    const auto knobDrag = [&] (varn::VarnKnobCell& cell) {
+        auto& k = static_cast<juce::Component&> (cell.getKnob());
+        const auto at = cell.getKnob().getLocalPoint (&cell, onKnob);
+        k.mouseDown (makeMouseEvent (cell.getKnob(), { at, left }));
+        k.mouseDrag (makeMouseEvent (cell.getKnob(), { at.translated (0, -30), left, at, true }));
+    };
+    const auto ringDrag = [&] (varn::VarnKnobCell& cell) {
+        auto& c = static_cast<juce::Component&> (cell);
+        c.mouseDown (makeMouseEvent (cell, { ring, left }));
+        c.mouseDrag (makeMouseEvent (cell, { ring + juce::Point<float> (20, 0), left, ring, true }));
+    };
+    store().addRow (5, levelId);
+    enum Way { hideCell, hideParent, destroy };
+    for (const Way way : { hideCell, hideParent, destroy })
+    {
+        auto& cell = makeCell (levelId, { 0, 0, 60, 40 });
+        juce::Component& hidden = way == hideCell ? static_cast<juce::Component&> (cell) : *host;
+        knobDrag (cell);
+        ASSERT_EQ (gestures.open, 1);
+        const float dragged = parameter->getValue();
+        if (way == destroy)
+        {
+            cells.clear();
+            EXPECT_EQ (gestures.open, 0) << "destroyed";
+            break;
+        }
+        hidden.setVisible (false);
+        EXPECT_EQ (gestures.open, 0) << (way == hideCell ? "cell hidden" : "parent hidden");
+        static_cast<juce::Component&> (cell.getKnob()).mouseUp (makeMouseEvent (cell.getKnob(), { { 30, 0 }, {} }));
+        EXPECT_EQ (gestures.open, 0);
+        EXPECT_FLOAT_EQ (parameter->getValue(), dragged);
+
+        hidden.setVisible (true);
+        ringDrag (cell);
+        ASSERT_TRUE (store().isGestureOpen());
+        hidden.setVisible (false);
+        EXPECT_FALSE (store().isGestureOpen());
+        EXPECT_FALSE (cell.getRingDrag().active);
+        hidden.setVisible (true);
+        cells.clear();
+    }
+    parameter->removeListener (&gestures);
 }
 
 TEST_F (KnobCellTest, RingDragOnTheCell)

@@ -118,6 +118,24 @@ TEST_F (ModDropSliderTest, APressAfterALostReleaseEndsTheBarDrag)
     EXPECT_TRUE (proc().undoManager.getUndoDescriptions()[proc().undoManager.getUndoDescriptions().size() - 1].startsWith ("Mod depth ENV1 A > "));
 }
 
+// Its panel hidden in the middle of a bar drag whose release never arrived: the depth
+// gesture ends there as one step, and the late release moves nothing.
+TEST_F (ModDropSliderTest, HidingItsPanelEndsTheBarDrag)
+{
+    addRow (5, 0.0f);
+    c().mouseDown (makeMouseEvent (slider, { { 30, 17 }, left }));
+    c().mouseDrag (makeMouseEvent (slider, { { 80, 17 }, left, { 30, 17 }, true }));
+    ASSERT_TRUE (store().isGestureOpen());
+    ASSERT_NE (slider.getParentComponent(), nullptr);
+    slider.getParentComponent()->setVisible (false);
+    EXPECT_FALSE (store().isGestureOpen());
+    EXPECT_FALSE (slider.getRingDrag().active);
+    c().mouseUp (makeMouseEvent (slider, { { 130, 17 }, left, { 30, 17 }, true }));
+    EXPECT_NEAR (store().getRows()[0].depth, 0.5f, 1.0e-5f);
+    EXPECT_FLOAT_EQ ((float) slider.getValue(), 0.5f);
+    EXPECT_EQ (proc().undoManager.getUndoDescriptions().size(), 1);
+}
+
 TEST_F (ModDropSliderTest, DoubleClickInTheBarZoneNeverTypes)
 {
     c().mouseDoubleClick (makeMouseEvent (slider, { { 50, 17 }, left }));

@@ -266,6 +266,38 @@ TEST_F (ResponseInSection, APressAfterALostReleaseEndsTheHandleDragFirst)
     EXPECT_NEAR (plain ("filter.0.cutoff"), 0.5f, 1e-5f);
 }
 
+// Hidden in the middle of a handle drag whose release never arrived (another pane shown):
+// the drag ends there as one step, and the late release moves nothing.
+TEST_F (ResponseInSection, HidingTheSectionEndsTheHandleDrag)
+{
+    auto& view = section.getResponseView();
+    hostSet ("filter.0.on", 1.0f);
+    hostSet ("filter.0.type", 0.0f);
+    hostSet ("filter.0.cutoff", 0.5f);
+    juce::Image image (juce::Image::ARGB, 566, 220, true);
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+    const auto h = view.getHandle();
+    varn::test::HostEar ear (p);
+    section.setVisible (true);
+    view.mouseDown (eventAt (view, h));
+    view.mouseDrag (eventAt (view, h + juce::Point<float> (50.0f, 0.0f), h));
+    const float dragged = plain ("filter.0.cutoff");
+    ASSERT_GT (dragged, 0.55f);
+    ASSERT_EQ (ear.openGestures, 2);
+    section.setVisible (false);
+    EXPECT_EQ (ear.openGestures, 0);
+    view.mouseDrag (eventAt (view, h + juce::Point<float> (120.0f, 0.0f), h));
+    view.mouseUp (eventAt (view, h + juce::Point<float> (120.0f, 0.0f), h));
+    EXPECT_NEAR (plain ("filter.0.cutoff"), dragged, 1e-6f);
+    EXPECT_EQ (ear.begins, ear.ends);
+    EXPECT_EQ (ear.ungestured, 0);
+    varn::test::undoSteps (p);
+    EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+}
+
 TEST_F (ResponseInSection, Gallery)
 {
     auto& view = section.getResponseView();

@@ -232,6 +232,21 @@ TEST_F (AdvMatrix, RailsEditTheSelectedSourceDepth)
     ASSERT_TRUE (p.undoManager.undo());
     EXPECT_FLOAT_EQ (store().getRows()[0].depth, -1.0f);
 
+    // Hidden before the release arrived (the section's pane switched): the drag ends there as
+    // its step, and the late release moves nothing.
+    p.undoManager.clearUndoHistory();
+    press (rail, at);
+    rail.mouseDrag (varn::test::makeMouseEvent (rail, { at.translated (0, -20.0f), juce::ModifierKeys::leftButtonModifier, at, true }));
+    ASSERT_TRUE (store().isGestureOpen());
+    section.setVisible (false);
+    EXPECT_FALSE (store().isGestureOpen());
+    EXPECT_FALSE (section.isRailDragging());
+    rail.mouseUp (varn::test::makeMouseEvent (rail, { at.translated (0, -90.0f), {}, at, true }));
+    EXPECT_NEAR (store().getRows()[0].depth, -0.8f, 1e-6);
+    EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+    section.setVisible (true);
+    ASSERT_TRUE (p.undoManager.undo());
+
     // Its right-click menu is the cell menu of the feedback id, not the operator menu.
     press (rail, at, juce::ModifierKeys::rightButtonModifier);
     ASSERT_TRUE (shownMenu.has_value());

@@ -472,6 +472,21 @@ TEST_F (EzView, RailsShowAndDragTheSelectedSourceDepth)
     ASSERT_TRUE (p.undoManager.undo());
     EXPECT_FLOAT_EQ (store().getRows()[0].depth, 1.0f);
 
+    // Hidden before the release arrived (the ADV view shown): the drag ends there as its
+    // step, and the late release moves nothing.
+    p.undoManager.clearUndoHistory();
+    press (*rail, at);
+    rail->mouseDrag (varn::test::makeMouseEvent (*rail, { at.translated (0, 20.0f), juce::ModifierKeys::leftButtonModifier, at, true }));
+    ASSERT_TRUE (store().isGestureOpen());
+    ez().setVisible (false);
+    EXPECT_FALSE (store().isGestureOpen());
+    EXPECT_FALSE (ez().isRailDragging());
+    rail->mouseUp (varn::test::makeMouseEvent (*rail, { at.translated (0, 80.0f), {}, at, true }));
+    EXPECT_NEAR (store().getRows()[0].depth, 0.8f, 1e-6);
+    EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+    ez().setVisible (true);
+    ASSERT_TRUE (p.undoManager.undo());
+
     // A bipolar row of depth -0.5 spreads 41 px each way from the middle.
     store().setBipolar (0, true, "x");
     store().setDepth (0, -0.5f);

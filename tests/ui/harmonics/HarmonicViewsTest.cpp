@@ -193,6 +193,35 @@ TEST_F (HarmonicViewsTest, StrokeIsOneStepAndReachesTheEngineThroughTheTimer)
     EXPECT_EQ (undoSteps(), "");
 }
 
+// A stroke whose release never arrived ends as its release would when the section or its
+// page is hidden, and when the section is destroyed: the wave reaches the engine and the
+// stroke is its step; a late release adds nothing.
+TEST_F (HarmonicViewsTest, AStrokeLeftOpenEndsWhenTheSectionIsHiddenOrDestroyed)
+{
+    const float was = p->getOperatorSpectrum (0).amps[3];
+    for (auto* hidden : { static_cast<juce::Component*> (section.get()), static_cast<juce::Component*> (host.get()) })
+    {
+        p->undoManager.clearUndoHistory();
+        c().mouseDown (makeMouseEvent (*section, { { barX (3), valueY (0.5f) } }));
+        hidden->setVisible (false);
+        EXPECT_FALSE (section->isEditOpen());
+        EXPECT_NEAR (p->getOperatorSpectrum (0).amps[3], 0.5f, 1.0e-4f);
+        EXPECT_EQ (undoSteps(), "Wave A: CUSTOM");
+        c().mouseDrag (makeMouseEvent (*section, { { barX (6), valueY (1.0f) }, {}, { barX (3), valueY (0.5f) }, true }));
+        c().mouseUp (makeMouseEvent (*section, { { barX (6), valueY (1.0f) } }));
+        EXPECT_EQ (undoSteps(), "Wave A: CUSTOM");
+        hidden->setVisible (true);
+        ASSERT_TRUE (p->undoManager.undo());
+        EXPECT_NEAR (p->getOperatorSpectrum (0).amps[3], was, 1.0e-4f);
+    }
+    p->undoManager.clearUndoHistory();
+    c().mouseDown (makeMouseEvent (*section, { { barX (4), valueY (0.75f) } }));
+    p->onSpectrumChanged = nullptr; // as the editor does before its panels go
+    section.reset();
+    EXPECT_NEAR (p->getOperatorSpectrum (0).amps[4], 0.75f, 1.0e-4f);
+    EXPECT_EQ (undoSteps(), "Wave A: CUSTOM");
+}
+
 // A stroke whose release never arrived (the window lost the mouse) closes on the osc it began
 // on, at the next press or when another osc is selected: the next stroke records its own
 // osc's wave as its "before", and each undo puts back what its own osc had.

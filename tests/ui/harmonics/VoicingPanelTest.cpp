@@ -245,6 +245,11 @@ TEST_F (VoicingPanelTest, SeedBoxShowsFourDigitsAndAltClickResets)
     release (box, at, { 22.0f, 20.0f }, juce::ModifierKeys::altModifier); // dragged before release
     EXPECT_EQ (box.getShownSeed(), 7);
     press (box, at, juce::ModifierKeys::altModifier);
+    drag (box, at, at.translated (0.0f, -30.0f), juce::ModifierKeys::altModifier);
+    drag (box, at, at, juce::ModifierKeys::altModifier);
+    release (box, at, at, juce::ModifierKeys::altModifier); // dragged out and back
+    EXPECT_EQ (box.getShownSeed(), 7);
+    press (box, at, juce::ModifierKeys::altModifier);
     release (box, at, at, juce::ModifierKeys::altModifier);
     EXPECT_EQ (box.getShownSeed(), 0);
     EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), 1);
@@ -259,6 +264,11 @@ TEST_F (VoicingPanelTest, AnalogPlateAltClickResetsOnlyWithoutDrag)
     const juce::Point<float> at { 140.0f, 14.0f };
     press (*panel, at, juce::ModifierKeys::altModifier);
     release (*panel, at, { 150.0f, 20.0f }, juce::ModifierKeys::altModifier);
+    EXPECT_NEAR (panel->parameterValue ("voicing.analog"), 0.9f, 1e-4);
+    press (*panel, at, juce::ModifierKeys::altModifier);
+    drag (*panel, at, at.translated (30.0f, 0.0f), juce::ModifierKeys::altModifier);
+    drag (*panel, at, at, juce::ModifierKeys::altModifier);
+    release (*panel, at, at, juce::ModifierKeys::altModifier); // dragged out and back
     EXPECT_NEAR (panel->parameterValue ("voicing.analog"), 0.9f, 1e-4);
     press (*panel, at, juce::ModifierKeys::altModifier);
     release (*panel, at, at, juce::ModifierKeys::altModifier);
@@ -423,6 +433,12 @@ TEST_F (VoicingPanelTest, AltClickResetsACellToTheDefaultPattern)
     release (board(), at, at.translated (0.0f, -20.0f), alt);
     EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.5f);
     EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), 0);
+    press (board(), at, alt);
+    drag (board(), at, at.translated (0.0f, -20.0f), alt);
+    drag (board(), at, at, alt);
+    release (board(), at, at, alt); // out and back
+    EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.5f);
+    EXPECT_EQ (p->undoManager.getUndoDescriptions().size(), 0);
 
     press (board(), at, alt);
     release (board(), at, at, alt);
@@ -457,6 +473,35 @@ TEST_F (VoicingPanelTest, APressAfterALostReleaseRecordsTheLostDragFirst)
     EXPECT_NEAR (p->getVoicingValue (2, 1), lost, 1e-6);
     ASSERT_TRUE (p->undoManager.undo());
     EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.0f);
+}
+
+// A cell drag whose release never arrived ends as its release would when the panel is
+// hidden (another view of the harmonic section shown) or the board destroyed: what it wrote
+// is its step; the late release adds nothing.
+TEST_F (VoicingPanelTest, HidingOrDestroyingTheBoardRecordsItsOpenDrag)
+{
+    p->setVoicingValue (2, 1, 0.0f);
+    p->undoManager.clearUndoHistory();
+    const auto at = cellCentre (2, 1);
+    panel->setVisible (true);
+    press (board(), at);
+    drag (board(), at, at.translated (0.0f, -10.0f));
+    panel->setVisible (false);
+    EXPECT_FALSE (board().isDragRunning());
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
+    drag (board(), at, at.translated (0.0f, -30.0f));
+    release (board(), at, at.translated (0.0f, -30.0f));
+    EXPECT_NEAR (p->getVoicingValue (2, 1), 0.2f, 1e-6);
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
+    ASSERT_TRUE (p->undoManager.undo());
+    EXPECT_FLOAT_EQ (p->getVoicingValue (2, 1), 0.0f);
+
+    panel->setVisible (true);
+    p->undoManager.clearUndoHistory();
+    press (board(), at);
+    drag (board(), at, at.translated (0.0f, -10.0f));
+    panel.reset();
+    EXPECT_EQ (undoSteps(), "DETUNE GRID: SLOT 03 OSC B");
 }
 
 TEST_F (VoicingPanelTest, TypedCellValues)

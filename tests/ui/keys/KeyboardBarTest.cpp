@@ -211,6 +211,11 @@ TEST_F (Bar, BendStepperClicksDragsAndReset)
     drag (down, { 13.0f, 30.0f }, alt);
     release (down, { 13.0f, 30.0f });
     EXPECT_EQ (value ("global.bendDown"), 9.0f);
+    press (down, { 13.0f, 10.0f }, alt); // also when it comes back before the release
+    drag (down, { 13.0f, 30.0f }, alt);
+    drag (down, { 13.0f, 10.0f }, alt);
+    release (down, { 13.0f, 10.0f });
+    EXPECT_EQ (value ("global.bendDown"), 9.0f);
 
     // A drag whose release never arrived (the window lost the mouse) ends its edit at the next
     // press: the host sees every gesture end, and the steps it took stay.
@@ -223,6 +228,23 @@ TEST_F (Bar, BendStepperClicksDragsAndReset)
     EXPECT_EQ (value ("global.bendDown"), 8.0f);
     EXPECT_EQ (ear.openGestures, 0);
     EXPECT_EQ (ear.maxOpen, 1);
+
+    // Also when the bar is hidden before the release, and when it goes: the gesture ends, the
+    // steps taken stay, and the late release steps nothing.
+    press (down, { 13.0f, 10.0f });
+    drag (down, { 13.0f, 28.0f });
+    ASSERT_EQ (ear.openGestures, 1);
+    bar->setVisible (false);
+    EXPECT_EQ (ear.openGestures, 0);
+    release (down, { 13.0f, 10.0f });
+    EXPECT_EQ (value ("global.bendDown"), 6.0f);
+    bar->setVisible (true);
+    press (down, { 13.0f, 10.0f });
+    drag (down, { 13.0f, 19.0f });
+    ASSERT_EQ (ear.openGestures, 1);
+    bar.reset();
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (value ("global.bendDown"), 5.0f);
 }
 
 TEST_F (Bar, BendStepperTypedEntry)
@@ -261,6 +283,18 @@ TEST_F (Bar, PolyStepperStepsWithinItsRangeAndGreysWithMono)
     press (poly, { 10.0f, 12.0f });
     drag (poly, { 10.0f, -6.0f });
     release (poly, { 10.0f, -6.0f });
+    EXPECT_EQ (value ("voice.count"), 16.0f);
+
+    // Alt-click resets to the default; an alt press that moved does not, also when it came
+    // back before the release.
+    const juce::ModifierKeys alt = left.withFlags (juce::ModifierKeys::altModifier);
+    setPlain ("voice.count", 9.0f);
+    press (poly, { 10.0f, 8.0f }, alt);
+    drag (poly, { 10.0f, -22.0f }, alt);
+    drag (poly, { 10.0f, 8.0f }, alt);
+    release (poly, { 10.0f, 8.0f });
+    EXPECT_EQ (value ("voice.count"), 9.0f);
+    click (poly, { 10.0f, 8.0f }, alt);
     EXPECT_EQ (value ("voice.count"), 16.0f);
 
     setPlain ("voice.mode", 0.0f); // MONO
@@ -440,7 +474,14 @@ TEST_F (Bar, GlideCurvePopupDragsResetsAndReads)
 
     palix::commitParameterStep (processor->parameters);
     processor->undoManager.clearUndoHistory();
-    click (popup, { 75.0f, 60.0f }, left.withFlags (juce::ModifierKeys::altModifier));
+    const auto altLeft = left.withFlags (juce::ModifierKeys::altModifier);
+    press (popup, { 75.0f, 60.0f }, altLeft); // out and back: no reset
+    drag (popup, { 75.0f, 30.0f }, altLeft);
+    drag (popup, { 75.0f, 60.0f }, altLeft);
+    release (popup, { 75.0f, 60.0f }, altLeft);
+    EXPECT_NEAR (value ("voice.glideCurve"), 0.35f, 1e-4f);
+    EXPECT_TRUE (steps().isEmpty());
+    click (popup, { 75.0f, 60.0f }, altLeft);
     EXPECT_EQ (value ("voice.glideCurve"), 0.0f);
     EXPECT_EQ (steps().size(), 1);
 

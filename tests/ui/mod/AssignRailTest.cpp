@@ -1,6 +1,7 @@
 #include "ui/mod/ModPanelFixture.h"
 
 #include "params/ParameterHelp.h"
+#include "support/PeerPointer.h"
 
 // The ASSIGNMENTS rail: what it lists for the rail source, and its depth, remove, mute and
 // both-ways edits through the store, each one undo step; plus the short target labels.
@@ -98,6 +99,30 @@ TEST_F (AssignRail, NoteListsKeyModRowsLastAndTheyToggleTheirMute)
     EXPECT_TRUE (store().getRows()[1].bipolar);
     EXPECT_NE (juce::String (undoSteps (p)).indexOf ("Both ways NOTE > A"), -1);
 
+    // As the window system delivers them: a double-click whose second press moved, by a
+    // jitter too small for the framework's "dragged" and back again, does not toggle; a
+    // still one toggles back to one way.
+    {
+        varn::test::PeerPointer mouse (host);
+        const auto at = rowCentre (0);
+        for (const float jitter : { 2.0f, 0.0f })
+        {
+            mouse.press (rail(), at);
+            mouse.release (rail(), at);
+            mouse.wait (60);
+            mouse.press (rail(), at);
+            if (jitter > 0.0f)
+            {
+                mouse.moveTo (rail(), at.translated (jitter, 0.0f));
+                mouse.moveTo (rail(), at);
+            }
+            mouse.release (rail(), at);
+            mouse.wait (1000);
+            deliverPendingMessages();
+            EXPECT_EQ (store().getRows()[1].bipolar, jitter > 0.0f) << jitter << " px";
+        }
+    }
+
     // The remove strip of a KEY row turns KEY MOD off, named after the target's title.
     p.undoManager.clearUndoHistory();
     click (rail(), { 100.0f, 28.0f + 52.0f + 10.0f });
@@ -140,6 +165,21 @@ TEST_F (AssignRail, DepthDragIsOneUndoStep)
     ASSERT_TRUE (p.undoManager.undo());
     deliverPendingMessages();
     EXPECT_NEAR (store().getRows()[0].depth, 0.5f, 1.0e-5f);
+
+    // Hidden (another pane shown) before the release arrived: the drag is its step there,
+    // and the late release moves nothing.
+    p.undoManager.clearUndoHistory();
+    rail().mouseDown (mouseAt (rail(), at));
+    rail().mouseDrag (mouseAt (rail(), at.translated (20.0f, 0.0f), {}, at));
+    ASSERT_TRUE (store().isGestureOpen());
+    section.setVisible (false);
+    EXPECT_FALSE (store().isGestureOpen());
+    rail().mouseDrag (mouseAt (rail(), at.translated (60.0f, 0.0f), {}, at));
+    rail().mouseUp (mouseAt (rail(), at.translated (60.0f, 0.0f), {}, at));
+    deliverPendingMessages();
+    EXPECT_NEAR (store().getRows()[0].depth, 0.7f, 1.0e-5f);
+    EXPECT_EQ (undoSteps (p), "Mod depth");
+    section.setVisible (true);
 
     // KEY rows name their depth step after the target.
     p.undoManager.clearUndoHistory();

@@ -267,6 +267,58 @@ TEST_F (CurveEditor, AnEditLeftOpenClosesOnItsOwnCurve)
     EXPECT_EQ (curveOf (0), mod2);
 }
 
+// An edit whose release never arrived, when the editor goes from the screen (another source
+// shown, the modulation column hidden) or is destroyed with the editor: the dragged points
+// reach the processor and the edit is its undo step, which undoes to the curve as it was; a
+// late release adds nothing.
+TEST_F (CurveEditor, AnEditOpenWhenHiddenOrDestroyedBecomesItsStep)
+{
+    const std::vector<float> before { 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f };
+    const auto endY = [this] {
+        palix::CurvePoint stored[16];
+        const int n = p.getModCurvePoints (0, stored);
+        return n > 1 ? stored[n - 1].y : -1.0f;
+    };
+    const std::function<void()> hides[] = { [this] { section.selectSource (4); }, [this] { section.setVisible (false); } };
+    for (const auto& hide : hides)
+    {
+        p.setModCurvePoints (0, before, false);
+        section.setVisible (true);
+        section.selectSource (0);
+        section.reloadCurveEditors();
+        p.undoManager.clearUndoHistory();
+        press (at (1.0f, 1.0f));
+        editor().mouseDrag (mouseAt (editor(), at (1.0f, 0.6f), {}, at (1.0f, 1.0f)));
+        hide();
+        EXPECT_NEAR (endY(), 0.6f, 1.0e-4f);
+        EXPECT_EQ (undoSteps (p), "Curve: MOD01");
+        editor().mouseDrag (mouseAt (editor(), at (1.0f, 0.2f), {}, at (1.0f, 1.0f)));
+        release (at (1.0f, 0.2f), at (1.0f, 1.0f));
+        EXPECT_EQ (undoSteps (p), "Curve: MOD01");
+        EXPECT_NEAR (endY(), 0.6f, 1.0e-4f);
+        ASSERT_TRUE (p.undoManager.undo());
+        EXPECT_NEAR (endY(), 1.0f, 1.0e-4f);
+    }
+
+    // Destroyed in the middle of a drag.
+    section.setVisible (true);
+    p.setModCurvePoints (0, before, false);
+    p.undoManager.clearUndoHistory();
+    {
+        varn::ModSection other { p };
+        host.addAndMakeVisible (other);
+        other.setBounds (0, 0, 699, 297);
+        other.selectSource (0);
+        other.reloadCurveEditors();
+        auto& e = other.getCurveEditor();
+        const auto from = e.pointToPixel (1.0f, 1.0f);
+        e.mouseDown (mouseAt (e, from));
+        e.mouseDrag (mouseAt (e, e.pointToPixel (1.0f, 0.6f), {}, from));
+    }
+    EXPECT_NEAR (endY(), 0.6f, 1.0e-4f);
+    EXPECT_EQ (undoSteps (p), "Curve: MOD01");
+}
+
 //==============================================================================
 // The response curves' input marker: it follows what the processor last gave the curve,
 // sits on the curve at that input, and the tick repaints only its own areas and the

@@ -359,3 +359,83 @@ TEST_F (Envelope, APressAfterALostReleaseEndsTheOldGrabFirst)
         }
     }
 }
+
+// A grab whose release never arrived ends as its release would when its section goes from
+// the screen, whichever way: another osc's envelope shown, the modulation column hidden, the
+// section destroyed with the editor. Its gestures close and its step keeps its name; a
+// release arriving after that changes nothing more.
+TEST_F (Envelope, AGrabWithoutItsReleaseEndsWhenTheSectionIsHiddenOrDestroyed)
+{
+    for (const char* letter : { "A", "B", "C", "D" })
+        hostSet (juce::String ("env.") + letter + ".amp.link", 1.0f);
+    const auto grabAndDrag = [this] (EnvelopeSection& e) {
+        const auto from = e.handlePoint (e.layoutGeometry(), 1);
+        e.mouseDown (mouseAt (e, from));
+        e.mouseDrag (mouseAt (e, from + juce::Point<float> (40.0f, 0.0f), {}, from));
+        return from;
+    };
+    const std::function<void (EnvelopeSection&)> hides[] = {
+        [this] (EnvelopeSection&) { showOsc (2); },
+        [this] (EnvelopeSection&) { section.setVisible (false); },
+    };
+    // The ATTACK knob dragged 30 px up, with the knob's own gesture and its twins'.
+    const auto knobDrag = [] (EnvelopeSection& e) {
+        auto& knob = e.knobs()[0]->getKnob();
+        const auto at = knob.getLocalBounds().getCentre().toFloat();
+        static_cast<juce::Component&> (knob).mouseDown (mouseAt (knob, at));
+        static_cast<juce::Component&> (knob).mouseDrag (mouseAt (knob, at.translated (0.0f, -30.0f), {}, at));
+        return at;
+    };
+    for (const bool onKnob : { false, true })
+        for (const auto& hide : hides)
+        {
+            hostSet ("env.B.amp.attack", 0.5f);
+            section.setVisible (true);
+            auto& e = showOsc (1);
+            varn::test::HostEar ear (p);
+            const auto from = onKnob ? knobDrag (e) : grabAndDrag (e);
+            ASSERT_EQ (ear.openGestures, 4);
+            hide (e);
+            EXPECT_EQ (e.getGrabbed(), 0);
+            EXPECT_EQ (ear.openGestures, 0);
+            EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
+            const float attack = plain ("env.B.amp.attack");
+            EXPECT_GT (attack, 0.5f);
+
+            // The release comes late, after more movement: nothing moves, nothing opens.
+            juce::Component& target = onKnob ? static_cast<juce::Component&> (e.knobs()[0]->getKnob()) : e;
+            target.mouseDrag (mouseAt (target, from + juce::Point<float> (90.0f, -60.0f), {}, from));
+            target.mouseUp (mouseAt (target, from + juce::Point<float> (90.0f, -60.0f), {}, from));
+            EXPECT_FLOAT_EQ (plain ("env.B.amp.attack"), attack);
+            EXPECT_EQ (ear.begins, ear.ends);
+            EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
+            p.undoManager.clearUndoHistory();
+        }
+
+    // Shown again without a grab, then hidden: no step, no gesture.
+    section.setVisible (true);
+    showOsc (1);
+    {
+        varn::test::HostEar ear (p);
+        showOsc (3);
+        section.setVisible (false);
+        EXPECT_EQ (ear.begins, 0);
+        EXPECT_TRUE (undoSteps (p).empty());
+    }
+
+    // Destroyed with its grab (the editor closing).
+    section.setVisible (true);
+    hostSet ("env.B.amp.attack", 0.5f);
+    varn::test::HostEar ear (p);
+    {
+        EnvelopeSection alone (p, 1, "ENV1 " + dot + " OSC B", -1, {});
+        host.addAndMakeVisible (alone);
+        alone.setBounds (0, 0, 449, 240);
+        grabAndDrag (alone);
+        ASSERT_EQ (ear.openGestures, 4);
+    }
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (ear.begins, ear.ends);
+    EXPECT_GT (plain ("env.B.amp.attack"), 0.5f);
+    EXPECT_EQ (undoSteps (p), "OSC B ENV ATTACK (LINKED)");
+}

@@ -117,6 +117,36 @@ TEST_F (RandomMode, SmoothAmountStepsAreOneUndoStepPerBurst)
     EXPECT_EQ (undoSteps (p), "MOD02 RANDOM: SMOOTH | MOD02 RANDOM: SMOOTH");
 }
 
+// A burst of SMOOTH steps still open (its closing timer not yet run) when the editor goes
+// from the screen or is destroyed: its gesture ends there as one step.
+TEST_F (RandomMode, ASmoothBurstEndsWhenTheEditorIsHiddenOrDestroyed)
+{
+    clickAt ({ 60.0f, 10.0f });
+    hostSet ("modparam.1.rndsmooth", 0.5f);
+    editor().refreshRandomState();
+    varn::test::HostEar ear (p);
+    editor().getSmoothBox().onStep (1);
+    ASSERT_EQ (ear.openGestures, 1);
+    section.setVisible (false);
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_FALSE (editor().getSmoothBox().gestureOpen);
+    EXPECT_EQ (undoSteps (p), "MOD02 RANDOM: SMOOTH");
+
+    section.setVisible (true);
+    p.undoManager.clearUndoHistory();
+    {
+        varn::ModSection other { p };
+        host.addAndMakeVisible (other);
+        other.selectSource (1);
+        auto& e = other.getCurveEditor();
+        e.refreshRandomState();
+        e.getSmoothBox().onStep (1);
+        ASSERT_EQ (ear.openGestures, 1);
+    }
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (undoSteps (p), "MOD02 RANDOM: SMOOTH");
+}
+
 TEST_F (RandomMode, TheLineAdvancesOnlyWhileRunningAndForgetsWhatScrolledOff)
 {
     clickAt ({ 60.0f, 10.0f });

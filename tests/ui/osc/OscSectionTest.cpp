@@ -328,6 +328,18 @@ TEST_F (OscSectionTest, LinkIndicators)
     static_cast<juce::Component&> (ring).mouseUp (makeMouseEvent (ring, still));
     static_cast<juce::Component&> (ring).mouseUp (makeMouseEvent (ring, moved));
     EXPECT_EQ (opened, (std::vector<bool> { false, true }));
+
+    // Dragged out and back to the press point: no click either; the next still press is one.
+    auto& led = static_cast<juce::Component&> (sync);
+    varn::test::MouseAt away { { 5, 25 }, {}, { 5, 5 }, true };
+    led.mouseDown (makeMouseEvent (sync, { { 5, 5 } }));
+    led.mouseDrag (makeMouseEvent (sync, away));
+    led.mouseDrag (makeMouseEvent (sync, { { 5, 5 }, {}, { 5, 5 }, true }));
+    led.mouseUp (makeMouseEvent (sync, still));
+    EXPECT_EQ (opened, (std::vector<bool> { false, true }));
+    led.mouseDown (makeMouseEvent (sync, { { 5, 5 } }));
+    led.mouseUp (makeMouseEvent (sync, still));
+    EXPECT_EQ (opened, (std::vector<bool> { false, true, false }));
 }
 
 TEST_F (OscSectionTest, Tooltips)

@@ -349,6 +349,19 @@ TEST_F (SamplePanelTest, MarkersDragAsGestures)
         p.mouseUp (at (p, 0.0f, 0.0f));
         EXPECT_EQ (ear.openGestures, 0);
         EXPECT_NEAR (plain ("op.A.sstart"), 0.5f, 1.0e-4f);
+
+        // Also when the panel is hidden before the release (another source shown).
+        p.setVisible (true);
+        p.mouseDown (at (p, p.normToX (0.3f), 60.0f));
+        ASSERT_EQ (ear.openGestures, 1);
+        p.setVisible (false);
+        EXPECT_EQ (ear.openGestures, 0);
+        EXPECT_EQ (p.getDragHandle(), SamplePanel::none);
+        p.mouseDrag (at (p, p.normToX (0.7f), 60.0f));
+        p.mouseUp (at (p, 0.0f, 0.0f));
+        EXPECT_NEAR (plain ("op.A.sstart"), 0.3f, 1.0e-4f);
+        EXPECT_EQ (ear.begins, ear.ends);
+        p.setVisible (true);
     }
     setPlain ("op.A.sstart", 0.61f);
 

@@ -196,7 +196,21 @@ TEST_F (WavetablePanelTest, TableMenuChipsAndDrags)
         wt.mouseUp (varn::test::makeMouseEvent (wt, { { 0.0f, 0.0f } }));
         EXPECT_EQ (ear.openGestures, 0);
         EXPECT_NEAR (plain ("op.B.wtpos"), 1.0f, 1.0e-4f);
+
+        // Also when the panel is hidden before the release (another source shown).
+        wt.setVisible (true);
+        press (wt, { 6.0f + 91.0f, 60.0f });
+        ASSERT_EQ (ear.openGestures, 1);
+        wt.setVisible (false);
+        EXPECT_EQ (ear.openGestures, 0);
+        EXPECT_FALSE (wt.isDragging());
+        wt.mouseDrag (varn::test::makeMouseEvent (wt, { { 6.0f + 10.0f, 60.0f }, left }));
+        wt.mouseUp (varn::test::makeMouseEvent (wt, { { 0.0f, 0.0f } }));
+        EXPECT_NEAR (plain ("op.B.wtpos"), 0.5f, 1.0e-4f);
+        EXPECT_EQ (ear.begins, ear.ends);
+        wt.setVisible (true);
     }
+    setPlain ("op.B.wtpos", 1.0f);
 
     const auto shift = left.withFlags (juce::ModifierKeys::shiftModifier);
     wt.mouseDown (varn::test::makeMouseEvent (wt, { { 50.0f, 60.0f }, shift }));

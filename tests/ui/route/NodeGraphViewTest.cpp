@@ -227,7 +227,8 @@ TEST_F (GraphView, OscCablesMakeFmLinks)
     view.onSelectOsc = [&selected] (int osc) { selected = osc; };
 
     // Dropped back on its own node without moving, however long the button is held (as the
-    // window system delivers it): nothing; after moving: feedback 0.25.
+    // window system delivers it): nothing; after moving: feedback 0.25, also when the cable
+    // came back to the very point it was pressed at.
     {
         varn::test::HeadlessWindow window (width, height);
         window.addAndMakeVisible (host);
@@ -236,6 +237,12 @@ TEST_F (GraphView, OscCablesMakeFmLinks)
             mouse.click (view, outPortPoint (varn::routeNodeC), holdMs);
         EXPECT_EQ (selected, varn::routeNodeC);
         EXPECT_EQ (ear.changes, 0);
+        mouse.press (view, outPortPoint (varn::routeNodeC));
+        mouse.moveTo (view, centre (varn::routeNodeD));
+        mouse.moveTo (view, outPortPoint (varn::routeNodeC));
+        mouse.release (view, outPortPoint (varn::routeNodeC));
+        EXPECT_FLOAT_EQ (amount ("op.C.fb"), 0.25f);
+        setAmount ("op.C.fb", 0.0f);
     }
     dragFromTo (outPortPoint (varn::routeNodeC), centre (varn::routeNodeC));
     EXPECT_FLOAT_EQ (amount ("op.C.fb"), 0.25f);
@@ -413,10 +420,95 @@ TEST_F (GraphView, DoubleClickOpensANodeOnlyOnItsBody)
     doubleClick (centre (varn::routeNodeA) + juce::Point<float> (30.0f, -10.0f));
     doubleClick (outPortPoint (varn::routeNodeFilter2));                                  // on the out port
     doubleClick (centre (varn::routeNodeFilter2), false, outPortPoint (varn::routeNodeFilter2)); // pressed on it
-    doubleClick (centre (varn::routeNodeFx3), true);                                      // moved since the press
     doubleClick (view.fmLabelRect (0, 1).getCentre());                                    // an amount label
     doubleClick ({ 200.0f, 266.0f });                                                     // the OUT line
     EXPECT_EQ (opened, (std::vector<int> { varn::routeNodeFx1, varn::routeNodeA }));
+}
+
+// A drag whose release never arrived ends as its release would when the view is hidden or
+// destroyed: a depth drag closes its gesture, a moved node stays where it is as its step, a
+// cable never dropped wires nothing; the late release adds nothing.
+TEST_F (GraphView, HidingOrDestroyingTheViewEndsItsOpenDrag)
+{
+    const auto amountTitle = varn::parameterTitle ("mod.A.B", &p.parameters).toStdString();
+    setAmount ("mod.A.B", 0.25f);
+    setGrid (p, "");
+    const auto label = view.fmLabelRect (0, 1).getCentre();
+    varn::test::HostEar ear (p);
+    view.setVisible (true);
+
+    press (label);
+    dragTo (label - juce::Point<float> (0.0f, 30.0f));
+    ASSERT_EQ (ear.openGestures, 1);
+    view.setVisible (false);
+    EXPECT_EQ (ear.openGestures, 0);
+    dragTo (label - juce::Point<float> (0.0f, 90.0f));
+    release (label - juce::Point<float> (0.0f, 90.0f));
+    EXPECT_NEAR (amount ("mod.A.B"), 0.45f, 1e-4);
+    EXPECT_EQ (undoSteps (p), amountTitle);
+
+    view.setVisible (true);
+    p.undoManager.clearUndoHistory();
+    const auto fx2 = centre (varn::routeNodeFx2);
+    press (fx2);
+    dragTo (fx2 - juce::Point<float> (40.0f, 0.0f), altLeft);
+    view.setVisible (false);
+    EXPECT_EQ (view.getDraggedNode(), -1);
+    EXPECT_EQ (undoSteps (p), "Move node FX02");
+
+    view.setVisible (true);
+    p.undoManager.clearUndoHistory();
+    press (outPortPoint (varn::routeNodeFx2));
+    dragTo (centre (varn::routeNodeFx3));
+    view.setVisible (false);
+    release (centre (varn::routeNodeFx3));
+    EXPECT_EQ (gridText (p.parameters), "");
+    EXPECT_FALSE (p.undoManager.canUndo());
+    view.setVisible (true);
+
+    // Destroyed in the middle of a node move (the editor closing).
+    {
+        varn::NodeGraphView other { p.parameters };
+        host.addAndMakeVisible (other);
+        other.setBounds (0, 0, width, height);
+        other.timerCallback();
+        auto& o = static_cast<juce::Component&> (other);
+        const auto fx1 = other.nodeCentre (varn::routeNodeFx1);
+        o.mouseDown (makeMouseEvent (other, { fx1, left }));
+        o.mouseDrag (makeMouseEvent (other, { fx1 - juce::Point<float> (40.0f, 0.0f), altLeft, fx1, true }));
+    }
+    EXPECT_EQ (undoSteps (p), "Move node FX01");
+    EXPECT_EQ (ear.openGestures, 0);
+    EXPECT_EQ (ear.begins, ear.ends);
+}
+
+// Double-clicks as the window system delivers them: a still one opens the node; one whose
+// second press moved, even by a jitter too small for the framework's "dragged" and back
+// again, opens nothing.
+TEST_F (GraphView, ADoubleClickThatMovedOpensNothing)
+{
+    std::vector<int> opened;
+    view.onOpenNode = [&opened] (int node) { opened.push_back (node); };
+    varn::test::HeadlessWindow window (width, height);
+    window.addAndMakeVisible (host);
+    varn::test::PeerPointer mouse (window);
+    const auto doubleClick = [&] (juce::Point<float> at, float jitter) {
+        mouse.press (view, at);
+        mouse.release (view, at);
+        mouse.wait (60);
+        mouse.press (view, at);
+        if (jitter > 0.0f)
+        {
+            mouse.moveTo (view, at.translated (jitter, 0.0f));
+            mouse.moveTo (view, at);
+        }
+        mouse.release (view, at);
+        mouse.wait (1000);
+    };
+    doubleClick (centre (varn::routeNodeFx3), 2.0f);
+    EXPECT_TRUE (opened.empty());
+    doubleClick (centre (varn::routeNodeFx3), 0.0f);
+    EXPECT_EQ (opened, (std::vector<int> { varn::routeNodeFx3 }));
 }
 
 TEST_F (GraphView, HoverReportsTheNodeAndShowsTheHand)

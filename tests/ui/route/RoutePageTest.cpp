@@ -119,8 +119,16 @@ TEST_F (RoutePageTest, KeysResetAndTidy)
 TEST_F (RoutePageTest, PollsOnlyWhileVisible)
 {
     EXPECT_TRUE (page.isTimerRunning());
+    // A node drag whose release never arrived ends with the page: the move is its step.
+    auto& graph = static_cast<juce::Component&> (page.graph);
+    const auto fx1 = page.graph.nodeCentre (varn::routeNodeFx1);
+    const juce::ModifierKeys altLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    graph.mouseDown (makeMouseEvent (page.graph, { fx1, altLeft }));
+    graph.mouseDrag (makeMouseEvent (page.graph, { fx1 - juce::Point<float> (40.0f, 0.0f), altLeft, fx1, true }));
     page.setVisible (false);
     EXPECT_FALSE (page.isTimerRunning());
+    EXPECT_EQ (page.graph.getDraggedNode(), -1);
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Move node FX01");
 
     // Changed while hidden: shown again, the keys follow at once, before the first tick.
     setGrid (p, "A>FILTER01 FILTER01>FILTER02 FILTER02>OUT");

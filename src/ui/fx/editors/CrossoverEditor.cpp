@@ -11,7 +11,6 @@
 #include "processor/UndoManager.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -218,10 +217,10 @@ void FxSlotStrip::MbOverlay::mouseExit (const juce::MouseEvent&)
     }
 }
 
-void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
+void FxSlotStrip::MbOverlay::endOpenPress()
 {
-    // A press whose release never arrived (the window lost the mouse) ends first: a drag
-    // closes as its release would, an armed reset is dropped.
+    // A drag closes as its release would, an armed reset is dropped.
+    pressWatch.disarm();
     if (draggedCrossover >= 0)
     {
         const int k = draggedCrossover;
@@ -232,6 +231,14 @@ void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
     }
     pendingReset = -1;
     pressedChip = -1;
+}
+
+void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
+{
+    motion.press();
+    // A press whose release never arrived (the window lost the mouse) ends first.
+    endOpenPress();
+    pressWatch.arm (*this);
     const int readout = readoutAt (e.position);
     const int index = readout >= 0 ? readout : crossoverHandleAt (e.position);
     if (index < 0)
@@ -263,6 +270,7 @@ void FxSlotStrip::MbOverlay::mouseDown (const juce::MouseEvent& e)
 
 void FxSlotStrip::MbOverlay::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (draggedCrossover < 0 || ! onCrossoverDrag)
         return;
     const float d = dragByReadout ? dragStartY - e.position.y : e.position.x - dragStartX;
@@ -279,11 +287,12 @@ void FxSlotStrip::MbOverlay::mouseDrag (const juce::MouseEvent& e)
 
 void FxSlotStrip::MbOverlay::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     if (pendingReset >= 0)
     {
         const int k = pendingReset;
         pendingReset = -1;
-        if (! movedSincePress (e) && onCrossoverReset)
+        if (! motion.moved (e) && onCrossoverReset)
             onCrossoverReset (k);
         return;
     }

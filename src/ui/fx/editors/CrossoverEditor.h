@@ -6,6 +6,8 @@
 // them into parameter edits (one named step each) and hands it the lanes' values, live
 // modulation included, on every refresh. Message thread only.
 
+#include "ui/base/HideWatch.h"
+#include "ui/base/PressMotion.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,6 +64,8 @@ public:
     float dragStartX = 0.0f, dragStartY = 0.0f, dragStartHz = 0.0f;
     bool dragByReadout = false;
     int pendingReset = -1;
+    PressMotion motion;
+    HideWatch pressWatch { [this] { endOpenPress(); } };
 
     // Stores everything; repaints only when something drawn changed. A negative set value
     // means the same as the crossover in effect.
@@ -86,6 +90,9 @@ public:
     juce::MouseCursor getMouseCursor() override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    // A press whose release never arrived ends as its release would (at the next press, when
+    // the overlay or a parent of it is hidden, when the strip goes).
+    void endOpenPress();
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -260,11 +260,19 @@ void FxSlotStrip::DynOverlay::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
+void FxSlotStrip::DynOverlay::endOpenPress()
+{
+    pressWatch.disarm();
+    pressedPreset = -1;
+    finishDrag();
+}
+
 void FxSlotStrip::DynOverlay::mouseDown (const juce::MouseEvent& e)
 {
     // A drag whose release never arrived (the window lost the mouse) ends first, as its
     // release would: a moved point or bend is committed as its own step.
-    finishDrag();
+    endOpenPress();
+    pressWatch.arm (*this);
     const auto p = e.position;
     const bool right = e.mods.isRightButtonDown();
     const bool doubleClick = e.getNumberOfClicks() >= 2;
@@ -525,6 +533,7 @@ bool FxSlotStrip::DynOverlay::finishDrag()
 
 void FxSlotStrip::DynOverlay::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     if (finishDrag())
         return;
     const int box = pressedPreset;

@@ -8,6 +8,7 @@
 // to the strip, which turns them into parameter steps. Message thread only.
 
 #include "engine/fx/models/DynCurve.h"
+#include "ui/base/HideWatch.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -111,6 +112,9 @@ public:
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    // A press whose release never arrived ends as its release would (at the next press, when
+    // the overlay or a parent of it is hidden, when the strip goes).
+    void endOpenPress();
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -132,6 +136,7 @@ private:
     void previewGesture();
     // Ends a level or curve drag as the release does; false when none runs.
     bool finishDrag();
+    HideWatch pressWatch { [this] { endOpenPress(); } };
 
     void paintPresetRow (juce::Graphics&) const;
     void paintLevelHandles (juce::Graphics&) const;

@@ -233,15 +233,22 @@ void FxSlotStrip::EqOverlay::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
-void FxSlotStrip::EqOverlay::mouseDown (const juce::MouseEvent& e)
+void FxSlotStrip::EqOverlay::endOpenPress()
 {
-    // A drag whose release never arrived (the window lost the mouse) ends before anything else.
+    pressWatch.disarm();
     if (draggedBand >= 0)
     {
         draggedBand = -1;
         if (onDragEnd)
             onDragEnd();
     }
+}
+
+void FxSlotStrip::EqOverlay::mouseDown (const juce::MouseEvent& e)
+{
+    // A drag whose release never arrived (the window lost the mouse) ends before anything else.
+    endOpenPress();
+    pressWatch.arm (*this);
     const auto p = e.position;
     const int sw = chipSwitchAt (p), ty = chipTypeAt (p);
     if (e.mods.isRightButtonDown())
@@ -343,6 +350,7 @@ void FxSlotStrip::EqOverlay::mouseDrag (const juce::MouseEvent& e)
 
 void FxSlotStrip::EqOverlay::mouseUp (const juce::MouseEvent&)
 {
+    pressWatch.disarm();
     if (draggedBand < 0)
         return;
     draggedBand = -1;

@@ -7,6 +7,7 @@
 // turns it into a band-set step or a gesture on FREQ, GAIN and Q. Message thread only.
 
 #include "engine/fx/models/EqBands.h"
+#include "ui/base/HideWatch.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -66,6 +67,7 @@ public:
 
     int hoverPoint = -1, hoverSwitch = -1, hoverType = -1;
     int draggedBand = -1;
+    HideWatch pressWatch { [this] { endOpenPress(); } };
     float dragFreq = 0.5f, dragGain = 0.5f;
 
     EqOverlay();
@@ -86,6 +88,9 @@ public:
     void paint (juce::Graphics&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    // A press whose release never arrived ends as its release would (at the next press, when
+    // the overlay or a parent of it is hidden, when the strip goes).
+    void endOpenPress();
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -8,7 +8,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 
@@ -386,12 +385,21 @@ void FxSlotStrip::GaterOverlay::mouseExit (const juce::MouseEvent&)
     }
 }
 
+void FxSlotStrip::GaterOverlay::endOpenPress()
+{
+    // A drag or a drawing is committed as its release would commit it, an armed reset is dropped.
+    pressWatch.disarm();
+    pendingReset = false;
+    pressedItem = -1;
+    finishDrag();
+}
+
 void FxSlotStrip::GaterOverlay::mouseDown (const juce::MouseEvent& e)
 {
-    // A press whose release never arrived (the window lost the mouse) ends first: a drag or a
-    // drawing is committed as its release would commit it, an armed reset is dropped.
-    pendingReset = false;
-    finishDrag();
+    motion.press();
+    // A press whose release never arrived (the window lost the mouse) ends first.
+    endOpenPress();
+    pressWatch.arm (*this);
     const int item = headerItemAt (e.position);
     if (e.mods.isRightButtonDown())
     {
@@ -440,6 +448,7 @@ void FxSlotStrip::GaterOverlay::mouseDown (const juce::MouseEvent& e)
 
 void FxSlotStrip::GaterOverlay::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (stepsDragging)
     {
         dragTravel += (lastY - e.position.y) / (e.mods.isShiftDown() ? 16.0f : 5.0f);
@@ -482,12 +491,13 @@ bool FxSlotStrip::GaterOverlay::finishDrag()
 
 void FxSlotStrip::GaterOverlay::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     const int pressed = pressedItem;
     pressedItem = -1;
     if (pendingReset)
     {
         pendingReset = false;
-        if (! movedSincePress (e))
+        if (! motion.moved (e))
             setStepCount (Pattern::fromPreset (std::max ((int) pattern.preset, 0)).steps);
         return;
     }

@@ -7,6 +7,8 @@
 // flag is a live preview of a gesture still running. Message thread only.
 
 #include "engine/fx/models/GaterPattern.h"
+#include "ui/base/HideWatch.h"
+#include "ui/base/PressMotion.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,6 +39,8 @@ public:
     int hoverItem = -1;
     bool stepsDragging = false;
     bool pendingReset = false;
+    PressMotion motion;
+    HideWatch pressWatch { [this] { endOpenPress(); } };
     palix::GaterPattern dragStartPattern;
     float dragTravel = 0.0f;
     float lastY = 0.0f;
@@ -69,6 +73,9 @@ public:
     void previewDrawing();
     // Ends a step-count drag or a drawing as the release does; false when none runs.
     bool finishDrag();
+    // A press whose release never arrived ends as its release would (at the next press, when
+    // the overlay or a parent of it is hidden, when the strip goes).
+    void endOpenPress();
     static palix::GaterPattern resizedPattern (const palix::GaterPattern& source, int n);
     // The RANDOMISE PATTERN levels of the first steps, seeded by a millisecond time.
     static void randomiseLevels (palix::GaterPattern& p, uint32_t milliseconds);

@@ -9,7 +9,6 @@
 #include "ui/base/Fonts.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
 #include "ui/fx/visuals/FeedScene.h"
@@ -579,17 +578,30 @@ void FxSlotStrip::ResOverlay::mouseMove (const juce::MouseEvent& e) { setHovered
 void FxSlotStrip::ResOverlay::mouseExit (const juce::MouseEvent&) { setHovered (-1); }
 
 // ---- mouse -------------------------------------------------------------------------------
-void FxSlotStrip::ResOverlay::mouseDown (const juce::MouseEvent& e)
+void FxSlotStrip::ResOverlay::endOpenPress()
 {
-    // A FREQ drag whose release never arrived (the window lost the mouse) ends first; a key
-    // drag never dropped moves nothing.
+    // A FREQ drag ends as its release would; a key drag never dropped moves nothing.
+    pressWatch.disarm();
     if (freqArmed && freqDragging && onFreqDragEnd)
         onFreqDragEnd();
+    if (keyDragging)
+    {
+        repaintRegion (200 + pressKey);
+        repaintRegion (200 + dragTarget);
+    }
     pressed = -1;
     shapeSide = 0;
     pressKey = dragTarget = -1;
     keyDragging = false;
     freqArmed = freqDragging = freqMoved = false;
+}
+
+void FxSlotStrip::ResOverlay::mouseDown (const juce::MouseEvent& e)
+{
+    motion.press();
+    // A press whose release never arrived (the window lost the mouse) ends first.
+    endOpenPress();
+    pressWatch.arm (*this);
 
     const auto p = e.position;
     const bool alt = e.mods.isAltDown();
@@ -647,6 +659,7 @@ void FxSlotStrip::ResOverlay::mouseDown (const juce::MouseEvent& e)
 
 void FxSlotStrip::ResOverlay::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     const auto p = e.position;
     if (freqArmed)
     {
@@ -696,6 +709,7 @@ void FxSlotStrip::ResOverlay::mouseDrag (const juce::MouseEvent& e)
 
 void FxSlotStrip::ResOverlay::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     const int region = pressed;
     pressed = -1;
     const auto p = e.position;
@@ -705,7 +719,7 @@ void FxSlotStrip::ResOverlay::mouseUp (const juce::MouseEvent& e)
         freqArmed = false;
         if (freqAlt)
         {
-            if (! movedSincePress (e) && freqHandleRect().contains (p) && onFreqReset)
+            if (! motion.moved (e) && freqHandleRect().contains (p) && onFreqReset)
                 onFreqReset();
         }
         else if (freqDragging)

@@ -6,6 +6,8 @@
 // edits with undo steps. Message thread only.
 
 #include "engine/fx/models/ResonatorModel.h"
+#include "ui/base/HideWatch.h"
+#include "ui/base/PressMotion.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -110,6 +112,9 @@ public:
     // Component
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    // A press whose release never arrived ends as its release would (at the next press, when
+    // the overlay or a parent of it is hidden, when the strip goes).
+    void endOpenPress();
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -169,6 +174,8 @@ private:
     float keyPressX = 0.0f;
     bool freqArmed = false, freqAlt = false, freqDragging = false, freqMoved = false;
     float freqPressX = 0.0f, freqAtPress = 4000.0f;
+    PressMotion motion;
+    HideWatch pressWatch { [this] { endOpenPress(); } };
     int lastClickedKey = -1;
     bool shapeMenuIsOpen = false;
     int lastHoverResonator = -1;

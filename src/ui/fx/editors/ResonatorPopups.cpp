@@ -17,7 +17,6 @@
 #include "processor/ResonatorEditing.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
-#include "ui/base/PressMotion.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/base/Wells.h"
@@ -103,6 +102,7 @@ void FxSlotStrip::ResDragRow::paint (juce::Graphics& g)
 
 void FxSlotStrip::ResDragRow::mouseDown (const juce::MouseEvent& e)
 {
+    motion.press();
     // A drag whose release never arrived (the window lost the mouse) ends first, as its own step.
     if (dragging && onDragEnd)
         onDragEnd();
@@ -114,6 +114,7 @@ void FxSlotStrip::ResDragRow::mouseDown (const juce::MouseEvent& e)
 
 void FxSlotStrip::ResDragRow::mouseDrag (const juce::MouseEvent& e)
 {
+    motion.drag (e);
     if (altAtPress)
         return;
     const float y = e.position.y;
@@ -145,7 +146,7 @@ void FxSlotStrip::ResDragRow::mouseUp (const juce::MouseEvent& e)
     if (altAtPress)
     {
         altAtPress = false;
-        if (! movedSincePress (e) && onAltClick)
+        if (! motion.moved (e) && onAltClick)
             onAltClick();
     }
     else if (dragging)

@@ -4,6 +4,7 @@
 // dragging up and down (a note's GAIN or FINE in the key popup), a row with a right-aligned
 // hint (the SHAPE presets) and an embossed caption that cannot be picked. Message thread only.
 
+#include "ui/base/PressMotion.h"
 #include "ui/fx/strip/FxSlotStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,6 +30,7 @@ public:
     float stepRemainder = 0.0f;
     bool dragging = false;
     bool altAtPress = false;
+    PressMotion motion;
 
     void getIdealSize (int& idealWidth, int& idealHeight) override;
     void paint (juce::Graphics&) override;

@@ -230,6 +230,18 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
 
 FxSlotStrip::~FxSlotStrip()
 {
+    // An editor's drag cut short by the strip going (the editor closing, the rack changing)
+    // ends as its release would, while the strip that commits it is still whole.
+    if (mbOverlay != nullptr)
+        mbOverlay->endOpenPress();
+    if (gaterOverlay != nullptr)
+        gaterOverlay->endOpenPress();
+    if (resOverlay != nullptr)
+        resOverlay->endOpenPress();
+    if (eqOverlay != nullptr)
+        eqOverlay->endOpenPress();
+    if (dynOverlay != nullptr)
+        dynOverlay->endOpenPress();
     typeInBox.reset();
     for (int i = -1; i < 10; ++i)
     {

@@ -161,6 +161,34 @@ TEST_F (MultibandStrip, APressAfterALostReleaseEndsTheDragFirst)
     EXPECT_NEAR (overlay().low, dragged, 0.5f);
 }
 
+// A handle drag whose release never arrived ends as its release would when the page is
+// hidden and when the strip goes (the editor closing): one step each; a late release adds
+// nothing.
+TEST_F (MultibandStrip, ADragWithoutItsReleaseEndsWhenThePageIsHiddenOrTheStripGoes)
+{
+    const auto start = handle (0);
+    press (start);
+    drag (start.translated (30.0f, 0));
+    page->setVisible (false);
+    EXPECT_EQ (overlay().draggedCrossover, -1);
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    EXPECT_EQ (lastStep(), "FX: MULTIBAND XOVER LOW");
+    const float dragged = overlay().low;
+    drag (start.translated (80.0f, 0));
+    release (start.translated (80.0f, 0));
+    EXPECT_NEAR (overlay().low, dragged, 0.5f);
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    page->setVisible (true);
+
+    proc->undoManager.clearUndoHistory();
+    press (handle (0));
+    drag (handle (0).translated (-20.0f, 0));
+    host->removeChildComponent (page.get());
+    page.reset();
+    EXPECT_EQ (lastStep(), "FX: MULTIBAND XOVER LOW");
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+}
+
 TEST_F (MultibandStrip, HandleDragsKeepThePairAnOctaveApart)
 {
     setLane (7, palix::fx::multibandHighNorm (1000.0f));
@@ -228,6 +256,12 @@ TEST_F (MultibandStrip, AltClickResetsOnlyWithoutMovement)
     const auto h = handle (0);
     press (h, alt);
     release (h.translated (8.0f, 0), alt);         // turned into a move: nothing
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    EXPECT_FLOAT_EQ (lane (6), 0.8f);
+    press (h, alt);
+    drag (h.translated (30.0f, 0), alt);
+    drag (h, alt);
+    release (h, alt);                               // a move that came back: nothing either
     EXPECT_FALSE (proc->undoManager.canUndo());
     EXPECT_FLOAT_EQ (lane (6), 0.8f);
     click (h, alt);

@@ -346,6 +346,30 @@ TEST_F (DynStrip, APressAfterALostReleaseCommitsTheLostMoveFirst)
     EXPECT_NEAR (curve().y[1] / 10.0f, -30.0f, 1e-4);
 }
 
+// A move whose release never arrived is committed as its release would when the page is
+// hidden and when the strip goes: one step each.
+TEST_F (DynStrip, AMoveWithoutItsReleaseIsCommittedWhenThePageIsHiddenOrTheStripGoes)
+{
+    setCurve (curveOf ({ { -60, -60 }, { -30, -30 }, { -20, -20 }, { 0, 0 } }));
+    const float perDbY = overlay().geometry().plotH / 72.0f;
+    const int n = steps();
+    const auto first = pointOf (1);
+    press (first);
+    moveTo (first + juce::Point<float> (0.0f, -3.3f * perDbY), first);
+    page->setVisible (false);
+    EXPECT_EQ (steps(), n + 1);
+    EXPECT_NEAR (curve().y[1] / 10.0f, -26.5f, 1e-4);
+    page->setVisible (true);
+
+    const auto second = pointOf (2);
+    press (second);
+    moveTo (second + juce::Point<float> (0.0f, -3.3f * perDbY), second);
+    host->removeChildComponent (page.get());
+    page.reset();
+    EXPECT_EQ (steps(), n + 2);
+    EXPECT_NEAR (curve().y[2] / 10.0f, -16.5f, 1e-4);
+}
+
 TEST_F (DynStrip, SegmentsBendAndPointsDelete)
 {
     setCurve (curveOf ({ { -60, -60 }, { -30, -40 }, { 0, -10 } }));

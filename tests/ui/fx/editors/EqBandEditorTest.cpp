@@ -292,6 +292,28 @@ TEST_F (EqStrip, ADragWithoutItsReleaseEndsAtTheNextPress)
     EXPECT_NEAR (overlay().bandPoint (1).x, q.x, 1.0f) << "each drag is one step";
 }
 
+// A band drag whose release never arrived ends as its release would when the page is hidden
+// and when the strip goes: one step each.
+TEST_F (EqStrip, ADragWithoutItsReleaseEndsWhenThePageIsHiddenOrTheStripGoes)
+{
+    const auto p = overlay().bandPoint (1).roundToInt().toFloat();
+    press (p);
+    overlay().mouseDrag (makeMouseEvent (overlay(), { p + juce::Point<float> (40.0f, 0.0f), {}, p, true }));
+    page->setVisible (false);
+    EXPECT_EQ (steps(), 1);
+    EXPECT_EQ (lastStep(), "EQ: MOVE BAND 2");
+    page->setVisible (true);
+
+    proc->undoManager.clearUndoHistory();
+    const auto q = overlay().bandPoint (1).roundToInt().toFloat();
+    press (q);
+    overlay().mouseDrag (makeMouseEvent (overlay(), { q + juce::Point<float> (30.0f, 0.0f), {}, q, true }));
+    host->removeChildComponent (page.get());
+    page.reset();
+    EXPECT_EQ (steps(), 1);
+    EXPECT_EQ (proc->undoManager.getUndoDescription(), "EQ: MOVE BAND 2");
+}
+
 TEST_F (EqStrip, TwoPointsAtOneSpotPressTheLaterBand)
 {
     auto set = bands();

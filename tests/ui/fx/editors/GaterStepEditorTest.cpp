@@ -72,6 +72,17 @@ struct GaterStrip : public HostedPageFixture
         release (p, mods);
     }
     juce::Point<float> box (int item) { return overlay().headerBoxes()[(size_t) item].getCentre(); }
+    // A 16-step pattern with no history whose step count is pressed and dragged by dy (never
+    // released); the count box's centre.
+    juce::Point<float> startCountDrag (float dy)
+    {
+        store (Pattern::fromPreset (0));
+        proc->undoManager.clearUndoHistory();
+        const auto count = box (Overlay::countItem);
+        press (count, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        drag (count.translated (0, dy), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        return count;
+    }
     // The centre of step i at level v (0..1) of the bar area, with no swing.
     juce::Point<float> stepPoint (int i, float v)
     {
@@ -218,11 +229,7 @@ TEST_F (GaterStrip, DoubleClickSetsFullAndRightClickNeverDraws)
 // next press as its own step, and that press does what it was aimed at.
 TEST_F (GaterStrip, APressAfterALostReleaseCommitsTheLostDragFirst)
 {
-    store (Pattern::fromPreset (0));
-    proc->undoManager.clearUndoHistory();
-    const auto count = box (Overlay::countItem);
-    press (count, left);
-    drag (count.translated (0, -20), left);
+    startCountDrag (-20.0f);
     ASSERT_EQ (stored().steps, 20);
     click (box (Overlay::nextItem)); // a CUSTOM pattern's next is the first starter pattern
     EXPECT_EQ (stored().steps, 16);
@@ -232,6 +239,29 @@ TEST_F (GaterStrip, APressAfterALostReleaseCommitsTheLostDragFirst)
     EXPECT_EQ (history[1], "GATER: 20 STEPS");
     proc->undoManager.undo();
     EXPECT_EQ (stored().steps, 20);
+}
+
+// A count drag whose release never arrived is committed as its release would when the page
+// is hidden and when the strip goes: one step each; a late release adds nothing.
+TEST_F (GaterStrip, ADragWithoutItsReleaseIsCommittedWhenThePageIsHiddenOrTheStripGoes)
+{
+    const auto count = startCountDrag (-20.0f);
+    page->setVisible (false);
+    EXPECT_FALSE (overlay().gestureRunning());
+    EXPECT_EQ (lastStep(), "GATER: 20 STEPS");
+    drag (count.translated (0, -40), left);
+    release (count.translated (0, -40), left);
+    EXPECT_EQ (stored().steps, 20);
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    page->setVisible (true);
+
+    proc->undoManager.clearUndoHistory();
+    press (count, left);
+    drag (count.translated (0, -10), left);
+    host->removeChildComponent (page.get());
+    page.reset();
+    EXPECT_EQ (proc->undoManager.getUndoDescriptions().size(), 1);
+    EXPECT_EQ (proc->undoManager.getUndoDescription(), "GATER: 22 STEPS");
 }
 
 TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
@@ -280,10 +310,15 @@ TEST_F (GaterStrip, StepCountByDragWheelAltClickAndArrows)
     release (count, alt);
     EXPECT_EQ (stored().steps, 16);
     EXPECT_EQ (lastStep(), "GATER: 16 STEPS");
-    // An alt-press that moved resets nothing.
+    // An alt-press that moved resets nothing, also when it came back before the release.
     store (patternOf (12, -1, { 50 }));
     press (count, alt);
     release (count.translated (0, -30), alt);
+    EXPECT_EQ (stored().steps, 12);
+    press (count, alt);
+    drag (count.translated (0, -30), alt);
+    drag (count, alt);
+    release (count, alt);
     EXPECT_EQ (stored().steps, 12);
 
     // The arrows walk the starter patterns; a CUSTOM pattern steps back to RANDOM.

@@ -323,14 +323,28 @@ TEST_F (OverlayFixture, FreqHandleDragResetAndEngineSwitch)
     drag (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     release (c, c + juce::Point<float> (1.0f, 0.0f), alt);
     EXPECT_EQ (log.freqResets, 1);
+    press (c, alt); // out and back to the press point: still moved
+    drag (c, c + juce::Point<float> (30.0f, 0.0f), alt);
+    drag (c, c, alt);
+    release (c, c, alt);
+    EXPECT_EQ (log.freqResets, 1);
 
-    // A drag whose release never arrived (the window lost the mouse) ends at the next press.
+    // A drag whose release never arrived (the window lost the mouse) ends at the next press,
+    // and when the overlay is hidden (another mode shown); a late release ends nothing more.
     const int ends = log.freqEnds;
     press (c);
     drag (c, c + juce::Point<float> (3.0f, 0.0f));
     drag (c, c + juce::Point<float> (40.0f, 0.0f));
     press ({ 5.0f, 5.0f });
     EXPECT_EQ (log.freqEnds, ends + 1);
+    overlay.setVisible (true);
+    press (c);
+    drag (c, c + juce::Point<float> (3.0f, 0.0f));
+    drag (c, c + juce::Point<float> (40.0f, 0.0f));
+    overlay.setVisible (false);
+    EXPECT_EQ (log.freqEnds, ends + 2);
+    release (c, c + juce::Point<float> (60.0f, 0.0f));
+    EXPECT_EQ (log.freqEnds, ends + 2);
 }
 
 TEST_F (OverlayFixture, RingStepsAndRepaintEconomy)

@@ -223,6 +223,8 @@ TEST_F (ResonatorPopups, GainRowDragsLiveAndCommitsOnce)
     // ALT: no drag; a click without a move resets to 0 dB, however long the button is held.
     drag (gain, { -3.0f, -10.0f }, juce::ModifierKeys::altModifier);
     EXPECT_EQ (model().notes[0].gain, 12);
+    drag (gain, { -30.0f, 30.0f }, juce::ModifierKeys::altModifier); // out and back: no reset either
+    EXPECT_EQ (model().notes[0].gain, 12);
     gain.mouseDown (makeMouseEvent (gain, { down, juce::ModifierKeys::altModifier }));
     varn::test::MouseAt up { down, juce::ModifierKeys::altModifier, down };
     up.heldMs = 400;
