@@ -78,8 +78,8 @@ namespace
         return true;
     }
 
-    // The most frames the source can really hold: whole frames of its bytes for
-    // uncompressed audio, a generous ratio for compressed streams.
+    // The most frames the source can really hold: whole frames of the bytes of its audio
+    // data for uncompressed audio, a generous ratio for compressed streams.
     int64_t framesTheBytesCanHold (const juce::AudioFormatReader& reader, int64_t bytes, bool uncompressed)
     {
         if (uncompressed)
@@ -144,7 +144,6 @@ namespace
     // Decodes at most one minute of the first one or two channels of a file's bytes.
     std::shared_ptr<SampleData> decodeSampleStream (std::unique_ptr<juce::InputStream> stream, juce::String* error)
     {
-        const int64_t fileBytes = stream->getTotalLength();
         auto opened = audiofile::openReader (std::move (stream));
         if (opened.reader == nullptr)
         {
@@ -156,10 +155,11 @@ namespace
             return {};
 
         const int64_t limit = framesInSeconds (reader.sampleRate, kMaxSeconds);
-        // A header may claim more frames than the file holds; only what it can
-        // really hold counts, both for the buffer and for the one-minute cut.
+        // A header may claim more frames than the file holds (a pipe's writer leaves its
+        // largest size there); only what the audio data can really hold counts, both for
+        // the buffer and for the one-minute cut.
         const int64_t available = std::min<int64_t> (reader.lengthInSamples,
-                                                     framesTheBytesCanHold (reader, fileBytes, ! opened.compressed));
+                                                     framesTheBytesCanHold (reader, opened.audioBytes, ! opened.compressed));
         const int64_t length = std::min (limit, available);
         const bool truncated = (double) available > std::floor (reader.sampleRate * kMaxSeconds);
         if (length <= 0)
@@ -329,7 +329,7 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
         const int64_t limit = std::min<int64_t> (framesInSeconds (std::max (reader->sampleRate, 1.0), kMaxSeconds) + 1,
                                                  kMaxBufferLength);
         int64_t length = std::min<int64_t> (limit, reader->lengthInSamples);
-        length = std::min (length, framesTheBytesCanHold (*reader, (int64_t) bytes.getSize(), false));
+        length = std::min (length, framesTheBytesCanHold (*reader, opened.audioBytes, false));
 
         auto s = readFrames (*reader, length, error);
         if (s == nullptr)
