@@ -156,7 +156,7 @@ bool PALIXAudioProcessor::loadOperatorSampleWithUndo (int op, const juce::String
     juce::String error;
     auto data = sharedOperatorSample (file);
     if (data == nullptr)
-        data = palix::smp::loadSampleFile (file, &error);
+        data = palix::smp::loadSampleFile (file, &error, sampleStore.roomBesides (op));
     if (data == nullptr)
         return refuse (error.isNotEmpty() ? error : "the sample could not be loaded: " + file.getFullPathName());
 

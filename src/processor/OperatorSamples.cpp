@@ -59,7 +59,7 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
         {
             data = sharedOperatorSample (file);
             if (data == nullptr)
-                data = palix::smp::loadSampleFile (file, &error);
+                data = palix::smp::loadSampleFile (file, &error, sampleStore.roomBesides (op));
         }
 
         if (data != nullptr)
@@ -111,7 +111,7 @@ juce::String PALIXAudioProcessor::loadOperatorSampleFile (int op, const juce::Fi
     juce::String error;
     auto data = sharedOperatorSample (file);
     if (data == nullptr)
-        data = palix::smp::loadSampleFile (file, &error);
+        data = palix::smp::loadSampleFile (file, &error, sampleStore.roomBesides (op));
     if (data == nullptr)
         return error.isNotEmpty() ? error : "the sample could not be loaded: " + file.getFullPathName();
 

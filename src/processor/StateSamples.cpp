@@ -113,8 +113,10 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
             }
             else
             {
+                // The sound's budget less what the document's other samples decoded so far hold.
                 juce::String error;
-                decoded = palix::smp::decodeSampleFromState (flac, rate, name, (juce::uint64) size, &error);
+                decoded = palix::smp::decodeSampleFromState (flac, rate, name, (juce::uint64) size, &error,
+                                                             palix::smp::roomBesides (out.samples, op));
 
                 if (decoded == nullptr)
                     out.problems.add (where + " is not readable: " + asReasonTail (error));

@@ -5,6 +5,7 @@
 // writers, with metadata added where the writers leave it out.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -117,6 +118,104 @@ inline uint32_t oggCrc (const uint8_t* data, size_t n)
             crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
     }
     return crc;
+}
+
+// The check sums of FLAC frames: CRC-8 (polynomial 0x07) of a frame's header, CRC-16
+// (polynomial 0x8005) of the whole frame.
+inline uint32_t flacCrc (const std::vector<uint8_t>& bytes, int bits, uint32_t polynomial)
+{
+    const uint32_t top = 1u << (bits - 1), mask = (1u << bits) - 1;
+    uint32_t crc = 0;
+    for (auto byte : bytes)
+    {
+        crc ^= (uint32_t) byte << (bits - 8);
+        for (int b = 0; b < 8; ++b)
+            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
+    }
+    return crc;
+}
+
+// A FLAC stream of silence written by hand, as an encoder that takes any rate writes it: 16-bit
+// frames of `block` samples (the last one shorter) whose subframes are constant, each a dozen
+// bytes however long its block. The stream information states `frames` as its length, or
+// `stated` when given (0: no length, as a pipe's writer leaves it). Frames of varying sizes
+// number their first sample instead of the frame.
+inline std::vector<uint8_t> flacOfSilence (uint32_t rate, uint32_t channels, uint64_t frames, int64_t stated = -1,
+                                           uint32_t block = 65535, bool varying = false)
+{
+    Image b;
+    b.text ("fLaC").u8 (0x80).be24 (34);
+    b.be16 (varying ? 16 : block).be16 (block).be24 (0).be24 (0);
+    const uint64_t length = stated >= 0 ? (uint64_t) stated : frames;
+    const uint64_t packed = ((uint64_t) rate << 44) | ((uint64_t) (channels - 1) << 41) | ((uint64_t) 15 << 36) | length;
+    b.be32 ((uint32_t) (packed >> 32)).be32 ((uint32_t) packed).zeros (16);
+
+    uint64_t done = 0, index = 0;
+    while (done < frames)
+    {
+        const auto n = (uint32_t) std::min<uint64_t> (block, frames - done);
+        Image f;
+        f.u8 (0xff).u8 (varying ? 0xf9 : 0xf8).u8 (7 << 4).u8 (((channels - 1) << 4) | (4 << 1));
+        // The frame's (or its first sample's) number, coded as UTF-8 codes a character.
+        const uint64_t number = varying ? done : index;
+        if (number < 0x80)
+            f.u8 ((uint32_t) number);
+        else
+        {
+            int more = 1;
+            while (more < 6 && number >= ((uint64_t) 1 << (6 * more + 6 - more)))
+                ++more;
+            f.u8 (((0xff00u >> (more + 1)) & 0xffu) | (uint32_t) (number >> (6 * more)));
+            for (int i = more - 1; i >= 0; --i)
+                f.u8 (0x80 | (uint32_t) ((number >> (6 * i)) & 0x3f));
+        }
+        f.be16 (n - 1);
+        f.u8 (flacCrc (f.v, 8, 0x07));
+        for (uint32_t c = 0; c < channels; ++c)
+            f.u8 (0).be16 (0); // a constant subframe of the value 0
+        f.be16 (flacCrc (f.v, 16, 0x8005));
+        b.bytes (f.v);
+        done += n;
+        ++index;
+    }
+    return b.v;
+}
+
+// A FLAC stream with its stated length set to `length` (0: none), as a pipe's writer leaves it.
+inline std::vector<uint8_t> withFlacLength (std::vector<uint8_t> flac, uint64_t length)
+{
+    // "fLaC", the block header, then 10 bytes before the 36-bit length in the low bits of 8.
+    uint64_t packed = 0;
+    for (int i = 0; i < 8; ++i)
+        packed = (packed << 8) | flac[18 + (size_t) i];
+    packed = (packed & ~0xfffffffffull) | (length & 0xfffffffffull);
+    for (int i = 0; i < 8; ++i)
+        flac[18 + (size_t) i] = (uint8_t) (packed >> (56 - 8 * i));
+    return flac;
+}
+
+// The stream's Ogg pages again as a stream of another serial number (each page's check sum made
+// good again).
+inline std::vector<uint8_t> withOggSerial (std::vector<uint8_t> pages, uint32_t serial)
+{
+    for (size_t pos = 0; pos + 27 <= pages.size();)
+    {
+        size_t body = 0;
+        const size_t segments = pages[pos + 26];
+        for (size_t i = 0; i < segments; ++i)
+            body += pages[pos + 27 + i];
+        const size_t length = 27 + segments + body;
+        for (int i = 0; i < 4; ++i)
+        {
+            pages[pos + 14 + (size_t) i] = (uint8_t) (serial >> (8 * i));
+            pages[pos + 22 + (size_t) i] = 0;
+        }
+        const auto crc = oggCrc (pages.data() + pos, length);
+        for (int i = 0; i < 4; ++i)
+            pages[pos + 22 + (size_t) i] = (uint8_t) (crc >> (8 * i));
+        pos += length;
+    }
+    return pages;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 // (told apart from damage), chunks and blocks that contradict the rest of the file, Ogg pages
 // that claim more than they carry, and the embedded sample of a state, which takes FLAC alone.
 #include "CraftedAudio.h"
+#include "Cost.h"
 
 #include "engine/voice/AudioFileGate.h"
 #include "engine/voice/SampleStore.h"
@@ -83,7 +84,7 @@ TEST (AudioFileGate, TellsFormatsTheReadersCannotDecodeFromDamage)
         { "extensible of 12 bits", wavWithFormat (0xfffe, 2, 12, 40).v, af::Verdict::unreadable, "12-bit samples" },
         { "aiff of 12 bits", aiffBits (1, 12), af::Verdict::unreadable, "12-bit samples" },
         { "aiff of 65 channels", aiffBits (65, 16), af::Verdict::unreadable, "more than 64 channels" },
-        { "flac without its length", noLength.v, af::Verdict::unreadable, "a FLAC stream that does not state its length" },
+        { "flac without its length or a frame", noLength.v, af::Verdict::damaged, "states no length and holds no frames" },
         { "a cut-off data header", cutHeader.fixRiff().v, af::Verdict::damaged, "a chunk header is cut off" },
         { "two data chunks", twoData.fixRiff().v, af::Verdict::damaged, "more than one audio data chunk" },
         { "aiff sound offset outside its chunk", offsetOutside.fixForm().v, af::Verdict::damaged, "data offset lies outside it" },
@@ -157,4 +158,45 @@ TEST (AudioFileGate, TheEmbeddedSampleOfAStateTakesFlacAlone)
     const auto text = juce::MemoryBlock (wav.data(), wav.size()).toBase64Encoding();
     EXPECT_TRUE (palix::smp::decodeSampleFromState (text, 0.0, "x", 0, &error) == nullptr);
     EXPECT_EQ (error, "The embedded sample is not a FLAC stream.");
+}
+
+TEST (AudioFileGate, AFlacStreamWithoutALengthIsShownTheLengthItsFramesCount)
+{
+    juce::FlacAudioFormat flac;
+    const auto encoded = encode (flac, tone (2, 5000), 48000.0, 24);
+    const int64_t minute = 48000 * 60;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int64_t shown;
+        bool cut;
+    };
+    const Case cases[] = {
+        { "the framework's stream without its length", withFlacLength (encoded, 0), 5000, false },
+        { "frames of a fixed size", flacOfSilence (44100, 1, 100000, 0, 4096), 100000, false },
+        { "frames of varying sizes", flacOfSilence (48000, 2, 200000, 0, 1000, true), 200000, false },
+        // A pipe's WAV header handed on by the encoder: 536,869,888 samples in 100 kB.
+        { "a length its frames cannot hold", flacOfSilence (44100, 2, 100000, 536869888, 4096), 100000, false },
+        // An hour in 30 kB: counted as far as a minute and one block.
+        { "an hour of silence", flacOfSilence (48000, 1, (uint64_t) minute * 60, 0), -1, true },
+    };
+    for (const auto& c : cases)
+    {
+        af::OpenedAudio opened;
+        const auto cost = costOf ([&] { opened = af::openReader (c.bytes.data(), c.bytes.size()); });
+        ASSERT_NE (opened.reader, nullptr) << c.what << ": " << opened.reason;
+        EXPECT_EQ (opened.lengthCut, c.cut) << c.what;
+        if (c.shown >= 0)
+        {
+            EXPECT_EQ (opened.reader->lengthInSamples, c.shown) << c.what;
+        }
+        else
+        {
+            EXPECT_GT (opened.reader->lengthInSamples, minute) << c.what;
+            EXPECT_LE (opened.reader->lengthInSamples, minute + 65535) << c.what;
+        }
+        // Counted through its bytes, not decoded: a few milliseconds.
+        EXPECT_LT (cost.seconds, refusalSeconds) << c.what << ": " << cost;
+    }
 }

@@ -175,6 +175,9 @@ std::vector<Valid> validFiles()
                      flacWithBlocks (plainFlac, { { 3, seekPoint }, { 4, comment }, { 2, application }, { 6, picture.v }, { 1, padding } }),
                      {} });
     out.push_back ({ "flac 24-bit stereo", encode (flac, tone (2, 3000), 48000.0, 24), {} });
+    // As an encoder writing to a pipe leaves it: the framework counts its frames by decoding them.
+    out.push_back ({ "flac without its length", withFlacLength (encode (flac, tone (2, 7000), 44100.0, 16), 0), {} });
+    out.push_back ({ "flac of varying block sizes without its length", flacOfSilence (48000, 1, 9000, 0, 700, true), {} });
     {
         // An ID3v2 tag before the stream, as some taggers leave it.
         Image b;

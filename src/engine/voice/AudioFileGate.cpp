@@ -1,6 +1,7 @@
 #include "engine/voice/AudioFileGate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -44,6 +45,31 @@ namespace
         {
             uint8_t b[4];
             return read (pos, b, 4) && std::memcmp (b, id, 4) == 0;
+        }
+
+        // The first position at or after pos where 0xff and then a byte b with (b & mask) ==
+        // second begin; -1 when none does before the end of the file.
+        int64_t findPair (int64_t pos, uint8_t second, uint8_t mask = 0xff)
+        {
+            while (pos >= 0 && size - pos >= 2)
+            {
+                if (pos < start || pos + 1 >= start + held)
+                    if (! fill (pos) || held < 2)
+                        return -1;
+                const int offset = (int) (pos - start);
+                const auto* from = buffer + offset;
+                const auto* hit = static_cast<const uint8_t*> (std::memchr (from, 0xff, (size_t) (held - offset - 1)));
+                if (hit == nullptr)
+                {
+                    pos = start + held - 1;
+                    continue;
+                }
+                const int64_t at = start + (hit - buffer);
+                if ((hit[1] & mask) == second)
+                    return at;
+                pos = at + 1;
+            }
+            return -1;
         }
 
     private:
@@ -394,13 +420,18 @@ namespace
             pos = next;
         }
 
+        r.audioStart = dataStart;
+        r.audioEnd = dataEnd;
         if (fmt.oggVorbis)
         {
-            // The WAV reader hands such a file to the Ogg reader whole; the pages live in "data".
+            // The pages live in "data". The WAV reader would hand the whole file to the Ogg
+            // reader, which reads every page to the end of the file, recursing once per chained
+            // stream; it is shown the data chunk alone, the pages walked here.
             auto ogg = inspectOggPages (w, dataStart, dataEnd);
             if (ogg.verdict != Verdict::readable)
                 return ogg;
             r.compressed = true;
+            r.oggInWav = true;
         }
         return r;
     }
@@ -483,6 +514,8 @@ namespace
                 const int64_t offset = (int32_t) be32 (o);
                 if (offset < 0 || offset > length - 8)
                     return damaged ("the \"SSND\" chunk's data offset lies outside it");
+                r.audioStart = body + 8 + offset;
+                r.audioEnd = std::min (size, chunkEnd);
             }
             else
             {
@@ -505,6 +538,140 @@ namespace
             pos = next;
         }
         return r;
+    }
+
+    //==========================================================================
+    // FLAC frames. A frame begins with a header: the sync code (0xff, then 0xf8 for frames of a
+    // fixed size, 0xf9 for frames of varying sizes), block size, rate, channels and sample size,
+    // the frame's number (fixed sizes) or its first sample's number (varying sizes) in a UTF-8
+    // like code, the block size and rate where the codes ask for them, and a CRC-8 of all that.
+    struct FrameHeader
+    {
+        bool variable = false;
+        uint64_t number = 0;
+        uint32_t blockSize = 0;
+        int length = 0; // bytes of the header, its CRC included
+    };
+
+    uint8_t crc8 (const uint8_t* p, int n) noexcept
+    {
+        uint8_t crc = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            crc ^= p[i];
+            for (int b = 0; b < 8; ++b)
+                crc = (uint8_t) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+        return crc;
+    }
+
+    // The header at p (n bytes of the file from there), when it is one of a stream of `channels`
+    // channels.
+    bool readFrameHeader (const uint8_t* p, int n, uint32_t channels, FrameHeader& h) noexcept
+    {
+        if (n < 6 || p[0] != 0xff || (p[1] & 0xfe) != 0xf8)
+            return false;
+        h.variable = (p[1] & 1) != 0;
+        const int sizeCode = p[2] >> 4, rateCode = p[2] & 0x0f;
+        const int assignment = p[3] >> 4, bitsCode = (p[3] >> 1) & 7;
+        if (sizeCode == 0 || rateCode == 15 || assignment > 10 || bitsCode == 3 || (p[3] & 1) != 0)
+            return false;
+        if ((assignment < 8 ? (uint32_t) assignment + 1 : 2u) != channels)
+            return false;
+
+        // The number: a first byte of k leading ones (k = 0 or 2..7) and k - 1 bytes 10xxxxxx.
+        int at = 4;
+        const uint8_t first = p[at++];
+        int more = 0;
+        uint64_t value = first;
+        if ((first & 0x80) != 0)
+        {
+            while (more < 7 && (first & (0x80 >> (more + 1))) != 0)
+                ++more;
+            if (more < 1 || more > 6 || (! h.variable && more > 5))
+                return false;
+            value = first & (0x3fu >> more);
+            for (int i = 0; i < more; ++i)
+            {
+                if (at >= n || (p[at] & 0xc0) != 0x80)
+                    return false;
+                value = (value << 6) | (p[at++] & 0x3fu);
+            }
+        }
+        h.number = value;
+
+        if (sizeCode == 1)
+            h.blockSize = 192;
+        else if (sizeCode <= 5)
+            h.blockSize = 576u << (sizeCode - 2);
+        else if (sizeCode == 6 || sizeCode == 7)
+        {
+            const int bytes = sizeCode - 5;
+            if (at + bytes > n)
+                return false;
+            h.blockSize = (bytes == 1 ? p[at] : be16 (p + at)) + 1u;
+            at += bytes;
+        }
+        else
+            h.blockSize = 256u << (sizeCode - 8);
+
+        if (rateCode >= 12)
+            at += rateCode == 12 ? 1 : 2;
+        if (at + 1 > n || crc8 (p, at) != p[at])
+            return false;
+        h.length = at + 1;
+        return true;
+    }
+
+    // The frames of a FLAC stream from `first` on, each found by its header with the number that
+    // follows the one before, summed up to `limit` samples: a walk through the bytes, nothing
+    // decoded. 0 when no frame begins the stream.
+    int64_t countFlacFrames (Window& w, int64_t first, uint32_t channels, int64_t limit)
+    {
+        uint8_t bytes[16];
+        const auto headerAt = [&] (int64_t pos, FrameHeader& h)
+        {
+            const int n = (int) std::min<int64_t> (16, w.size - pos);
+            return w.read (pos, bytes, n) && readFrameHeader (bytes, n, channels, h);
+        };
+
+        // The first frame, of either kind, numbered 0 (the decoder would skip bytes before it).
+        FrameHeader h;
+        int64_t pos = first;
+        for (;;)
+        {
+            const int64_t at = w.findPair (pos, 0xf8, 0xfe);
+            if (at < 0)
+                return 0;
+            if (headerAt (at, h) && h.number == 0)
+            {
+                pos = at;
+                break;
+            }
+            pos = at + 1;
+        }
+
+        const uint8_t sync = h.variable ? 0xf9 : 0xf8;
+        uint64_t frames = 1;
+        int64_t total = h.blockSize;
+        for (pos += h.length; total < limit;)
+        {
+            const int64_t at = w.findPair (pos, sync);
+            if (at < 0)
+                break;
+            FrameHeader next;
+            if (headerAt (at, next) && next.number == (h.variable ? (uint64_t) total : frames))
+            {
+                total += next.blockSize;
+                ++frames;
+                pos = at + next.length;
+            }
+            else
+            {
+                pos = at + 1;
+            }
+        }
+        return total;
     }
 
     //==========================================================================
@@ -538,28 +705,46 @@ namespace
             if (type == 127)
                 return damaged ("a FLAC metadata block of the invalid type 127");
             if (block == 0)
+            {
                 w.read (pos + 4, info, 34);
+                r.flacLengthField = pos + 4 + 10;
+            }
             pos += 4 + length;
             if (last)
                 break;
         }
+        r.audioStart = pos;
+        r.audioEnd = size;
 
         const uint32_t maxBlock = be16 (info + 2);
         const uint64_t packed = ((uint64_t) be32 (info + 10) << 32) | be32 (info + 14);
+        const uint32_t rate = (uint32_t) (packed >> 44);
         const uint32_t channels = (uint32_t) ((packed >> 41) & 7) + 1;
         const uint64_t total = packed & 0xfffffffffull;
-
-        // Without a length the reader decodes the whole stream to count it, however many
-        // samples a few bytes of frames declare.
-        if (total == 0)
-            return unreadable ("a FLAC stream that does not state its length");
 
         // Every frame takes at least a 6-byte header, a byte per channel and a 2-byte check,
         // and holds at most the stream's largest block.
         const uint64_t frames = (uint64_t) (size - pos) / (8 + channels);
         const uint64_t perFrame = maxBlock >= 16 ? maxBlock : 65536;
-        if (total > frames * perFrame)
-            return damaged ("the FLAC stream claims more samples than its frames can hold");
+        const bool impossible = total > frames * perFrame;
+
+        // Without a length the reader would decode the whole stream to count it, however many
+        // samples a few bytes of frames declare; a length the frames cannot hold is a writer's
+        // placeholder (a pipe's) or damage. Either way the frames are counted here, as far as a
+        // reader keeps them, and the reader is shown that count.
+        if (total == 0 || impossible)
+        {
+            // Without a rate the reader counts nothing and takes no length either.
+            if (rate == 0)
+                return impossible ? damaged ("the FLAC stream claims more samples than its frames can hold") : r;
+            const int64_t limit = (int64_t) std::floor (rate * maxCountedSeconds) + 1;
+            const int64_t counted = countFlacFrames (w, pos, channels, limit);
+            if (counted == 0)
+                return impossible ? damaged ("the FLAC stream claims more samples than its frames can hold")
+                                  : damaged ("the FLAC stream states no length and holds no frames");
+            r.countedFrames = counted;
+            r.countStopped = counted >= limit;
+        }
         return r;
     }
 
@@ -578,7 +763,13 @@ namespace
         if (w.size >= 12 && is (head, "FORM") && (is (head + 8, "AIFF") || is (head + 8, "AIFC")))
             return takes (Format::aiff) ? inspectAiff (w) : refusedFormat();
         if (w.size >= 4 && is (head, "OggS"))
-            return takes (Format::ogg) ? inspectOggPages (w, 0, w.size) : refusedFormat();
+        {
+            if (! takes (Format::ogg))
+                return refusedFormat();
+            auto ogg = inspectOggPages (w, 0, w.size);
+            ogg.audioEnd = w.size;
+            return ogg;
+        }
 
         int64_t flacStart = 0;
         if (w.size >= 10 && std::memcmp (head, "ID3", 3) == 0)
@@ -600,12 +791,18 @@ namespace
 
     //==========================================================================
     // The file as the reader is shown it: the source's bytes with the renamed chunk ids laid over
-    // them.
-    class RenamingStream final : public juce::InputStream
+    // them, and a FLAC stream's counted length.
+    struct LaidBytes
+    {
+        int64_t offset = -1; // none
+        uint8_t bytes[8] {};
+    };
+
+    class OverlaidStream final : public juce::InputStream
     {
     public:
-        RenamingStream (std::unique_ptr<juce::InputStream> s, std::vector<int64_t> offsets)
-            : source (std::move (s)), renamed (std::move (offsets))
+        OverlaidStream (std::unique_ptr<juce::InputStream> s, std::vector<int64_t> offsets, LaidBytes extra)
+            : source (std::move (s)), renamed (std::move (offsets)), laid (extra)
         {
             std::sort (renamed.begin(), renamed.end());
         }
@@ -623,17 +820,41 @@ namespace
                 return got;
             const int64_t stop = start + got;
             auto* bytes = static_cast<uint8_t*> (dest);
+            const auto lay = [&] (int64_t at, const uint8_t* what, int n)
+            {
+                for (int64_t i = std::max<int64_t> (0, start - at); i < n && at + i < stop; ++i)
+                    bytes[at + i - start] = what[i];
+            };
             for (auto at = std::lower_bound (renamed.begin(), renamed.end(), start - 3); at != renamed.end() && *at < stop; ++at)
-                for (int64_t i = 0; i < 4; ++i)
-                    if (*at + i >= start && *at + i < stop)
-                        bytes[*at + i - start] = (uint8_t) "JUNK"[i];
+                lay (*at, reinterpret_cast<const uint8_t*> ("JUNK"), 4);
+            if (laid.offset >= 0 && laid.offset < stop && laid.offset + 8 > start)
+                lay (laid.offset, laid.bytes, 8);
             return got;
         }
 
     private:
         std::unique_ptr<juce::InputStream> source;
         std::vector<int64_t> renamed;
+        LaidBytes laid;
     };
+
+    // The stream information's rate, channels and sample size share 8 bytes with its length:
+    // those bytes with the counted length in them.
+    LaidBytes countedLength (const Inspection& found, juce::InputStream& in)
+    {
+        LaidBytes l;
+        if (found.countedFrames <= 0 || found.flacLengthField < 0 || ! in.setPosition (found.flacLengthField)
+            || in.read (l.bytes, 8) != 8)
+            return l;
+        uint64_t packed = 0;
+        for (int i = 0; i < 8; ++i)
+            packed = (packed << 8) | l.bytes[i];
+        packed = (packed & ~0xfffffffffull) | ((uint64_t) found.countedFrames & 0xfffffffffull);
+        for (int i = 0; i < 8; ++i)
+            l.bytes[i] = (uint8_t) (packed >> (56 - 8 * i));
+        l.offset = found.flacLengthField;
+        return l;
+    }
 
     OpenedAudio refusedWith (const Inspection& i)
     {
@@ -671,12 +892,15 @@ OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted
         return refusedWith (found);
 
     auto opened = refusedWith (found);
+    opened.audioBytes = std::max<int64_t> (0, found.audioEnd - found.audioStart);
+    opened.lengthCut = found.countStopped;
     try
     {
+        const auto length = countedLength (found, *in);
         in->setPosition (0);
         std::unique_ptr<juce::InputStream> shown = std::move (in);
-        if (! found.renamed.empty())
-            shown = std::make_unique<RenamingStream> (std::move (shown), std::move (found.renamed));
+        if (! found.renamed.empty() || length.offset >= 0)
+            shown = std::make_unique<OverlaidStream> (std::move (shown), std::move (found.renamed), length);
 
         std::unique_ptr<juce::AudioFormat> format;
         switch (found.format)
@@ -685,6 +909,13 @@ OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted
             case Format::aiff: format = std::make_unique<juce::AiffAudioFormat>(); break;
             case Format::flac: format = std::make_unique<juce::FlacAudioFormat>(); break;
             case Format::ogg: format = std::make_unique<juce::OggVorbisAudioFormat>(); break;
+        }
+        if (found.oggInWav)
+        {
+            // The Ogg reader, shown the data chunk that was walked and nothing else.
+            format = std::make_unique<juce::OggVorbisAudioFormat>();
+            shown = std::make_unique<juce::SubregionStream> (shown.release(), found.audioStart,
+                                                             found.audioEnd - found.audioStart, true);
         }
 
         // The reader takes the stream when it opens; otherwise it is freed here.

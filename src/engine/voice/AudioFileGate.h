@@ -19,7 +19,10 @@
 // what they declare, and then shows the reader the file with every metadata chunk renamed, so that
 // it reads the format and the audio data and nothing else. The audio decodes exactly as before:
 // nothing here reads the metadata (loop points, cue points, broadcast and list text) that the
-// readers would have collected.
+// readers would have collected. Two readers are shown less than the file: the Ogg reader of a WAV
+// that wraps Ogg Vorbis sees the data chunk alone (the pages the gate walked), and the FLAC reader
+// of a stream that states no length (a pipe's) sees the length its frames count here, so that it
+// never decodes the whole stream to count it.
 namespace palix::audiofile
 {
 enum class Format
@@ -51,6 +54,9 @@ constexpr int maxChannels = 64;
 constexpr int maxChunks = 4096;
 // The most chained Ogg streams (the Ogg reader recurses once per stream).
 constexpr int maxOggStreams = 64;
+// A FLAC stream that states no length (what an encoder writing to a pipe leaves) has its frames
+// counted, up to this much of audio at the stream's rate: the longest any caller keeps.
+constexpr double maxCountedSeconds = 60.0;
 
 struct Inspection
 {
@@ -59,6 +65,16 @@ struct Inspection
     Format format = Format::wav;
     bool compressed = false; // FLAC and Ogg Vorbis: frames are not whole samples of the bytes
     std::vector<int64_t> renamed; // offsets of the metadata chunks the reader is shown as "JUNK"
+    // Where the audio data lies in the file, as far as the file holds it: the data chunk of a WAV
+    // (the Ogg pages of one that wraps Ogg Vorbis), the sample data of an AIFF's sound chunk, the
+    // frames of a FLAC stream, the whole of an Ogg file.
+    int64_t audioStart = 0, audioEnd = 0;
+    bool oggInWav = false;        // a WAV that wraps Ogg Vorbis: its reader is shown the data chunk alone
+    // A FLAC stream without a length that can be true: the frames counted (at most a little more
+    // than maxCountedSeconds), which the reader is shown as the stream's length; -1 otherwise.
+    int64_t countedFrames = -1;
+    bool countStopped = false;    // the counting stopped at maxCountedSeconds: there is more
+    int64_t flacLengthField = -1; // where the stream information keeps its length (8 bytes with the rate)
 };
 
 // Walks the container. Reads at most a few kilobytes at a time and allocates nothing that grows
@@ -72,6 +88,12 @@ struct OpenedAudio
     juce::String reason;
     Format format = Format::wav;
     bool compressed = false;
+    // The bytes of audio data the file really holds (from the data's start to the end of its
+    // chunk or of the file, whichever comes first): what uncompressed frames can be read from.
+    int64_t audioBytes = 0;
+    // The reader's length was counted and the counting stopped at maxCountedSeconds: the stream
+    // holds at least that much.
+    bool lengthCut = false;
 };
 
 // The gate, then the reader of the one format the file is (never another one tried on its bytes).

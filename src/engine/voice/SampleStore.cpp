@@ -37,10 +37,25 @@ namespace
         return (int) std::clamp (v, -8388608.0, 8388607.0);
     }
 
-    // Sizes, clears and fills a sample from an opened reader; `length` frames of the
-    // first one or two channels.
-    std::shared_ptr<SampleData> readFrames (juce::AudioFormatReader& reader, int64_t length, juce::String* error)
+    juce::String sizeText (uint64_t bytes)
     {
+        return bytes < (1u << 20) ? juce::String ((double) bytes / 1024.0, 1) + " kB" : juce::String ((double) bytes / 1048576.0, 1) + " MB";
+    }
+
+    // Sizes, clears and fills a sample from an opened reader; `length` frames of the
+    // first one or two channels, refused before anything is allocated when they would
+    // take more than `room` bytes.
+    std::shared_ptr<SampleData> readFrames (juce::AudioFormatReader& reader, int64_t length, juce::String* error,
+                                            uint64_t room)
+    {
+        const auto needed = sampleBytes (std::min<unsigned int> (reader.numChannels, 2), (uint64_t) length);
+        if (needed > room)
+        {
+            fail (error, "the sample would take " + sizeText (needed) + "; the samples of a sound may take "
+                             + sizeText (kSoundSampleBudget) + " and " + sizeText (room) + " of that are left");
+            return {};
+        }
+
         auto s = std::make_shared<SampleData>();
         s->channels = (int32_t) std::min<unsigned int> (reader.numChannels, 2);
         s->length = (uint32_t) length;
@@ -78,8 +93,23 @@ namespace
         return true;
     }
 
-    // The most frames the source can really hold: whole frames of its bytes for
-    // uncompressed audio, a generous ratio for compressed streams.
+    juce::String hertz (double rate)
+    {
+        return rate == std::floor (rate) && rate < 1.0e15 ? juce::String ((juce::int64) rate) : juce::String (rate, 2);
+    }
+
+    // A rate inside the bounds; otherwise the reason.
+    bool usableRate (double rate, juce::String* error)
+    {
+        if (rate >= kMinSampleRate && rate <= kMaxSampleRate)
+            return true;
+        fail (error, "the sample rate is " + hertz (rate) + " Hz; samples are read from " + hertz (kMinSampleRate) + " to "
+                         + hertz (kMaxSampleRate) + " Hz");
+        return false;
+    }
+
+    // The most frames the source can really hold: whole frames of the bytes of its audio
+    // data for uncompressed audio, a generous ratio for compressed streams.
     int64_t framesTheBytesCanHold (const juce::AudioFormatReader& reader, int64_t bytes, bool uncompressed)
     {
         if (uncompressed)
@@ -142,9 +172,9 @@ namespace
     }
 
     // Decodes at most one minute of the first one or two channels of a file's bytes.
-    std::shared_ptr<SampleData> decodeSampleStream (std::unique_ptr<juce::InputStream> stream, juce::String* error)
+    std::shared_ptr<SampleData> decodeSampleStream (std::unique_ptr<juce::InputStream> stream, juce::String* error,
+                                                    uint64_t room)
     {
-        const int64_t fileBytes = stream->getTotalLength();
         auto opened = audiofile::openReader (std::move (stream));
         if (opened.reader == nullptr)
         {
@@ -152,14 +182,15 @@ namespace
             return {};
         }
         auto& reader = *opened.reader;
-        if (! readerHoldsAudio (reader, error))
+        if (! readerHoldsAudio (reader, error) || ! usableRate (reader.sampleRate, error))
             return {};
 
         const int64_t limit = framesInSeconds (reader.sampleRate, kMaxSeconds);
-        // A header may claim more frames than the file holds; only what it can
-        // really hold counts, both for the buffer and for the one-minute cut.
+        // A header may claim more frames than the file holds (a pipe's writer leaves its
+        // largest size there); only what the audio data can really hold counts, both for
+        // the buffer and for the one-minute cut.
         const int64_t available = std::min<int64_t> (reader.lengthInSamples,
-                                                     framesTheBytesCanHold (reader, fileBytes, ! opened.compressed));
+                                                     framesTheBytesCanHold (reader, opened.audioBytes, ! opened.compressed));
         const int64_t length = std::min (limit, available);
         const bool truncated = (double) available > std::floor (reader.sampleRate * kMaxSeconds);
         if (length <= 0)
@@ -168,14 +199,34 @@ namespace
             return {};
         }
 
-        auto s = readFrames (reader, length, error);
+        auto s = readFrames (reader, length, error, room);
         if (s != nullptr)
             s->truncated = truncated;
         return s;
     }
 } // namespace
 
-SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
+uint64_t sampleBytes (const SampleData& sample) noexcept
+{
+    return sampleBytes ((uint64_t) std::max (0, sample.audio.getNumChannels()), (uint64_t) sample.length);
+}
+
+uint64_t roomBesides (const std::array<SamplePtr, 4>& samples, int op) noexcept
+{
+    uint64_t held = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto* s = samples[i].get();
+        bool counted = (int) i == op || s == nullptr;
+        for (size_t j = 0; j < i && ! counted; ++j)
+            counted = (int) j != op && samples[j].get() == s;
+        if (! counted)
+            held += sampleBytes (*s);
+    }
+    return held < kSoundSampleBudget ? kSoundSampleBudget - held : 0;
+}
+
+SamplePtr loadSampleFile (const juce::File& file, juce::String* error, uint64_t room)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
     {
@@ -198,7 +249,7 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
         }
 
         const int64_t fileBytes = stream->getTotalLength();
-        auto s = decodeSampleStream (std::move (stream), error);
+        auto s = decodeSampleStream (std::move (stream), error, room);
         if (s == nullptr)
             return {};
         s->name = varn::wtio::fileNameStem (file.getFullPathName());
@@ -214,7 +265,7 @@ SamplePtr loadSampleFile (const juce::File& file, juce::String* error)
     }
 }
 
-SamplePtr loadSampleBytes (const void* data, size_t size, juce::String* error)
+SamplePtr loadSampleBytes (const void* data, size_t size, juce::String* error, uint64_t room)
 {
     if (data == nullptr && size > 0)
     {
@@ -223,7 +274,7 @@ SamplePtr loadSampleBytes (const void* data, size_t size, juce::String* error)
     }
     try
     {
-        auto s = decodeSampleStream (std::make_unique<juce::MemoryInputStream> (data, size, false), error);
+        auto s = decodeSampleStream (std::make_unique<juce::MemoryInputStream> (data, size, false), error, room);
         if (s != nullptr)
             s->fileSize = (uint64_t) size;
         return s;
@@ -290,7 +341,7 @@ juce::String encodeSampleForState (const SampleData& sample)
 }
 
 SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, const juce::String& name,
-                                 uint64_t fileSize, juce::String* error)
+                                 uint64_t fileSize, juce::String* error, uint64_t room)
 {
     if (text.isEmpty())
     {
@@ -323,18 +374,22 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
                 fail (error, "The embedded sample cannot be read: " + opened.reason + ".");
             return {};
         }
-        if (! readerHoldsAudio (*reader, error))
+        // Both the stream's rate, which bounds its length, and the rate it plays at.
+        if (! readerHoldsAudio (*reader, error) || ! usableRate (reader->sampleRate, error))
+            return {};
+        const bool playsAtOwnRate = ! (std::isfinite (sampleRate) && sampleRate > 0.0);
+        if (! playsAtOwnRate && ! usableRate (sampleRate, error))
             return {};
 
         const int64_t limit = std::min<int64_t> (framesInSeconds (std::max (reader->sampleRate, 1.0), kMaxSeconds) + 1,
                                                  kMaxBufferLength);
         int64_t length = std::min<int64_t> (limit, reader->lengthInSamples);
-        length = std::min (length, framesTheBytesCanHold (*reader, (int64_t) bytes.getSize(), false));
+        length = std::min (length, framesTheBytesCanHold (*reader, opened.audioBytes, false));
 
-        auto s = readFrames (*reader, length, error);
+        auto s = readFrames (*reader, length, error, room);
         if (s == nullptr)
             return {};
-        if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        if (! playsAtOwnRate)
             s->sampleRate = sampleRate;
         s->truncated = false;
         s->name = name;
@@ -420,6 +475,12 @@ size_t SampleStore::retiredCount() const
 {
     const juce::ScopedLock sl (lock);
     return retired.size();
+}
+
+uint64_t SampleStore::roomBesides (int op) const
+{
+    const juce::ScopedLock sl (lock);
+    return smp::roomBesides (slots, op);
 }
 
 void SampleStore::beginAudioBlock (int numSamples) noexcept

@@ -39,28 +39,54 @@ struct SampleData
 using SamplePtr = std::shared_ptr<const SampleData>;
 
 constexpr double kMaxSeconds = 60.0;
+// The rates a sample is read at, as an impulse response is: a file that claims another is
+// refused (its length, a minute at that rate, would size the buffer).
+constexpr double kMinSampleRate = 8000.0, kMaxSampleRate = 384000.0;
 // The largest sample file that is opened: a minute of eight 32-bit channels at 384 kHz, and room
 // for its metadata.
 constexpr int64_t kMaxSampleFileBytes = (int64_t) 1 << 30;
 
+// The memory a decoded sample of this many channels and frames holds (its guards included).
+constexpr uint64_t sampleBytes (uint64_t channels, uint64_t frames) noexcept
+{
+    return channels * (frames + 2 * SampleData::guard) * sizeof (float);
+}
+uint64_t sampleBytes (const SampleData& sample) noexcept;
+
+// The largest sample: a minute and one frame (what a restored one may hold) of two channels at
+// the highest rate, 184,320,072 bytes.
+constexpr uint64_t kMaxSampleBytes = sampleBytes (2, (uint64_t) (kMaxSeconds * kMaxSampleRate) + 1);
+// What the decoded samples of one sound may hold together: the four operators' samples, each of
+// the largest, fit (737,280,288 bytes, 703 MiB). A sample that would take more than the room its
+// sound has left is refused before anything is allocated for it.
+constexpr uint64_t kSoundSampleBudget = 4 * kMaxSampleBytes;
+
+// The room a new sample for operator `op` of a sound has: the budget less what the sound's other
+// operators' samples hold (a sample two operators share counted once).
+uint64_t roomBesides (const std::array<SamplePtr, 4>& samples, int op) noexcept;
+
 bool isSampleFileExtension (const juce::String& path);
 
 // Decodes the first one or two channels of an audio file, at most one minute of
-// it. Empty on any failure; `error`, when given, then receives the reason.
-SamplePtr loadSampleFile (const juce::File& file, juce::String* error = nullptr);
+// it, into at most `room` bytes. Empty on any failure; `error`, when given, then
+// receives the reason.
+SamplePtr loadSampleFile (const juce::File& file, juce::String* error = nullptr, uint64_t room = kSoundSampleBudget);
 
 // The loader's decoding of a file's bytes held in memory (which must stay valid during the call),
 // without a name or a modification time: the audio readers' fuzz target runs it.
-SamplePtr loadSampleBytes (const void* data, size_t size, juce::String* error = nullptr);
+SamplePtr loadSampleBytes (const void* data, size_t size, juce::String* error = nullptr,
+                           uint64_t room = kSoundSampleBudget);
 
 // The sample as a 24-bit FLAC stream in the framework's base64 text; empty on
 // failure. The exact rate is stored beside it, since FLAC keeps whole hertz.
 juce::String encodeSampleForState (const SampleData& sample);
 
 // Restores a sample embedded by encodeSampleForState (rate <= 0 takes the stream's
-// rate). Empty on failure; `error`, when given, receives the reason.
+// rate) into at most `room` bytes. Empty on failure; `error`, when given, receives the
+// reason.
 SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, const juce::String& name,
-                                 uint64_t fileSize, juce::String* error = nullptr);
+                                 uint64_t fileSize, juce::String* error = nullptr,
+                                 uint64_t room = kSoundSampleBudget);
 
 //==============================================================================
 // The four operators' samples. The message thread (or a thread restoring the
@@ -97,6 +123,10 @@ public:
     void playbackPrepared();
 
     size_t retiredCount() const;
+
+    // Message thread: what a new sample for `op` may hold, the sound's budget less what the other
+    // operators' samples hold (each counted once).
+    uint64_t roomBesides (int op) const;
     uint64_t currentStamp() const noexcept { return stamp.load(); }
 
     //==============================================================================

@@ -1,12 +1,48 @@
 #pragma once
 
-// What every decoded operator sample must be, whatever file it came from.
+// What every decoded operator sample must be, whatever file it came from, and what reading an
+// audio file may cost.
+#include "engine/voice/AudioFileGate.h"
 #include "engine/voice/SampleStore.h"
+#include "kit/FuzzKit.h"
 
 #include <cmath>
 
 namespace varn::fuzz
 {
+// The heap one input may hold at once: the largest sample there is (a minute of stereo at
+// 384 kHz), or the largest impulse response and wavetable, with room for the readers' buffers.
+// A file that claims a rate or a length far beyond its bytes is a finding.
+constexpr std::size_t readerRoom = std::size_t (32) << 20;
+constexpr std::size_t sampleInputBudget = (std::size_t) palix::smp::kMaxSampleBytes + readerRoom;
+
+// Runs one input's work (a function that returns nothing) and checks the heap it held at once.
+template <typename Work>
+void withinHeapBudget (std::size_t budget, Work&& work)
+{
+    PeakHeap heap;
+    work();
+    VARN_FUZZ_CHECK (! PeakHeap::available() || heap.peakBytes() <= budget,
+                     "held " + juce::String ((juce::int64) (heap.peakBytes() >> 20)) + " MB at once, more than "
+                         + juce::String ((juce::int64) (budget >> 20)) + " MB");
+}
+
+// For a WAV that wraps Ogg Vorbis, the frames the framework's Ogg reader decodes from the pages
+// of its data chunk alone, which are all that is read of it; -1 for any other input.
+inline juce::int64 oggFramesInsideWav (const void* data, std::size_t size)
+{
+    juce::MemoryInputStream in (data, size, false);
+    const auto found = palix::audiofile::inspect (in);
+    if (found.verdict != palix::audiofile::Verdict::readable || ! found.oggInWav)
+        return -1;
+    juce::OggVorbisAudioFormat ogg;
+    std::unique_ptr<juce::AudioFormatReader> reader (ogg.createReaderFor (
+        new juce::MemoryInputStream (static_cast<const char*> (data) + found.audioStart,
+                                     (std::size_t) (found.audioEnd - found.audioStart), false),
+        true));
+    return reader != nullptr ? reader->lengthInSamples : 0;
+}
+
 // Empty when the sample is sound: 1 or 2 channels, a length within a minute and a little (and
 // within the buffer, with its silent guards), a finite positive rate, finite samples.
 inline juce::String sampleProblem (const palix::smp::SampleData& s)

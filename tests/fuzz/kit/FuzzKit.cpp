@@ -232,6 +232,8 @@ juce::String ByteSource::text (std::size_t maxBytes)
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>
 
+#include <atomic>
+
 namespace
 {
 thread_local bool countingAllocations = false;
@@ -239,8 +241,16 @@ thread_local std::size_t allocationsMade = 0;
 // VARN_FUZZ_ALLOCATION_STACKS=1 prints where each counted allocation was made.
 const bool printAllocationStacks = std::getenv ("VARN_FUZZ_ALLOCATION_STACKS") != nullptr;
 
+// What the process holds through malloc and its kin, and the most it held since the last reset.
+std::atomic<long long> heapHeld { 0 }, heapPeak { 0 };
+
 void onMalloc (const volatile void*, std::size_t size)
 {
+    const auto now = heapHeld.fetch_add ((long long) size, std::memory_order_relaxed) + (long long) size;
+    for (auto peak = heapPeak.load (std::memory_order_relaxed); now > peak;)
+        if (heapPeak.compare_exchange_weak (peak, now, std::memory_order_relaxed))
+            break;
+
     if (! countingAllocations)
         return;
     ++allocationsMade;
@@ -253,14 +263,35 @@ void onMalloc (const volatile void*, std::size_t size)
     }
 }
 
-void onFree (const volatile void*) {}
+void onFree (const volatile void* p)
+{
+    // Called before the block is given back, while the allocator still knows its size.
+    const void* block = const_cast<const void*> (p);
+    if (block != nullptr && __sanitizer_get_ownership (block) != 0)
+        heapHeld.fetch_sub ((long long) __sanitizer_get_allocated_size (block), std::memory_order_relaxed);
+}
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
 
 bool& counting() { return countingAllocations; }
 std::size_t made() { return allocationsMade; }
 } // namespace
+
+struct varn::fuzz::PeakHeap::Meter
+{
+    long long base = heapHeld.load();
+    Meter() { heapPeak.store (base); }
+};
+
+std::size_t varn::fuzz::PeakHeap::peakBytes() const
+{
+    const auto peak = heapPeak.load();
+    return peak > meter->base ? (std::size_t) (peak - meter->base) : 0;
+}
+
+bool varn::fuzz::PeakHeap::available() { return true; }
 #else
+#include "audiofiles/HeapMeter.h"
 #include "support/AllocCounter.h"
 
 namespace
@@ -279,7 +310,18 @@ std::size_t made()
                                                          : varn::test::allocationsOnThisThread();
 }
 } // namespace
+
+struct varn::fuzz::PeakHeap::Meter
+{
+    varn::test::HeapMeter heap;
+};
+
+std::size_t varn::fuzz::PeakHeap::peakBytes() const { return meter->heap.peakBytes(); }
+bool varn::fuzz::PeakHeap::available() { return varn::test::HeapMeter::available(); }
 #endif
+
+varn::fuzz::PeakHeap::PeakHeap() : meter (std::make_unique<Meter>()) {}
+varn::fuzz::PeakHeap::~PeakHeap() = default;
 
 namespace varn::fuzz
 {

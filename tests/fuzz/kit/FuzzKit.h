@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class PALIXAudioProcessor;
 
@@ -91,6 +92,26 @@ public:
 private:
     std::size_t start;
     bool wasCounting;
+};
+
+// The most heap bytes held at once while it lives, above what was held when it began: the whole
+// process's through the sanitizer's allocation hooks in a fuzz build, this thread's through the
+// replay program's own allocation functions (audiofiles/HeapMeter) in the replay. available()
+// says whether anything is measured (not in the replay under a sanitizer).
+class PeakHeap
+{
+public:
+    PeakHeap();
+    ~PeakHeap();
+    PeakHeap (const PeakHeap&) = delete;
+    PeakHeap& operator= (const PeakHeap&) = delete;
+
+    std::size_t peakBytes() const;
+    static bool available();
+
+private:
+    struct Meter;
+    std::unique_ptr<Meter> meter;
 };
 
 // One audio block of `frames` (at most 256) with these MIDI events, as a host plays it. False

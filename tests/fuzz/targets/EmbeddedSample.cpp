@@ -2,8 +2,8 @@
 // the framework's base64 form, decoded by decodeSampleFromState. An input that begins with a
 // decimal count and "." is that text; any other input is the stream's bytes, put into the text.
 //
-// Checks: as for a sample file (a refusal has a reason; a sample is sound), and a restored sample
-// embeds and restores again unchanged.
+// Checks: as for a sample file (a refusal has a reason; a sample is sound; the heap it holds stays
+// within the largest sample's), and a restored sample embeds and restores again unchanged.
 #include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
@@ -27,19 +27,22 @@ VARN_FUZZ_TARGET (embedded_sample)
     else
         text = juce::MemoryBlock (data, size).toBase64Encoding();
 
-    juce::String error;
-    const auto sample = palix::smp::decodeSampleFromState (text, 0.0, "fuzzed", 0, &error);
-    VARN_FUZZ_CHECK ((sample == nullptr) != error.isEmpty(), "a sample with a reason, or neither: " + error);
-    if (sample == nullptr)
-        return 0;
-
-    const auto problem = varn::fuzz::sampleProblem (*sample);
-    VARN_FUZZ_CHECK (problem.isEmpty(), "the restored sample: " + problem);
-    if ((juce::int64) sample->length * sample->channels <= (1 << 20))
+    varn::fuzz::withinHeapBudget (varn::fuzz::sampleInputBudget, [&]
     {
-        const auto embedded = varn::fuzz::embeddingProblem (*sample);
-        VARN_FUZZ_CHECK (embedded.isEmpty(), "embedded again: " + embedded);
-    }
+        juce::String error;
+        const auto sample = palix::smp::decodeSampleFromState (text, 0.0, "fuzzed", 0, &error);
+        VARN_FUZZ_CHECK ((sample == nullptr) != error.isEmpty(), "a sample with a reason, or neither: " + error);
+        if (sample == nullptr)
+            return;
+
+        const auto problem = varn::fuzz::sampleProblem (*sample);
+        VARN_FUZZ_CHECK (problem.isEmpty(), "the restored sample: " + problem);
+        if ((juce::int64) sample->length * sample->channels <= (1 << 20))
+        {
+            const auto embedded = varn::fuzz::embeddingProblem (*sample);
+            VARN_FUZZ_CHECK (embedded.isEmpty(), "embedded again: " + embedded);
+        }
+    });
     return 0;
 }
 

@@ -2,9 +2,11 @@
 // picture and the loop-gain bound the unit computes from it.
 //
 // Checks: a refusal has a reason and no samples, a response has samples; the response keeps the
-// reader's limits (channels, rate, length, total samples) and holds only finite samples; its
-// loop-gain bound is finite and not negative.
+// reader's limits (channels, rate, length, total samples) and holds only finite samples; a WAV
+// wrapping Ogg Vorbis reads the stream of its data chunk alone; its loop-gain bound is finite and
+// not negative; the input never holds more heap than the largest response and its reader.
 #include "engine/fx/units/ImpulseResponse.h"
+#include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
 
@@ -17,28 +19,36 @@ VARN_FUZZ_TARGET (impulse_response)
     if (! varn::fuzz::writeFile (file, data, size))
         return 0;
 
-    const auto ir = palix::readImpulseResponseFile (file);
-    VARN_FUZZ_CHECK (ir.ok() == (ir.buffer.getNumSamples() > 0 && ir.buffer.getNumChannels() > 0),
-                     "a response with a reason, or without samples: " + ir.error);
-    if (! ir.ok())
-        return 0;
-
-    const auto channels = ir.buffer.getNumChannels();
-    const auto length = (juce::int64) ir.buffer.getNumSamples();
-    VARN_FUZZ_CHECK (channels <= IrFileLimits::maxChannels, "channels " + juce::String (channels));
-    VARN_FUZZ_CHECK (ir.sampleRate >= IrFileLimits::minRate && ir.sampleRate <= IrFileLimits::maxRate, "rate " + juce::String (ir.sampleRate));
-    VARN_FUZZ_CHECK ((double) length <= IrFileLimits::maxSeconds * ir.sampleRate && length * channels <= IrFileLimits::maxSamplesTotal,
-                     "length " + juce::String (length));
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < (int) length; ++i)
-            VARN_FUZZ_CHECK (std::isfinite (ir.buffer.getSample (c, i)), "a sample that is not finite");
-
-    palix::makeIrWave (ir.buffer, ir.sampleRate);
-    if (length <= 65536)
+    // The largest response as floats, the picture and the loop-gain transform.
+    constexpr auto budget = (std::size_t) IrFileLimits::maxSamplesTotal * sizeof (float) + varn::fuzz::readerRoom;
+    varn::fuzz::withinHeapBudget (budget, [&]
     {
-        const auto gain = palix::irResponsePeakGain (ir.buffer, ir.sampleRate, 48000.0);
-        VARN_FUZZ_CHECK (std::isfinite (gain) && gain >= 0.0f, "loop gain " + juce::String (gain));
-    }
+        const auto ir = palix::readImpulseResponseFile (file);
+        VARN_FUZZ_CHECK (ir.ok() == (ir.buffer.getNumSamples() > 0 && ir.buffer.getNumChannels() > 0),
+                         "a response with a reason, or without samples: " + ir.error);
+        if (! ir.ok())
+            return;
+
+        const auto channels = ir.buffer.getNumChannels();
+        const auto length = (juce::int64) ir.buffer.getNumSamples();
+        VARN_FUZZ_CHECK (channels <= IrFileLimits::maxChannels, "channels " + juce::String (channels));
+        VARN_FUZZ_CHECK (ir.sampleRate >= IrFileLimits::minRate && ir.sampleRate <= IrFileLimits::maxRate, "rate " + juce::String (ir.sampleRate));
+        VARN_FUZZ_CHECK ((double) length <= IrFileLimits::maxSeconds * ir.sampleRate && length * channels <= IrFileLimits::maxSamplesTotal,
+                         "length " + juce::String (length));
+        const auto ogg = varn::fuzz::oggFramesInsideWav (data, size);
+        VARN_FUZZ_CHECK (ogg < 0 || length == ogg, "an Ogg Vorbis WAV read " + juce::String (length) + " frames, its data chunk "
+                                                       + juce::String (ogg));
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < (int) length; ++i)
+                VARN_FUZZ_CHECK (std::isfinite (ir.buffer.getSample (c, i)), "a sample that is not finite");
+
+        palix::makeIrWave (ir.buffer, ir.sampleRate);
+        if (length <= 65536)
+        {
+            const auto gain = palix::irResponsePeakGain (ir.buffer, ir.sampleRate, 48000.0);
+            VARN_FUZZ_CHECK (std::isfinite (gain) && gain >= 0.0f, "loop gain " + juce::String (gain));
+        }
+    });
     return 0;
 }
 

@@ -2,11 +2,15 @@
 // whichever of the framework's readers takes it.
 //
 // Checks: a refusal has a reason and a sample none; a sample has 1 or 2 channels, at most a
-// minute of frames, silent guards and finite samples; embedded in a state as the state writer
-// embeds it, it restores as it was.
+// minute of frames at a rate of 8 to 384 kHz, silent guards and finite samples; a WAV wrapping
+// Ogg Vorbis decodes the stream of its data chunk alone; embedded in a state as the state writer
+// embeds it, it restores as it was; the input never holds more heap than the largest sample and
+// its reader.
 #include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
+
+#include <cmath>
 
 VARN_FUZZ_TARGET (sample_file)
 {
@@ -14,19 +18,28 @@ VARN_FUZZ_TARGET (sample_file)
     if (! varn::fuzz::writeFile (file, data, size))
         return 0;
 
-    juce::String error;
-    const auto sample = palix::smp::loadSampleFile (file, &error);
-    VARN_FUZZ_CHECK ((sample == nullptr) != error.isEmpty(), "a sample with a reason, or neither: " + error);
-    if (sample == nullptr)
-        return 0;
-
-    const auto problem = varn::fuzz::sampleProblem (*sample);
-    VARN_FUZZ_CHECK (problem.isEmpty(), "the loaded sample: " + problem);
-    if ((juce::int64) sample->length * sample->channels <= (1 << 20))
+    varn::fuzz::withinHeapBudget (varn::fuzz::sampleInputBudget, [&]
     {
-        const auto embedded = varn::fuzz::embeddingProblem (*sample);
-        VARN_FUZZ_CHECK (embedded.isEmpty(), "embedded: " + embedded);
-    }
+        juce::String error;
+        const auto sample = palix::smp::loadSampleFile (file, &error);
+        VARN_FUZZ_CHECK ((sample == nullptr) != error.isEmpty(), "a sample with a reason, or neither: " + error);
+        if (sample == nullptr)
+            return;
+
+        const auto problem = varn::fuzz::sampleProblem (*sample);
+        VARN_FUZZ_CHECK (problem.isEmpty(), "the loaded sample: " + problem);
+        VARN_FUZZ_CHECK (sample->sampleRate >= palix::smp::kMinSampleRate && sample->sampleRate <= palix::smp::kMaxSampleRate,
+                         "rate " + juce::String (sample->sampleRate));
+        const auto ogg = varn::fuzz::oggFramesInsideWav (data, size);
+        VARN_FUZZ_CHECK (ogg < 0 || (juce::int64) sample->length == std::min<juce::int64> (ogg, (juce::int64) std::floor (sample->sampleRate * palix::smp::kMaxSeconds)),
+                         "an Ogg Vorbis WAV decoded " + juce::String ((juce::int64) sample->length) + " frames, its data chunk "
+                             + juce::String (ogg));
+        if ((juce::int64) sample->length * sample->channels <= (1 << 20))
+        {
+            const auto embedded = varn::fuzz::embeddingProblem (*sample);
+            VARN_FUZZ_CHECK (embedded.isEmpty(), "embedded: " + embedded);
+        }
+    });
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Operator samples and user wavetables in the state document: what is written, the round
 // trip through another instance, and documents whose embedded data is damaged.
 #include "../MediaFixtures.h"
+#include "audiofiles/CraftedAudio.h"
 #include "../state/StateTestUtil.h"
 #include "processor/ModelFiles.h"
 
@@ -252,6 +253,10 @@ TEST_F (StateMedia, DamagedEmbeddedDataIsLeftOutAndReported)
 
     juce::MemoryBlock notFlac;
     notFlac.append ("this is not a flac stream at all", 32);
+    // A second of silence at 1 MHz.
+    const auto silence = audiotest::flacOfSilence (1000000, 1, 1000000);
+    const juce::MemoryBlock megahertz (silence.data(), silence.size());
+    const auto rateBeyond = [] (int rate) { return "the sample rate is " + juce::String (rate) + " Hz; samples are read from 8000 to 384000 Hz"; };
     const auto sixtyFiveFrames = palix::encodeWavetableData (userTable (65, "BIG")->frames.data(), 65);
     const auto twoFrames = palix::encodeWavetableData (userTable (2, "TWO")->frames.data(), 2);
 
@@ -270,6 +275,8 @@ TEST_F (StateMedia, DamagedEmbeddedDataIsLeftOutAndReported)
         { "OpSamples", 1, "rate", "1e999", "embedded sample of operator B has an unusable rate" },
         { "OpSamples", 1, "rate", "0.5", "embedded sample of operator B has an unusable rate" },
         { "OpSamples", 1, "rate", "-44100", "embedded sample of operator B has an unusable rate" },
+        { "OpSamples", 1, "rate", "1000000", "embedded sample of operator B is not readable: " + rateBeyond (1000000) },
+        { "OpSamples", 1, "flac", megahertz.toBase64Encoding(), "embedded sample of operator B is not readable: " + rateBeyond (1000000) },
         { "OpWavetables", 3, "nf", "65", "user wavetable of operator D has 65 frames (1 to 64 are allowed)" },
         { "OpWavetables", 3, "nf", "0", "user wavetable of operator D has 0 frames (1 to 64 are allowed)" },
         { "OpWavetables", 0, "data", sixtyFiveFrames, "user wavetable of operator A does not hold 1 frame of data" },

@@ -89,10 +89,9 @@ namespace
         return result;
     }
 
-    // Reads a whole response from its bytes (the file's length is the stream's).
+    // Reads a whole response from its bytes.
     IrFileContents readResponse (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
     {
-        const auto fileBytes = stream->getTotalLength();
         auto opened = audiofile::openReader (std::move (stream));
         if (opened.reader == nullptr)
         {
@@ -112,8 +111,15 @@ namespace
         auto& reader = opened.reader;
 
         const auto channels = (juce::int64) reader->numChannels;
-        const auto length = reader->lengthInSamples;
+        auto length = reader->lengthInSamples;
         const double rate = reader->sampleRate;
+        // A header may claim more frames than the file holds (a pipe's writer leaves its largest
+        // size there, a recording may be cut short): the frames its audio data holds are read.
+        if (! opened.compressed && channels > 0)
+        {
+            const auto bytesPerFrame = channels * (juce::int64) std::max (1u, (reader->bitsPerSample + 7) / 8u);
+            length = std::min (length, (juce::int64) opened.audioBytes / bytesPerFrame);
+        }
 
         if (channels <= 0 || length <= 0)
             return refused ("The impulse response file \"" + name + "\" holds no samples.");
@@ -124,18 +130,13 @@ namespace
             return refused ("The impulse response's sample rate (" + juce::String (rate, 0)
                             + " Hz) lies outside 8000 to 384000 Hz.");
         if ((double) length > IrFileLimits::maxSeconds * rate)
-            return refused ("The impulse response is " + juce::String ((double) length / rate, 1)
+            return refused ("The impulse response is "
+                            + (opened.lengthCut ? "more than " + juce::String ((int) audiofile::maxCountedSeconds)
+                                                : juce::String ((double) length / rate, 1))
                             + " s long; at most 20 s can be loaded.");
         if (length * channels > IrFileLimits::maxSamplesTotal)
             return refused ("The impulse response is too large to load (" + juce::String (length) + " samples x "
                             + juce::String (channels) + " channels).");
-        if (! opened.compressed)
-        {
-            const auto bytesPerSample = (juce::int64) std::max (1u, reader->bitsPerSample / 8u);
-            if (length * channels * bytesPerSample > fileBytes)
-                return refused ("The impulse response file \"" + name
-                                + "\" is shorter than its header claims; it may be damaged.");
-        }
 
         IrFileContents result;
         try

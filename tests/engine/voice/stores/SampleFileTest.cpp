@@ -199,14 +199,21 @@ TEST (SampleFiles, MalformedOrMissingFilesAreRefusedWithAReason)
 TEST (SampleFiles, HeaderClaimsBeyondTheFileAllocateOnlyWhatTheFileHolds)
 {
     // 100 real frames; the data chunk and the rate claim far more. Decoding must stay
-    // within the frames the bytes can hold, whatever one minute at that rate is.
+    // within the frames the audio data holds, whatever one minute at that rate is; a rate
+    // beyond the bounds is refused before anything is read.
     struct Case
     {
         const char* label;
         uint32_t rate;
         uint32_t channels;
+        const char* refusal;
     };
-    const Case cases[] = { { "huge length", 44100, 1 }, { "huge rate and length", 0x7FFFFFF0u, 1 }, { "stereo", 0x7FFFFFFFu, 2 } };
+    const Case cases[] = {
+        { "huge length", 44100, 1, nullptr },
+        { "stereo", 384000, 2, nullptr },
+        { "huge rate and length", 0x7FFFFFF0u, 1, "the sample rate is 2147483632 Hz; samples are read from 8000 to 384000 Hz" },
+        { "huge rate in stereo", 0x7FFFFFFFu, 2, "the sample rate is 2147483647 Hz; samples are read from 8000 to 384000 Hz" },
+    };
     TempFolder tmp;
     for (const auto& c : cases)
     {
@@ -214,10 +221,14 @@ TEST (SampleFiles, HeaderClaimsBeyondTheFileAllocateOnlyWhatTheFileHolds)
         const auto file = tmp.writeBytes (juce::String ("claims.") + c.label + ".wav", bytes);
         juce::String error;
         const auto s = loadSampleFile (file, &error);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (s, nullptr) << c.label;
+            EXPECT_EQ (error, c.refusal);
+            continue;
+        }
         ASSERT_NE (s, nullptr) << c.label << ": " << error;
-        const auto bound = (uint32_t) (bytes.size() / (2 * c.channels));
-        EXPECT_GE (s->length, 100u) << c.label;
-        EXPECT_LE (s->length, bound) << c.label;
+        EXPECT_EQ (s->length, 100u) << c.label; // not a frame of the header's bytes more
         EXPECT_FALSE (s->truncated) << c.label;
         EXPECT_NEAR (s->channelData (0)[0], 1000.0f / 32768.0f, 1.0e-6f) << c.label;
         EXPECT_EQ (s->sampleRate, (double) c.rate);
@@ -308,12 +319,12 @@ TEST (SampleState, ARestoredSampleEmbedsAsTheSameText)
 
 TEST (SampleState, SamplesAtRatesTheStreamCannotNameEmbedToo)
 {
-    // A sample file may name any rate; the stream holds one it can name, the exact one stays
-    // beside it.
-    for (const double rate : { 0.25, 96064.0, 632085.0, 728915.0, 3.0e6 })
+    // A sample file may name a rate of any fraction of a hertz; the stream holds one it can
+    // name, the exact one stays beside it.
+    for (const double rate : { 8000.25, 96064.0, 383999.0 })
     {
         SCOPED_TRACE (rate);
-        const auto original = makeRamp (1, 12, rate);   // 48 s at a quarter of a hertz
+        const auto original = makeRamp (1, 12, rate);
         const auto text = encodeSampleForState (*original);
         ASSERT_TRUE (text.isNotEmpty());
         const auto restored = decodeSampleFromState (text, rate, "x", 0);
@@ -321,6 +332,12 @@ TEST (SampleState, SamplesAtRatesTheStreamCannotNameEmbedToo)
         EXPECT_EQ (restored->sampleRate, rate);
         EXPECT_EQ (restored->length, 12u);
     }
+
+    // Beside it, a rate outside the bounds of any sample restores nothing.
+    juce::String error;
+    const auto text = encodeSampleForState (*makeRamp (1, 12, 48000.0));
+    EXPECT_EQ (decodeSampleFromState (text, 0.25, "x", 0, &error), nullptr);
+    EXPECT_EQ (error, "the sample rate is 0.25 Hz; samples are read from 8000 to 384000 Hz");
 }
 
 TEST (SampleState, EmptyOrDamagedTextRestoresNothing)
