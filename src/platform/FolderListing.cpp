@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "state/Migration.h"
+
 #include <cstring>
 
 #if ! JUCE_WINDOWS
@@ -10,8 +12,19 @@
 
 namespace palix::platform
 {
+bool isWellFormedName (const char* bytes, size_t length) noexcept
+{
+    return palix::isStrictUtf8 (bytes, length);
+}
+
+bool isWellFormedName (const juce::String& text) noexcept
+{
+    const auto* raw = text.toRawUTF8();
+    return isWellFormedName (raw, std::strlen (raw));
+}
+
 #if JUCE_WINDOWS
-std::vector<FolderEntry> listFolder (const juce::File& folder)
+std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames)
 {
     std::vector<FolderEntry> out;
     if (! folder.isDirectory())
@@ -24,6 +37,12 @@ std::vector<FolderEntry> listFolder (const juce::File& folder)
         FolderEntry entry;
         const auto file = e.getFile();
         entry.name = file.getFileName();
+        if (! isWellFormedName (entry.name))
+        {
+            if (leftOutNames != nullptr)
+                ++*leftOutNames;
+            continue;
+        }
         entry.hidden = e.isHidden() || entry.name.startsWithChar ('.');
         // A reparse point (link or junction): the one query the listing does not answer.
         if (file.isSymbolicLink())
@@ -37,7 +56,7 @@ std::vector<FolderEntry> listFolder (const juce::File& folder)
     return out;
 }
 #else
-std::vector<FolderEntry> listFolder (const juce::File& folder)
+std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames)
 {
     std::vector<FolderEntry> out;
     DIR* dir = opendir (folder.getFullPathName().toRawUTF8());
@@ -49,6 +68,14 @@ std::vector<FolderEntry> listFolder (const juce::File& folder)
     {
         if (std::strcmp (de->d_name, ".") == 0 || std::strcmp (de->d_name, "..") == 0)
             continue;
+
+        // The raw name is checked before any text or path is made of it.
+        if (! isWellFormedName (de->d_name, std::strlen (de->d_name)))
+        {
+            if (leftOutNames != nullptr)
+                ++*leftOutNames;
+            continue;
+        }
 
         FolderEntry entry;
         entry.name = juce::String::fromUTF8 (de->d_name);

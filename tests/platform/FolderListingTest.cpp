@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
+
 using palix::platform::FolderEntry;
+using palix::platform::isWellFormedName;
 using palix::platform::listFolder;
 
 namespace
@@ -66,6 +71,51 @@ TEST (FolderListing, KindSizeAndDateOfEveryEntry)
 
     EXPECT_TRUE (listFolder (folder.getChildFile ("missing")).empty());
     EXPECT_TRUE (listFolder (file).empty());
+    folder.deleteRecursively();
+}
+
+// Names unpacked from an archive made elsewhere come as the bytes of another code page. They are
+// left out of the listing and counted, before any text or path is made of them; well-formed names
+// beside them stay.
+TEST (FolderListing, NamesThatAreNotUtf8AreLeftOutAndCounted)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("varn-listing-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    const std::string base = folder.getFullPathName().toStdString() + "/";
+
+    const char* badNames[] = { "Caf\xe9", "Na\xefve.varn", "\xc3", "x\xed\xa0\x80", "\xc0\xafx", "\xf5\x80\x80\x80" };
+    const char* goodNames[] = { "Caf\xc3\xa9", "\xf0\x9f\x8e\xb9.varn", "Plain" };
+    for (auto* n : badNames)
+    {
+        const auto fd = ::open ((base + n).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+    ASSERT_EQ (::mkdir ((base + "Caf\xe9 Bank").c_str(), 0700), 0);
+    for (auto* n : goodNames)
+    {
+        const auto fd = ::open ((base + n).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+    }
+
+    int leftOut = 0;
+    const auto entries = listFolder (folder, &leftOut);
+    EXPECT_EQ (leftOut, 7);
+    ASSERT_EQ (entries.size(), 3u);
+    for (auto* n : goodNames)
+        EXPECT_NE (find (entries, juce::String::fromUTF8 (n)), nullptr) << n;
+    for (const auto& e : entries)
+        EXPECT_TRUE (isWellFormedName (e.name));
+    EXPECT_EQ (listFolder (folder).size(), 3u);
+
+    for (auto* n : badNames)
+    {
+        EXPECT_FALSE (isWellFormedName (n, std::strlen (n))) << n;
+        ::unlink ((base + n).c_str());
+    }
+    ::rmdir ((base + "Caf\xe9 Bank").c_str());
     folder.deleteRecursively();
 }
 } // namespace
