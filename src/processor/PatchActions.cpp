@@ -13,35 +13,43 @@ int unitsForBytes (size_t bytes) noexcept
 {
     return (int) juce::jmin ((size_t) std::numeric_limits<int>::max() - 1, bytes / 1024) + 1;
 }
+
+void addState (std::vector<palix::HeldDataStep::Block>& out, const juce::MemoryBlock& state)
+{
+    out.push_back ({ state.getData(), (juce::uint64) state.getSize() });
+}
 } // namespace
 
 //==============================================================================
 PatchStateAction::PatchStateAction (PALIXAudioProcessor& p, palix::PatchSnapshot b, palix::PatchSnapshot a)
-    : processor (&p), before (std::move (b)), after (std::move (a))
+    : HeldDataStep (p, "SOUND"), before (std::move (b)), after (std::move (a))
 {
 }
 
-// A snapshot the restore refuses changes nothing (the restore reports why), and the step still
-// answers true: a false would make the undo manager drop the whole history.
-bool PatchStateAction::perform()
+// A snapshot the restore refuses changes nothing (the restore reports why).
+bool PatchStateAction::apply (bool forward)
 {
-    if (! performedOnce)
+    if (forward && ! performedOnce)
     {
         performedOnce = true;
         return true;
     }
-
-    processor->applyPatchSnapshot (after);
-    return true;
+    return processor->applyPatchSnapshot (forward ? after : before);
 }
 
-bool PatchStateAction::undo()
+void PatchStateAction::collectBlocks (std::vector<Block>& out) const
 {
-    processor->applyPatchSnapshot (before);
-    return true;
+    addState (out, before.state);
+    addState (out, after.state);
 }
 
-int PatchStateAction::getSizeInUnits()
+void PatchStateAction::releaseData()
+{
+    before.state.reset();
+    after.state.reset();
+}
+
+int PatchStateAction::sizeInUnits() const
 {
     return unitsForBytes (after.state.getSize() + before.state.getSize());
 }
@@ -49,7 +57,7 @@ int PatchStateAction::getSizeInUnits()
 //==============================================================================
 AbAction::AbAction (PALIXAudioProcessor& p, palix::AbSlots bSlots, palix::PatchSnapshot bSnapshot,
                     bool withSnaps, palix::AbSlots aSlots, palix::PatchSnapshot aSnapshot)
-    : processor (&p),
+    : HeldDataStep (p, "SOUND"),
       beforeSlots (std::move (bSlots)),
       beforeSnapshot (std::move (bSnapshot)),
       withSnapshots (withSnaps),
@@ -58,25 +66,38 @@ AbAction::AbAction (PALIXAudioProcessor& p, palix::AbSlots bSlots, palix::PatchS
 {
 }
 
-bool AbAction::perform()
+// A refused snapshot keeps the slots too (the restore reports why).
+bool AbAction::apply (bool forward)
 {
-    if (! performedOnce)
+    if (forward && ! performedOnce)
     {
         performedOnce = true;
         return true;
     }
-
-    processor->restoreAbSlots (afterSlots, withSnapshots ? &afterSnapshot : nullptr);
-    return true;
+    const auto& slots = forward ? afterSlots : beforeSlots;
+    const auto& snapshot = forward ? afterSnapshot : beforeSnapshot;
+    return processor->restoreAbSlots (slots, withSnapshots ? &snapshot : nullptr);
 }
 
-bool AbAction::undo()
+void AbAction::collectBlocks (std::vector<Block>& out) const
 {
-    processor->restoreAbSlots (beforeSlots, withSnapshots ? &beforeSnapshot : nullptr);
-    return true;
+    addState (out, beforeSnapshot.state);
+    addState (out, afterSnapshot.state);
+    for (const auto* slots : { &beforeSlots, &afterSlots })
+        for (const auto& entry : slots->entries)
+            addState (out, entry.snapshot.state);
 }
 
-int AbAction::getSizeInUnits()
+void AbAction::releaseData()
+{
+    beforeSnapshot.state.reset();
+    afterSnapshot.state.reset();
+    for (auto* slots : { &beforeSlots, &afterSlots })
+        for (auto& entry : slots->entries)
+            entry.snapshot.state.reset();
+}
+
+int AbAction::sizeInUnits() const
 {
     return unitsForBytes (beforeSnapshot.state.getSize() + afterSnapshot.state.getSize()
                           + slotStateBytes (beforeSlots) + slotStateBytes (afterSlots));

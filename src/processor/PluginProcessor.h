@@ -57,6 +57,9 @@ namespace xmlguard
 {
 struct Limits;
 } // namespace xmlguard
+
+class HeldDataStep;
+class HistoryData;
 } // namespace palix
 
 namespace varn
@@ -153,11 +156,30 @@ public:
     };
 
     // The undo manager with the framework's default limits and a way back to the processor.
-    // Its transaction operations are defined in UndoManager.cpp.
+    // Its transaction operations are defined in UndoManager.cpp, with the byte budget of the
+    // samples and sounds its steps keep, and what it does when a step's side is refused.
     class FxAwareUndoManager : public juce::UndoManager
     {
     public:
-        explicit FxAwareUndoManager (PALIXAudioProcessor& p) : juce::UndoManager (30000, 30), processor (p) {}
+        explicit FxAwareUndoManager (PALIXAudioProcessor& p);
+        ~FxAwareUndoManager() override;
+
+        // The framework's perform; a step that keeps samples or a whole sound first makes room
+        // under the budget (the oldest steps go), and steps no undo can reach let their data go.
+        using juce::UndoManager::perform;
+        bool perform (juce::UndoableAction* action);
+        // One step back or forward. A step whose side is refused stays where it was (and false
+        // is returned); takeRefusalNotice then says so.
+        bool undo();
+        bool redo();
+        // The framework's clear, and the data of steps a later edit had put aside.
+        void clearUndoHistory();
+        // The bytes of samples and sounds the history keeps besides the samples the operators
+        // play, each counted once.
+        juce::uint64 getHeldDataBytes() const;
+        void setHeldDataBudget (juce::uint64 bytes);
+        // The user's text for the last refused undo or redo, once.
+        juce::String takeRefusalNotice();
 
         // Names a running parameter step, then opens a transaction carrying `name`.
         void beginNamedTransaction (const juce::String& name);
@@ -170,6 +192,14 @@ public:
         bool redoInFxScope();
 
         PALIXAudioProcessor& processor;
+
+    private:
+        friend class palix::HeldDataStep;
+        bool step (bool back);
+        void makeRoomFor (palix::HeldDataStep& incoming);
+
+        std::shared_ptr<palix::HistoryData> history;
+        juce::String refusalNotice;
     };
 
     // Counts the change gestures open on FX parameters, and every change of an FX

@@ -94,6 +94,11 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     read.xml.reset();
     const bool bare = kind == palix::StateRootKind::bare;
 
+    // A host's document replaces the history, which goes first: the samples and sounds its
+    // steps keep are not held beside the ones decoded below.
+    if (! isPatch)
+        clearUndoHistoryOnMessageThread();
+
     // The embedded samples and user wavetables are decoded before anything changes. A
     // damaged one costs only that operator's sample or wavetable, never the whole sound.
     auto media = std::make_unique<StateOperatorMedia>();

@@ -1,7 +1,9 @@
 #include "processor/UndoManager.h"
 #include "params/ParameterHelp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 namespace
@@ -49,6 +51,158 @@ namespace
 //==============================================================================
 namespace palix
 {
+// What the undo manager and its steps that keep data share. Outlives the manager: the framework
+// destroys the steps after the manager's own members are gone.
+class HistoryData
+{
+public:
+    // An undo or redo in progress: plain, after a side was refused (the step's other actions stay
+    // as they are), or putting back what a refused step's other actions moved.
+    enum class Round
+    {
+        plain,
+        refused,
+        reinstating
+    };
+
+    juce::UndoManager* manager = nullptr; // null once the manager is gone
+    std::vector<HeldDataStep*> steps;     // in the order they were made
+    juce::uint64 budget = kHistoryDataBudget;
+    HeldDataStep* lastToDrop = nullptr;   // a drop from the oldest end ends when this step goes
+    bool performing = false;              // inside the manager's perform of a new step
+    Round round = Round::plain;
+    const char* refusedWhat = "SOUND";
+
+    static bool isDone (const HeldDataStep& s) noexcept { return s.side == HeldDataStep::Side::after && ! s.released; }
+    static bool holds (const HeldDataStep& s) noexcept { return s.side != HeldDataStep::Side::none && ! s.released; }
+
+    // The bytes of the step's blocks not yet in `seen`, which takes them.
+    static juce::uint64 addBlocks (const HeldDataStep& s, std::set<const void*>& seen)
+    {
+        std::vector<HeldDataStep::Block> blocks;
+        s.collectBlocks (blocks);
+        juce::uint64 added = 0;
+        for (const auto& b : blocks)
+            if (b.identity != nullptr && b.bytes > 0 && seen.insert (b.identity).second)
+                added += b.bytes;
+        return added;
+    }
+
+    // The samples the operators play: the live sound's, not the history's.
+    static std::set<const void*> liveSamples (const PALIXAudioProcessor& p)
+    {
+        std::set<const void*> live;
+        for (int op = 0; op < 4; ++op)
+            if (const auto sample = p.getOperatorSample (op))
+                live.insert (sample.get());
+        return live;
+    }
+
+    juce::uint64 heldBytes (const PALIXAudioProcessor& p) const
+    {
+        auto seen = liveSamples (p);
+        juce::uint64 total = 0;
+        for (const auto* s : steps)
+            if (holds (*s))
+                total += addBlocks (*s, seen);
+        return total;
+    }
+
+    void release (HeldDataStep& s)
+    {
+        s.getSizeInUnits(); // fixed before the data goes
+        s.releaseData();
+        s.released = true;
+    }
+
+    // After an edit: the steps undone before it were put aside by the framework, out of reach.
+    void releaseUndone()
+    {
+        for (auto* s : steps)
+            if (s->side == HeldDataStep::Side::before && ! s->released)
+                release (*s);
+    }
+
+    // After a clear: whatever is left was put aside.
+    void releaseAll()
+    {
+        for (auto* s : steps)
+            if (holds (*s))
+                release (*s);
+    }
+
+    void keepFrameworkLimits()
+    {
+        if (manager != nullptr)
+            manager->setMaxNumberOfStoredUnits (kHistoryUnits, kHistoryMinSteps);
+    }
+};
+
+//==============================================================================
+HeldDataStep::HeldDataStep (PALIXAudioProcessor& p, const char* what)
+    : processor (&p), history (p.undoManager.history), refusedWhat (what)
+{
+    history->steps.push_back (this);
+}
+
+HeldDataStep::~HeldDataStep()
+{
+    auto& steps = history->steps;
+    steps.erase (std::remove (steps.begin(), steps.end(), this), steps.end());
+    // The newest step a drop had to take: the framework's own limits hold for the rest of it.
+    if (history->lastToDrop == this)
+    {
+        history->lastToDrop = nullptr;
+        history->keepFrameworkLimits();
+    }
+}
+
+int HeldDataStep::getSizeInUnits()
+{
+    if (units < 0)
+        units = sizeInUnits();
+    return units;
+}
+
+bool HeldDataStep::perform() { return move (true); }
+bool HeldDataStep::undo() { return move (false); }
+
+bool HeldDataStep::move (bool forward)
+{
+    const auto target = forward ? Side::after : Side::before;
+    const bool inUndoRedo = processor->undoManager.isPerformingUndoRedo();
+    if (inUndoRedo)
+    {
+        // Another action of this step was refused: the rest stay as they are.
+        if (history->round == HistoryData::Round::refused)
+            return true;
+        // Putting a refused step back: only what moved moves back.
+        if (history->round == HistoryData::Round::reinstating && side == target)
+            return true;
+    }
+
+    if (released || ! apply (forward))
+    {
+        // A first perform that changed nothing makes no step.
+        if (! inUndoRedo)
+            return false;
+        if (history->round == HistoryData::Round::plain)
+        {
+            history->round = HistoryData::Round::refused;
+            history->refusedWhat = refusedWhat;
+        }
+        // True all the same: a false would make the framework drop the whole history.
+        return true;
+    }
+
+    // A new step, now in place: the history makes room for what it keeps before it takes it.
+    if (forward && side == Side::none && ! inUndoRedo && history->performing)
+        processor->undoManager.makeRoomFor (*this);
+    side = target;
+    return true;
+}
+
+//==============================================================================
 FxEditScope::FxEditScope (PALIXAudioProcessor& p) : processor (&p)
 {
     if (! onMessageThread())
@@ -132,6 +286,133 @@ OwnEdit::~OwnEdit()
     --processor.ownEditDepth;
 }
 } // namespace palix
+
+//==============================================================================
+PALIXAudioProcessor::FxAwareUndoManager::FxAwareUndoManager (PALIXAudioProcessor& p)
+    : juce::UndoManager (palix::kHistoryUnits, palix::kHistoryMinSteps),
+      processor (p),
+      history (std::make_shared<palix::HistoryData>())
+{
+    history->manager = this;
+}
+
+PALIXAudioProcessor::FxAwareUndoManager::~FxAwareUndoManager()
+{
+    history->manager = nullptr;
+    history->lastToDrop = nullptr;
+}
+
+bool PALIXAudioProcessor::FxAwareUndoManager::perform (juce::UndoableAction* action)
+{
+    const bool hostValue = dynamic_cast<ForeignValueSink*> (action) != nullptr;
+    bool done = false;
+    {
+        const juce::ScopedValueSetter<bool> performing (history->performing, true);
+        done = juce::UndoManager::perform (action);
+    }
+
+    if (history->lastToDrop != nullptr)
+    {
+        history->lastToDrop = nullptr;
+        history->keepFrameworkLimits();
+    }
+    // The steps undone before this edit are put aside, out of every undo's reach. A host value's
+    // step is the exception: the next boundary may remove it and bring them back.
+    if (done && ! hostValue)
+        history->releaseUndone();
+    return done;
+}
+
+void PALIXAudioProcessor::FxAwareUndoManager::makeRoomFor (palix::HeldDataStep& incoming)
+{
+    // Called from the new step's first perform, with its change in place: what the operators
+    // play now is the live sound's. Kept whatever it holds: the new step and the open transaction
+    // it joins (none is open while a new one is pending). The steps undone now are put aside by
+    // this edit and do not count.
+    juce::Array<const juce::UndoableAction*> open;
+    getActionsInCurrentTransaction (open);
+    auto seen = palix::HistoryData::liveSamples (processor);
+    auto kept = palix::HistoryData::addBlocks (incoming, seen);
+    std::vector<palix::HeldDataStep*> older;
+    for (auto* s : history->steps)
+    {
+        if (s == &incoming || ! palix::HistoryData::isDone (*s))
+            continue;
+        if (open.contains (s))
+            kept += palix::HistoryData::addBlocks (*s, seen);
+        else
+            older.push_back (s);
+    }
+
+    // From the newest older step back: the first that does not fit goes, with every step before
+    // it (a step in the middle could not go: the steps around it would apply to another sound).
+    for (auto it = older.rbegin(); it != older.rend(); ++it)
+    {
+        auto trial = seen;
+        const auto added = palix::HistoryData::addBlocks (**it, trial);
+        if (kept + added > history->budget)
+        {
+            // The framework drops the oldest steps while the units exceed its limit; with the
+            // limit at its least that goes on until this step is gone, then its own limits hold.
+            history->lastToDrop = *it;
+            setMaxNumberOfStoredUnits (1, 1);
+            return;
+        }
+        seen.swap (trial);
+        kept += added;
+    }
+}
+
+bool PALIXAudioProcessor::FxAwareUndoManager::undo() { return step (true); }
+bool PALIXAudioProcessor::FxAwareUndoManager::redo() { return step (false); }
+
+bool PALIXAudioProcessor::FxAwareUndoManager::step (bool back)
+{
+    if (! (back ? canUndo() : canRedo()))
+        return false;
+
+    const bool dirty = processor.patchDirty.load();
+    history->round = palix::HistoryData::Round::plain;
+    if (back)
+        juce::UndoManager::undo();
+    else
+        juce::UndoManager::redo();
+    if (history->round != palix::HistoryData::Round::refused)
+        return true;
+
+    // A side was refused and changed nothing: what the step's other actions moved goes back, and
+    // the step stays where it was, so the history still says which sound plays.
+    history->round = palix::HistoryData::Round::reinstating;
+    if (back)
+        juce::UndoManager::redo();
+    else
+        juce::UndoManager::undo();
+    history->round = palix::HistoryData::Round::plain;
+    processor.patchDirty.store (dirty);
+    refusalNotice = juce::String (back ? "UNDO" : "REDO") + " NOT DONE: ITS " + history->refusedWhat + " WAS REFUSED";
+    return false;
+}
+
+void PALIXAudioProcessor::FxAwareUndoManager::clearUndoHistory()
+{
+    juce::UndoManager::clearUndoHistory();
+    history->releaseAll();
+}
+
+juce::uint64 PALIXAudioProcessor::FxAwareUndoManager::getHeldDataBytes() const
+{
+    return history->heldBytes (processor);
+}
+
+void PALIXAudioProcessor::FxAwareUndoManager::setHeldDataBudget (juce::uint64 bytes)
+{
+    history->budget = bytes;
+}
+
+juce::String PALIXAudioProcessor::FxAwareUndoManager::takeRefusalNotice()
+{
+    return std::exchange (refusalNotice, {});
+}
 
 //==============================================================================
 void PALIXAudioProcessor::FxAwareUndoManager::beginNamedTransaction (const juce::String& name)

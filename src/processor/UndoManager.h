@@ -21,6 +21,67 @@
 
 namespace palix
 {
+// The framework's own history limits, which the history keeps: 30000 units (steps that keep
+// samples or sounds count their kilobytes), and at least 30 steps.
+constexpr int kHistoryUnits = 30000, kHistoryMinSteps = 30;
+
+// What the history may keep of decoded samples and whole-sound state blocks besides the samples
+// the operators play, each block counted once however many steps share it: 256 MiB. The live
+// sound's samples may take 703 MiB, so an instance with its history stays under 1 GiB, and 256 MiB
+// still undoes eleven loads of minute-long 48 kHz stereo samples (22 MiB each), five at 96 kHz
+// and one at 384 kHz. Past it the oldest steps go, even below the 30 steps otherwise kept; the
+// newest step stays whatever it holds.
+constexpr juce::uint64 kHistoryDataBudget = (juce::uint64) 256 << 20;
+
+// The base of the undo steps that keep decoded samples or whole sounds. It counts what the step
+// holds for the history's budget and keeps the history true when a side is refused: a refused
+// undo or redo changes nothing and stays where it was (the undo manager puts back what the other
+// actions of the step moved), and a step whose data was let go refuses both sides.
+class HeldDataStep : public juce::UndoableAction
+{
+public:
+    ~HeldDataStep() override;
+
+    bool perform() final;
+    bool undo() final;
+    // Fixed at the first call, so the framework's count of units stays right after the data went.
+    int getSizeInUnits() final;
+
+    // A block of memory the step keeps: its address (shared blocks are counted once) and size.
+    struct Block
+    {
+        const void* identity;
+        juce::uint64 bytes;
+    };
+    virtual void collectBlocks (std::vector<Block>& out) const = 0;
+
+protected:
+    // `refusedWhat` names what was refused in the user's notice ("SOUND", "SAMPLE").
+    HeldDataStep (PALIXAudioProcessor& p, const char* refusedWhat);
+
+    // Puts the after (forward) or before side in place; false when it was refused and nothing
+    // changed.
+    virtual bool apply (bool forward) = 0;
+    // Lets the data go: no undo or redo can reach the step any more.
+    virtual void releaseData() = 0;
+    // The step's size for the framework's limits.
+    virtual int sizeInUnits() const = 0;
+
+    PALIXAudioProcessor* processor;
+
+private:
+    friend class HistoryData;
+    bool move (bool forward);
+
+    std::shared_ptr<HistoryData> history;
+    const char* refusedWhat;
+    int units = -1;
+    enum class Side { none, after, before } side = Side::none; // what it last put in place
+    bool released = false;
+
+    JUCE_DECLARE_NON_COPYABLE (HeldDataStep)
+};
+
 // Brackets a change of the FX layout or of FX unit models. fxEditSeq is odd exactly while
 // the outermost scope is open; nested scopes only change fxEditDepth. The destructor closes
 // a scope that is still open, so a scope left early (an exception included) still closes.

@@ -222,15 +222,39 @@ bool FxIrAction::undo() { processor->setFxIr (slot, beforePath, beforeRel); retu
 //==============================================================================
 OpSampleAction::OpSampleAction (PALIXAudioProcessor& p, int o, Ref bRef, Ref aRef, palix::smp::SamplePtr bData,
                                 palix::smp::SamplePtr aData)
-    : processor (&p), op (o), beforeRef (std::move (bRef)), afterRef (std::move (aRef)), beforeData (std::move (bData)),
-      afterData (std::move (aData))
+    : HeldDataStep (p, "SAMPLE"), op (o), beforeRef (std::move (bRef)), afterRef (std::move (aRef)),
+      beforeData (std::move (bData)), afterData (std::move (aData))
 {
 }
 
-bool OpSampleAction::perform() { processor->setOperatorSample (op, afterRef, afterData); return true; }
-bool OpSampleAction::undo() { processor->setOperatorSample (op, beforeRef, beforeData); return true; }
+bool OpSampleAction::apply (bool forward)
+{
+    const auto& ref = forward ? afterRef : beforeRef;
+    const auto& data = forward ? afterData : beforeData;
+    const auto refNow = processor->getOperatorSampleRef (op);
+    const auto dataNow = processor->getOperatorSample (op);
+    if (processor->setOperatorSample (op, ref, data).isEmpty())
+        return true;
+    // A file that cannot be had is still put in place (flagged missing); only a sample the store
+    // could not take leaves the operator as it was.
+    return (ref == refNow && data == dataNow) || processor->getOperatorSampleRef (op) != refNow
+           || processor->getOperatorSample (op) != dataNow;
+}
 
-int OpSampleAction::getSizeInUnits()
+void OpSampleAction::collectBlocks (std::vector<Block>& out) const
+{
+    for (const auto* data : { beforeData.get(), afterData.get() })
+        if (data != nullptr)
+            out.push_back ({ data, palix::smp::sampleBytes (*data) });
+}
+
+void OpSampleAction::releaseData()
+{
+    beforeData.reset();
+    afterData.reset();
+}
+
+int OpSampleAction::sizeInUnits() const
 {
     const auto bytes = [] (const palix::smp::SamplePtr& s) -> juce::int64
     { return s != nullptr ? (juce::int64) s->channels * (juce::int64) s->length * 4 : 0; };

@@ -3,11 +3,12 @@
 // The undoable actions for model data that is not a host parameter. Each holds the owning
 // processor and full copies of the value before and after the change, and applies one of
 // them through the processor's setter, so that any order of undo and redo ends in a recorded
-// state. perform and undo always succeed; actions never merge; each counts 10 units unless it
-// says otherwise.
+// state. perform and undo always succeed, but for the sample step's refusal (below); actions
+// never merge; each counts 10 units unless it says otherwise.
 
 #include "processor/ModelStore.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UndoManager.h"
 
 #include <array>
 #include <vector>
@@ -228,20 +229,21 @@ private:
 
 // One operator's sample: its reference and its decoded data (either data may be empty;
 // an empty one with a path makes the setter load the file). Counted by the kilobytes of
-// both data, plus 64.
-class OpSampleAction : public juce::UndoableAction
+// both data, plus 64. A side the sample store cannot take changes nothing and is refused.
+class OpSampleAction : public palix::HeldDataStep
 {
 public:
     using Ref = PALIXAudioProcessor::OperatorSampleRef;
 
     OpSampleAction (PALIXAudioProcessor& p, int op, Ref beforeRef, Ref afterRef, palix::smp::SamplePtr beforeData,
                     palix::smp::SamplePtr afterData);
-    bool perform() override;
-    bool undo() override;
-    int getSizeInUnits() override;
+    void collectBlocks (std::vector<Block>& out) const override;
 
 private:
-    PALIXAudioProcessor* processor;
+    bool apply (bool forward) override;
+    void releaseData() override;
+    int sizeInUnits() const override;
+
     int op;
     Ref beforeRef, afterRef;
     palix::smp::SamplePtr beforeData, afterData;

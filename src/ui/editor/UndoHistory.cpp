@@ -130,7 +130,13 @@ void NativeEditor::updateHistoryChips()
     redoChip->setEnabled (processorRef.undoManager.canRedo());
 }
 
-void NativeEditor::changeListenerCallback (juce::ChangeBroadcaster*) { updateHistoryChips(); }
+void NativeEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateHistoryChips();
+    // An undo or redo whose sound was refused stayed where it was; the user reads why here.
+    if (const auto notice = processorRef.undoManager.takeRefusalNotice(); notice.isNotEmpty())
+        feedback.showToast (notice);
+}
 
 juce::PopupMenu NativeEditor::buildHistoryMenu (bool redo)
 {

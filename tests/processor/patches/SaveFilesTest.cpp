@@ -1,6 +1,6 @@
 // Which file a later SAVE writes: a file a host document names becomes the patch file only when it
 // is a listed patch of the patches folder; a refused snapshot (A/B, undo and redo) leaves the sound,
-// its name, file and unsaved-changes mark and the slots as they were; the chunk test and the
+// its name, file and unsaved-changes mark, the slots and the history as they were; the chunk test and the
 // restore take the same chunks; and every name meets its file through one stem.
 #include "processor/PatchActions.h"
 #include "state/PatchFile.h"
@@ -255,8 +255,8 @@ TEST_F (SaveFiles, ARefusedSlotOrStepChangesNothingTheUserSees)
         EXPECT_EQ (proc->undoManager.getUndoDescription(), "Init preset");
     }
 
-    // Undo of whole-sound steps whose other side is refused (a load, then a switch): each step
-    // moves, the sound, name, file, mark and slots stay.
+    // Undo of whole-sound steps whose other side is refused (a load, then a switch): the switch
+    // stays where it was, and the sound, name, file, mark, slots and history with it.
     arrange();
     const palix::PatchSnapshot refused { bad, "Other", other.getFullPathName(), false };
     proc->undoManager.beginNamedTransaction ("Load preset");
@@ -271,16 +271,10 @@ TEST_F (SaveFiles, ARefusedSlotOrStepChangesNothingTheUserSees)
     const auto expected = seen (*proc);
     ASSERT_EQ (expected.active, 1);
 
-    for (const auto* step : { "A/B: B", "Load preset" })
-    {
-        SCOPED_TRACE (step);
-        ASSERT_EQ (proc->undoManager.getUndoDescription(), step);
-        ASSERT_EQ (proc->stepUndoHistory (-1), 1);
-        auto now = seen (*proc);
-        now.steps = expected.steps;
-        EXPECT_EQ (now, expected);
-        EXPECT_EQ (proc->getLastStateRejection(), "state rejected: unknown root element");
-    }
+    ASSERT_EQ (proc->undoManager.getUndoDescription(), "A/B: B");
+    EXPECT_EQ (proc->stepUndoHistory (-2), 0);
+    EXPECT_EQ (seen (*proc), expected);
+    EXPECT_EQ (proc->getLastStateRejection(), "state rejected: unknown root element");
 }
 
 //==============================================================================

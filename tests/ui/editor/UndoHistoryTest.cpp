@@ -2,8 +2,11 @@
 // presses, releases, wheel bursts and a second of calm.
 #include "EditorFixture.h"
 
+#include "processor/PatchActions.h"
+#include "state/StateChunk.h"
 #include "support/CountingAction.h"
 #include "support/Gallery.h"
+#include "support/MessagePump.h"
 #include "ui/editor/UndoHistory.h"
 
 #include <gtest/gtest.h>
@@ -256,5 +259,27 @@ TEST_F (UndoHistory, AnOpenAssignmentGestureKeepsItsStep)
         ez.endLevelGesture();
     }
     EXPECT_TRUE (ed.isUndoIdle());
+}
+
+// An undo whose sound the processor refuses stays where it was, and the editor says so in a toast,
+// as it does for a refused A or B.
+TEST_F (UndoHistory, ARefusedUndoSaysSoInAToast)
+{
+    auto& ed = open();
+    juce::MemoryBlock refused; // this system's root in another case: the restore refuses it
+    palix::writeStateChunk (juce::XmlElement ("palixstate"), refused);
+    proc->undoManager.beginNamedTransaction ("Load preset");
+    proc->undoManager.perform (
+        new varn::PatchStateAction (*proc, { refused, "Gone", {}, false }, proc->capturePatchSnapshot()));
+    proc->undoManager.beginUnnamedTransaction();
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (ed.getFeedback().getToastText(), "");
+
+    ed.getUndoChip().onStep();
+    varn::test::deliverPendingMessages();
+    EXPECT_EQ (ed.getFeedback().getToastText(), "UNDO NOT DONE: ITS SOUND WAS REFUSED");
+    EXPECT_EQ (proc->undoManager.getUndoDescription(), "Load preset");
+    EXPECT_TRUE (ed.getUndoChip().isEnabled());
+    EXPECT_FALSE (ed.getRedoChip().isEnabled());
 }
 } // namespace
