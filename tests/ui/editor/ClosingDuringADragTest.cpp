@@ -120,6 +120,14 @@ TEST_F (ClosingDuringADrag, ClosingTheEditorEndsTheGestureOfEveryControl)
         EXPECT_EQ (proc->fxGestureWatch.activeGestures.load(), 0) << control.name;
         ledger.open.clear();
     }
+
+    // The pitch wheel springs back as its release would.
+    auto& wheel = open().getKeyboard().getPitchWheel();
+    auto* bend = wheel.parameter;
+    pressAndDrag (wheel);
+    ASSERT_GT (bend->getValue(), bend->getDefaultValue());
+    editor.reset();
+    EXPECT_FLOAT_EQ (bend->getValue(), bend->getDefaultValue());
 }
 
 // Every slider of the editor bound to a host parameter, all pressed and dragged at once (the
