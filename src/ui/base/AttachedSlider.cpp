@@ -48,6 +48,11 @@ void AttachedSlider::mouseDown (const juce::MouseEvent& e)
         hideWatch.arm (*this);
         return;
     }
+    pressSliderPlainly (e);
+}
+
+void AttachedSlider::pressSliderPlainly (const juce::MouseEvent& e)
+{
     altArmed = false;
     sliderPressOpen = true;
     hideWatch.arm (*this);
@@ -84,6 +89,7 @@ void AttachedSlider::endOpenPress()
     altArmed = false;
     if (! sliderPressOpen)
         return;
+    openPressEnding();
     sliderPressOpen = false;
     // The framework's release reads nothing of its event.
     const auto now = juce::Time::getCurrentTime();
@@ -150,6 +156,18 @@ void AttachedSlider::resized()
     juce::Slider::resized();
     if (dragExtentFromLayout)
         setMouseDragSensitivity (dragExtentFor (*this, getLookAndFeel()));
+}
+
+SliderBinding::SliderBinding (juce::RangedAudioParameter& parameter, AttachedSlider& bound, juce::UndoManager* undoManager)
+    : juce::SliderParameterAttachment (parameter, bound, undoManager), boundSlider (bound)
+{
+}
+
+SliderBinding::~SliderBinding()
+{
+    // While the framework's attachment still listens: the drag end reaches it and closes the
+    // host's gesture.
+    boundSlider.endOpenPress();
 }
 
 void setDragSensitivityFromLayout (juce::Slider& slider)

@@ -39,12 +39,20 @@ public:
 
     // A press whose release never arrived ends as its release would: a drag ends with its
     // gesture (onDragEnd and the attachment hear it), an armed alt-click is dropped. It runs
-    // by itself when the slider or a parent of it is hidden during the press; an owner that
-    // destroys the slider while its parameter binding still exists calls it first.
+    // by itself when the slider or a parent of it is hidden during the press, and when its
+    // SliderBinding (below) goes.
     void endOpenPress();
 
     // The wheel's share of the range per unit of wheel movement.
     static constexpr double wheelStep = 0.15;
+
+protected:
+    // A press that goes to the framework slider as it is, without the alt-click rule (for a
+    // subclass whose alt-press drags); open until its release or endOpenPress.
+    void pressSliderPlainly (const juce::MouseEvent&);
+    // Runs when endOpenPress ends a press that went to the framework slider, before the drag
+    // ends: what the subclass's release would do first.
+    virtual void openPressEnding() {}
 
 private:
     bool enabledForEdits() const;
@@ -57,6 +65,22 @@ private:
     juce::Time lastWheelTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AttachedSlider)
+};
+
+// The binding of an attached slider to its host parameter: the framework's attachment, which
+// ends a press still open on the slider (endOpenPress) before it lets the slider go. The host
+// then hears the end of every gesture a press began, however the owner orders its members or
+// when it resets the binding. Owned as the framework's attachment is, and gone before the slider.
+class SliderBinding : public juce::SliderParameterAttachment
+{
+public:
+    SliderBinding (juce::RangedAudioParameter& parameter, AttachedSlider& bound, juce::UndoManager* undoManager = nullptr);
+    ~SliderBinding() override;
+
+private:
+    AttachedSlider& boundSlider;
+
+    JUCE_DECLARE_NON_COPYABLE (SliderBinding)
 };
 
 // Sets a slider's drag extent to its track's length in the look-and-feel's layout: the

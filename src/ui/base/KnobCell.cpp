@@ -121,7 +121,7 @@ VarnKnobCell::VarnKnobCell (juce::AudioProcessorValueTreeState& t, const juce::S
     knob.onAltClick = [this] { resetToDefault(); };
     knob.onStep = [this] (int direction, bool fine) { step (direction, fine); };
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (t, id, knob);
+        attachment = std::make_unique<SliderBinding> (*parameter, knob, t.undoManager);
     // After the attachment, which installs the parameter's own text: the knob's readout and
     // pop-up show the cell's text.
     if (textFromValue)

@@ -124,7 +124,7 @@ private:
     juce::String captionUpper;
     std::function<juce::String (double)> textFromValue;
     std::function<double (const juce::String&)> valueFromText;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<SliderBinding> attachment;
     bool dragHover = false;
     ModRingDrag ringDrag;
     palix::ModScaleSpec keyTracking;

@@ -230,7 +230,7 @@ HeaderBar::HeaderBar (PALIXAudioProcessor& p, std::function<void()> replaced)
     addAndMakeVisible (volumeKnob);
     if (auto* volume = processor.parameters.getParameter ("master.vol"))
     {
-        volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*volume, volumeKnob);
+        volumeAttachment = std::make_unique<SliderBinding> (*volume, volumeKnob);
         volumeKnob.parameter = volume;
         volumeKnob.setParameterId ("master.vol", 0);
         volumeKnob.setTooltip (tooltipForParameter ("master.vol", &processor.parameters));

@@ -206,7 +206,7 @@ private:
     int shownAbActive = -1;
     bool shownAbUsed = true;
     ModDropSlider volumeKnob;
-    std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
+    std::unique_ptr<SliderBinding> volumeAttachment;
     juce::Rectangle<int> meterArea;
     std::array<int, 4> meterValues {};
     bool metersRead = false;

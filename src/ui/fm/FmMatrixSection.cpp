@@ -173,7 +173,7 @@ void FmMatrixSection::installSliderHooks (RcSlider& slider, const juce::String& 
     auto* parameter = parameters.getParameter (id);
     slider.parameter = parameter;
     if (parameter != nullptr)
-        slider.attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
+        slider.attachment = std::make_unique<SliderBinding> (*parameter, slider, nullptr);
     slider.textFromValueFunction = [] (double value) { return palix::formatPercent (value); };
     slider.onDoubleClick = [this, id, &slider] { openAmountEntry (id, slider); };
     slider.onAltClick = [this, id, parameter]

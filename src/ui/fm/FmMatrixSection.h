@@ -49,7 +49,7 @@ public:
     public:
         ~RcSlider() override;
         std::function<void()> onContextMenu;
-        std::unique_ptr<juce::SliderParameterAttachment> attachment;
+        std::unique_ptr<SliderBinding> attachment;
 
         void mouseDown (const juce::MouseEvent&) override;
         juce::String getTooltip() override;

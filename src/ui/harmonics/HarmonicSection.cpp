@@ -82,8 +82,8 @@ HarmonicSection::HarmonicSection (PALIXAudioProcessor& p) : processor (p), tree 
     // The listed file itself, while it is still one the listing takes.
     waveCombo.onUserWave = [this] (const juce::File& file, const juce::String& name)
     {
-        if (userwave::isListedWaveFile (wavetablesFolder(), file))
-            loadUserWave (file, name);
+        if (userwave::isListedWaveFile (wavetablesFolder(), file) && loadUserWave (file, name))
+            userWaveFile[(size_t) (osc & 3)] = file;
     };
     waveCombo.onImportWav = [this] { chooseWaveImport(); };
     waveCombo.onExportWav = [this] { chooseWavExport(); };

@@ -134,6 +134,7 @@ public:
         // entry loads the file it was listed with.
         void refreshUserNames();
         const juce::StringArray& getUserNames() const noexcept { return userNames; }
+        const std::vector<userwave::ListedWave>& getUserWaves() const noexcept { return userWaves; }
 
         bool isOnHandle (juce::Point<int> p) const noexcept { return p.x >= 2 && p.x < 40; }
         bool isArmed() const noexcept { return armed; }
@@ -311,6 +312,8 @@ public:
     // ---- the header row -------------------------------------------------------------
     juce::Array<int> waveStepOrder();
     void stepWave (int direction);
+    // 2000 + the user list's index of the wave the selector shows (0 when none).
+    int currentUserEntry() const;
     juce::StringArray userWaveNames() const;
     static juce::String factoryWaveName (int id);
 
@@ -456,6 +459,9 @@ private:
     int zoom = 16;
     juce::Random random;
     int osc = 0;
+    // The user wave file each osc loaded last: the arrows step from its own entry, also
+    // where two user waves share a name.
+    std::array<juce::File, 4> userWaveFile;
 
     std::unique_ptr<juce::ParameterAttachment> srcListener, colourListener, exciteListener, vowelListener, tableListener;
     std::array<bool, 7> sourceFlags {};

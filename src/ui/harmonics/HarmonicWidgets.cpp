@@ -376,6 +376,20 @@ juce::Array<int> HarmonicSection::waveStepOrder()
     return order;
 }
 
+int HarmonicSection::currentUserEntry() const
+{
+    // The entry of the file this osc loaded, while the selector still shows its name; else the
+    // first entry of the shown name.
+    const auto shown = waveCombo.getText();
+    const auto& waves = waveCombo.getUserWaves();
+    const auto& loaded = userWaveFile[(size_t) (osc & 3)];
+    for (size_t i = 0; i < waves.size(); ++i)
+        if (waves[i].file == loaded && waves[i].name == shown)
+            return idFirstUser + (int) i;
+    const int i = waveCombo.getUserNames().indexOf (shown);
+    return i >= 0 ? idFirstUser + i : 0;
+}
+
 void HarmonicSection::stepWave (int direction)
 {
     const auto order = waveStepOrder();
@@ -384,8 +398,8 @@ void HarmonicSection::stepWave (int direction)
         current = 3002 + sourceType();
     else if (waveCombo.getSelectedId() > 0)
         current = waveCombo.getSelectedId();
-    else if (const int i = waveCombo.getUserNames().indexOf (waveCombo.getText()); i >= 0)
-        current = idFirstUser + i;
+    else
+        current = currentUserEntry();
 
     const int n = order.size();
     const int at = current != 0 ? order.indexOf (current) : -1;

@@ -205,7 +205,7 @@ LinkPanel::LinkPanel (juce::AudioProcessorValueTreeState& t, int oscIndex)
     mixFader.parameter = mixParameter;
     if (mixParameter != nullptr)
     {
-        faderAttachment = std::make_unique<juce::SliderParameterAttachment> (*mixParameter, mixFader);
+        faderAttachment = std::make_unique<SliderBinding> (*mixParameter, mixFader);
         mixFader.textFromValueFunction = [this] (double v)
         {
             return palix::formatPercent (mixParameter->convertTo0to1 ((float) v));

@@ -105,7 +105,7 @@ private:
     MixLnf mixLook;
     AttachedSlider mixFader;
     juce::RangedAudioParameter* mixParameter = nullptr;
-    std::unique_ptr<juce::SliderParameterAttachment> faderAttachment;
+    std::unique_ptr<SliderBinding> faderAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinkPanel)
 };

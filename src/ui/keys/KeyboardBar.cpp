@@ -208,7 +208,7 @@ void KeyboardBar::installControls()
     glideKnob.setPopupDisplayEnabled (true, true, this, 2000);
     if (auto* glide = parameter ("voice.glide"))
     {
-        glideAttachment = std::make_unique<juce::SliderParameterAttachment> (*glide, glideKnob, nullptr);
+        glideAttachment = std::make_unique<SliderBinding> (*glide, glideKnob, nullptr);
         glideKnob.parameter = glide;
     }
     glideKnob.textFromValueFunction = [] (double v) { return palix::formatGlideTime (v); };
@@ -353,7 +353,7 @@ void KeyboardBar::installControls()
 }
 
 void KeyboardBar::setUpWheel (WheelSlider& wheel, const juce::String& id,
-                              std::unique_ptr<juce::SliderParameterAttachment>& attachmentSlot)
+                              std::unique_ptr<SliderBinding>& attachmentSlot)
 {
     wheel.setSliderStyle (juce::Slider::LinearVertical);
     wheel.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -363,7 +363,7 @@ void KeyboardBar::setUpWheel (WheelSlider& wheel, const juce::String& id,
     addAndMakeVisible (wheel);
     wheel.parameter = parameter (id);
     if (wheel.parameter != nullptr)
-        attachmentSlot = std::make_unique<juce::SliderParameterAttachment> (*wheel.parameter, wheel, nullptr);
+        attachmentSlot = std::make_unique<SliderBinding> (*wheel.parameter, wheel, nullptr);
     wheel.onRightClick = [this, id, &wheel] { showLearnMenu (id, wheel); };
 }
 

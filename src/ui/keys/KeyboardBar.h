@@ -82,6 +82,9 @@ public:
         bool springBack = false;
 
     private:
+        // A press cut short (the bar hidden or going) springs back as its release would.
+        void openPressEnding() override;
+
         bool leftPress = false;
     };
 
@@ -505,7 +508,7 @@ private:
     float raw (const juce::String& id, float fallback = 0.0f) const;
     // One begin / set / end gesture on a parameter, notifying the host.
     static void setInGesture (juce::RangedAudioParameter* p, float normalised);
-    void setUpWheel (WheelSlider& wheel, const juce::String& id, std::unique_ptr<juce::SliderParameterAttachment>& attachmentSlot);
+    void setUpWheel (WheelSlider& wheel, const juce::String& id, std::unique_ptr<SliderBinding>& attachmentSlot);
     void installControls();
     void installSectionHeader (LedToggle& led, int stage);
     void toggleStage (juce::ParameterAttachment* attachment, juce::RangedAudioParameter* p);
@@ -537,7 +540,7 @@ private:
     V2Keys keys { keyboardState };
     WheelLnf wheelLook;
     WheelSlider pitchWheel, modWheel;
-    std::unique_ptr<juce::SliderParameterAttachment> pitchAttachment, modAttachment;
+    std::unique_ptr<SliderBinding> pitchAttachment, modAttachment;
     WheelChip modChip, pitchChip;
     PolyStepper polyStepper;
     BendStepper upStepper { true }, downStepper { false };
@@ -555,7 +558,7 @@ private:
 
     LedToggle monoLed, legatoLed;
     AttachedSlider glideKnob;
-    std::unique_ptr<juce::SliderParameterAttachment> glideAttachment;
+    std::unique_ptr<SliderBinding> glideAttachment;
     std::array<bool, 128> litKeys {};
     bool timerLighting = false;
 

@@ -23,15 +23,20 @@ void KeyboardBar::WheelSlider::mouseDown (const juce::MouseEvent& e)
     }
     leftPress = true;
     // The plain slider press: an alt press drags like any other on a wheel.
-    juce::Slider::mouseDown (e);
+    pressSliderPlainly (e);
 }
 
 void KeyboardBar::WheelSlider::mouseUp (const juce::MouseEvent& e)
 {
+    openPressEnding(); // the spring back, before the drag ends
+    AttachedSlider::mouseUp (e);
+}
+
+void KeyboardBar::WheelSlider::openPressEnding()
+{
     if (springBack && leftPress)
         setValue (0.0, juce::sendNotificationSync);
     leftPress = false;
-    juce::Slider::mouseUp (e);
 }
 
 // ---- wheel look -------------------------------------------------------------------------------

@@ -224,7 +224,7 @@ OscSection::OscSection (juce::AudioProcessorValueTreeState& parameterTree, const
     addAndMakeVisible (panSlider);
     panSlider.toFront (false);
     if (panParameter != nullptr)
-        panAttachment = std::make_unique<juce::SliderParameterAttachment> (*panParameter, panSlider);
+        panAttachment = std::make_unique<SliderBinding> (*panParameter, panSlider);
     panSlider.parameter = panParameter;
     panSlider.setParameterId (panId, 1);
     // After the attachment, which installs the parameter's own text.

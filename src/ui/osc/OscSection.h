@@ -140,7 +140,7 @@ private:
     int hoveredTab = -1;
     PanLnf panLnf;
     ModDropSlider panSlider;
-    std::unique_ptr<juce::SliderParameterAttachment> panAttachment;
+    std::unique_ptr<SliderBinding> panAttachment;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OscSection)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscSection)

@@ -186,6 +186,12 @@ bool NodeGraphView::canConnect (int src, int dst) const noexcept
 //==============================================================================
 void NodeGraphView::resized()
 {
+    // A drag still open when the size changes (the page shows another view while the button
+    // is held) ends first, as its release would: a moved node stays where it was dragged, in
+    // the arrangement it was dragged in, before the new size arranges the nodes anew.
+    if (! juce::exactlyEqual ((float) getWidth(), layout.getWidth())
+        || ! juce::exactlyEqual ((float) getHeight(), layout.getHeight()))
+        endOpenDrag();
     layout.arrange ((float) getWidth(), (float) getHeight(), findProcessor());
 }
 

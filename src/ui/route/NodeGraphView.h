@@ -47,8 +47,8 @@ public:
     void paint (juce::Graphics& g) override;
     // The automatic arrangement for the new size, then the stored user layout.
     void resized() override;
-    // A drag whose release never arrived ends as its release would (the next press, hiding
-    // the view or its page, destruction).
+    // A drag whose release never arrived ends as its release would (the next press, a new
+    // size, hiding the view or its page, destruction).
     void endOpenDrag();
 
     void visitRegions (const Visitor& visit) override;

@@ -139,6 +139,51 @@ TEST_F (HarmonicFilesTest, UserWavesOfAnyExtensionCaseLoadTheirOwnFiles)
     EXPECT_TRUE (messages.isEmpty());
 }
 
+// Two user waves of one name: PREVIOUS and NEXT step through both entries of the list, each
+// loading its own file, and on round the whole list back to where they started.
+TEST_F (HarmonicFilesTest, TheArrowsStepThroughUserWavesOfOneName)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "the two files need a file system that tells their names apart";
+    put ("Pad.VARNWT", "{\"amps\":[0.5,0,0.25]}");
+    put ("Pad.varnwt", "{\"amps\":[0.5,0,0.375]}");
+    auto& combo = section->getWaveCombo();
+    const auto order = section->waveStepOrder();
+    ASSERT_EQ (order.size(), 42);
+    ASSERT_EQ (combo.getUserNames().joinIntoString ("|"), "Pad|Pad");
+
+    // Where the section stands: a special source, a factory wave, or a user wave by its third
+    // partial (0.25 or 0.375).
+    const auto shown = [&]() -> juce::String
+    {
+        if (section->sourceType() != 0)
+            return "src " + juce::String (section->sourceType());
+        if (combo.getSelectedId() > 0)
+            return juce::String (combo.getSelectedId());
+        return comboText() + " " + juce::String (section->getAmplitudes()[2], 3);
+    };
+    combo.setSelectedId (33, juce::dontSendNotification);
+    for (const bool next : { true, false })
+    {
+        juce::StringArray visited;
+        for (int i = 0; i < order.size(); ++i)
+        {
+            section->getArrow (next).onClick();
+            visited.add (shown());
+        }
+        // Each pad once, one after the other, and the whole list round to the start.
+        const int first = visited.indexOf ("Pad 0.250"), second = visited.indexOf ("Pad 0.375");
+        ASSERT_GE (first, 0) << visited.joinIntoString (", ");
+        ASSERT_GE (second, 0) << visited.joinIntoString (", ");
+        EXPECT_EQ (next ? second - first : first - second, 1) << visited.joinIntoString (", ");
+        EXPECT_EQ (visited[visited.size() - 1], "33") << visited.joinIntoString (", ");
+        juce::StringArray unique (visited);
+        unique.removeDuplicates (false);
+        EXPECT_EQ (unique.size(), order.size()) << visited.joinIntoString (", ");
+    }
+    EXPECT_TRUE (messages.isEmpty());
+}
+
 //==============================================================================
 TEST_F (HarmonicFilesTest, FileDragInterestFollowsNamesTheShownPanelAndTheOwnDrag)
 {

@@ -1,12 +1,15 @@
 // The editor's window-wide helpers in a real window, where focus and mouse events travel the
 // framework's own dispatch: the focus ring that Tab brings and a click takes away, the
-// operator a press selects, a marked text field that lets go of the focus, and the settings
-// sheet that takes the focus and gives it back.
+// operator a press selects, a marked text field that lets go of the focus, the settings
+// sheet that takes the focus and gives it back, and a node of the ROUTE page dragged while
+// the keys switch the page.
 #include "processor/PluginProcessor.h"
+#include "processor/UndoManager.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
 #include "ui/base/KnobCell.h"
 #include "ui/editor/NativeEditor.h"
+#include "ui/route/RouteNodes.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,40 @@ struct EditorShellWindow : ::testing::Test
             varn::test::deliverPendingMessages();
             juce::Thread::sleep (10);
         }
+    }
+
+    // The pointer at a point of a component, the left button held or not.
+    void pointerAt (juce::Component& c, juce::Point<float> local, bool held)
+    {
+        time += 20;
+        editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                             editor->getLocalPoint (&c, local),
+                                             held ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)
+                                                  : juce::ModifierKeys(),
+                                             juce::MouseInputSource::defaultPressure, 0.0f, time);
+        varn::test::deliverPendingMessages();
+    }
+
+    // A key as the window hands it on (Tab and Shift+Tab move the focus).
+    void key (const juce::KeyPress& k)
+    {
+        editor->getPeer()->handleKeyPress (k);
+        varn::test::deliverPendingMessages();
+    }
+
+    // Tab (or Shift+Tab) until the tab has the focus, then Return on it. The walk starts from
+    // the FX tab when the window itself has the focus (as after a press on a component that
+    // takes no focus of its own).
+    void pickTabByKeys (juce::Component& tab, bool backwards)
+    {
+        if (juce::Component::getCurrentlyFocusedComponent() == editor)
+            editor->getLeftTab (1).grabKeyboardFocus();
+        const juce::KeyPress step (juce::KeyPress::tabKey,
+                                   backwards ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys::noModifiers, 0);
+        for (int i = 0; i < 400 && ! tab.hasKeyboardFocus (false); ++i)
+            key (step);
+        ASSERT_TRUE (tab.hasKeyboardFocus (false));
+        key (juce::KeyPress (juce::KeyPress::returnKey));
     }
 
     PALIXAudioProcessor processor;
@@ -317,5 +354,45 @@ TEST_F (EditorShellWindow, TheLoadReadoutRunsWhileTheSheetShows)
     waitTicks();
     EXPECT_TRUE (sheet.shownReadoutText().startsWith ("VOICES 3/16")) << sheet.shownReadoutText();
     processor.activeVoiceCount.store (0);
+}
+
+// A node of the graph pressed and dragged 40 px, the OSC page and back by the keys (Shift+Tab
+// to the OSC tab, Return; Tab to the ROUTE tab, Return), then the release: the node stands
+// where it was dragged, and the move is one "Move node" step.
+TEST_F (EditorShellWindow, ANodeDragOutlastsASwitchOfThePage)
+{
+    auto& osc = editor->getLeftTab (0);
+    auto& route = editor->getLeftTab (2);
+    pickTabByKeys (route, false);
+    ASSERT_EQ (editor->getPanes().paneL, 1);
+    auto& graph = editor->getRoutePage().graph;
+    ASSERT_TRUE (graph.isShowing());
+    processor.undoManager.clearUndoHistory();
+
+    const auto from = graph.nodeCentre (varn::routeNodeFx2);
+    const auto to = from - juce::Point<float> (40.0f, 0.0f);
+    pointerAt (graph, from, false);
+    pointerAt (graph, from, true);
+    for (int i = 1; i <= 8; ++i)
+        pointerAt (graph, from + (to - from) * ((float) i / 8.0f), true);
+    ASSERT_EQ (graph.getDraggedNode(), varn::routeNodeFx2);
+    const auto dragged = graph.nodeCentre (varn::routeNodeFx2);
+    ASSERT_GT (from.getDistanceFrom (dragged), 30.0f);
+
+    pickTabByKeys (osc, true);
+    EXPECT_EQ (editor->getPanes().paneL, 0);
+    EXPECT_FALSE (graph.isShowing());
+    pickTabByKeys (route, false);
+    ASSERT_EQ (editor->getPanes().paneL, 1);
+    pointerAt (graph, to, true);
+    pointerAt (graph, to, false);
+
+    EXPECT_EQ (graph.nodeCentre (varn::routeNodeFx2).toString(), dragged.toString());
+    palix::commitParameterStep (processor.parameters);
+    EXPECT_EQ (processor.undoManager.getUndoDescriptions().joinIntoString (" | "), "Move node FX02");
+    varn::RouteLayout stored;
+    EXPECT_TRUE (processor.getRouteNodes (stored));
+    varn::test::writeGalleryImage (varn::test::paintComponentToImage (graph, 2.0f), "route-graph",
+                                   "moved-across-a-page-switch", 2.0f);
 }
 } // namespace

@@ -159,7 +159,7 @@ bool IrLoopPeak::advance (int count) noexcept
             best = std::max (best, loopGainSquared (shape, step * (double) lowPoint));
     }
 
-    for (; running && count > 0; --count)
+    while (running && count > 0)
     {
         const int32_t n = std::max (shape.combLoops[(size_t) comb], (int32_t) 1);
         if (2 * harmonic >= n) // past half the rate: the next comb
@@ -178,13 +178,57 @@ bool IrLoopPeak::advance (int count) noexcept
         float c0, s0;
         turnTable.at ((uint32_t) (int64_t) std::llround (t0 * 4294967296.0), c0, s0); // s0 = -sin w
         const float d = shape.damping;
-        const float y = -d * s0 / (1.0f - d * c0), y2 = y * y;
+        const float q = 1.0f - d * c0;
+        const float y = -d * s0 / q, y2 = y * y;
         const float lag = y * (0.99997726f + y2 * (-0.33262347f + y2 * (0.19354346f + y2 * (-0.11643287f
                                       + y2 * (0.05265332f + y2 * -0.01172120f)))));
-        best = std::max (best, loopGainSquared (shape, t0 - (double) lag / (twoPi * (double) n)));
+        const double t = t0 - (double) lag / (twoPi * (double) n);
+        const float g = loopGainSquared (shape, t);
+        --count;
+
+        if (g >= refineShare * best)
+        {
+            // A resonance near the highest so far: where a resonance of another comb lies within
+            // its width, or the rest of the loop leans across it, the loop's peak lies beside it.
+            // The width follows from the comb's pole radius, feedback (1 - d) / |1 - d z^-1|.
+            const float radius = shape.combFeedback * (1.0f - d) / std::sqrt (q * q + d * d * s0 * s0);
+            const double width = std::max (1.0 - (double) radius, 1.0e-4) / (twoPi * (double) n);
+            count -= refinePoints;
+            best = std::max (best, refinedPeak (t, g, width));
+        }
+        best = std::max (best, g);
         ++harmonic;
     }
     return ! running;
+}
+
+float IrLoopPeak::refinedPeak (double t, float g, double width) const noexcept
+{
+    // Across twice the width each side in steps of half of it, then twice more finely round the
+    // highest point: refinePoints looks in all.
+    double at = t;
+    float top = g;
+    const auto look = [&] (double u)
+    {
+        const float v = loopGainSquared (shape, u);
+        if (v > top)
+        {
+            top = v;
+            at = u;
+        }
+    };
+    for (int j = 1; j <= 4; ++j)
+    {
+        look (t - 0.5 * width * j);
+        look (t + 0.5 * width * j);
+    }
+    for (const double h : { 0.25 * width, 0.125 * width })
+    {
+        const double centre = at;
+        look (centre - h);
+        look (centre + h);
+    }
+    return top;
 }
 
 float IrLoopPeak::gainAt (const Shape& s, double cyclesPerSample) noexcept

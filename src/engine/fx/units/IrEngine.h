@@ -65,11 +65,14 @@ inline float irToneTilt (float x, float& state, float coeff, float gain) noexcep
 // (the tone tilt comes after the peak: the loop's level allows for its largest gain). Above the
 // combs' first resonances the loop's peaks are the resonances, sharp where the combs ring long,
 // and between them the response changes slowly against their spacing; so the search looks at
-// the response exactly at each resonance of each of the eight combs. Below the first resonance
-// of the shortest comb, where every comb's response at DC meets the rising DC blocker and the
-// reflections add in phase, the peak lies between resonances: there the search steps through
-// the band from DC in `lowBandPoints` equal steps. Thousands of points in all, a few at a time,
-// so that no block pays for more than a few of them.
+// the response exactly at each resonance of each of the eight combs. Where two combs resonate
+// within a width of each other, or the reflections lean across a resonance, the peak lies a
+// little beside it (by up to 6 % in gain where the combs are short, at low rates): round every
+// resonance that comes near the highest gain so far, the search looks again, finely, across its
+// width. Below the first resonance of the shortest comb, where every comb's response at DC meets
+// the rising DC blocker and the reflections add in phase, the peak lies between resonances: there
+// the search steps through the band from DC in `lowBandPoints` equal steps. Thousands of points
+// in all, a few at a time, so that no block pays for more than a few of them.
 class IrLoopPeak
 {
 public:
@@ -77,6 +80,11 @@ public:
     static constexpr int numCombs = 8;
     // Points of the band from DC to the shortest comb's first resonance.
     static constexpr int32_t lowBandPoints = 512;
+    // A resonance whose squared gain comes within this share of the highest so far (0.8 in
+    // gain) is looked at again with refinePoints more: beside a resonance the gain rises by a
+    // few per cent, never by the quarter that would lift one below that share above the highest.
+    static constexpr float refineShare = 0.64f;
+    static constexpr int refinePoints = 12;
 
     // What the loop's response depends on.
     struct Shape
@@ -97,8 +105,8 @@ public:
     bool isRunning() const noexcept { return running; }
     const Shape& searched() const noexcept { return shape; }
 
-    // Looks at up to `count` more points (of the low band, then resonances); true when that
-    // ends the search, whose result the peak then is.
+    // Looks at about `count` more points (of the low band, then resonances; one looked at again
+    // may go refinePoints beyond); true when that ends the search, whose result the peak then is.
     bool advance (int count) noexcept;
     float peak() const noexcept { return std::sqrt (best); }
 
@@ -106,6 +114,9 @@ public:
     static float gainAt (const Shape& of, double cyclesPerSample) noexcept;
 
 private:
+    // The highest squared gain round resonance t (squared gain g) of the given width.
+    float refinedPeak (double t, float g, double width) const noexcept;
+
     Shape shape;
     bool running = false;
     int32_t lowPoint = 0; // the next point of the low band; lowBandPoints once it is done
@@ -169,8 +180,8 @@ public:
     bool isLoopPeakFound() const noexcept { return peakKnown && knownShape == loopShape; }
     const IrLoopPeak::Shape& getLoopShape() const noexcept { return loopShape; }
 
-    // The margin on the peak found: the response is looked at on the resonances and in steps
-    // below them, next to which the true peak may lie a little higher.
+    // The margin on the peak found: the response is looked at on and round the resonances and
+    // in steps below them, next to which the true peak may lie a little higher.
     static constexpr float loopPeakMargin = 1.04f;
     // Points looked at per 16 samples while a search runs: a search then takes up to about 70 ms
     // (the number of resonances grows with the rate).

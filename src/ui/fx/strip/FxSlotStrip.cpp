@@ -143,7 +143,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
     mix = find ("mix");
     if (mix != nullptr)
     {
-        mixAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, prefix + "mix", mixKnob);
+        mixAttachment = std::make_unique<SliderBinding> (*mix, mixKnob, tree.undoManager);
         mixKnob.parameter = mix;
     }
 
@@ -159,7 +159,7 @@ FxSlotStrip::FxSlotStrip (PALIXAudioProcessor& p, int slotIndex)
         values[(size_t) i] = tree.getParameter (id);
         if (values[(size_t) i] != nullptr)
         {
-            knobAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, k);
+            knobAttachments[(size_t) i] = std::make_unique<SliderBinding> (*values[(size_t) i], k, tree.undoManager);
             k.parameter = values[(size_t) i];
         }
     }

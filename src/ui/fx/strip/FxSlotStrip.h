@@ -739,8 +739,8 @@ private:
     std::array<juce::RangedAudioParameter*, 10> values {};
 
     std::unique_ptr<juce::ParameterAttachment> typeAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> mixAttachment;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 10> knobAttachments;
+    std::unique_ptr<SliderBinding> mixAttachment;
+    std::array<std::unique_ptr<SliderBinding>, 10> knobAttachments;
 
     KnobLayout knobLayout;
     float lastTypeValue = -1.0f;

@@ -375,9 +375,12 @@ double wholeLoopGain (const IrEngine& e, double rate, float tone, float feedback
 } // namespace
 
 // The search finds the loop's peak wherever it lies, from DC up to half the rate: a scan of a
-// million frequencies over the whole band and of many more below the combs' first resonances
-// finds nothing above the peak found, and at full FEEDBACK the whole loop stays below unity with
-// the margin. With the character controls at 0 the loop's peak lies below the first resonances.
+// quarter of a million frequencies over the whole band, of many more below the combs' first
+// resonances and, finely, across every resonance of every comb finds nothing above the peak
+// found, and at full FEEDBACK the whole loop stays below unity with the margin. The search's own
+// peak lies within a per cent of the highest gain scanned, also where two combs resonate side by
+// side (at 8 kHz, where the combs are short, the highest gain lies beside their resonances).
+// With the character controls at 0 the loop's peak lies below the first resonances.
 TEST (IrEngine, TheLoopPeakIsTheHighestGainFromDcUp)
 {
     struct Case { double rate; std::array<float, 5> character; float tone; };
@@ -391,33 +394,68 @@ TEST (IrEngine, TheLoopPeakIsTheHighestGainFromDcUp)
         { 48000.0, { 0.5f, 0.5f, 1.0f, 0.5f, 1.0f }, 0.5f },
         { 96000.0, { 1.0f, 1.0f, 0.0f, 0.0f, 0.0f }, 1.0f }, // the peak lies near 29 kHz
         { 44100.0, { 0.0f, 0.0f, 1.0f, 1.0f, 0.3f }, 0.0f },
+        { 96000.0, { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f }, 0.5f }, // the highest gain beside a resonance
+        { 8000.0, { 1.0f, 1.0f, 1.0f, 0.0f, 1.0f }, 0.5f },  // two combs side by side, near 70 Hz
+        { 8000.0, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f }, 0.5f },
+        { 8000.0, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f },
+        { 192000.0, { 1.0f, 1.0f, 1.0f, 0.0f, 1.0f }, 0.5f },
+        { 192000.0, { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f }, 0.5f },
+        { 192000.0, { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }, 0.0f },
     };
     for (const auto& c : cases)
     {
+        const auto where = ::testing::Message() << c.rate << " Hz, IR " << c.character[0] << " DECAY "
+                                                << c.character[2] << " EARLY " << c.character[3];
         LoopRig rig (c.rate, c.character, c.tone, 1.0f);
-        ASSERT_TRUE (rig.e.isLoopPeakFound()) << c.rate;
+        ASSERT_TRUE (rig.e.isLoopPeakFound()) << where;
         const float peak = rig.e.getLoopPeak();
-        EXPECT_FLOAT_EQ (rig.e.getLoopDivisor(), std::max (1.0f, peak)) << c.rate;
+        EXPECT_FLOAT_EQ (rig.e.getLoopDivisor(), std::max (1.0f, peak)) << where;
 
         const auto& shape = rig.e.getLoopShape();
         const auto shortest = *std::min_element (shape.combLoops.begin(), shape.combLoops.end());
+        // The whole loop's gain over the shape's stays below the level times 1.5 times the
+        // tilt's largest gain over the divisor: where that cannot reach the whole loop's highest
+        // gain so far, it is not worked out.
+        const double tilt = std::pow (10.0, std::abs ((double) irToneAmount (c.tone)) * 9.0 / 20.0);
+        const double level = (double) irFeedbackAmount (1.0f) / tilt;
+        const double bound = level * 1.5 * tilt / (double) rig.e.getLoopDivisor();
         float scanned = 0.0f;
-        double loop = 0.0;
+        double at = 0.0, loop = 0.0;
         const auto look = [&] (double cycles)
         {
-            scanned = std::max (scanned, IrLoopPeak::gainAt (shape, cycles));
-            loop = std::max (loop, wholeLoopGain (rig.e, c.rate, c.tone, 1.0f, cycles));
+            const float g = IrLoopPeak::gainAt (shape, cycles);
+            if (g > scanned)
+            {
+                scanned = g;
+                at = cycles;
+            }
+            if ((double) g * bound > loop)
+                loop = std::max (loop, wholeLoopGain (rig.e, c.rate, c.tone, 1.0f, cycles));
         };
-        for (int i = 0; i <= 1000000; ++i)
-            look (0.5 * i / 1000000.0);
+        for (int i = 0; i <= 250000; ++i)
+            look (0.5 * i / 250000.0);
         for (int i = 0; i <= 200000; ++i)
             look (3.0 / shortest * i / 200000.0);
+        // Every resonance of every comb, from a little above it down to where the damping's
+        // phase lag can take it, in steps of a fifth of its narrowest width; then round the
+        // highest point more finely still.
+        for (const int n : shape.combLoops)
+            for (int k = 1; 2 * k < n; ++k)
+                for (int j = -50; j <= 10; ++j)
+                    look (((double) k + 0.002 * j) / n);
+        for (const double step : { 1.0e-7, 1.0e-8 })
+        {
+            const double centre = at;
+            for (int j = -20; j <= 20; ++j)
+                look (centre + step * j);
+        }
 
         // The loop is divided by a peak that no scanned gain exceeds, and not by much more.
-        EXPECT_GE (peak, scanned) << c.rate << " " << c.character[2];
-        EXPECT_LT (peak, 1.06f * scanned) << c.rate;
-        EXPECT_LT (peak, 0.5f * irEnginePeakGain (irEngineFeedback (c.character[2]), c.character[3])) << c.rate;
-        EXPECT_LE (loop * IrEngine::loopPeakMargin, 1.0) << c.rate << " " << c.character[2];
+        EXPECT_GE (peak, scanned) << where;
+        EXPECT_GE (peak / IrEngine::loopPeakMargin, 0.99f * scanned) << where;
+        EXPECT_LT (peak, 1.06f * scanned) << where;
+        EXPECT_LT (peak, 0.5f * irEnginePeakGain (irEngineFeedback (c.character[2]), c.character[3])) << where;
+        EXPECT_LE (loop * IrEngine::loopPeakMargin, 1.0) << where;
     }
 }
 
@@ -474,23 +512,31 @@ TEST (IrEngine, FeedbackKeepsItsAmountWhereTheLoopCannotRunAway)
 }
 
 // No setting rings for ever: at full FEEDBACK every corner of the character controls, with
-// the tone at both ends and in the middle, dies away after an impulse.
+// the tone at both ends and in the middle, dies away after an impulse; at the lowest and the
+// highest rates too, with the combs at their longest and ringing longest.
 TEST (IrEngine, NoSettingRingsForEver)
 {
-    constexpr double rate = 32000.0;
+    const auto diesAway = [] (double rate, std::array<float, 5> character, float tone)
+    {
+        LoopRig rig (rate, character, tone, 1.0f);
+        ASSERT_TRUE (rig.e.isLoopPeakFound()) << rate;
+        const auto windows = rig.tail (rate, 11, 1.0);
+        const double early = windows[1] + windows[2], late = windows[9] + windows[10];
+        EXPECT_LT (late, 0.5 * early) << rate << " Hz, EARLY " << character[3] << " tone " << tone;
+        EXPECT_GT (early, 0.0) << rate;
+    };
     for (int corner = 0; corner < 32; ++corner)
         for (float tone : { 0.0f, 0.5f, 1.0f })
         {
             std::array<float, 5> character {};
             for (int k = 0; k < 5; ++k)
                 character[(size_t) k] = (float) ((corner >> k) & 1);
-            LoopRig rig (rate, character, tone, 1.0f);
-            ASSERT_TRUE (rig.e.isLoopPeakFound()) << corner;
-            const auto windows = rig.tail (rate, 11, 1.0);
-            const double early = windows[1] + windows[2], late = windows[9] + windows[10];
-            EXPECT_LT (late, 0.5 * early) << "corner " << corner << " tone " << tone;
-            EXPECT_GT (early, 0.0) << corner;
+            SCOPED_TRACE (corner);
+            diesAway (32000.0, character, tone);
         }
+    for (double rate : { 8000.0, 192000.0 })
+        for (float early : { 0.0f, 1.0f })
+            diesAway (rate, { 1.0f, 1.0f, 1.0f, early, 1.0f }, 0.5f);
 }
 
 TEST (IrEngine, ResetClearsTheStateButKeepsTheSettings)
