@@ -46,8 +46,8 @@ juce::File childFile (const juce::File& folder, const juce::String& name);
 juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName);
 
 // The regular files with this extension (in this letter case, or in any with `anyCase`) directly
-// in the folder, in the order the file system gives, hidden entries and links left out; at most
-// maxScannedFiles of them. Only those files count: others (hidden, links, another extension)
+// in the folder, in the order the file system gives, hidden entries, links and names that are not
+// well-formed UTF-8 left out (no file is made of those); at most maxScannedFiles of them. Only those files count: others (hidden, links, another extension)
 // never push a library file out, and the walk itself stops after maxWalkedEntries entries of the
 // folder.
 std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension,
