@@ -14,7 +14,6 @@
 #include "ui/editor/ImportAlert.h"
 #include "ui/editor/PatchBox.h"
 
-#include <limits>
 #include <map>
 
 namespace varn
@@ -25,12 +24,13 @@ namespace
 // are not UTF-8.
 // TO WIRE: the scan leaves such entries out (platform::listFolder) but does not count them yet.
 // Until the library listing reports its count in the cut it returns, the tree is walked here
-// again, as the scan walks it (hidden folders and links not entered, the scan's depth).
+// again, as the scan walks it (hidden folders and links not entered, the scan's depth), looking at
+// no more entries than twice the files the scan takes.
 int presetNamesLeftOut (const palix::PatchScanCut&)
 {
     int leftOut = 0;
     if (const auto folder = palix::patchFolder(); folder.isDirectory())
-        outsidenames::walkFolder (folder, palix::maxPatchScanDepth, std::numeric_limits<int>::max(), false, {}, &leftOut);
+        outsidenames::walkFolder (folder, palix::maxPatchScanDepth, 2 * palix::maxPatchScanFiles, false, {}, &leftOut);
     return leftOut;
 }
 } // namespace
