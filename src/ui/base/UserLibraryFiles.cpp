@@ -13,7 +13,14 @@ namespace varn
 {
 juce::String safeFileName (const juce::String& typedName)
 {
-    auto stem = juce::File::createLegalFileName (typedName.trim()).trim();
+    // Only characters that UTF-8 can spell: a name with a surrogate or a value above U+10FFFF in
+    // it would be left out of every listing, so the file written could never be read back.
+    juce::String spellable;
+    for (auto p = typedName.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c <= 0x10ffff && (c < 0xd800 || c > 0xdfff))
+            spellable += juce::String::charToString (c);
+
+    auto stem = juce::File::createLegalFileName (spellable.trim()).trim();
 
     if (stem.startsWithChar ('.') || palix::isNetworkOrDevicePath (stem))
         return {};

@@ -16,8 +16,9 @@
 
 namespace varn
 {
-// A typed name as a file-name stem: trimmed, the characters that may not stand in a file name
-// removed (and names over 128 characters shortened) by the framework's rule, trimmed again. Empty
+// A typed name as a file-name stem: the characters that UTF-8 cannot spell (surrogates, values
+// above U+10FFFF) dropped, trimmed, the characters that may not stand in a file name removed (and
+// names over 128 characters shortened) by the framework's rule, trimmed again. Empty
 // when the result starts with "." or is a device name that Windows reserves ("CON", "NUL", "COM1"
 // ...), which would not name a file in the folder.
 juce::String safeFileName (const juce::String& typedName);

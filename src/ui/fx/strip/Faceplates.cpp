@@ -256,10 +256,11 @@ bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<S
     std::map<juce::String, Entry> fresh;
     if (folder.isDirectory())
     {
-        // Regular files only, links not followed; names that are not UTF-8 never become files.
+        // Every entry but folders (the readers open only regular files and say why they refuse
+        // the others); names that are not UTF-8 never become files.
         for (const auto& entry : palix::platform::listFolder (folder))
         {
-            if (entry.kind != palix::platform::FolderEntry::Kind::file || ! isFaceplateFileName (entry.name))
+            if (entry.kind == palix::platform::FolderEntry::Kind::folder || ! isFaceplateFileName (entry.name))
                 continue;
             // Names that differ only in case share a key: the one that sorts first is taken, so
             // the listing's order never decides.
@@ -268,9 +269,13 @@ bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<S
             if (taken != fresh.end() && fileNameOf (taken->second.path).compare (entry.name) <= 0)
                 continue;
             Entry e;
-            e.path = palix::platform::childOf (folder, entry.name).getFullPathName();
-            e.modified = entry.modifiedMs;
-            e.size = entry.size;
+            const auto file = palix::platform::childOf (folder, entry.name);
+            e.path = file.getFullPathName();
+            // A regular file's size and date come with the listing; of anything else, those of
+            // what it leads to.
+            const bool regular = entry.kind == palix::platform::FolderEntry::Kind::file;
+            e.modified = regular ? entry.modifiedMs : file.getLastModificationTime().toMilliseconds();
+            e.size = regular ? entry.size : file.getSize();
             fresh[key] = e;
         }
     }
