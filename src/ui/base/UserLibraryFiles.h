@@ -48,9 +48,9 @@ juce::File fileForTypedName (const juce::File& folder, const juce::String& typed
 
 // The regular files with this extension (in this letter case, or in any with `anyCase`) directly
 // in the folder, in the order the file system gives, hidden entries, links and names that are not
-// well-formed UTF-8 left out (no file is made of those); at most maxScannedFiles of them. Only those files count: others (hidden, links, another extension)
-// never push a library file out, and the walk itself stops after maxWalkedEntries entries of the
-// folder.
+// well-formed UTF-8 left out (no file is made of those); at most maxScannedFiles of them. Only
+// those files count: others (hidden, links, another extension) never push a library file out, and
+// the walk itself stops after maxWalkedEntries entries of the folder.
 std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension,
                                                 bool anyCase = false);
 

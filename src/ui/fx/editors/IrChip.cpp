@@ -2,9 +2,9 @@
 
 #include "engine/fx/FxSlot.h"
 #include "params/FxParamDisplay.h"
+#include "params/ParameterHelp.h"
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
-#include "params/ParameterHelp.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
