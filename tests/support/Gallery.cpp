@@ -1,7 +1,11 @@
 #include "support/Gallery.h"
 
+#include "ui/base/LookAndFeel.h"
+#include "ui/base/Palette.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace varn::test
 {
@@ -174,5 +178,48 @@ juce::Rectangle<int> changedBounds (const juce::Image& image, juce::Colour backg
     if (x1 < 0)
         return {};
     return { x0, y0, x1 - x0 + 1, y1 - y0 + 1 };
+}
+juce::Image paintMenuToImage (const juce::PopupMenu& menu, float scale, juce::LookAndFeel* look)
+{
+    auto shared = VarnLookAndFeel::getShared();
+    auto& lnf = look != nullptr ? *look : static_cast<juce::LookAndFeel&> (*shared);
+    struct Row
+    {
+        juce::PopupMenu::Item item;
+        int height;
+    };
+    std::vector<Row> rows;
+    int width = 0, height = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        int w = 0, h = 0;
+        if (item.isSectionHeader)
+            lnf.getIdealPopupMenuSectionHeaderSizeWithOptions (item.text, 22, w, h, {});
+        else
+            lnf.getIdealPopupMenuItemSize (item.text, item.isSeparator, 22, w, h);
+        width = std::max (width, w + 20);
+        rows.push_back ({ item, h });
+        height += h;
+    }
+    const int border = lnf.getPopupMenuBorderSizeWithOptions ({});
+    width += 2 * border;
+    height += 2 * border;
+    return paintToImage (width + 24, height + 24, scale, [&] (juce::Graphics& g) {
+        g.fillAll (chassis);
+        g.setOrigin ({ 12, 12 });
+        lnf.drawPopupMenuBackgroundWithOptions (g, width, height, {});
+        int y = border;
+        for (const auto& row : rows)
+        {
+            const juce::Rectangle<int> area (border, y, width - 2 * border, row.height);
+            if (row.item.isSectionHeader)
+                lnf.drawPopupMenuSectionHeaderWithOptions (g, area, row.item.text, {});
+            else
+                lnf.drawPopupMenuItem (g, area, row.item.isSeparator, row.item.isEnabled, false, row.item.isTicked,
+                                       row.item.subMenu != nullptr, row.item.text, {}, nullptr, nullptr);
+            y += row.height;
+        }
+    });
 }
 } // namespace varn::test

@@ -40,6 +40,10 @@ juce::File writeGallery (const juce::String& panel, const juce::String& state, i
 juce::File writeGallery (const juce::String& panel, const juce::String& state, juce::Component& component,
                          float scale, juce::Colour background = juce::Colours::transparentBlack);
 
+// A menu as the look-and-feel draws it (the editor's shared look when none is given), one
+// level (submenus show their arrow), on the chassis colour with a 12 px margin.
+juce::Image paintMenuToImage (const juce::PopupMenu& menu, float scale, juce::LookAndFeel* look = nullptr);
+
 // Pixels where the two images (of one size) differ by more than `tolerance` in any colour
 // channel (alpha ignored); -1 when the sizes differ.
 int countDifferingPixels (const juce::Image& a, const juce::Image& b, int tolerance);

@@ -3,6 +3,7 @@
 #include "state/JsonGuard.h"
 #include "state/Migration.h"
 #include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 #include "state/PatchPaths.h"
 #include "state/TextScan.h"
 
@@ -12,7 +13,14 @@ namespace varn
 {
 juce::String safeFileName (const juce::String& typedName)
 {
-    auto stem = juce::File::createLegalFileName (typedName.trim()).trim();
+    // Only characters that UTF-8 can spell: a name with a surrogate or a value above U+10FFFF in
+    // it would be left out of every listing, so the file written could never be read back.
+    juce::String spellable;
+    for (auto p = typedName.getCharPointer(); ! p.isEmpty();)
+        if (const auto c = p.getAndAdvance(); c <= 0x10ffff && (c < 0xd800 || c > 0xdfff))
+            spellable += juce::String::charToString (c);
+
+    auto stem = juce::File::createLegalFileName (spellable.trim()).trim();
 
     if (stem.startsWithChar ('.') || palix::isNetworkOrDevicePath (stem))
         return {};
@@ -216,21 +224,23 @@ std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const 
 
     int walked = 0;
 
-    // Links are neither followed nor listed. The walk is bounded twice: by the library files it
-    // takes and, so that a folder flooded with other files cannot hold the editor up, by the
-    // entries it looks at. It takes every file and compares the extension itself: the framework's
-    // pattern would follow this system's letter case either way.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
+    // Links are neither followed nor listed, and names that are not UTF-8 never become files.
+    // The walk is bounded twice: by the library files it takes and, so that a folder flooded
+    // with other files cannot hold the editor up, by the entries it looks at. It compares the
+    // extension itself: the framework's pattern would follow this system's letter case either way.
+    for (const auto& entry : palix::platform::listFolder (folder))
     {
         if (++walked > maxWalkedEntries || (int) files.size() >= maxScannedFiles)
             break;
 
-        const auto& f = entry.getFile();
-        const auto ext = f.getFileExtension();
+        if (entry.kind != palix::platform::FolderEntry::Kind::file || entry.hidden)
+            continue;
 
-        if (isListable (f) && (anyCase ? ext.equalsIgnoreCase (extension) : ext == extension))
-            files.push_back (f);
+        const auto dot = entry.name.lastIndexOfChar ('.');
+        const auto ext = dot > 0 ? entry.name.substring (dot) : juce::String();
+
+        if (anyCase ? ext.equalsIgnoreCase (extension) : ext == extension)
+            files.push_back (childFile (folder, entry.name));
     }
 
     return files;

@@ -16,8 +16,9 @@
 
 namespace varn
 {
-// A typed name as a file-name stem: trimmed, the characters that may not stand in a file name
-// removed (and names over 128 characters shortened) by the framework's rule, trimmed again. Empty
+// A typed name as a file-name stem: the characters that UTF-8 cannot spell (surrogates, values
+// above U+10FFFF) dropped, trimmed, the characters that may not stand in a file name removed (and
+// names over 128 characters shortened) by the framework's rule, trimmed again. Empty
 // when the result starts with "." or is a device name that Windows reserves ("CON", "NUL", "COM1"
 // ...), which would not name a file in the folder.
 juce::String safeFileName (const juce::String& typedName);
@@ -46,10 +47,10 @@ juce::File childFile (const juce::File& folder, const juce::String& name);
 juce::File fileForTypedName (const juce::File& folder, const juce::String& typedName);
 
 // The regular files with this extension (in this letter case, or in any with `anyCase`) directly
-// in the folder, in the order the file system gives, hidden entries and links left out; at most
-// maxScannedFiles of them. Only those files count: others (hidden, links, another extension)
-// never push a library file out, and the walk itself stops after maxWalkedEntries entries of the
-// folder.
+// in the folder, in the order the file system gives, hidden entries, links and names that are not
+// well-formed UTF-8 left out (no file is made of those); at most maxScannedFiles of them. Only
+// those files count: others (hidden, links, another extension) never push a library file out, and
+// the walk itself stops after maxWalkedEntries entries of the folder.
 std::vector<juce::File> listFilesWithExtension (const juce::File& folder, const juce::String& extension,
                                                 bool anyCase = false);
 

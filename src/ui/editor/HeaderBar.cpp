@@ -311,7 +311,7 @@ void HeaderBar::syncPatchState()
 
     const auto name = processor.getPatchName();
     const auto file = processor.getPatchFile().getFullPathName();
-    if (name != shownPatchName || ! file.equalsIgnoreCase (shownPatchFile))
+    if (name != shownPatchName || ! samePatchPath (file, shownPatchFile))
         showCurrentPatch (name, file);
 }
 

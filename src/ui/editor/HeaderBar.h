@@ -130,6 +130,9 @@ public:
     // ---- following the processor ---------------------------------------------------------------
     void syncPatchState();
     void showCurrentPatch (const juce::String& name, const juce::String& file);
+    // Whether two patch file paths name the same file, compared as the file system compares
+    // names ("bass.varn" and "Bass.varn" are two presets where letter case counts).
+    static bool samePatchPath (const juce::String& a, const juce::String& b);
     void refreshCurrentPatch();
     void refreshBoxMarks();
     void refreshAbChips();

@@ -4,9 +4,11 @@
 // processor's current patch.
 #include "ui/editor/HeaderBar.h"
 
+#include "platform/FolderListing.h"
 #include "processor/PluginProcessor.h"
 #include "state/OperatorImport.h"
 #include "ui/base/CallOut.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Styling.h"
 #include "ui/editor/HeaderLook.h"
 #include "ui/editor/ImportAlert.h"
@@ -16,6 +18,28 @@
 
 namespace varn
 {
+namespace
+{
+// The entries of the patches folder's tree that the library's scan left out because their names
+// are not UTF-8.
+// TO WIRE: the scan leaves such entries out (platform::listFolder) but does not count them yet.
+// Until the library listing reports its count in the cut it returns, the tree is walked here
+// again, as the scan walks it (hidden folders and links not entered, the scan's depth), looking at
+// no more entries than twice the files the scan takes.
+int presetNamesLeftOut (const palix::PatchScanCut&)
+{
+    int leftOut = 0;
+    if (const auto folder = palix::patchFolder(); folder.isDirectory())
+        outsidenames::walkFolder (folder, palix::maxPatchScanDepth, 2 * palix::maxPatchScanFiles, false, {}, &leftOut);
+    return leftOut;
+}
+} // namespace
+
+bool HeaderBar::samePatchPath (const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
 // ---- the list ---------------------------------------------------------------------------------
 void HeaderBar::rebuildPresetList()
 {
@@ -65,6 +89,8 @@ void HeaderBar::rebuildPresetList()
         box.libraryNotes.add ("ONLY THE FIRST " + juce::String (palix::maxPatchScanFiles) + " PRESET FILES ARE LISTED");
     if (cut.folders)
         box.libraryNotes.add ("FOLDERS MORE THAN " + juce::String (palix::maxPatchScanDepth) + " LEVELS DEEP ARE NOT LISTED");
+    if (const auto line = outsidenames::leftOutLine (presetNamesLeftOut (cut)); line.isNotEmpty())
+        box.libraryNotes.add (line);
 
     // The same presets as the box holds (the same records, or entries equal to the shown ones):
     // its items, labels and texts stand as they are.
@@ -129,7 +155,7 @@ void HeaderBar::showCurrentPatch (const juce::String& name, const juce::String& 
     if (file.isNotEmpty())
     {
         for (size_t i = 0; i < presets.size() && index < 0; ++i)
-            if (presets[i].file.getFullPathName().equalsIgnoreCase (file))
+            if (samePatchPath (presets[i].file.getFullPathName(), file))
                 index = static_cast<int> (i);
     }
     else
@@ -312,7 +338,9 @@ void HeaderBar::chooseOperatorPreset()
                                       const auto file = chooser.getResult();
                                       if (safe == nullptr || file.getFullPathName().isEmpty())
                                           return;
-                                      if (file.hasFileExtension ("adv") || file.hasFileExtension ("adg"))
+                                      if (! palix::platform::isWellFormedName (file.getFullPathName()))
+                                          refuseOperatorPresetName (*safe, file.getFullPathName());
+                                      else if (file.hasFileExtension ("adv") || file.hasFileExtension ("adg"))
                                           safe->importOperatorPreset (file);
                                   });
 }

@@ -1,6 +1,7 @@
 #include "ui/editor/ImportAlert.h"
 
 #include "ui/base/CallOut.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Styling.h"
 
 #include <vector>
@@ -90,6 +91,12 @@ bool runOperatorImport (PALIXAudioProcessor& processor, juce::Component& owner, 
 {
     ImportAlertPresenter presenter (owner);
     return runOperatorImport (processor, presenter, file);
+}
+
+void refuseOperatorPresetName (juce::Component& owner, const juce::String& path)
+{
+    showImportAlert (owner, "Import failed", outsidenames::refusedText (juce::StringArray (path), ": ")
+                                                 + ". The current sound is unchanged.");
 }
 
 std::unique_ptr<juce::FileChooser> makeOperatorPresetChooser (const juce::File& startFolder)

@@ -43,6 +43,10 @@ private:
 // Runs the import with the owner's alerts presenting its outcome; true when the sound was imported.
 bool runOperatorImport (PALIXAudioProcessor& processor, juce::Component& owner, const juce::File& file);
 
+// The "Import failed" alert of the owner for a dropped or chosen preset whose path is not UTF-8:
+// no file is made of it, and the user is told to rename it.
+void refuseOperatorPresetName (juce::Component& owner, const juce::String& path);
+
 // A chooser of Operator presets (".adv", ".adg") opening in the folder; the caller owns it and
 // launches it asynchronously.
 std::unique_ptr<juce::FileChooser> makeOperatorPresetChooser (const juce::File& startFolder);

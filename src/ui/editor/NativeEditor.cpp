@@ -1,10 +1,12 @@
 #include "ui/editor/NativeEditor.h"
 
 #include "params/ParameterHelp.h"
+#include "platform/FolderListing.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/KnobFace.h"
 #include "ui/base/ModDropSlider.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/editor/EditorGeometry.h"
 #include "ui/editor/ImportAlert.h"
 #include "ui/editor/UndoHistory.h"
@@ -476,13 +478,24 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
 
 bool NativeEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return ! isCurrentlyBlockedByAnotherModalComponent() && isOperatorPresetDrop (files);
+    if (isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+    // One preset whose name is not UTF-8 is taken too, to be refused with the reason; no file is
+    // made of such a name.
+    if (files.size() == 1 && ! palix::platform::isWellFormedName (files[0]))
+        return outsidenames::hasExtension (files[0], "adv;adg");
+    return isOperatorPresetDrop (files);
 }
 
 void NativeEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     if (! isInterestedInFileDrag (files) || ! startOperatorImport)
         return;
+    if (! palix::platform::isWellFormedName (files[0]))
+    {
+        refuseOperatorPresetName (header, files[0]);
+        return;
+    }
     startOperatorImport (juce::File (files[0]));
 }
 } // namespace varn

@@ -5,9 +5,11 @@
 // every wave that arrives goes through the section's own edit path.
 #include "ui/harmonics/HarmonicSection.h"
 
+#include "platform/FolderListing.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/CallOut.h"
 #include "ui/base/DrawKit.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/osc/SamplePanel.h"
 #include "ui/osc/WaveFramePicker.h"
 
@@ -133,6 +135,11 @@ void HarmonicSection::chooseWaveImport()
 
 void HarmonicSection::finishWaveImport (const juce::Array<juce::File>& results)
 {
+    if (const auto refused = outsidenames::splitPaths (results).refused; ! refused.isEmpty())
+    {
+        showMessage ("Import failed", outsidenames::refusedText (refused, u8 (" · ")));
+        return;
+    }
     const auto files = wavechooser::chosenFiles (results);
     if (files.size() == 1)
         importWaveFile (files.getFirst());
@@ -150,7 +157,11 @@ void HarmonicSection::chooseWavExport()
                               | juce::FileBrowserComponent::warnAboutOverwriting,
                           [safe] (const juce::FileChooser& fc)
                           {
-                              if (safe != nullptr && fc.getResult().getFullPathName().isNotEmpty())
+                              if (safe == nullptr || fc.getResult().getFullPathName().isEmpty())
+                                  return;
+                              if (const auto path = fc.getResult().getFullPathName(); ! palix::platform::isWellFormedName (path))
+                                  safe->showMessage ("Export failed", outsidenames::refusedText (juce::StringArray (path), u8 (" · ")));
+                              else
                                   safe->finishWavExport (fc.getResult());
                           });
 }
@@ -290,11 +301,22 @@ bool HarmonicSection::isSamplePanelShown() const noexcept
     return (t == sampleSource || t == granularSource) && (view == viewSound || view == viewPhase);
 }
 
+namespace
+{
+// A drop's paths: those that may become files, and the ones of the kinds the drop takes that are
+// refused for their names (a drop holding any of those is refused with the reason).
+outsidenames::SplitPaths splitDrop (const juce::StringArray& files, bool samplePanelShown)
+{
+    return outsidenames::splitPaths (files, samplePanelShown ? waveimport::sampleExtensions : waveimport::droppedExtensions);
+}
+} // namespace
+
 bool HarmonicSection::isInterestedInFileDrag (const juce::StringArray& files)
 {
     if (waveCombo.isExternalDragRunning() || isCurrentlyBlockedByAnotherModalComponent())
         return false;
-    return waveimport::wantsFiles (files, isSamplePanelShown());
+    const auto split = splitDrop (files, isSamplePanelShown());
+    return ! split.refused.isEmpty() || waveimport::wantsFiles (split.usable, isSamplePanelShown());
 }
 
 void HarmonicSection::fileDragEnter (const juce::StringArray&, int, int)
@@ -328,8 +350,15 @@ void HarmonicSection::filesDropped (const juce::StringArray& files, int, int)
     if (waveCombo.isExternalDragRunning() || isCurrentlyBlockedByAnotherModalComponent())
         return;
 
+    const auto split = splitDrop (files, isSamplePanelShown());
+    if (! split.refused.isEmpty())
+    {
+        showMessage ("Import failed", outsidenames::refusedText (split.refused, u8 (" · ")));
+        return;
+    }
+
     using Action = waveimport::DropRoute::Action;
-    const auto route = waveimport::routeDrop (files, isSamplePanelShown());
+    const auto route = waveimport::routeDrop (split.usable, isSamplePanelShown());
     switch (route.action)
     {
         case Action::samplePanel:

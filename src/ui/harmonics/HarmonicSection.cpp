@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/ModDropSlider.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/harmonics/UserWaveFiles.h"
 #include "ui/osc/SourcePanelHost.h"
 
@@ -79,6 +80,7 @@ HarmonicSection::HarmonicSection (PALIXAudioProcessor& p) : processor (p), tree 
         folder.revealToUser();
     };
     waveCombo.listUserWaves = [] { return userwave::listWaves (wavetablesFolder()); };
+    waveCombo.countLeftOutUserWaves = [] { return outsidenames::leftOutNamesIn (wavetablesFolder()); };
     // The listed file itself, while it is still one the listing takes.
     waveCombo.onUserWave = [this] (const juce::File& file, const juce::String& name)
     {

@@ -113,6 +113,8 @@ public:
 
         std::function<void()> onShowFolder;
         std::function<std::vector<userwave::ListedWave>()> listUserWaves;
+        // How many entries of the user wave folder were left out for names that are not UTF-8.
+        std::function<int()> countLeftOutUserWaves;
         std::function<void (const juce::File& file, const juce::String& name)> onUserWave;
         std::function<void()> onImportWav, onExportWav;
         std::function<juce::File()> makeDragFile;

@@ -7,6 +7,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/ModDropSlider.h"
+#include "ui/base/OutsideNames.h"
 
 #include <cmath>
 
@@ -27,7 +28,8 @@ namespace
     constexpr int specialOrder[] = { 5, 6, 7, 4, 3, 1, 2 };
     constexpr const char* specialNames[] = { "", "NOISE", "AUDIO IN", "PLUCK", "FORMANT", "SAMPLE", "GRANULAR", "WAVETABLE" };
 
-    constexpr int idNoPresets = 1000, idShowFolder = 1001, idFirstUser = 2000, idImport = 3001, idExport = 3002;
+    constexpr int idNoPresets = 1000, idShowFolder = 1001, idLeftOut = 1002, idFirstUser = 2000, idImport = 3001,
+                  idExport = 3002;
 
     const juce::Colour iconUp { 0xffd8d0c6 }, iconDown { 0xffe8e3de };
 
@@ -82,6 +84,10 @@ juce::PopupMenu HarmonicSection::WaveCombo::buildMenu()
         userTicked = userTicked || tick;
         user.addItem (idFirstUser + i, userNames[i], true, tick);
     }
+    // Wave files whose names are not UTF-8 are not listed: how many, and why.
+    if (const auto leftOut = outsidenames::leftOutLine (countLeftOutUserWaves != nullptr ? countLeftOutUserWaves() : 0);
+        leftOut.isNotEmpty())
+        user.addItem (idLeftOut, leftOut, false, false);
     user.addSeparator();
     user.addItem (idShowFolder, "SHOW FOLDER");
     menu.addSubMenu ("USER", user, true, nullptr, userTicked);

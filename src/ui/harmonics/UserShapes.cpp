@@ -1,6 +1,7 @@
 #include "ui/harmonics/UserShapes.h"
 
 #include "ui/base/CallOut.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Styling.h"
 #include "ui/base/UserLibraryFiles.h"
 
@@ -102,6 +103,9 @@ juce::PopupMenu userShapesMenu (const std::vector<UserShape>& shapes, juce::Look
         menu.addItem (userShapesNoneId, "NONE SAVED YET", false);
     for (size_t i = 0; i < shapes.size(); ++i)
         menu.addItem (userShapesMenuFirstId + (int) i, shapes[i].name);
+    // Files of the folder whose names are not UTF-8 are not listed: how many, and why.
+    if (const auto leftOut = outsidenames::leftOutLine (outsidenames::leftOutNamesIn (shapesFolder())); leftOut.isNotEmpty())
+        menu.addItem (userShapesLeftOutId, leftOut, false);
     return menu;
 }
 

@@ -28,6 +28,7 @@ constexpr juce::int64 maxShapeListingBytes = 16 * 1024 * 1024;
 
 constexpr int userShapesMenuFirstId = 1000;  // USER SHAPES: 1000 + place in the list
 constexpr int userShapesNoneId = 999;        // the disabled "NONE SAVED YET"
+constexpr int userShapesLeftOutId = 998;     // the disabled line on files left out for their names
 constexpr int userShapesDeleteFirstId = 2000; // DELETE: 2000 + place in the list
 
 // The "Shapes" folder beside the patches folder; loading never creates it, saving does.
@@ -57,7 +58,9 @@ bool saveUserShape (const juce::String& name, ShapePoints points, const std::vec
 // "Shape 1", "Shape 2" ...: the first that no loaded shape is named and whose file does not exist.
 juce::String nextFreeShapeName (const std::vector<UserShape>& loaded);
 
-// USER SHAPES: item 1000 + i per shape, or the single disabled item 999 "NONE SAVED YET".
+// USER SHAPES: item 1000 + i per shape, or the single disabled item 999 "NONE SAVED YET"; then,
+// when files of the folder were left out for names that are not UTF-8, the disabled item 998
+// saying how many.
 juce::PopupMenu userShapesMenu (const std::vector<UserShape>& shapes, juce::LookAndFeel* lookAndFeel);
 // DELETE: item 2000 + i per shape; empty when there is none.
 juce::PopupMenu userShapesDeleteMenu (const std::vector<UserShape>& shapes, juce::LookAndFeel* lookAndFeel);

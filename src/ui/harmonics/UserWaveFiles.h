@@ -81,9 +81,9 @@ struct ListedWave
 };
 
 // The "*.varnwt" files directly in the folder, the extension in any letter case ("Pad.VARNWT"
-// too, as a drop takes it), regular files only, not recursive, hidden files and links left out;
-// in natural order of their names ignoring case (equal names in the order of their file names);
-// the first maxListedNames in that order.
+// too, as a drop takes it), regular files only, not recursive, hidden files, links and names that
+// are not UTF-8 left out; in natural order of their names ignoring case (equal names in the order
+// of their file names); the first maxListedNames in that order.
 std::vector<ListedWave> listWaves (const juce::File& folder);
 
 // The names of listWaves, in its order.

@@ -6,6 +6,7 @@
 #include "processor/UndoManager.h"
 #include "processor/UndoableActions.h"
 #include "ui/base/AudioRefusal.h"
+#include "ui/base/OutsideNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,8 +358,9 @@ bool isWaveFileName (const juce::String& path)
 
 juce::String firstSampleFile (const juce::StringArray& paths)
 {
+    // Read from the bytes: the path may be one whose name is not UTF-8, which the caller refuses.
     for (const auto& path : paths)
-        if (palix::smp::isSampleFileExtension (path))
+        if (outsidenames::hasExtension (path, sampleExtensions))
             return path;
 
     return {};

@@ -114,10 +114,15 @@ Outcome loadAsSample (PALIXAudioProcessor& p, int osc, const juce::File& file);
 //==============================================================================
 // The routing of dropped files, decided from their names (and, for a single WAV, its content).
 
+// The extensions of the files a drop takes, as outsidenames::hasExtension reads them.
+constexpr const char* sampleExtensions = "wav;aif;aiff;flac";
+constexpr const char* droppedExtensions = "wav;varnwt;aif;aiff;flac";
+
 // True for the extensions "wav" and "varnwt" (case ignored).
 bool isWaveFileName (const juce::String& path);
 
-// The first path with a sample extension (".wav", ".aif", ".aiff", ".flac"), or empty.
+// The first path with a sample extension (".wav", ".aif", ".aiff", ".flac"), or empty. Read from
+// the path's bytes alone, so the path found may be one whose name is not UTF-8.
 juce::String firstSampleFile (const juce::StringArray& paths);
 
 // Whether a drag of these files is of interest: with the sample or granular panel shown, when

@@ -4,10 +4,13 @@
 #include "params/ChoiceNames.h"
 #include "params/ParameterHelp.h"
 #include "params/ValueFormats.h"
+#include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -36,6 +39,20 @@ juce::String fileNameOf (const juce::String& path)
 
 juce::String letterOf (int osc) { return juce::String::charToString ((juce::juce_wchar) ('A' + osc)); }
 } // namespace
+
+juce::Array<juce::File> listSampleFiles (const juce::File& folder, int* leftOutNames)
+{
+    juce::Array<juce::File> files;
+    outsidenames::walkFolder (folder, maxSampleFolderDepth, maxSampleScanEntries, true,
+                              [&files] (const juce::File& parent, const palix::platform::FolderEntry& entry)
+                              {
+                                  if (entry.kind == palix::platform::FolderEntry::Kind::file
+                                      && outsidenames::hasExtension (entry.name, waveimport::sampleExtensions))
+                                      files.add (palix::platform::childOf (parent, entry.name));
+                              },
+                              leftOutNames);
+    return files;
+}
 
 //==============================================================================
 juce::String formatGrainDensity (double v)
@@ -507,6 +524,7 @@ void SamplePanel::setFileDragOver (bool over)
 
 bool SamplePanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    // A sample whose name is not UTF-8 is taken too, to be refused with the reason.
     return ! refusesDrops() && firstSampleFile (files).isNotEmpty();
 }
 
@@ -526,8 +544,18 @@ void SamplePanel::filesDropped (const juce::StringArray& files, int, int)
     if (refusesDrops())
         return;
     const auto first = firstSampleFile (files);
-    if (first.isNotEmpty())
+    if (first.isEmpty())
+        return;
+    if (! palix::platform::isWellFormedName (first))
+        refuseName (first);
+    else
         loadSampleFile (juce::File (first));
+}
+
+void SamplePanel::refuseName (const juce::String& path)
+{
+    if (showAlert)
+        showAlert ("CAN'T LOAD SAMPLE", outsidenames::refusedText (juce::StringArray (path), dot));
 }
 
 void SamplePanel::setModDropTarget (const juce::String& target)
@@ -745,7 +773,9 @@ void SamplePanel::openFileChooser()
 {
     const auto stored = processor.getOperatorSampleRef (osc).path;
     auto start = palix::samplesFolder();
-    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).getParentDirectory().isDirectory())
+    // The stored path starts the chooser only when it is a plain full path ("~name" stays relative).
+    if (stored.isNotEmpty() && palix::platform::isWellFormedName (stored) && juce::File::isAbsolutePath (stored)
+        && ! stored.startsWithChar ('~') && juce::File (stored).getParentDirectory().isDirectory())
         start = juce::File (stored).getParentDirectory();
     chooser = std::make_unique<juce::FileChooser> ("Load sample (OSC " + letterOf (osc) + ")", start, sampleWildcard);
     juce::Component::SafePointer<SamplePanel> safe (this);
@@ -754,7 +784,9 @@ void SamplePanel::openFileChooser()
                               if (safe == nullptr)
                                   return;
                               const auto result = fc.getResult();
-                              if (result.getFullPathName().isNotEmpty() && result.existsAsFile())
+                              if (! palix::platform::isWellFormedName (result.getFullPathName()))
+                                  safe->refuseName (result.getFullPathName());
+                              else if (result.getFullPathName().isNotEmpty() && result.existsAsFile())
                                   safe->loadSampleFile (result);
                           });
 }
@@ -767,8 +799,9 @@ void SamplePanel::buildSampleMenu (juce::PopupMenu& menu, juce::Array<juce::File
 
     const auto folder = palix::samplesFolder();
     files.clear();
+    int leftOut = 0;
     if (folder.isDirectory())
-        files = folder.findChildFiles (juce::File::findFiles, true, sampleWildcard, juce::File::FollowSymlinks::no);
+        files = listSampleFiles (folder, &leftOut);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
         return a.getFullPathName().compare (b.getFullPathName()) < 0;
     });
@@ -779,6 +812,9 @@ void SamplePanel::buildSampleMenu (juce::PopupMenu& menu, juce::Array<juce::File
                       files[i].getFullPathName() == ref.path);
     if (files.isEmpty())
         menu.addItem (4, "NO FILES IN " + folder.getFullPathName(), false, false);
+    // Files and folders whose names are not UTF-8 are not listed: how many, and why.
+    if (leftOut > 0)
+        menu.addItem (6, outsidenames::leftOutLine (leftOut), false, false);
     menu.addSeparator();
     menu.addItem (1, juce::String::fromUTF8 ("LOAD\xe2\x80\xa6"));
     menu.addItem (2, "SHOW FOLDER");

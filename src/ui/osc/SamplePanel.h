@@ -23,8 +23,17 @@ namespace varn
 juce::String formatGrainDensity (double perSecond);
 // "0.3 MB", "9.5 MB", "22 MB".
 juce::String formatMegabytes (double bytes);
-// The first path ending in .wav, .aif, .aiff or .flac (any case); empty when none.
+// The first path ending in .wav, .aif, .aiff or .flac (any case); empty when none. Read from the
+// path's bytes, so it may be a path whose name is not UTF-8 (which the panel refuses).
 juce::String firstSampleFile (const juce::StringArray& paths);
+
+// The sample browser's folder walk: levels below the sample folder, and entries looked at.
+constexpr int maxSampleFolderDepth = 8;
+constexpr int maxSampleScanEntries = 20000;
+// The regular files with a sample extension in the folder and its sub-folders (links not
+// followed, hidden entries included), in the order of the walk; names that are not UTF-8 are left
+// out and counted in *leftOutNames.
+juce::Array<juce::File> listSampleFiles (const juce::File& folder, int* leftOutNames = nullptr);
 // A grain window (0 HANN, 1 TRIANGLE, 2 TUKEY) as a curve over the rectangle, closed when asked.
 juce::Path grainWindowPath (juce::Rectangle<float> r, int shape, bool closed);
 
@@ -63,6 +72,8 @@ public:
 
     // ---- loading -----------------------------------------------------------------------------
     bool loadSampleFile (const juce::File& file);
+    // Tells the user that a dropped or chosen file was not opened because its name is not UTF-8.
+    void refuseName (const juce::String& path);
     void openFileChooser();
     void showSampleMenu();
     // Fills the menu; `files` receives the whole sorted list of the sample folder.

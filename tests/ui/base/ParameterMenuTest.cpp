@@ -415,56 +415,11 @@ TEST_F (ParameterMenuTest, QuickAssignExtras)
     EXPECT_EQ (proc().undoManager.getUndoDescription(), "Remove VELOCITY > OUT A+B");
 }
 
-// The menu as the look-and-feel draws it (one level; submenus show their arrow).
-juce::Image paintMenu (const juce::PopupMenu& menu, float scale)
-{
-    auto look = varn::VarnLookAndFeel::getShared();
-    auto& lnf = *look;
-    struct Row
-    {
-        juce::PopupMenu::Item item;
-        int height;
-    };
-    std::vector<Row> rows;
-    int width = 0, height = 0;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        int w = 0, h = 0;
-        if (item.isSectionHeader)
-            lnf.getIdealPopupMenuSectionHeaderSizeWithOptions (item.text, 22, w, h, {});
-        else
-            lnf.getIdealPopupMenuItemSize (item.text, item.isSeparator, 22, w, h);
-        width = std::max (width, w + 20);
-        rows.push_back ({ item, h });
-        height += h;
-    }
-    const int border = lnf.getPopupMenuBorderSizeWithOptions ({});
-    width += 2 * border;
-    height += 2 * border;
-    return varn::test::paintToImage (width + 24, height + 24, scale, [&] (juce::Graphics& g) {
-        g.fillAll (varn::chassis);
-        g.setOrigin ({ 12, 12 });
-        lnf.drawPopupMenuBackgroundWithOptions (g, width, height, {});
-        int y = border;
-        for (const auto& row : rows)
-        {
-            const juce::Rectangle<int> area (border, y, width - 2 * border, row.height);
-            if (row.item.isSectionHeader)
-                lnf.drawPopupMenuSectionHeaderWithOptions (g, area, row.item.text, {});
-            else
-                lnf.drawPopupMenuItem (g, area, row.item.isSeparator, row.item.isEnabled, false, row.item.isTicked,
-                                       row.item.subMenu != nullptr, row.item.text, {}, nullptr, nullptr);
-            y += row.height;
-        }
-    });
-}
-
 TEST_F (ParameterMenuTest, Gallery)
 {
     auto shoot = [] (const juce::PopupMenu& menu, const char* state) {
         for (float scale : { 1.0f, 2.0f })
-            EXPECT_TRUE (varn::test::writeGalleryImage (paintMenu (menu, scale), "param-menu", state, scale).existsAsFile());
+            EXPECT_TRUE (varn::test::writeGalleryImage (varn::test::paintMenuToImage (menu, scale), "param-menu", state, scale).existsAsFile());
     };
     const juce::String id = "op.A.level";
     shoot (build (id, true), "destination");

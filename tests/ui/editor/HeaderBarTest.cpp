@@ -364,7 +364,8 @@ TEST_F (Header, FollowsTheProcessorsPatchWithinOneTick)
     EXPECT_TRUE ((bool) box().getProperties()["dirty"]);
     varn::test::writeGallery ("header", "dirty", b, 2.0f, varn::chassis);
 
-    // A path that differs only in case still finds its entry.
+    // A path that differs only in case: where the file system ignores case it is the entry's
+    // file; where case counts it names no listed file, and the name finds the entry.
     proc->setPatchNameAndFile ("Glass", file.getFullPathName().toUpperCase());
     proc->patchDirty.store (false);
     b.tick();
@@ -411,5 +412,32 @@ TEST_F (Header, TheEditorPlacesTheBarAndPassesItsKeys)
     varn::test::click (ed->getLeftTab (1));
     EXPECT_EQ (b.activeLeftTab, 1);
     varn::test::writeGallery ("editor", "header-fx", *ed, 1.1f, varn::chassis);
+}
+// Where letter case counts, "bass.varn" beside "Bass.varn" is a preset of its own: the box names
+// the file that is current, not the first whose path matches without regard to case.
+TEST_F (Header, TheBoxNamesTheFileThatDiffersOnlyInLetterCase)
+{
+    if (! juce::File::areFileNamesCaseSensitive())
+        GTEST_SKIP() << "file names ignore case here";
+    const auto upper = writePreset ("Bass", "Bass");
+    const auto lower = writePreset ("bass", "bass");
+    auto& b = makeBar();
+    ASSERT_EQ (b.getPresets().size(), 2u);
+    ASSERT_EQ (b.getPresets()[1].file, lower);
+
+    proc->setPatchNameAndFile ("bass", lower.getFullPathName());
+    b.refreshCurrentPatch();
+    EXPECT_EQ (box().getSelectedId(), 2);
+    EXPECT_EQ (box().getProperties()["num"].toString(), "002");
+
+    // Following the processor: the same name with the other file is another preset.
+    proc->setPatchNameAndFile ("bass", upper.getFullPathName());
+    b.tick();
+    EXPECT_EQ (box().getSelectedId(), 1);
+    proc->setPatchNameAndFile ("bass", lower.getFullPathName());
+    b.tick();
+    EXPECT_EQ (box().getSelectedId(), 2);
+    EXPECT_FALSE (varn::HeaderBar::samePatchPath (upper.getFullPathName(), lower.getFullPathName()));
+    EXPECT_TRUE (varn::HeaderBar::samePatchPath (lower.getFullPathName(), lower.getFullPathName()));
 }
 } // namespace

@@ -3,12 +3,15 @@
 #include "engine/fx/FxSlot.h"
 #include "params/FxParamDisplay.h"
 #include "params/ParameterHelp.h"
+#include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "processor/UndoableActions.h"
 #include "ui/base/FeedbackLayer.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -38,17 +41,16 @@ juce::Array<juce::File> listIrFilesIn (const juce::File& folder)
     if (folder == juce::File() || ! folder.isDirectory())
         return files;
 
+    // Regular files only (links are not followed); names that are not UTF-8 never become files.
     int seen = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    for (const auto& entry : palix::platform::listFolder (folder))
     {
         if (++seen > maxIrScanEntries)
             break;
-        const auto file = entry.getFile();
-        const auto extension = file.getFileExtension().toLowerCase();
-        if (entry.isHidden() || file.getFileName().startsWithChar ('.'))
+        if (entry.kind != palix::platform::FolderEntry::Kind::file || entry.hidden)
             continue;
-        if (extension == ".wav" || extension == ".aif" || extension == ".aiff" || extension == ".flac")
-            files.add (file);
+        if (outsidenames::hasExtension (entry.name, "wav;aif;aiff;flac"))
+            files.add (palix::platform::childOf (folder, entry.name));
     }
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return irPathBefore (a.getFullPathName(), b.getFullPathName()); });
@@ -282,6 +284,9 @@ juce::PopupMenu FxSlotStrip::buildIrMenu (const juce::Array<juce::File>& files)
     }
     if (files.isEmpty())
         menu.addItem (4, noIrFilesText(), false, false);
+    // Files whose names are not UTF-8 are not listed: the user learns how many, and why.
+    if (const auto leftOut = outsidenames::leftOutLine (outsidenames::leftOutNamesIn (palix::irFolder())); leftOut.isNotEmpty())
+        menu.addItem (5, leftOut, false, false);
     menu.addSeparator();
     menu.addItem (2, juce::String::fromUTF8 ("BROWSE\xe2\x80\xa6"));
     menu.addItem (3, "SHOW FOLDER");
@@ -344,7 +349,11 @@ void FxSlotStrip::onIrFileChosen (juce::Component::SafePointer<FxSlotStrip> weak
 {
     if (weak == nullptr)
         return;
-    if (chosen != juce::File() && chosen.existsAsFile())
+    // A path whose name is not UTF-8 goes no further than this check: the framework misreads it.
+    if (! palix::platform::isWellFormedName (chosen.getFullPathName()))
+        showToast (*weak, "IR REFUSED" + juce::String::fromUTF8 (" \xc2\xb7 ")
+                              + juce::String (outsidenames::notUtf8Reason).toUpperCase());
+    else if (chosen != juce::File() && chosen.existsAsFile())
     {
         weak->resolveAliasedType();
         if (weak != nullptr)

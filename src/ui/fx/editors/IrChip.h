@@ -25,8 +25,9 @@ constexpr int maxIrListFiles = 1000;
 // Most folder entries one listing looks at.
 constexpr int maxIrScanEntries = 20000;
 
-// The files (not folders, not below) of the folder whose extension is .wav, .aif, .aiff or
-// .flac in any case, sorted by full path compared in upper case. Hidden files are left out.
+// The regular files (not folders, not below, not links) of the folder whose extension is .wav,
+// .aif, .aiff or .flac in any case, sorted by full path compared in upper case. Hidden files and
+// names that are not UTF-8 are left out (the IR menu says how many of the latter).
 juce::Array<juce::File> listIrFilesIn (const juce::File& folder);
 // The same for the IR folder beside the patches folder.
 juce::Array<juce::File> listIrFiles();

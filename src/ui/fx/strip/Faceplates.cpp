@@ -3,6 +3,7 @@
 #include "engine/fx/FxMappings.h"
 #include "params/ChoiceNames.h"
 #include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 #include "state/JsonGuard.h"
 #include "state/PatchPaths.h"
 #include "ui/base/PngDecode.h"
@@ -255,20 +256,26 @@ bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<S
     std::map<juce::String, Entry> fresh;
     if (folder.isDirectory())
     {
-        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        // Every entry but folders (the readers open only regular files and say why they refuse
+        // the others); names that are not UTF-8 never become files.
+        for (const auto& entry : palix::platform::listFolder (folder))
         {
-            if (! isFaceplateFileName (file.getFileName()))
+            if (entry.kind == palix::platform::FolderEntry::Kind::folder || ! isFaceplateFileName (entry.name))
                 continue;
             // Names that differ only in case share a key: the one that sorts first is taken, so
             // the listing's order never decides.
-            const auto key = file.getFileName().toUpperCase();
+            const auto key = entry.name.toUpperCase();
             const auto taken = fresh.find (key);
-            if (taken != fresh.end() && juce::File (taken->second.path).getFileName().compare (file.getFileName()) <= 0)
+            if (taken != fresh.end() && fileNameOf (taken->second.path).compare (entry.name) <= 0)
                 continue;
             Entry e;
+            const auto file = palix::platform::childOf (folder, entry.name);
             e.path = file.getFullPathName();
-            e.modified = file.getLastModificationTime().toMilliseconds();
-            e.size = file.getSize();
+            // A regular file's size and date come with the listing; of anything else, those of
+            // what it leads to.
+            const bool regular = entry.kind == palix::platform::FolderEntry::Kind::file;
+            e.modified = regular ? entry.modifiedMs : file.getLastModificationTime().toMilliseconds();
+            e.size = regular ? entry.size : file.getSize();
             fresh[key] = e;
         }
     }

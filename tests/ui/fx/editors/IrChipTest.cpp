@@ -12,6 +12,7 @@
 #include "support/Gallery.h"
 #include "ui/fx/editors/IrChip.h"
 #include "support/IrFiles.h"
+#include "support/RawNames.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -453,6 +454,33 @@ TEST_F (IrChipFixture, TheChoosersAnswerTakesOnlyAnExistingFile)
 
     EXPECT_NE (makeIrFileChooser (folders.irs), nullptr);
     EXPECT_EQ (irFilePatterns(), "*.wav;*.aif;*.aiff;*.flac");
+}
+
+// A chosen file whose name is not UTF-8 (a Latin-1 name from an archive) is refused before any
+// look at it: a toast says why, the slot keeps its response and no step is made.
+TEST_F (IrChipFixture, AChosenNameThatIsNotUtf8IsRefusedInAToast)
+{
+    auto& st = reverb();
+    juce::Component::SafePointer<FxSlotStrip> weak (&st);
+    RawNames raw;
+    folders.irs.createDirectory();
+    raw.file (RawNames::pathIn (folders.irs, "Caf\xe9.wav"), "RIFF");
+
+    FxSlotStrip::onIrFileChosen (weak, juce::File (rawPathText (RawNames::pathIn (folders.irs, "Caf\xe9.wav"))));
+    EXPECT_FALSE (proc->undoManager.canUndo());
+    EXPECT_TRUE (path().isEmpty());
+    ASSERT_TRUE (toasts.isToastShown());
+    EXPECT_EQ (toasts.getToastText(), juce::String::fromUTF8 ("IR REFUSED \xc2\xb7 NAME IS NOT UTF-8: RENAME IT"));
+
+    // The IR menu leaves it out and says so.
+    const auto menu = st.buildIrMenu (listIrFiles());
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        items.add (it.getItem().text);
+    EXPECT_TRUE (items.contains (noIrFilesText())) << items.joinIntoString ("|");
+    EXPECT_TRUE (items.contains (juce::String::fromUTF8 ("1 LEFT OUT \xc2\xb7 NAME THAT IS NOT UTF-8: RENAME IT")))
+        << items.joinIntoString ("|");
+    raw.removeAll();
 }
 
 TEST_F (IrChipFixture, AnswersAfterTheStripIsGoneDoNothing)

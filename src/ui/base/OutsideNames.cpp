@@ -1,0 +1,159 @@
+#include "ui/base/OutsideNames.h"
+
+#include "platform/FileAccess.h"
+
+#include <cstring>
+
+namespace varn::outsidenames
+{
+namespace
+{
+using palix::platform::isWellFormedName;
+
+// The bytes of the path's last part (after its last '/' or '\').
+const char* lastPart (const char* raw) noexcept
+{
+    const char* part = raw;
+    for (const char* p = raw; *p != 0; ++p)
+        if (*p == '/' || *p == '\\')
+            part = p + 1;
+    return part;
+}
+
+char lowerAscii (char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
+}
+
+void walk (const juce::File& folder, int depth, int maxDepth, int& budget, bool enterHidden,
+           const std::function<void (const juce::File&, const palix::platform::FolderEntry&)>& visit, int* leftOut)
+{
+    using Kind = palix::platform::FolderEntry::Kind;
+    juce::Array<juce::File> folders;
+
+    for (const auto& entry : palix::platform::listFolder (folder, leftOut))
+    {
+        if (budget <= 0)
+            return;
+        --budget;
+        if (visit)
+            visit (folder, entry);
+        if (entry.kind == Kind::folder && depth < maxDepth && (enterHidden || ! entry.hidden))
+            folders.add (palix::platform::childOf (folder, entry.name));
+    }
+
+    for (const auto& sub : folders)
+        if (sub != juce::File())
+            walk (sub, depth + 1, maxDepth, budget, enterHidden, visit, leftOut);
+}
+} // namespace
+
+juce::String leftOutLine (int count)
+{
+    if (count <= 0)
+        return {};
+    const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    return juce::String (count) + " LEFT OUT" + dot
+           + (count == 1 ? "NAME THAT IS NOT UTF-8: RENAME IT" : "NAMES THAT ARE NOT UTF-8: RENAME THEM");
+}
+
+int leftOutNamesIn (const juce::File& folder)
+{
+    int count = 0;
+    if (folder.getFullPathName().isNotEmpty())
+        palix::platform::listFolder (folder, &count);
+    return count;
+}
+
+void walkFolder (const juce::File& folder, int maxDepth, int maxEntries, bool enterHidden,
+                 const std::function<void (const juce::File&, const palix::platform::FolderEntry&)>& visit, int* leftOut)
+{
+    if (folder.getFullPathName().isEmpty())
+        return;
+    int budget = maxEntries;
+    walk (folder, 0, maxDepth, budget, enterHidden, visit, leftOut);
+}
+
+bool hasExtension (const juce::String& path, const char* extensions)
+{
+    const char* name = lastPart (path.toRawUTF8());
+    const char* dot = std::strrchr (name, '.');
+    if (dot == nullptr || extensions == nullptr)
+        return false;
+    const char* ext = dot + 1;
+    const auto extLength = std::strlen (ext);
+
+    for (const char* wanted = extensions; *wanted != 0;)
+    {
+        const char* end = std::strchr (wanted, ';');
+        const auto length = end != nullptr ? static_cast<size_t> (end - wanted) : std::strlen (wanted);
+        bool same = length == extLength && length > 0;
+        for (size_t i = 0; same && i < length; ++i)
+            same = lowerAscii (ext[i]) == lowerAscii (wanted[i]);
+        if (same)
+            return true;
+        wanted += length;
+        if (*wanted == ';')
+            ++wanted;
+    }
+    return false;
+}
+
+juce::String shownName (const juce::String& path)
+{
+    const char* name = lastPart (path.toRawUTF8());
+    const auto length = std::strlen (name);
+    juce::MemoryOutputStream shown;
+
+    for (size_t i = 0; i < length;)
+    {
+        size_t taken = 0;
+        for (size_t k = 1; k <= 4 && i + k <= length && taken == 0; ++k)
+            if (isWellFormedName (name + i, k))
+                taken = k;
+
+        if (taken == 0)
+        {
+            shown.write ("\xef\xbf\xbd", 3);   // U+FFFD
+            ++i;
+        }
+        else
+        {
+            shown.write (name + i, taken);
+            i += taken;
+        }
+    }
+    return juce::String::fromUTF8 (static_cast<const char*> (shown.getData()), static_cast<int> (shown.getDataSize()));
+}
+
+SplitPaths splitPaths (const juce::StringArray& paths, const char* extensions)
+{
+    SplitPaths split;
+    for (const auto& path : paths)
+    {
+        if (isWellFormedName (path))
+            split.usable.add (path);
+        else if (extensions == nullptr || hasExtension (path, extensions))
+            split.refused.add (path);
+    }
+    return split;
+}
+
+SplitPaths splitPaths (const juce::Array<juce::File>& results)
+{
+    juce::StringArray paths;
+    for (const auto& f : results)
+        paths.add (f.getFullPathName());
+    return splitPaths (paths);
+}
+
+juce::String refusedText (const juce::StringArray& refused, const juce::String& separator)
+{
+    if (refused.isEmpty())
+        return {};
+    auto text = shownName (refused[0]);
+    if (refused.size() > 1)
+        text << " and " << juce::String (refused.size() - 1) << " more";
+    return text + separator + (refused.size() > 1 ? notUtf8ReasonPlural : notUtf8Reason);
+}
+} // namespace varn::outsidenames

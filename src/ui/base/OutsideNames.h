@@ -1,0 +1,63 @@
+#pragma once
+
+// Names from outside the plug-in in the editor's lists, drops and file choosers: folder entries
+// and dropped or chosen paths whose names are not well-formed UTF-8 (a Latin-1 name unpacked from
+// an archive made on another system). The framework keeps such a name byte for byte and misreads
+// it in its path functions, so no juce::File is made of it and no text function runs on it before
+// it passed palix::platform::isWellFormedName: listings leave such entries out and say how many,
+// drops and choosers refuse them with the reason. Message thread (the walk: any thread but the
+// audio thread).
+
+#include "platform/FolderListing.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace varn::outsidenames
+{
+// Why a name is refused, as a plain lower-case text for the alerts' messages; upper-cased by the
+// places whose messages are upper case.
+constexpr const char* notUtf8Reason = "name is not UTF-8: rename it";
+constexpr const char* notUtf8ReasonPlural = "names are not UTF-8: rename them";
+
+// The line a list shows for the entries it left out: "1 LEFT OUT · NAME THAT IS NOT UTF-8:
+// RENAME IT", "3 LEFT OUT · NAMES THAT ARE NOT UTF-8: RENAME THEM"; empty for no entries.
+juce::String leftOutLine (int count);
+
+// The entries of the folder left out by the listing because their names are not UTF-8 (one
+// directory read; 0 when the folder cannot be read).
+int leftOutNamesIn (const juce::File& folder);
+
+// Walks the folder and its sub-folders down to maxDepth levels below it, each folder's entries
+// in the system's order, a folder's sub-folders after its own entries. Links are never followed;
+// hidden sub-folders are entered only with enterHidden. visit (parent folder, entry) is called
+// for every entry whose name is well-formed; the walk stops after maxEntries entries. Entries
+// left out for their names are added to *leftOut (including those of folders that were entered).
+void walkFolder (const juce::File& folder, int maxDepth, int maxEntries, bool enterHidden,
+                 const std::function<void (const juce::File&, const palix::platform::FolderEntry&)>& visit,
+                 int* leftOut = nullptr);
+
+// Whether the path's last part ends in "." and one of the extensions (";"-separated, without dots,
+// ASCII letters compared without regard to case), read from its bytes alone: safe on any text.
+bool hasExtension (const juce::String& path, const char* extensions);
+
+// The last part of a path for a message: bytes that are not UTF-8 shown as U+FFFD.
+juce::String shownName (const juce::String& path);
+
+// A drop or a choice split into the paths that may become files and the ones refused for their
+// names; with `extensions`, only refused paths with one of them count (the others are ignored
+// as the place ignores files of other kinds).
+struct SplitPaths
+{
+    juce::StringArray usable, refused;
+};
+SplitPaths splitPaths (const juce::StringArray& paths, const char* extensions = nullptr);
+
+// The same for a chooser's results.
+SplitPaths splitPaths (const juce::Array<juce::File>& results);
+
+// The message part for refused paths: "Caf\u{FFFD}.wav · name is not UTF-8: rename it", or for
+// more than one "Caf\u{FFFD}.wav and 2 more · names are not UTF-8: rename them".
+juce::String refusedText (const juce::StringArray& refused, const juce::String& separator);
+} // namespace varn::outsidenames
