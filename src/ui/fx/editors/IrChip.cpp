@@ -3,6 +3,7 @@
 #include "engine/fx/FxSlot.h"
 #include "params/FxParamDisplay.h"
 #include "params/ParameterHelp.h"
+#include "platform/FileAccess.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
@@ -71,7 +72,7 @@ juce::String irDisplayName (const juce::String& path)
 juce::String irFolderWording (const juce::File& folder)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (home != juce::File() && folder.isAChildOf (home))
+    if (home != juce::File() && palix::platform::isInsideFolder (folder, home))
         return "~" + juce::File::getSeparatorString() + folder.getRelativePathFrom (home);
     return folder.getFullPathName();
 }
