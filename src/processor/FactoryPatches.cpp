@@ -75,9 +75,9 @@ int PALIXAudioProcessor::installFactoryPatches()
     if (complete)
     {
         // Copies an older installation left directly in the patches folder go, but only the
-        // factory's own: a user's patch of the same name stays.
-        // Regular files only (a link is left alone), hidden ones included; a name that is not
-        // UTF-8 is no factory location and is never made into a path.
+        // factory's own: a user's patch of the same name stays. Regular files only (a link is
+        // left alone), hidden ones included; a name that is not UTF-8 is no factory location
+        // and is never made into a path.
         juce::Array<juce::File> candidates;
         if (const auto folder = palix::patchFolder(); folder.isDirectory())
             for (const auto& entry : palix::platform::listFolder (folder))

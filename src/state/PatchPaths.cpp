@@ -70,16 +70,20 @@ juce::File defaultPatchFolder()
 
 namespace
 {
-// The folder the environment names: a full path as it is (separators at its end dropped), any
-// other text below the working folder, with "." and ".." taken as parts of that path. A text the
-// full form refuses ("~user/x", bytes that are not UTF-8) names no folder.
+// The folder the environment names: a full path as it is (separators at its end dropped), "~/x"
+// in the user's own home folder (a shell that did not expand it), any other text below the
+// working folder, with "." and ".." taken as parts of that path. "~user/x" and bytes that are
+// not UTF-8 name no folder.
 juce::File folderFromEnvironment (juce::String text)
 {
-    // A home folder the shell did not expand is no folder here.
-    if (! platform::isWellFormedName (text) || text.startsWithChar ('~'))
+    if (! platform::isWellFormedName (text))
         return {};
 
-    if (! platform::looksLikeFullPath (text))
+    if (text == "~" || text.startsWith ("~/"))
+        text = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + text.substring (1);
+    else if (text.startsWithChar ('~'))
+        return {};
+    else if (! platform::looksLikeFullPath (text))
         text = juce::File::getCurrentWorkingDirectory().getFullPathName() + juce::File::getSeparatorString() + text;
 
     juce::String lead;

@@ -40,7 +40,21 @@ TEST_F (PatchFolderTest, EnvironmentChoosesAndCreatesTheFolder)
     setenv ("VARN_PATCHES_DIR", "rel/P", 1);
     EXPECT_EQ (patchFolder(), temp.getChildFile ("rel/P"));
     EXPECT_TRUE (temp.getChildFile ("rel/P").isDirectory());
+    setenv ("VARN_PATCHES_DIR", "rel/../Q/", 1);
+    EXPECT_EQ (patchFolder().getFullPathName(), temp.getChildFile ("Q").getFullPathName());
     oldCwd.setAsCurrentWorkingDirectory();
+
+    // "~/x" is the user's own home folder; "~name" of a user that does not exist, which the
+    // framework leaves as a relative text, is no folder at all.
+    const juce::String home = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    setenv ("HOME", temp.getFullPathName().toRawUTF8(), 1);
+    setenv ("VARN_PATCHES_DIR", "~/H/P", 1);
+    EXPECT_EQ (patchFolder(), temp.getChildFile ("H/P"));
+    setenv ("HOME", home.toRawUTF8(), 1);
+    setenv ("VARN_PATCHES_DIR", ("~nosuchuser" + std::string (300, 'x') + "/P").c_str(), 1);
+    EXPECT_EQ (patchFolder(), juce::File());
+    EXPECT_FALSE (isInsideUserFolders (juce::File ("/x")));
+    EXPECT_EQ (userSiblingFolder ("IRs"), juce::File());
 }
 
 TEST_F (PatchFolderTest, EmptyEnvironmentBehavesAsUnset)

@@ -35,18 +35,6 @@
 
 namespace
 {
-// Points VARN_PATCHES_DIR at a folder while it lives.
-struct PatchesFolderScope
-{
-    explicit PatchesFolderScope (const juce::File& folder)
-    {
-        if (const char* old = std::getenv ("VARN_PATCHES_DIR"))
-            previous = old;
-        setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~PatchesFolderScope() { setenv ("VARN_PATCHES_DIR", previous.toRawUTF8(), 1); }
-    juce::String previous;
-};
 
 struct Library
 {
@@ -101,7 +89,7 @@ const Library& library()
         for (const auto& f : { l.patches, l.irs, l.samples, l.outside })
             f.createDirectory();
 
-        const PatchesFolderScope scope (l.patches);
+        const varn::fuzz::PatchesFolderScope scope (l.patches);
         juce::MemoryBlock chunk;
         varn::fuzz::sharedProcessor().writeState (chunk, false);
         const auto patch = [&chunk] (const juce::String& name) { return palix::patchFileText (name, "Fuzz", {}, "User", chunk); };
@@ -201,7 +189,7 @@ VARN_FUZZ_WARM_UP (path_text)
 VARN_FUZZ_TARGET (path_text)
 {
     const auto& l = library();
-    const PatchesFolderScope scope (l.patches);
+    const varn::fuzz::PatchesFolderScope scope (l.patches);
     varn::fuzz::ByteSource in (data, size);
     const auto start = std::chrono::steady_clock::now();
 

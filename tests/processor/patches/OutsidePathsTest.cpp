@@ -3,6 +3,7 @@
 // and the A/B slot's file), names that are not UTF-8 in the patches folder, files a document
 // names that the list never shows, and the A/B slot's file named relative to the patches folder.
 #include "platform/FileAccess.h"
+#include "state/FactorySounds.h"
 #include "state/PatchFile.h"
 #include "state/PatchPaths.h"
 #include "state/StateChunk.h"
@@ -75,6 +76,8 @@ public:
         made.push_back ({ base + name, false });
         return ::mkfifo (made.back().first.c_str(), 0600) == 0;
     }
+
+    bool exists (const std::string& name) const { return ::access ((base + name).c_str(), F_OK) == 0; }
 
     juce::File operator() (const std::string& name) const
     {
@@ -232,6 +235,11 @@ TEST_F (OutsidePaths, NamesThatAreNotUtf8AreLeftOutCountedAndRefused)
         EXPECT_EQ (other.getPatchFile(), juce::File());
         proc->setPatchNameAndFile ("Good", fileBefore);
     }
+
+    // The factory check of the patches folder's own files passes them by and leaves them.
+    EXPECT_EQ (proc->installFactoryPatches(), (int) palix::factoryRecipes().size());
+    EXPECT_TRUE (raw.exists ("Na\xefve.varn"));
+    EXPECT_TRUE (raw.exists ("Caf\xe9/Bass.varn"));
 
     // The same names in the folders beside the patches folder: an impulse response or a sample
     // there is refused with the reason, and nothing of its path is kept.
