@@ -61,8 +61,8 @@ private:
 };
 
 // Opens the file when it is a regular local file of at most maxBytes; otherwise null with the
-// refusal's text in *error (pathRefusal::notUtf8 for a path that is not whole UTF-8). Never waits for a FIFO, a device or a share to answer. Any thread
-// but the audio thread.
+// refusal's text in *error (pathRefusal::notUtf8 for a path that is not whole UTF-8). Never
+// waits for a FIFO, a device or a share to answer. Any thread but the audio thread.
 std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce::int64 maxBytes,
                                                     juce::String* error = nullptr);
 
@@ -75,7 +75,7 @@ std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce
 // comparing it with a folder recurses until the stack is gone), "a/../b" is folded, a relative
 // text is joined to the working folder, and bytes that are not UTF-8 are taken as they are and
 // later read past their end. This system only ever writes full paths, so a text is taken only
-// in the plain full form: '/' first (on Windows a drive "C:" or a share "\server\share"),
+// in the plain full form: '/' first (on Windows a drive "C:\" or a share "\\server\share\"),
 // every part a name (not empty, not "." or ".."; on Windows no ':'), well-formed UTF-8, and at
 // most maxPathTextBytes long.
 namespace pathRefusal
@@ -128,9 +128,9 @@ bool passesThroughLink (const juce::File& folder, const juce::File& file);
 // separator as an absolute path; here "~old/Pad.varn" is a folder "~old" like any other. The
 // parts are separated by '/' (and on Windows '\'); empty parts and "." are skipped. No file when
 // the folder's path is empty, when nothing is left, when a part is ".." (or, on Windows, holds
-// a ':', which would name a drive or a stream), or when the text is longer than
-// maxPathTextBytes, or when either is not whole UTF-8 (isWholeUtf8). Callers that must stay
-// inside the folder still check the result (resolveInsideRoot).
+// a ':', which would name a drive or a stream), when the text is longer than maxPathTextBytes,
+// or when either is not whole UTF-8 (isWholeUtf8). Callers that must stay inside the folder
+// still check the result (resolveInsideRoot).
 juce::File childOf (const juce::File& folder, const juce::String& relativePath);
 
 // Reads a whole regular file of at most maxBytes into dest (replacing its content); false with
