@@ -1,4 +1,5 @@
 #include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -131,18 +132,212 @@ namespace
 #endif
 } // namespace
 
+namespace
+{
+   #if JUCE_WINDOWS
+    constexpr bool isSeparatorChar (juce::juce_wchar c) noexcept { return c == '\\' || c == '/'; }
+   #endif
+
+    bool namesEqual (const juce::String& a, const juce::String& b)
+    {
+        return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+    }
+
+    // A full path in the plain form: its root ("" here; "C:" or "\\server\share" on Windows)
+    // and its parts. Checked on the raw bytes before any text function walks them.
+    struct PlainPath
+    {
+        juce::String root;
+        juce::StringArray parts;
+    };
+
+    const char* splitPlainPath (const juce::String& text, PlainPath& out)
+    {
+        if (text.isEmpty())
+            return pathRefusal::empty;
+
+        const auto* raw = text.toRawUTF8();
+        const auto bytes = std::strlen (raw);
+        if (! isWellFormedName (raw, bytes))
+            return pathRefusal::notUtf8;
+        if (bytes > (size_t) maxPathTextBytes)
+            return pathRefusal::tooLong;
+        if (raw[0] == '~')
+            return pathRefusal::homeForm;
+
+        int start = 0;
+       #if JUCE_WINDOWS
+        if (isSeparatorChar (text[0]) && isSeparatorChar (text[1]))
+        {
+            // A share: "\\server\share", never a device namespace ("\\?\", "\\.\").
+            const auto rest = text.substring (2);
+            const auto server = rest.upToFirstOccurrenceOf ("\\", false, false).upToFirstOccurrenceOf ("/", false, false);
+            const auto afterServer = rest.substring (server.length() + 1);
+            const auto share = afterServer.upToFirstOccurrenceOf ("\\", false, false).upToFirstOccurrenceOf ("/", false, false);
+            if (server.isEmpty() || server == "." || server == "?" || share.isEmpty() || server.containsChar (':')
+                || share.containsChar (':') || rest.length() <= server.length() || share == "." || share == "..")
+                return pathRefusal::notFullPath;
+            out.root = "\\\\" + server + "\\" + share;
+            start = 2 + server.length() + 1 + share.length();
+            if (start < text.length() && ! isSeparatorChar (text[start]))
+                return pathRefusal::notFullPath;
+        }
+        else if (((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z')) && text[1] == ':' && isSeparatorChar (text[2]))
+        {
+            out.root = text.substring (0, 2);
+            start = 2;
+        }
+        else
+        {
+            return pathRefusal::notFullPath;
+        }
+       #else
+        if (raw[0] != '/')
+            return pathRefusal::notFullPath;
+       #endif
+
+        const auto body = text.substring (start);
+        if (body.length() <= 1)   // the root itself
+            return nullptr;
+
+       #if JUCE_WINDOWS
+        const char* separators = "\\/";
+       #else
+        const char* separators = "/";
+       #endif
+        // "/a//b", "/a/" and "/a/./b" are never written by this system: refused, not folded.
+        out.parts = juce::StringArray::fromTokens (body.substring (1), separators, "");
+        for (const auto& part : out.parts)
+        {
+            if (part.isEmpty() || part == "." || part == "..")
+                return pathRefusal::notFullPath;
+           #if JUCE_WINDOWS
+            if (part.containsChar (':'))
+                return pathRefusal::notFullPath;
+           #endif
+        }
+        return nullptr;
+    }
+
+    bool splitFile (const juce::File& file, PlainPath& out)
+    {
+        return splitPlainPath (file.getFullPathName(), out) == nullptr;
+    }
+
+    juce::String joinPlainPath (const PlainPath& p, int numParts)
+    {
+        juce::String path = p.root;
+        for (int i = 0; i < numParts; ++i)
+            path << juce::File::getSeparatorChar() << p.parts[i];
+        return path.isEmpty() ? juce::String (juce::File::getSeparatorString()) : path;
+    }
+} // namespace
+
+bool isWindowsDeviceName (const juce::String& part)
+{
+    const auto stem = part.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$")
+        return true;
+
+    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
+           && stem[3] >= '1' && stem[3] <= '9';
+}
+
 bool isNetworkOrDevicePath (const juce::String& path)
 {
+    if (! isWholeUtf8 (path))   // no text function walks such bytes; they name no file anyway
+        return false;
     const auto p = path.trimStart();
     const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
-    return p.length() >= 2 && isSeparator (p[0]) && isSeparator (p[1]);
+    if (p.length() >= 2 && isSeparator (p[0]) && isSeparator (p[1]))
+        return true;
+
+   #if JUCE_WINDOWS
+    for (const auto& part : juce::StringArray::fromTokens (p.trimEnd(), "\\/", ""))
+        if (isWindowsDeviceName (part))
+            return true;
+   #endif
+    return false;
 }
 
 bool isDeviceNamespacePath (const juce::String& path)
 {
+    if (! isWholeUtf8 (path))
+        return false;
     const auto p = path.trimStart();
     const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
     return p.length() >= 4 && isSeparator (p[0]) && isSeparator (p[1]) && (p[2] == '.' || p[2] == '?') && isSeparator (p[3]);
+}
+
+juce::File fileFromOutsidePath (const juce::String& text, juce::String* refusal)
+{
+    PlainPath p;
+    if (const auto* why = splitPlainPath (text, p))
+    {
+        setError (refusal, why);
+        return {};
+    }
+    if (refusal != nullptr)
+        refusal->clear();
+    return juce::File::createFileWithoutCheckingPath (joinPlainPath (p, p.parts.size()));
+}
+
+juce::String outsidePathRefusal (const juce::String& text)
+{
+    PlainPath p;
+    const auto* why = splitPlainPath (text, p);
+    return why != nullptr ? juce::String (why) : juce::String();
+}
+
+bool looksLikeFullPath (const juce::String& text)
+{
+    const auto* raw = text.toRawUTF8();
+    if (raw[0] == '/' || raw[0] == '\\' || raw[0] == '~')
+        return true;
+   #if JUCE_WINDOWS
+    return raw[0] != 0 && raw[1] == ':';
+   #else
+    return false;
+   #endif
+}
+
+juce::StringArray partsBelow (const juce::File& folder, const juce::File& file)
+{
+    PlainPath outer, inner;
+    if (! splitFile (folder, outer) || ! splitFile (file, inner) || inner.parts.size() <= outer.parts.size()
+        || ! namesEqual (outer.root, inner.root))
+        return {};
+
+    for (int i = 0; i < outer.parts.size(); ++i)
+        if (! namesEqual (outer.parts[i], inner.parts[i]))
+            return {};
+
+    inner.parts.removeRange (0, outer.parts.size());
+    return inner.parts;
+}
+
+bool isInsideFolder (const juce::File& file, const juce::File& folder)
+{
+    return ! partsBelow (folder, file).isEmpty();
+}
+
+juce::String relativePathBelow (const juce::File& folder, const juce::File& file)
+{
+    return partsBelow (folder, file).joinIntoString ("/");
+}
+
+bool passesThroughLink (const juce::File& folder, const juce::File& file)
+{
+    const auto parts = partsBelow (folder, file);
+    auto path = folder.getFullPathName();
+    for (const auto& part : parts)
+    {
+        path = juce::File::addTrailingSeparator (path) + part;
+        if (juce::File::createFileWithoutCheckingPath (path).isSymbolicLink())
+            return true;
+    }
+    return false;
 }
 
 RegularFileStream::~RegularFileStream()
@@ -185,6 +380,13 @@ std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce
         return {};
     }
 
+    // Bytes that are not UTF-8 (a name from an archive made elsewhere) name no file here.
+    if (! isWholeUtf8 (path))
+    {
+        setError (error, pathRefusal::notUtf8);
+        return {};
+    }
+
     // A share is opened like any folder (the user's own folders may live on one); a device
     // namespace never is. Whether a share named by a document may be opened is the caller's rule.
     if (isDeviceNamespacePath (path))
@@ -217,7 +419,8 @@ juce::File childOf (const juce::File& folder, const juce::String& relativePath)
 {
     const auto base = folder.getFullPathName();
 
-    if (base.isEmpty())
+    if (base.isEmpty() || ! isWholeUtf8 (base) || ! isWholeUtf8 (relativePath)
+        || std::strlen (relativePath.toRawUTF8()) > (size_t) maxPathTextBytes)
         return {};
 
     auto path = juce::File::addTrailingSeparator (base);

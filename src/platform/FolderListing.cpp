@@ -23,6 +23,12 @@ bool isWellFormedName (const juce::String& text) noexcept
     return isWellFormedName (raw, std::strlen (raw));
 }
 
+bool isWholeUtf8 (const juce::String& text) noexcept
+{
+    const auto* raw = text.toRawUTF8();
+    return palix::isWrittenUtf8 (raw, std::strlen (raw));
+}
+
 #if JUCE_WINDOWS
 std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames)
 {

@@ -36,4 +36,11 @@ std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames
 // surrogates, nothing above U+10FFFF, no 0 byte): only such a text may become a juce::File.
 bool isWellFormedName (const char* bytes, size_t length) noexcept;
 bool isWellFormedName (const juce::String& text) noexcept;
+
+// True when every sequence of the text is complete UTF-8 in its shortest form, as every text the
+// framework itself makes is (a lone surrogate included, which isWellFormedName refuses): the
+// framework's text functions read it without running past its end, and a document that holds it
+// loads back. The bytes of another code page ("Caf\xe9") are not. For texts this system made or
+// keeps; a name from outside must be well-formed.
+bool isWholeUtf8 (const juce::String& text) noexcept;
 } // namespace palix::platform

@@ -1,5 +1,7 @@
 // The factory sounds as patch files in the patches folder, and the start-up load of the
 // default patch.
+#include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "state/FactorySounds.h"
@@ -73,12 +75,16 @@ int PALIXAudioProcessor::installFactoryPatches()
     if (complete)
     {
         // Copies an older installation left directly in the patches folder go, but only the
-        // factory's own: a user's patch of the same name stays.
+        // factory's own: a user's patch of the same name stays. Regular files only (a link is
+        // left alone), hidden ones included; a name that is not UTF-8 is no factory location
+        // and is never made into a path.
         juce::Array<juce::File> candidates;
         if (const auto folder = palix::patchFolder(); folder.isDirectory())
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.varn", juce::File::findFiles))
-                if (rootLocations.contains (entry.getFile().getFullPathName()))
-                    candidates.add (entry.getFile());
+            for (const auto& entry : palix::platform::listFolder (folder))
+                if (entry.kind == palix::platform::FolderEntry::Kind::file && entry.name.endsWithIgnoreCase (".varn"))
+                    if (const auto file = palix::platform::childOf (folder, entry.name);
+                        rootLocations.contains (file.getFullPathName()))
+                        candidates.add (file);
 
         for (const auto& file : candidates)
         {

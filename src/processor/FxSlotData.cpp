@@ -4,6 +4,7 @@
 // thread publishes for the FX page.
 #include "engine/fx/FxSlot.h"
 #include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
@@ -108,24 +109,33 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
 {
     if (! validPosition (position))
         return;
+    // A text that is not UTF-8 names no file and could not be saved: it is not kept.
+    const bool readable = palix::platform::isWholeUtf8 (path) && palix::platform::isWholeUtf8 (rel);
     {
         const juce::SpinLock::ScopedLockType lock (modelLock);
         auto& stored = fxIrPaths[(size_t) position];
-        stored.path = path;
-        stored.rel = path.isNotEmpty() ? rel : juce::String();
+        stored.path = readable ? path : juce::String();
+        stored.rel = readable && path.isNotEmpty() ? rel : juce::String();
     }
 
     // The unit that plays the position reads the file; a relative path is only taken
     // inside the IRs folder. An empty path leaves the unit without a file.
     const int unit = fxUnitOfPosition (position);
     bool missing = false;
-    if (path.isNotEmpty())
+    if (! readable)
+    {
+        fxRack.clearImpulseResponse (unit, juce::String ("The impulse response is not opened: ") + palix::platform::pathRefusal::notUtf8 + ".");
+    }
+    else if (path.isNotEmpty())
     {
         juce::File file;
         juce::String refusal;
-        if (juce::File::isAbsolutePath (path))
+        if (palix::platform::looksLikeFullPath (path))
         {
-            file = juce::File (path);
+            // Only the plain full form: "~user/x" and the like name nothing.
+            file = palix::platform::fileFromOutsidePath (path, &refusal);
+            if (file == juce::File())
+                refusal = "The impulse response \"" + path + "\" is not opened: " + refusal + ".";
         }
         else
         {
@@ -133,13 +143,14 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
             const auto candidate = folder != juce::File() ? palix::platform::childOf (folder, path) : juce::File();
             if (folder == juce::File())
                 refusal = "There is no IRs folder to look for \"" + path + "\" in.";
-            else if (! candidate.isAChildOf (folder))
+            else if (! palix::platform::isInsideFolder (candidate, folder))
                 refusal = "The impulse response \"" + path + "\" lies outside the IRs folder.";
             else
                 file = candidate;
         }
         // A share outside the user's own folders could stall the loading thread for ever.
-        if (file != juce::File() && palix::isNetworkOrDevicePath (file.getFullPathName()) && ! palix::isInsideUserFolders (file))
+        if (palix::isNetworkOrDevicePath (file != juce::File() ? file.getFullPathName() : path)
+            && (file == juce::File() || ! palix::isInsideUserFolders (file)))
         {
             refusal = "The impulse response \"" + path + "\" lies on a network share and is not opened.";
             file = juce::File();

@@ -3,6 +3,7 @@
 // would change nothing makes none. Message thread.
 #include "processor/PluginProcessor.h"
 #include "processor/ModelFiles.h"
+#include "platform/FileAccess.h"
 #include "engine/voice/BuiltInWavetables.h"
 #include "processor/UndoManager.h"
 #include "processor/UndoableActions.h"
@@ -145,11 +146,13 @@ bool PALIXAudioProcessor::loadOperatorSampleWithUndo (int op, const juce::String
     };
     if (op < 0 || op > 3)
         return refuse ("no such operator");
-    // Only a full path names a file; a relative one would depend on the working folder.
-    if (! juce::File::isAbsolutePath (path))
-        return refuse ("sample file not found: " + path);
+    // Only a full path in its plain form names a file; a relative one would depend on the
+    // working folder, and "~user/x" on who the user is.
+    juce::String notFull;
+    const auto file = palix::platform::fileFromOutsidePath (path, &notFull);
+    if (file == juce::File())
+        return refuse (notFull == palix::platform::pathRefusal::notUtf8 ? notFull : "sample file not found: " + path);
 
-    const juce::File file (path);
     if (! file.existsAsFile())
         return refuse ("sample file not found: " + file.getFullPathName());
 

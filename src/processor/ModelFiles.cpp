@@ -1,4 +1,5 @@
 #include "processor/ModelFiles.h"
+#include "platform/FileAccess.h"
 #include "state/PatchPaths.h"
 
 namespace palix
@@ -29,12 +30,10 @@ juce::String locateSampleFile (const juce::String& path, const juce::String& rel
 
 juce::String relativePathInside (const juce::File& folder, const juce::String& path)
 {
-    if (folder == juce::File() || path.isEmpty() || isNetworkOrDevicePath (path) || ! juce::File::isAbsolutePath (path))
+    if (folder == juce::File() || isNetworkOrDevicePath (path))
         return {};
-    const juce::File file (path);
-    if (! file.isAChildOf (folder))
-        return {};
-    return file.getRelativePathFrom (folder).replaceCharacter ('\\', '/');
+    // A full path in its plain form only, compared part by part.
+    return platform::relativePathBelow (folder, platform::fileFromOutsidePath (path));
 }
 
 juce::String relativeIrPath (const juce::String& path) { return relativePathInside (irFolder(), path); }

@@ -18,7 +18,8 @@ juce::String locateIrFile (const juce::String& path, const juce::String& rel);
 juce::String locateSampleFile (const juce::String& path, const juce::String& rel, juce::int64 size);
 
 // The path of a file inside the folder relative to it, with "/" separators; empty when
-// the path is not absolute or lies outside the folder.
+// the path is not a full path in the plain form (platform::fileFromOutsidePath) or lies
+// outside the folder.
 juce::String relativeIrPath (const juce::String& path);
 juce::String relativeSamplePath (const juce::String& path);
 juce::String relativePathInside (const juce::File& folder, const juce::String& path);

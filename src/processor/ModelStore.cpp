@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "engine/voice/Voicing.h"
+#include "platform/FileAccess.h"
 
 #include <cmath>
 
@@ -241,5 +242,6 @@ juce::File PALIXAudioProcessor::getPatchFile() const
         const juce::SpinLock::ScopedLockType lock (modelLock);
         path = patchFile;
     }
-    return path.isEmpty() || ! juce::File::isAbsolutePath (path) ? juce::File() : juce::File (path);
+    // Only a full path in its plain form (a snapshot or undo step may hold what a document said).
+    return palix::platform::fileFromOutsidePath (path);
 }

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ModelFiles.h"
+#include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 #include "engine/voice/BuiltInWavetables.h"
 #include "engine/voice/WavetableFile.h"
 #include "params/ChoiceNames.h"
@@ -12,12 +14,13 @@ namespace
     const char* const operatorLetters[4] = { "A", "B", "C", "D" };
     constexpr int wavetableSource = 7;
 
-    // An absolute path as it is; a relative one only inside the samples folder (a name
-    // that would climb out of it gives an empty file).
-    juce::File sampleFileFor (const juce::String& path)
+    // A full path in its plain form as it is ("~user/x" and the like name nothing, with the
+    // reason in `refusal`); a relative one only inside the samples folder (a name that would
+    // climb out of it gives an empty file).
+    juce::File sampleFileFor (const juce::String& path, juce::String& refusal)
     {
-        if (juce::File::isAbsolutePath (path))
-            return juce::File (path);
+        if (palix::platform::looksLikeFullPath (path))
+            return palix::platform::fileFromOutsidePath (path, &refusal);
         return palix::resolveInsideRoot (palix::samplesFolder(), path);
     }
 
@@ -36,7 +39,9 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
     if (op < 0 || op > 3)
         return {};
 
-    if (ref.path.isEmpty())
+    // A text that is not UTF-8 names no file and could not be saved: it is not kept (nor shown).
+    const bool readable = palix::platform::isWholeUtf8 (ref.path) && palix::platform::isWholeUtf8 (ref.rel);
+    if (ref.path.isEmpty() || ! readable)
     {
         ref = {};
         data = nullptr;
@@ -46,13 +51,20 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
     const auto before = sampleStore.getSlot (op);
     juce::String error;
 
+    if (! readable)
+        error = juce::String ("the sample is not opened: ") + palix::platform::pathRefusal::notUtf8;
+
     if (data == nullptr && ref.path.isNotEmpty())
     {
-        const auto file = sampleFileFor (ref.path);
-        if (file == juce::File())
-            error = "the sample path leaves the samples folder: " + ref.path;
-        else if (palix::isNetworkOrDevicePath (file.getFullPathName()) && ! palix::isInsideUserFolders (file))
+        juce::String refusal;
+        const auto file = sampleFileFor (ref.path, refusal);
+        if (palix::isNetworkOrDevicePath (file != juce::File() ? file.getFullPathName() : ref.path)
+            && (file == juce::File() || ! palix::isInsideUserFolders (file)))
             error = "a sample on a network share is not opened from a sound: " + ref.path; // it could stall for ever
+        else if (file == juce::File() && refusal.isNotEmpty())
+            error = "the sample is not opened (" + refusal + "): " + ref.path;
+        else if (file == juce::File())
+            error = "the sample path leaves the samples folder: " + ref.path;
         else if (! file.existsAsFile())
             error = "sample file not found: " + file.getFullPathName();
         else
@@ -104,6 +116,8 @@ juce::String PALIXAudioProcessor::loadOperatorSampleFile (int op, const juce::Fi
 {
     if (op < 0 || op > 3)
         return "no such operator";
+    if (! palix::platform::isWellFormedName (file.getFullPathName()))
+        return palix::platform::pathRefusal::notUtf8;
     if (! file.existsAsFile())
         return "sample file not found: " + file.getFullPathName();
 

@@ -296,8 +296,13 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
             other.snapshot.name = root.getProperty ("abName").toString().substring (0, maxAbNameChars);
 
             // The file a later SAVE writes: taken only when it is a listed patch of the patches
-            // folder, as "patchRel" is. Any other path keeps the slot's sound and name, without a file.
-            other.snapshot.file = palix::listedPatchFileAt (root.getProperty ("abFile").toString()).getFullPathName();
+            // folder. Named as "patchRel" names the current one, relative to that folder, so the
+            // spelling of the folder's own path does not matter; a document written before
+            // "abRel" has only the full path. Any other path keeps the slot's sound and name,
+            // without a file.
+            const auto file = root.hasProperty ("abRel") ? palix::resolvePatchFile (root.getProperty ("abRel").toString())
+                                                         : palix::listedPatchFileAt (root.getProperty ("abFile").toString());
+            other.snapshot.file = file.getFullPathName();
             other.snapshot.dirty = (bool) root.getProperty ("abDirty", false);
         }
     }
@@ -423,7 +428,7 @@ void PALIXAudioProcessor::restoreFxIrs (const juce::ValueTree& root)
         {
             const auto folder = palix::irFolder();
             const auto candidate = palix::platform::childOf (folder, rel);
-            if (folder != juce::File() && candidate.isAChildOf (folder))
+            if (folder != juce::File() && palix::platform::isInsideFolder (candidate, folder))
                 kept = candidate.getFullPathName();
         }
 

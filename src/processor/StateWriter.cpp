@@ -1,3 +1,4 @@
+#include "platform/FileAccess.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
@@ -383,7 +384,10 @@ void PALIXAudioProcessor::gatherStateSession (StateSession& out)
         {
             a.abBlob = other.snapshot.state;
             a.abName = other.snapshot.name;
-            a.abFile = other.snapshot.file;
+            // The full path (for readers older than "abRel"), only in a form every reader takes.
+            const auto file = palix::platform::fileFromOutsidePath (other.snapshot.file);
+            a.abFile = file.getFullPathName();
+            a.abRel = palix::patchRelativePath (file);
             a.abDirty = other.snapshot.dirty;
         }
     }
@@ -443,6 +447,7 @@ void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession,
             a.abBlob.reset();
             a.abName = {};
             a.abFile = {};
+            a.abRel = {};
             a.abDirty = false;
         }
     }

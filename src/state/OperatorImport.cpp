@@ -1,4 +1,5 @@
 #include "state/OperatorImport.h"
+#include "platform/FileAccess.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -67,7 +68,8 @@ juce::String formatImportReport (const OperatorImportRecipe& recipe)
 
 bool isOperatorPresetDrop (const juce::StringArray& paths)
 {
-    return paths.size() == 1 && juce::File::isAbsolutePath (paths[0]) && juce::File (paths[0]).hasFileExtension ("adv;adg");
+    // A full path in its plain form only (a name that is not UTF-8 makes no file).
+    return paths.size() == 1 && palix::platform::fileFromOutsidePath (paths[0]).hasFileExtension ("adv;adg");
 }
 
 juce::File defaultOperatorPresetFolder (const juce::File& music, const juce::File& documents, const juce::File& profile)

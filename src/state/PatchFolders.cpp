@@ -1,6 +1,7 @@
 #include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
 #include "platform/FileAccess.h"
+#include "platform/FolderListing.h"
 
 namespace palix
 {
@@ -47,7 +48,11 @@ juce::String defaultPatchPath()
         return {};
     // Blanks after the path are no part of it (a patch file's name ends in ".varn"); blanks before
     // it are, when they begin the name of a folder or file that is there.
-    const auto text = platform::readRegularFileText (file, maxDefaultPatchFileBytes).trimEnd();
+    // Bytes that are not UTF-8 name no path (no text function may walk them).
+    auto text = platform::readRegularFileText (file, maxDefaultPatchFileBytes);
+    if (! platform::isWellFormedName (text))
+        return {};
+    text = text.trimEnd();
     return entryNamedExactly (patchFolder(), text) != juce::File() ? text : text.trimStart();
 }
 
@@ -57,7 +62,10 @@ bool factoryPatchesInstalled()
     // The marker holds a short number; anything large is not a marker this code wrote.
     if (! marker.existsAsFile())
         return false;
-    const auto text = platform::readRegularFileText (marker, 32).trim();
+    auto text = platform::readRegularFileText (marker, 32);
+    if (! platform::isWholeUtf8 (text))
+        return false;
+    text = text.trim();
     return text.isNotEmpty() && text.containsOnly ("0123456789") && text.getLargeIntValue() > 0;
 }
 

@@ -23,6 +23,16 @@ juce::var recordOf (const juce::var& name, const juce::var& category, const juce
 }
 } // namespace
 
+juce::String listedPatchName (const juce::var& object, const juce::File& file)
+{
+    auto* source = object.getDynamicObject();
+
+    if (source == nullptr)
+        return {};
+
+    return source->hasProperty ("name") ? source->getProperty ("name").toString() : file.getFileNameWithoutExtension();
+}
+
 juce::var patchInfoFromJson (const juce::var& object, const juce::File& file)
 {
     auto* source = object.getDynamicObject();
@@ -121,7 +131,8 @@ juce::var PatchInfoCache::listPatchLibrary()
             entry = std::move (old.mapped());
         entryFor (entry, scanned.file, scanned.modifiedMs, scanned.size);
 
-        if (entry.valid)
+        // The record's name is listedPatchName of the file's object: the rule isListedPatchFile keeps.
+        if (entry.valid && entry.info["name"].toString().isNotEmpty())
             records.add (entry.info);
     }
 

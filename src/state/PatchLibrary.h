@@ -22,6 +22,11 @@ struct PatchInfoEntry
     juce::String error;                 // why it is not valid (a patchLoadReason text), else empty
 };
 
+// The name the preset list shows for a patch object read from this file: its "name" as text, or
+// the file name without extension when it has none. A patch whose listed name is empty is not
+// listed (the one rule of isListedPatchFile and listPatchLibrary).
+juce::String listedPatchName (const juce::var& object, const juce::File& file);
+
 // The record of a parsed patch object: "name" (the file name without extension when absent),
 // "category", "tags", "author" (void when absent), then "file" and "rel" from the file itself;
 // whatever else the object holds ("file", "rel", "state" included) is ignored.
@@ -51,13 +56,15 @@ public:
     // readPatchInfo of the file findPatchFileByName gives for the name.
     juce::var patchInfoByName (const juce::String& patchName);
 
-    // The records of all valid patch files below the patches folder, in scan order. The cache is
-    // replaced by the entries of the files scanned, so entries of files that are gone are dropped.
-    // Only a file that is new or changed since the last listing is read, and only its metadata.
+    // The records of all patch files below the patches folder that the list shows
+    // (isListedPatchFile: the scan takes them, their metadata reads, their name is not empty),
+    // in scan order. The cache is replaced by the entries of the files scanned, so entries of
+    // files that are gone are dropped. Only a file that is new or changed since the last listing
+    // is read, and only its metadata.
     juce::var listPatchLibrary();
 
-    // What the last listing left out of the library by the scan's limits (files beyond the count,
-    // folders beyond the depth).
+    // What the last listing left out of the library: files beyond the count, folders beyond the
+    // depth, and (PatchScanCut::notUtf8Names) the entries whose names are not UTF-8.
     PatchScanCut lastListingCut() const;
 
     // After a save: the file's entry takes its time and size from the file system and the record

@@ -1,6 +1,8 @@
 #include "state/PatchPaths.h"
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
+#include "state/PatchLibrary.h"
+#include "state/PatchMetadata.h"
 
 #include <algorithm>
 
@@ -43,77 +45,17 @@ bool isStemCharacter (juce::juce_wchar c)
     return isNonAsciiLetterOrDigit (c);
 }
 
-bool isHiddenEntry (const juce::File& f)
-{
-    return f.isHidden() || f.getFileName().startsWithChar ('.') || f.isSymbolicLink();
-}
-
-// True when any path element between root (exclusive) and file (inclusive) is a symbolic link.
-bool passesThroughLink (const juce::File& root, const juce::File& file)
-{
-    for (auto f = file; f != root && f.isAChildOf (root); f = f.getParentDirectory())
-        if (f.isSymbolicLink())
-            return true;
-
-    return false;
-}
-
 juce::String lastPathPart (const juce::String& path)
 {
     return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
-}
-
-bool isReservedDeviceName (const juce::String& part)
-{
-    auto stem = part.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
-
-    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL"
-        || stem == "CONIN$" || stem == "CONOUT$")
-        return true;
-
-    return stem.length() == 4 && (stem.startsWith ("COM") || stem.startsWith ("LPT"))
-           && juce::CharacterFunctions::isDigit (stem[3]);
-}
-
-// Depth-first search for a file by name (and size): a folder's own files before its sub-folders.
-juce::File searchByName (const juce::File& folder, const juce::String& name, juce::int64 size,
-                         int depth, int& visited)
-{
-    if (depth > maxPatchScanDepth || visited >= maxPatchScanFiles)
-        return {};
-
-    juce::File best;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-    {
-        if (++visited > maxPatchScanFiles)
-            break;
-
-        // Names that differ only in case can both exist; the first in plain order wins.
-        if (! isHiddenEntry (f) && f.getFileName().equalsIgnoreCase (name) && (size <= 0 || f.getSize() == size)
-            && (best == juce::File() || f.getFileName().compare (best.getFileName()) < 0))
-            best = f;
-    }
-
-    if (best != juce::File() || visited > maxPatchScanFiles)
-        return best;
-
-    juce::Array<juce::File> folders;
-    listPatchDirEntries (folder, true, folders);
-
-    for (const auto& sub : folders)
-        if (auto found = searchByName (sub, name, size, depth + 1, visited); found != juce::File())
-            return found;
-
-    return {};
 }
 } // namespace
 
 juce::File userDocumentsFolder()
 {
-    // The shell's personal-documents folder on Windows, the XDG documents folder on Linux.
-    auto docs = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    return docs.getFullPathName().isEmpty() ? juce::File() : docs;
+    // The shell's personal-documents folder on Windows, the XDG documents folder on Linux (read
+    // from the user's settings, so it is taken only in the plain full form).
+    return platform::fileFromOutsidePath (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
 }
 
 juce::File defaultPatchFolder()
@@ -126,12 +68,52 @@ juce::File defaultPatchFolder()
     return docs.getChildFile ("VARN").getChildFile ("Patches");
 }
 
+namespace
+{
+// The folder the environment names: a full path as it is (separators at its end dropped), "~/x"
+// in the user's own home folder (a shell that did not expand it), any other text below the
+// working folder, with "." and ".." taken as parts of that path. "~user/x" and bytes that are
+// not UTF-8 name no folder.
+juce::File folderFromEnvironment (juce::String text)
+{
+    if (! platform::isWellFormedName (text))
+        return {};
+
+    if (text == "~" || text.startsWith ("~/"))
+        text = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + text.substring (1);
+    else if (text.startsWithChar ('~'))
+        return {};
+    else if (! platform::looksLikeFullPath (text))
+        text = juce::File::getCurrentWorkingDirectory().getFullPathName() + juce::File::getSeparatorString() + text;
+
+    juce::String lead;
+   #if JUCE_WINDOWS
+    const char* separators = "\\/";
+    if (text.length() > 2 && juce::String (separators).containsChar (text[0]) && juce::String (separators).containsChar (text[1]))
+    {
+        lead = "\\";   // a share keeps its two separators
+        text = text.substring (1);
+    }
+   #else
+    const char* separators = "/";
+   #endif
+    juce::StringArray kept;
+    for (const auto& part : juce::StringArray::fromTokens (text.trimCharactersAtEnd (separators), separators, ""))
+    {
+        if (part == ".." && kept.size() > 1)
+            kept.remove (kept.size() - 1);
+        else if (part != "." && part != ".." && (part.isNotEmpty() || kept.isEmpty()))
+            kept.add (part);
+    }
+    return platform::fileFromOutsidePath (lead + kept.joinIntoString (juce::File::getSeparatorString()));
+}
+} // namespace
+
 juce::File patchFolder()
 {
     auto env = juce::SystemStats::getEnvironmentVariable (patchesEnvVar, {});
 
-    auto folder = env.isNotEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (env)
-                                   : defaultPatchFolder();
+    auto folder = env.isNotEmpty() ? folderFromEnvironment (env) : defaultPatchFolder();
 
     if (folder.getFullPathName().isNotEmpty() && ! folder.exists())
         folder.createDirectory();
@@ -182,8 +164,21 @@ juce::File patchFileIn (const juce::String& relativeFolder, const juce::String& 
     return patchFileFor (patchName);
 }
 
+namespace
+{
+// A relative text from outside (a document, ".default-patch", the editor) that no text
+// function may walk: bytes that are not UTF-8, or far longer than any path.
+bool isUnusableText (const juce::String& text)
+{
+    return ! platform::isWholeUtf8 (text) || std::strlen (text.toRawUTF8()) > (size_t) platform::maxPathTextBytes;
+}
+} // namespace
+
 juce::String sanitiseRelativePath (const juce::String& text)
 {
+    if (isUnusableText (text))
+        return {};
+
     auto s = text.replaceCharacter ('\\', '/').trim();
 
     if (s.isEmpty() || s.startsWithChar ('/') || s[1] == ':')
@@ -207,7 +202,7 @@ juce::String sanitiseRelativePath (const juce::String& text)
 
 juce::File entryNamedExactly (const juce::File& root, const juce::String& text)
 {
-    if (root.getFullPathName().isEmpty() || text.isEmpty() || text.startsWithChar ('/'))
+    if (root.getFullPathName().isEmpty() || text.isEmpty() || isUnusableText (text) || text.startsWithChar ('/'))
         return {};
 
     for (const auto& part : juce::StringArray::fromTokens (text, "/", ""))
@@ -222,7 +217,7 @@ juce::File entryNamedExactly (const juce::File& root, const juce::String& text)
     }
 
     const auto f = platform::childOf (root, text);
-    return f.isAChildOf (root) && f.exists() ? f : juce::File();
+    return platform::isInsideFolder (f, root) && f.exists() ? f : juce::File();
 }
 
 juce::File resolveInsideRoot (const juce::File& root, const juce::String& relativePath)
@@ -241,80 +236,12 @@ juce::File resolveInsideRoot (const juce::File& root, const juce::String& relati
 
     // Joined as text: a part such as "~old" is a folder's name, never a home folder.
     auto f = platform::childOf (root, rel);
-    return f.isAChildOf (root) ? f : juce::File();
+    return platform::isInsideFolder (f, root) ? f : juce::File();
 }
 
 juce::String cleanRelativePathIn (const juce::File& root, const juce::String& text)
 {
     return entryNamedExactly (root, text) != juce::File() ? text : sanitiseRelativePath (text);
-}
-
-namespace
-{
-// As the listing sees it: every entry from root (exclusive) down to the file is neither hidden
-// nor a link, and the file is an existing ".varn" file.
-bool isListedBelow (const juce::File& root, const juce::File& file)
-{
-    if (root.getFullPathName().isEmpty() || file.getFullPathName().isEmpty() || ! file.isAChildOf (root)
-        || ! file.getFileName().endsWithIgnoreCase (".varn") || ! file.existsAsFile())
-        return false;
-
-    for (auto f = file; f != root && f.isAChildOf (root); f = f.getParentDirectory())
-        if (isHiddenEntry (f))
-            return false;
-
-    return true;
-}
-} // namespace
-
-bool isListedPatchFile (const juce::File& file)
-{
-    return isListedBelow (patchFolder(), file);
-}
-
-juce::File listedPatchFileAt (const juce::String& fullPath)
-{
-    if (fullPath.isEmpty() || ! juce::File::isAbsolutePath (fullPath) || isNetworkOrDevicePath (fullPath))
-        return {};
-
-    const juce::File file (fullPath);
-    return isListedPatchFile (file) ? file : juce::File();
-}
-
-juce::File resolvePatchFile (const juce::String& relativePath)
-{
-    const auto root = patchFolder();
-    auto f = resolveInsideRoot (root, relativePath);
-    return isListedBelow (root, f) ? f : juce::File();
-}
-
-juce::String relativePatchPathOf (const juce::File& root, const juce::File& file)
-{
-    if (root.getFullPathName().isEmpty() || file.getFullPathName().isEmpty())
-        return {};
-
-    if (file.getFullPathName().equalsIgnoreCase (root.getFullPathName()) || ! file.isAChildOf (root))
-        return {};
-
-   #if JUCE_WINDOWS
-    return file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
-   #else
-    return file.getRelativePathFrom (root);   // '/' separators already; a backslash is part of a name
-   #endif
-}
-
-juce::String patchRelativePath (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty())
-        return {};
-
-    return relativePatchPathOf (patchFolder(), file);
-}
-
-juce::String folderOfRelativePath (const juce::String& relativePath)
-{
-    auto slash = relativePath.lastIndexOfChar ('/');
-    return slash < 0 ? juce::String() : relativePath.substring (0, slash);
 }
 
 namespace
@@ -326,15 +253,16 @@ bool byPatchName (const juce::String& na, const juce::String& nb)
 }
 
 // One read of the folder: its sub-folders and its patch files (with their size and date), each
-// sorted by name; hidden entries, names beginning with a dot and links (and junctions, whatever
-// they point at) are never listed.
-void listPatchFolder (const juce::File& folder, juce::Array<juce::File>* folders, std::vector<PatchScanFile>* files)
+// sorted by name; hidden entries, names beginning with a dot, names that are not UTF-8 (counted
+// into *leftOutNames) and links (and junctions, whatever they point at) are never listed.
+void listPatchFolder (const juce::File& folder, juce::Array<juce::File>* folders, std::vector<PatchScanFile>* files,
+                      int* leftOutNames = nullptr)
 {
     using Kind = platform::FolderEntry::Kind;
     std::vector<std::pair<juce::String, PatchScanFile>> found;
     juce::StringArray folderNames;
 
-    for (auto& e : platform::listFolder (folder))
+    for (auto& e : platform::listFolder (folder, leftOutNames))
     {
         if (e.hidden || e.name.startsWithChar ('.'))
             continue;
@@ -367,7 +295,137 @@ void listPatchFolder (const juce::File& folder, juce::Array<juce::File>* folders
         }
     }
 }
+
+bool sameName (const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
+// The number of patch files the scan takes from the folder at this depth (its sub-folders' and
+// its own), counted up to limit: what collectPatchFiles would add, without reading any file.
+int countScannedFiles (const juce::File& folder, int depth, int limit)
+{
+    juce::Array<juce::File> folders;
+    std::vector<PatchScanFile> files;
+    listPatchFolder (folder, depth < maxPatchScanDepth ? &folders : nullptr, &files);
+
+    int count = 0;
+    for (const auto& sub : folders)
+    {
+        if (count >= limit)
+            return count;
+        count += countScannedFiles (sub, depth + 1, limit - count);
+    }
+    return std::min (limit, count + static_cast<int> (files.size()));
+}
+
+// The file as the scan of root takes it (spelt as its listing spells it), or no file. One walk
+// down the file's own path, a listing of each folder on the way: every part must be an entry
+// the scan enters or takes (a folder or a regular ".varn" file, not hidden, no link, a UTF-8
+// name), within the scan's depth, and within its count: the files the scan takes before it
+// (those of the sub-folders sorted before each folder on the way, and, in the file's own folder,
+// those of all its sub-folders and the files sorted before it) are counted, up to the count.
+juce::File scannedPatchFile (const juce::File& root, const juce::File& file)
+{
+    const auto parts = platform::partsBelow (root, file);
+    if (parts.isEmpty() || parts.size() > maxPatchScanDepth + 1 || ! parts[parts.size() - 1].endsWithIgnoreCase (".varn"))
+        return {};
+
+    int before = 0;
+    auto folder = root;
+    for (int depth = 0; depth < parts.size(); ++depth)
+    {
+        const bool last = depth == parts.size() - 1;
+        juce::Array<juce::File> folders;
+        std::vector<PatchScanFile> files;
+        listPatchFolder (folder, depth < maxPatchScanDepth ? &folders : nullptr, last ? &files : nullptr);
+
+        int next = folders.size();
+        if (! last)
+        {
+            next = -1;
+            for (int i = 0; i < folders.size() && next < 0; ++i)
+                if (sameName (folders.getReference (i).getFileName(), parts[depth]))
+                    next = i;
+            if (next < 0)
+                return {};
+        }
+
+        for (int i = 0; i < next && before < maxPatchScanFiles; ++i)
+            before += countScannedFiles (folders.getReference (i), depth + 1, maxPatchScanFiles - before);
+        if (before >= maxPatchScanFiles)
+            return {};
+
+        if (! last)
+        {
+            folder = folders.getReference (next);
+            continue;
+        }
+
+        for (const auto& f : files)
+        {
+            if (before >= maxPatchScanFiles)
+                return {};
+            if (sameName (f.file.getFileName(), parts[depth]))
+                return f.file;
+            ++before;
+        }
+    }
+    return {};
+}
+
+// The one rule of what the preset list shows, for a file the scan takes: its metadata reads and
+// gives it a name.
+bool listsAsPatch (const juce::File& scanned)
+{
+    if (scanned == juce::File())
+        return false;
+    const auto read = readPatchMetadata (scanned);
+    return read.error.isEmpty() && listedPatchName (read.object, scanned).isNotEmpty();
+}
 } // namespace
+
+bool isListedPatchFile (const juce::File& file)
+{
+    return listsAsPatch (scannedPatchFile (patchFolder(), file));
+}
+
+juce::File listedPatchFileAt (const juce::String& fullPath)
+{
+    const auto file = platform::fileFromOutsidePath (fullPath);
+    if (file == juce::File() || isNetworkOrDevicePath (fullPath))
+        return {};
+
+    const auto scanned = scannedPatchFile (patchFolder(), file);
+    return listsAsPatch (scanned) ? scanned : juce::File();
+}
+
+juce::File resolvePatchFile (const juce::String& relativePath)
+{
+    const auto root = patchFolder();
+    const auto scanned = scannedPatchFile (root, resolveInsideRoot (root, relativePath));
+    return listsAsPatch (scanned) ? scanned : juce::File();
+}
+
+juce::String relativePatchPathOf (const juce::File& root, const juce::File& file)
+{
+    // Each name exactly as it is: on Linux a backslash is part of a name.
+    return platform::relativePathBelow (root, file);
+}
+
+juce::String patchRelativePath (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return {};
+
+    return relativePatchPathOf (patchFolder(), file);
+}
+
+juce::String folderOfRelativePath (const juce::String& relativePath)
+{
+    auto slash = relativePath.lastIndexOfChar ('/');
+    return slash < 0 ? juce::String() : relativePath.substring (0, slash);
+}
 
 void listPatchDirEntries (const juce::File& folder, bool wantFolders, juce::Array<juce::File>& out)
 {
@@ -394,7 +452,7 @@ void collectPatchFiles (const juce::File& folder, int depth, std::vector<PatchSc
 
     juce::Array<juce::File> folders;
     std::vector<PatchScanFile> files;
-    listPatchFolder (folder, &folders, &files);
+    listPatchFolder (folder, &folders, &files, cut != nullptr ? &cut->notUtf8Names : nullptr);
 
     if (depth == maxPatchScanDepth)
     {
@@ -541,16 +599,8 @@ juce::File userSiblingFolder (const juce::String& name)
 
 bool isNetworkOrDevicePath (const juce::String& path)
 {
-    if (platform::isNetworkOrDevicePath (path.trim()))   // UNC shares and the "\\.\" and "\\?\" device namespaces
-        return true;
-
-    auto p = path.trim().replaceCharacter ('\\', '/');
-
-    for (const auto& part : juce::StringArray::fromTokens (p, "/", ""))
-        if (isReservedDeviceName (part))
-            return true;
-
-    return false;
+    // UNC shares, the "\\.\" and "\\?\" device namespaces, and on Windows the reserved device names.
+    return platform::isWholeUtf8 (path) && platform::isNetworkOrDevicePath (path.trim());
 }
 
 bool isInsideUserFolders (const juce::File& file)
@@ -560,19 +610,57 @@ bool isInsideUserFolders (const juce::File& file)
     if (patches == juce::File() || file.getFullPathName().isEmpty())
         return false;
 
-    if (file.isAChildOf (patches) && ! passesThroughLink (patches, file))
+    if (platform::isInsideFolder (file, patches) && ! platform::passesThroughLink (patches, file))
         return true;
 
     for (auto* name : siblingFolderNames)
     {
-        auto folder = patches.getParentDirectory().getChildFile (name);
+        auto folder = userSiblingFolder (name);
 
-        if (file.isAChildOf (folder) && ! passesThroughLink (folder, file))
+        if (platform::isInsideFolder (file, folder) && ! platform::passesThroughLink (folder, file))
             return true;
     }
 
     return false;
 }
+
+namespace
+{
+// Depth-first search for a regular file by name (and size): a folder's own files before its
+// sub-folders; hidden entries, links and names that are not UTF-8 are passed by.
+juce::File searchByName (const juce::File& folder, const juce::String& name, juce::int64 size, int depth, int& visited)
+{
+    if (depth > maxPatchScanDepth || visited >= maxPatchScanFiles)
+        return {};
+
+    juce::String best;
+
+    for (const auto& e : platform::listFolder (folder))
+    {
+        if (++visited > maxPatchScanFiles)
+            break;
+
+        // Names that differ only in case can both exist; the first in plain order wins.
+        if (e.kind == platform::FolderEntry::Kind::file && ! e.hidden && e.name.equalsIgnoreCase (name)
+            && (size <= 0 || e.size == size) && (best.isEmpty() || e.name.compare (best) < 0))
+            best = e.name;
+    }
+
+    if (best.isNotEmpty())
+        return platform::childOf (folder, best);
+    if (visited > maxPatchScanFiles)
+        return {};
+
+    juce::Array<juce::File> folders;
+    listPatchDirEntries (folder, true, folders);
+
+    for (const auto& sub : folders)
+        if (auto found = searchByName (sub, name, size, depth + 1, visited); found != juce::File())
+            return found;
+
+    return {};
+}
+} // namespace
 
 juce::File locateReferencedFile (const juce::File& ownFolder, const juce::String& absolutePath,
                                  const juce::String& relativePath, juce::int64 size)
@@ -581,20 +669,21 @@ juce::File locateReferencedFile (const juce::File& ownFolder, const juce::String
     {
         auto f = resolveInsideRoot (ownFolder, relativePath);
 
-        if (f.existsAsFile() && ! passesThroughLink (ownFolder, f))
+        if (f.existsAsFile() && ! platform::passesThroughLink (ownFolder, f))
             return f;
     }
 
-    if (absolutePath.isNotEmpty() && ! isNetworkOrDevicePath (absolutePath)
-        && juce::File::isAbsolutePath (absolutePath))
-    {
-        juce::File f (absolutePath);
+    // The full path only in its plain form ("~user/x" and bytes that are not UTF-8 name nothing),
+    // and only inside the user's own folders.
+    if (const auto f = platform::fileFromOutsidePath (absolutePath);
+        f != juce::File() && ! isNetworkOrDevicePath (absolutePath) && isInsideUserFolders (f) && f.existsAsFile())
+        return f;
 
-        if (isInsideUserFolders (f) && f.existsAsFile())
-            return f;
-    }
+    const auto& source = relativePath.isNotEmpty() ? relativePath : absolutePath;
+    if (isUnusableText (source))
+        return {};
 
-    auto name = lastPathPart (relativePath.isNotEmpty() ? relativePath : absolutePath).trim();
+    auto name = lastPathPart (source).trim();
 
     if (name.isEmpty() || name.startsWithChar ('.') || ! ownFolder.isDirectory())
         return {};

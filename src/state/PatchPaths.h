@@ -57,15 +57,21 @@ juce::String cleanRelativePathIn (const juce::File& root, const juce::String& te
 // lists is named (isListedPatchFile).
 juce::File resolvePatchFile (const juce::String& relativePath);
 
-// True when the library listing shows the file as a patch: an existing ".varn" file strictly below
-// the patches folder with no hidden entry, no name starting with '.' and no link on the way there.
-// A file that a document names becomes the patch file (the one SAVE writes) only when this holds.
+// True when the library listing (PatchInfoCache::listPatchLibrary) shows the file, by the one
+// rule both use: a regular ".varn" file strictly below the patches folder, with no hidden entry,
+// no name starting with '.', no name that is not UTF-8 and no link on the way there, within the
+// scan's depth and count, whose metadata reads as a JSON object with a name (listedPatchName)
+// that is not empty. A file that a document names becomes the patch file (the one SAVE writes)
+// only when this holds. Reads one listing of each folder on the way and the file's metadata;
+// it counts the files the scan takes before this one (up to the count) without reading them.
 bool isListedPatchFile (const juce::File& file);
 
-// The listed patch file at a full path, as a document stores it; an empty file for any other path.
+// The listed patch file at a full path, as a document stores it (in the plain full form,
+// platform::fileFromOutsidePath); an empty file for any other path.
 juce::File listedPatchFileAt (const juce::String& fullPath);
 
-// Relative path of a file strictly below root, "/" separators, each name exactly as it is; empty otherwise.
+// Relative path of a file strictly below root, "/" separators, each name exactly as it is; empty
+// otherwise (also for a path that is not in the plain full form, or not UTF-8).
 juce::String relativePatchPathOf (const juce::File& root, const juce::File& file);
 juce::String patchRelativePath (const juce::File& file);
 
@@ -76,13 +82,16 @@ juce::String folderOfRelativePath (const juce::String& relativePath);
 // names starting with '.' and symbolic links are left out.
 void listPatchDirEntries (const juce::File& folder, bool wantFolders, juce::Array<juce::File>& out);
 
-// What a bounded scan of patch files left out: files beyond the count, folders beyond the depth.
+// What a bounded scan of patch files left out: files beyond the count, folders beyond the depth,
+// and entries whose names are not well-formed UTF-8 (a folder or file unpacked from an archive
+// made on another system, "Caf\xe9"), which no path can be made of: the list says how many.
 struct PatchScanCut
 {
     bool files = false;
     bool folders = false;
+    int notUtf8Names = 0;   // entries left out, counted in every folder the scan read
 
-    bool any() const noexcept { return files || folders; }
+    bool any() const noexcept { return files || folders || notUtf8Names > 0; }
 };
 
 // All patch files below folder (sub-folders' files before the folder's own), bounded by depth and
@@ -121,11 +130,13 @@ juce::String uniquePatchNameIn (const juce::String& patchName, const juce::Strin
 // The folder beside the patches folder with this name ("IRs", "Samples", "Wavetables", ...).
 juce::File userSiblingFolder (const juce::String& name);
 
-// True when the text is a network (UNC "\\server\..."), device ("\\.\", "\\?\") or other path that
-// never names a file of this user's folders.
+// True when the text is a network (UNC "\\server\...") or device ("\\.\", "\\?\") path, or on
+// Windows a path with a reserved device name ("aux", "con", "nul", "com1" ...) as a part; such a
+// path never names a file of this user's folders. Elsewhere a folder "aux" is a folder.
 bool isNetworkOrDevicePath (const juce::String& path);
 
-// True when the file lies inside the patches folder or one of its sibling folders.
+// True when the file lies inside the patches folder or one of its sibling folders, reached
+// through no link (compared part by part, platform::isInsideFolder).
 bool isInsideUserFolders (const juce::File& file);
 
 // Finds a file named by patch data: the relative path inside its own folder; else the absolute path

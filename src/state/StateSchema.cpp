@@ -102,6 +102,7 @@ void setSessionAttributes (juce::ValueTree& root, const SessionAttributes& s)
         set ("abBlob", s.abBlob.toBase64Encoding());
         set ("abName", s.abName);
         set ("abFile", s.abFile);
+        if (s.abRel.isNotEmpty()) set ("abRel", s.abRel);
         set ("abDirty", s.abDirty);
     }
 

@@ -40,7 +40,7 @@ struct SessionAttributes
     int abActive = 0;
     bool abOtherFilled = false;
     juce::MemoryBlock abBlob;                // the inactive slot's patch chunk
-    juce::String abName, abFile;
+    juce::String abName, abFile, abRel;     // abRel: the slot's file relative to the patches folder
     bool abDirty = false;
     bool ezView = false;
     int ezAlg = 0;

@@ -1,6 +1,8 @@
 #include "BlockingPaths.h"
 #include "platform/FileAccess.h"
 
+#include <cstring>
+
 using namespace palix::platform;
 
 namespace
@@ -132,5 +134,124 @@ TEST (FileAccess, ChildOfJoinsNamesAsText)
 
     EXPECT_EQ (childOf (juce::File(), "a"), juce::File());
     EXPECT_EQ (childOf (juce::File ("/"), "~x").getFullPathName(), "/~x");
+}
+} // namespace
+
+namespace
+{
+#if JUCE_WINDOWS
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
+// The bytes as they are, as a listing or an archive gives them (not through the UTF-8 decoder).
+juce::String rawText (const char* bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + std::strlen (bytes)));
+}
+
+TEST (OutsidePaths, OnlyAPlainFullPathBecomesAFile)
+{
+    const juce::String tilde ("~nosuchuserxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+    struct Case { juce::String text; const char* refusal; };
+    const Case cases[] = {
+        { "/home/a/IRs/hall.wav", "" },
+        { "/home/a/~old/x.wav", "" },              // a name may begin with '~' below the root
+        { "/home/a/x\\y.wav", "" },                // a backslash is part of a name here
+        { "/", "" },
+        { tilde, pathRefusal::homeForm },
+        { tilde + "/a/b/c/d/e/f/g", pathRefusal::homeForm },
+        { "~/x.wav", pathRefusal::homeForm },
+        { "~", pathRefusal::homeForm },
+        { "IRs/hall.wav", pathRefusal::notFullPath },
+        { "./x", pathRefusal::notFullPath },
+        { "/home/a/../../etc/passwd", pathRefusal::notFullPath },
+        { "/home/./a", pathRefusal::notFullPath },
+        { "/home//a", pathRefusal::notFullPath },
+        { "/home/a/", pathRefusal::notFullPath },
+        { "C:\\IRs\\hall.wav", pathRefusal::notFullPath },   // a drive is a Windows path
+        { "", pathRefusal::empty },
+        { rawText ("/home/a/Caf\xe9/Bass.varn"), pathRefusal::notUtf8 },
+        { rawText ("/home/a/x\xc3"), pathRefusal::notUtf8 },
+        { "/" + juce::String::repeatedString ("a", maxPathTextBytes), pathRefusal::tooLong },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substring (0, 80).toStdString());
+        juce::String refusal = "untouched";
+        const auto file = fileFromOutsidePath (c.text, &refusal);
+        EXPECT_EQ (refusal, juce::String (c.refusal));
+        EXPECT_EQ (outsidePathRefusal (c.text), juce::String (c.refusal));
+        if (*c.refusal == 0)
+            EXPECT_EQ (file.getFullPathName(), c.text);   // the text as it is, not parsed again
+        else
+            EXPECT_EQ (file, juce::File());
+    }
+
+    EXPECT_NE (fileFromOutsidePath ("/" + juce::String::repeatedString ("a", maxPathTextBytes - 1)), juce::File());
+
+    for (const char* text : { "/x", "\\x", "~x", "~" })
+        EXPECT_TRUE (looksLikeFullPath (text)) << text;
+    for (const char* text : { "x", "IRs/x.wav", ".", "", "a~" })
+        EXPECT_FALSE (looksLikeFullPath (text)) << text;
+}
+
+// The framework's isAChildOf recurses without end for a file whose path is "~name" of a user
+// that does not exist (its parent is itself); the comparison here walks whole parts once.
+TEST (OutsidePaths, FilesAndFoldersCompareByWholeParts)
+{
+    const juce::File folder ("/home/a/Patches");
+    const auto unexpanded = juce::File ("~nosuchuserxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/x");
+    ASSERT_EQ (unexpanded.getParentDirectory().getParentDirectory(), unexpanded.getParentDirectory());
+
+    struct Case { juce::File file; const char* rel; };
+    const Case cases[] = {
+        { juce::File ("/home/a/Patches/Bass/Deep.varn"), "Bass/Deep.varn" },
+        { juce::File ("/home/a/Patches/x"), "x" },
+        { juce::File ("/home/a/Patches"), "" },               // the folder itself is not inside
+        { juce::File ("/home/a/PatchesMore/x"), "" },         // a longer name is another folder
+        { juce::File ("/home/a/patches/x"), "" },             // names compare as this file system does
+        { juce::File ("/home/a"), "" },
+        { unexpanded, "" },
+        { juce::File::createFileWithoutCheckingPath (rawText ("/home/a/Patches/Caf\xe9/Bass.varn")), "" },
+        { juce::File::createFileWithoutCheckingPath ("/home/a/Patches/../x"), "" },
+        { juce::File(), "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName().toStdString());
+        EXPECT_EQ (relativePathBelow (folder, c.file), juce::String (c.rel));
+        EXPECT_EQ (isInsideFolder (c.file, folder), *c.rel != 0);
+    }
+
+    EXPECT_EQ (partsBelow (folder, juce::File ("/home/a/Patches/Bass/Deep.varn")), juce::StringArray ("Bass", "Deep.varn"));
+    EXPECT_TRUE (isInsideFolder (juce::File ("/x"), juce::File ("/")));
+    EXPECT_FALSE (isInsideFolder (folder, unexpanded));
+    EXPECT_FALSE (isInsideFolder (unexpanded, unexpanded.getParentDirectory()));
+
+    Folder f;
+    const auto real = f.root.getChildFile ("real");
+    ASSERT_TRUE (real.getChildFile ("in").createDirectory().wasOk());
+    ASSERT_TRUE (real.createSymbolicLink (f.root.getChildFile ("link"), true));
+    EXPECT_FALSE (passesThroughLink (f.root, real.getChildFile ("in/x.wav")));
+    EXPECT_TRUE (passesThroughLink (f.root, f.root.getChildFile ("link/in/x.wav")));
+    EXPECT_FALSE (passesThroughLink (f.root.getChildFile ("link"), f.root.getChildFile ("link/in/x.wav")));
+    EXPECT_FALSE (passesThroughLink (f.root, unexpanded));
+}
+
+// "aux", "con", "nul", "prn", "com1".."com9" and "lpt1".."lpt9" are devices on Windows alone:
+// here a folder of that name is a folder, and its files are local files.
+TEST (OutsidePaths, WindowsDeviceNamesCountOnlyOnWindows)
+{
+    for (const char* part : { "aux", "AUX", "Aux.wav", "con", "nul", "prn", "com1", "COM9.txt", "lpt1", "lpt9",
+                              "aux ", "CONIN$", "conout$" })
+        EXPECT_TRUE (isWindowsDeviceName (part)) << part;
+    for (const char* part : { "auxiliary", "com0", "com10", "lpt", "console", "nul1", "x", "" })
+        EXPECT_FALSE (isWindowsDeviceName (part)) << part;
+
+    for (const char* path : { "/home/a/aux/ir.wav", "/home/a/Samples/CON/kick.wav", "/home/a/lpt1.wav", "/nul" })
+        EXPECT_EQ (isNetworkOrDevicePath (path), onWindows) << path;
 }
 } // namespace

@@ -11,7 +11,8 @@ class PatchFolderTest : public varn::test::ScratchPatchesFolder
 protected:
     PatchFolderTest() : ScratchPatchesFolder ("varn_paths_", "VARN/Patches", false) {}
 
-    static juce::File touch (const juce::File& f, const char* content = "x")
+    // A patch file the list shows (a JSON object; its name is the file's), or any file.
+    static juce::File touch (const juce::File& f, const char* content = "{}")
     {
         f.getParentDirectory().createDirectory();
         f.replaceWithText (content);
@@ -39,7 +40,21 @@ TEST_F (PatchFolderTest, EnvironmentChoosesAndCreatesTheFolder)
     setenv ("VARN_PATCHES_DIR", "rel/P", 1);
     EXPECT_EQ (patchFolder(), temp.getChildFile ("rel/P"));
     EXPECT_TRUE (temp.getChildFile ("rel/P").isDirectory());
+    setenv ("VARN_PATCHES_DIR", "rel/../Q/", 1);
+    EXPECT_EQ (patchFolder().getFullPathName(), temp.getChildFile ("Q").getFullPathName());
     oldCwd.setAsCurrentWorkingDirectory();
+
+    // "~/x" is the user's own home folder; "~name" of a user that does not exist, which the
+    // framework leaves as a relative text, is no folder at all.
+    const juce::String home = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    setenv ("HOME", temp.getFullPathName().toRawUTF8(), 1);
+    setenv ("VARN_PATCHES_DIR", "~/H/P", 1);
+    EXPECT_EQ (patchFolder(), temp.getChildFile ("H/P"));
+    setenv ("HOME", home.toRawUTF8(), 1);
+    setenv ("VARN_PATCHES_DIR", ("~nosuchuser" + std::string (300, 'x') + "/P").c_str(), 1);
+    EXPECT_EQ (patchFolder(), juce::File());
+    EXPECT_FALSE (isInsideUserFolders (juce::File ("/x")));
+    EXPECT_EQ (userSiblingFolder ("IRs"), juce::File());
 }
 
 TEST_F (PatchFolderTest, EmptyEnvironmentBehavesAsUnset)
@@ -304,11 +319,34 @@ TEST_F (PatchFolderTest, ReferencedFilesStayInsideTheUserFolders)
     EXPECT_EQ (locateReferencedFile (samples, {}, "kick.wav", 4), kick);
     EXPECT_EQ (locateReferencedFile (samples, {}, "kick.wav", 5), juce::File());
 
+    // A full path only in its plain form: "~name" of no user (the framework's parent of it is the
+    // text itself) and texts the framework would fold name nothing; the name is searched instead.
+    const juce::String tilde = "~nosuchuser" + juce::String::repeatedString ("x", 300);
+    EXPECT_EQ (locateReferencedFile (samples, tilde, {}, 0), juce::File());
+    EXPECT_EQ (locateReferencedFile (samples, tilde + "/Drums/kick.wav", {}, 0), kick);
+    EXPECT_EQ (locateReferencedFile (samples, samples.getFullPathName() + "/./Drums/kick.wav", {}, 0), kick);
+    EXPECT_FALSE (isInsideUserFolders (juce::File (tilde)));
+    EXPECT_FALSE (isInsideUserFolders (juce::File (tilde + "/a")));
+    EXPECT_EQ (patchRelativePath (juce::File (tilde)), "");
+    EXPECT_EQ (listedPatchFileAt (tilde), juce::File());
+    EXPECT_EQ (resolvePatchFile (tilde), juce::File());
+
+    // A folder that Windows would take for a device is a folder here.
+    const auto aux = touch (samples.getChildFile ("aux/pad.wav"));
+    EXPECT_EQ (locateReferencedFile (samples, aux.getFullPathName(), {}, 0), aux);
+    EXPECT_EQ (isInsideUserFolders (aux), true);
+
     // A link inside the user's folders that points outside is not followed.
     ASSERT_TRUE (temp.getChildFile ("Outside").createSymbolicLink (samples.getChildFile ("Out"), true));
     EXPECT_EQ (locateReferencedFile (samples, {}, "Out/snare.wav", 0), juce::File());
     EXPECT_EQ (locateReferencedFile (samples, samples.getChildFile ("Out/snare.wav").getFullPathName(), {}, 0), juce::File());
 }
+
+#if JUCE_WINDOWS
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
 
 TEST (PatchPaths, NetworkAndDevicePaths)
 {
@@ -318,8 +356,9 @@ TEST (PatchPaths, NetworkAndDevicePaths)
         { "//server/share/a.wav", true },
         { "\\\\?\\C:\\a.wav", true },
         { "\\\\.\\PhysicalDrive0", true },
-        { "C:\\Users\\me\\NUL", true },
-        { "C:/x/com1.wav", true },
+        { "C:\\Users\\me\\NUL", onWindows },   // a device on Windows alone
+        { "C:/x/com1.wav", onWindows },
+        { "/home/me/aux/pad.wav", onWindows },
         { "C:\\Users\\me\\a.wav", false },
         { "/home/me/Samples/console.wav", false },
         { "/home/me/Samples/com10.wav", false },

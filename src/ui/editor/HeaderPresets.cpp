@@ -18,23 +18,6 @@
 
 namespace varn
 {
-namespace
-{
-// The entries of the patches folder's tree that the library's scan left out because their names
-// are not UTF-8.
-// TO WIRE: the scan leaves such entries out (platform::listFolder) but does not count them yet.
-// Until the library listing reports its count in the cut it returns, the tree is walked here
-// again, as the scan walks it (hidden folders and links not entered, the scan's depth), looking at
-// no more entries than twice the files the scan takes.
-int presetNamesLeftOut (const palix::PatchScanCut&)
-{
-    int leftOut = 0;
-    if (const auto folder = palix::patchFolder(); folder.isDirectory())
-        outsidenames::walkFolder (folder, palix::maxPatchScanDepth, 2 * palix::maxPatchScanFiles, false, {}, &leftOut);
-    return leftOut;
-}
-} // namespace
-
 bool HeaderBar::samePatchPath (const juce::String& a, const juce::String& b)
 {
     return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
@@ -89,7 +72,7 @@ void HeaderBar::rebuildPresetList()
         box.libraryNotes.add ("ONLY THE FIRST " + juce::String (palix::maxPatchScanFiles) + " PRESET FILES ARE LISTED");
     if (cut.folders)
         box.libraryNotes.add ("FOLDERS MORE THAN " + juce::String (palix::maxPatchScanDepth) + " LEVELS DEEP ARE NOT LISTED");
-    if (const auto line = outsidenames::leftOutLine (presetNamesLeftOut (cut)); line.isNotEmpty())
+    if (const auto line = outsidenames::leftOutLine (cut.notUtf8Names); line.isNotEmpty())
         box.libraryNotes.add (line);
 
     // The same presets as the box holds (the same records, or entries equal to the shown ones):

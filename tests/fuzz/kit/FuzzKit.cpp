@@ -84,6 +84,15 @@ void initialiseFuzzer()
 
 juce::File scratchRoot() { return scratchSlot(); }
 
+PatchesFolderScope::PatchesFolderScope (const juce::File& folder)
+{
+    if (const char* old = std::getenv ("VARN_PATCHES_DIR"))
+        previous = old;
+    setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+PatchesFolderScope::~PatchesFolderScope() { setenv ("VARN_PATCHES_DIR", previous.toRawUTF8(), 1); }
+
 void usePrivatePatchesFolder()
 {
     if (scratchSlot().getFullPathName().isNotEmpty())

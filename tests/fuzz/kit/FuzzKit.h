@@ -19,6 +19,19 @@ namespace varn::fuzz
 // VARN_FUZZ_SCRATCH (else the system's temporary folder), removed when the process ends. The
 // libraries, faceplates and other folders beside the patches folder land there too.
 void usePrivatePatchesFolder();
+
+// Points VARN_PATCHES_DIR at a folder of a target's own while it lives, then back.
+class PatchesFolderScope
+{
+public:
+    explicit PatchesFolderScope (const juce::File& folder);
+    ~PatchesFolderScope();
+    PatchesFolderScope (const PatchesFolderScope&) = delete;
+    PatchesFolderScope& operator= (const PatchesFolderScope&) = delete;
+
+private:
+    juce::String previous;
+};
 juce::File scratchRoot();
 
 // <scratch>/<name>, emptied (or made) for this input.

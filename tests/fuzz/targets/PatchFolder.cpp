@@ -146,19 +146,6 @@ void buildTree (const juce::File& root, const juce::File& outside, varn::fuzz::B
         }
     }
 }
-
-// Points VARN_PATCHES_DIR at a folder while it lives.
-struct PatchesFolderScope
-{
-    explicit PatchesFolderScope (const juce::File& folder)
-    {
-        if (const char* old = std::getenv ("VARN_PATCHES_DIR"))
-            previous = old;
-        setenv ("VARN_PATCHES_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~PatchesFolderScope() { setenv ("VARN_PATCHES_DIR", previous.toRawUTF8(), 1); }
-    juce::String previous;
-};
 } // namespace
 
 VARN_FUZZ_WARM_UP (patch_folder)
@@ -178,7 +165,7 @@ VARN_FUZZ_TARGET (patch_folder)
     varn::fuzz::ByteSource in (data, size);
     buildTree (root, outside, in);
 
-    const PatchesFolderScope scope (root);
+    const varn::fuzz::PatchesFolderScope scope (root);
     const auto records = p.listPatchLibrary();
     VARN_FUZZ_CHECK (records.isArray(), "the listing is not an array");
     VARN_FUZZ_CHECK (records.size() <= palix::maxPatchScanFiles, "the listing holds more files than the scan takes");

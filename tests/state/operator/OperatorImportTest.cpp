@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 struct Alert
@@ -207,6 +209,8 @@ TEST (OperatorImportServices, DropTakesOnePresetFile)
 {
     const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     const auto path = [&tmp] (const char* name) { return tmp.getChildFile (name).getFullPathName(); };
+    const char* const raw = "/tmp/Caf\xe9.adv";
+    const juce::String latin1 (juce::CharPointer_UTF8 (raw), juce::CharPointer_UTF8 (raw + std::strlen (raw)));
 
     const struct
     {
@@ -221,6 +225,8 @@ TEST (OperatorImportServices, DropTakesOnePresetFile)
         { { path ("Pad.adv.txt") }, false },
         { { path ("adv") }, false },
         { { "Pad.adv" }, false },   // not a path of a file
+        { { "~nosuchuser/Pad.adv" }, false },
+        { { latin1 }, false },   // the bytes of a name in another code page
     };
     for (const auto& c : cases)
         EXPECT_EQ (varn::isOperatorPresetDrop (c.paths), c.accepted) << c.paths.joinIntoString (" | ");

@@ -31,6 +31,12 @@ std::vector<double> numbers (const juce::var& list)
 }
 } // namespace
 
+#if JUCE_WINDOWS
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
 TEST (UserWaveLength, LastAudibleOrPhasedPartialDecides)
 {
     struct Case { const char* what; int partial; float amp; float phase; int length; };
@@ -172,8 +178,8 @@ TEST_F (UserWaveFiles, AFailedSaveIsReportedAndLeavesTheOldFile)
         EXPECT_TRUE (r.message.isEmpty()) << typed;
     }
 
-    // A name that cannot name a file of the folder says so.
-    for (const char* typed : { ".hidden", "CON", "../up" })
+    // A name that cannot name a file of the folder says so ("CON" is a device on Windows alone).
+    for (const char* typed : { ".hidden", onWindows ? "CON" : "../up", "../up" })
     {
         const auto r = varn::userwave::save (wavetables(), typed, w);
         EXPECT_FALSE (r.saved) << typed;
@@ -326,7 +332,7 @@ TEST (WaveExportNames, DefaultNameFallsBackToTheOscillator)
         { ".x", 1, "VARN OSC B" },
         { "///", 2, "VARN OSC C" },
         { "", 3, "VARN OSC D" },
-        { "NUL", 0, "VARN OSC A" },
+        { "NUL", 0, onWindows ? "VARN OSC A" : "NUL" },   // a device on Windows alone
     };
     for (const auto& c : cases)
         EXPECT_EQ (varn::waveexport::defaultFileName (c.shown, c.osc), c.stem) << c.shown;

@@ -29,6 +29,12 @@ protected:
 };
 } // namespace
 
+#if JUCE_WINDOWS
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
 TEST_F (ArpPatterns, SixListedInNaturalNameOrder)
 {
     EXPECT_TRUE (varn::loadArpPatterns().empty());
@@ -102,10 +108,13 @@ TEST_F (ArpPatterns, SaveWritesTheObjectAndNamesAreCutAndCleaned)
     ASSERT_EQ (list.size(), 2u);
     EXPECT_EQ (varn::nextArpPatternName (list), "ARP 1");
 
-    for (auto* bad : { "", "   ", ".hidden", "...", "CON", "aux", "/:" })
+    for (auto* bad : { "", "   ", ".hidden", "...", "/:" })
         EXPECT_EQ (varn::saveArpPattern (bad, steps ("0"), list), varn::arpPatternBadName) << bad;
+    // Names Windows keeps for devices are refused there alone.
+    for (auto* device : { "CON", "aux" })
+        EXPECT_EQ (varn::saveArpPattern (device, steps ("0"), list), onWindows ? varn::arpPatternBadName : varn::arpPatternSaved) << device;
     EXPECT_EQ (varn::saveArpPattern ("Nothing", steps (". ."), list), varn::arpPatternEmpty);
-    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFiles), onWindows ? 2 : 4);
 }
 
 TEST_F (ArpPatterns, FullLibraryTakesOnlyReplacements)

@@ -23,6 +23,12 @@ class ChordFiles : public varn::test::KeysFixture
 };
 } // namespace
 
+#if JUCE_WINDOWS
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
 TEST (ChordMatching, SetsIgnoreOrderAndRepeatsAndFactoryRowsWinInIndexOrder)
 {
     struct Case { ChordIntervals intervals; int preset; const char* name; };
@@ -171,11 +177,16 @@ TEST_F (ChordFiles, NamesNeverLeaveTheFolderAndRefusalsWriteNothing)
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].name, "Up/../Out:side");
 
-    // Names without a file name, reserved device names and empty chords are refused.
-    for (auto* name : { "", "   ", "...", "../x", ".hidden", "CON", "nul", "Com1", "lpt9.txt", "/" })
+    // Names without a file name, reserved device names (on Windows) and empty chords are refused.
+    for (auto* name : { "", "   ", "...", "../x", ".hidden", "/" })
     {
         EXPECT_EQ (varn::fileForChordName (name, {}), juce::File()) << name;
         EXPECT_FALSE (varn::saveUserChord (name, { 4, 7 }, {})) << name;
+    }
+    for (auto* name : { "CON", "nul", "Com1", "lpt9.txt" })
+    {
+        EXPECT_EQ (varn::fileForChordName (name, {}) == juce::File(), onWindows) << name;
+        EXPECT_EQ (varn::saveUserChord (name, { 4, 7 }, {}), ! onWindows) << name;
     }
     EXPECT_FALSE (varn::saveUserChord ("Silent", {}, {}));
     EXPECT_FALSE (folder.getChildFile ("Silent.json").exists());
@@ -188,7 +199,7 @@ TEST_F (ChordFiles, NamesNeverLeaveTheFolderAndRefusalsWriteNothing)
     EXPECT_EQ (bytesOf (outside), "keep");
     EXPECT_TRUE (folder.getChildFile ("Away.json").existsAsFile());
 
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), onWindows ? 2 : 6);
 }
 
 TEST_F (ChordFiles, FailedWriteReportsFalse)

@@ -24,6 +24,12 @@ protected:
 };
 } // namespace
 
+#if JUCE_WINDOWS
+constexpr bool onWindows = true;
+#else
+constexpr bool onWindows = false;
+#endif
+
 TEST (SafeFileName, TypedNamesBecomeStemsOrNothing)
 {
     struct Case { const char* typed; const char* stem; };
@@ -35,11 +41,11 @@ TEST (SafeFileName, TypedNamesBecomeStemsOrNothing)
         { "../up", "" },
         { ".hidden", "" },
         { "   ", "" },
-        { "CON", "" },
-        { "con.txt", "" },
-        { "Nul ", "" },
-        { "COM7", "" },
-        { "LPT1.json", "" },
+        { "CON", onWindows ? "" : "CON" },   // devices on Windows alone
+        { "con.txt", onWindows ? "" : "con.txt" },
+        { "Nul ", onWindows ? "" : "Nul" },
+        { "COM7", onWindows ? "" : "COM7" },
+        { "LPT1.json", onWindows ? "" : "LPT1.json" },
         { "Console", "Console" },
         { "COM10", "COM10" },
         { "Fa\xc3\xa7" "ade", "Fa\xc3\xa7" "ade" },

@@ -73,7 +73,7 @@ juce::String irDisplayName (const juce::String& path)
 juce::String irFolderWording (const juce::File& folder)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    if (home != juce::File() && folder.isAChildOf (home))
+    if (home != juce::File() && palix::platform::isInsideFolder (folder, home))
         return "~" + juce::File::getSeparatorString() + folder.getRelativePathFrom (home);
     return folder.getFullPathName();
 }
