@@ -50,6 +50,27 @@ std::vector<uint8_t> withSoxAiffSizes (std::vector<uint8_t> aiff, uint32_t bytes
     return aiff;
 }
 
+// An AIFF as ffmpeg writes one to a pipe: the FORM size, the frame count and the sound data's size
+// all left at 0.
+std::vector<uint8_t> withZeroAiffSizes (std::vector<uint8_t> aiff)
+{
+    setBe32 (aiff, 4, 0);
+    setBe32 (aiff, offsetOf (aiff, "COMM") + 10, 0);
+    setBe32 (aiff, offsetOf (aiff, "SSND") + 4, 0);
+    return aiff;
+}
+
+// A WAV's chunks as ffmpeg writes them to a pipe as RF64: the RF64 and data sizes 0xffffffff, the
+// size table's sizes 0.
+std::vector<uint8_t> asPipeRf64 (const std::vector<uint8_t>& wav)
+{
+    Image b;
+    b.id ("RF64").le32 (0xffffffffu).id ("WAVE").id ("ds64").le32 (28).zeros (28);
+    b.v.insert (b.v.end(), wav.begin() + 12, wav.end());
+    setLe32 (b.v, offsetOf (b.v, "data") + 4, 0xffffffffu);
+    return b.v;
+}
+
 bool sameSamples (const float* const* a, const float* const* b, int channels, int frames)
 {
     for (int c = 0; c < channels; ++c)
@@ -92,6 +113,8 @@ TEST (PipeFiles, ReadTheFramesTheirBytesHoldAsSampleAndImpulseResponse)
         { "aiff of sox's largest sizes", ".aiff", plainAiff, withSoxAiffSizes (plainAiff, 6) },
         { "flac without its length", ".flac", plainFlac, withFlacLength (plainFlac, 0) },
         { "flac with the length of a pipe's wav", ".flac", plainFlac, withFlacLength (plainFlac, 536869888) },
+        { "rf64 of ffmpeg's zero sizes", ".wav", plainWav, asPipeRf64 (plainWav) },
+        { "aiff of ffmpeg's zero sizes", ".aiff", plainAiff, withZeroAiffSizes (plainAiff) },
     };
     for (const auto& c : cases)
     {

@@ -337,6 +337,9 @@ namespace
     {
         const int64_t size = w.size;
         int64_t end = 0, pos = 12, ds64Data = 0;
+        Inspection r;
+        r.verdict = Verdict::readable;
+        r.format = Format::wav;
 
         if (rf64)
         {
@@ -355,6 +358,12 @@ namespace
             if (riffSize < 0 || riffSize > limit || ds64Data < 0 || ds64Data > limit)
                 return damaged ("the RF64 size table cannot be true");
             end = riffSize + 8;
+            // A writer to a pipe (ffmpeg) leaves the table's sizes at 0: the file runs to its end.
+            if (riffSize == 0)
+            {
+                end = size;
+                layBytes (r, 20, (uint64_t) std::max<int64_t> (0, size - 8), 8, false);
+            }
             pos = 20 + length + (length & 1);
         }
         else
@@ -364,9 +373,6 @@ namespace
             end = (int64_t) le32 (riffLength) + 8;
         }
 
-        Inspection r;
-        r.verdict = Verdict::readable;
-        r.format = Format::wav;
         WavFormat fmt;
         bool sawData = false;
         int64_t dataStart = 0, dataEnd = 0;
@@ -408,6 +414,15 @@ namespace
                 {
                     dataLength = ds64Data;
                     next = body + ds64Data + (ds64Data & 1);
+                }
+                else if (rf64)
+                {
+                    // The table's data size at 0: the chunk's own size when it gives one, else the
+                    // data runs to the end of the file.
+                    if (length == 0 || length == 0xffffffff)
+                        dataLength = std::max<int64_t> (0, size - body);
+                    next = body + dataLength + (dataLength & 1);
+                    layBytes (r, 28, (uint64_t) dataLength, 8, false);
                 }
                 dataStart = body;
                 dataEnd = std::min (size, body + dataLength);
@@ -455,14 +470,26 @@ namespace
     Inspection inspectAiff (Window& w)
     {
         const int64_t size = w.size;
-        uint8_t formLength[4];
-        w.read (4, formLength, 4);
-        const int64_t end = 8 + (int64_t) (int32_t) be32 (formLength);
-
         Inspection r;
         r.verdict = Verdict::readable;
         r.format = Format::aiff;
+
+        // A writer to a pipe (ffmpeg) leaves the FORM size, the frame count and the sound data's
+        // size at 0; the reader takes a size from 2 GB on as negative. Such sizes run to the end
+        // of the file, and the frame count is what the sound data holds.
+        constexpr int64_t largest = 0x7fffffff;
+        uint8_t formLength[4];
+        w.read (4, formLength, 4);
+        const int64_t form = be32 (formLength);
+        int64_t end = 8 + form;
+        if (form == 0 || form > largest)
+        {
+            end = size;
+            layBytes (r, 4, (uint64_t) std::clamp<int64_t> (size - 8, 0, largest), 4, true);
+        }
         bool sawVersion = false, sawFormat = false, sawSound = false;
+        int64_t framesField = -1; // where the format chunk's frame count lies when it is unknown
+        uint32_t bytesPerFrame = 0;
 
         int64_t pos = 12;
         for (int chunk = 0; pos < end && pos < size; ++chunk)
@@ -476,11 +503,16 @@ namespace
                     return damaged ("a chunk header is cut off at the end of the file");
                 break;
             }
-            const int64_t length = be32 (h + 4);
+            int64_t length = be32 (h + 4);
             const int64_t body = pos + 8;
+            const bool sound = is (h, "SSND");
+            if (sound && length == 0)
+            {
+                length = std::clamp<int64_t> (std::min (end, size) - body, 0, largest);
+                layBytes (r, pos + 4, (uint64_t) length, 4, true);
+            }
             const int64_t chunkEnd = body + length;
             const int64_t next = chunkEnd + (chunkEnd & 1);
-            const bool sound = is (h, "SSND");
 
             if (! sound && length > size - body)
                 return damaged (pastTheEnd (h));
@@ -512,6 +544,10 @@ namespace
                 const uint32_t bits = be16 (c + 6);
                 if (! decodableSampleSize (bits))
                     return unreadable (juce::String (bits) + "-bit samples");
+                const int64_t frames = be32 (c + 2);
+                if (frames == 0 || frames > largest)
+                    framesField = body + 2;
+                bytesPerFrame = (be16 (c) * bits) >> 3;
             }
             else if (sound)
             {
@@ -548,6 +584,12 @@ namespace
                     break;
             }
             pos = next;
+        }
+        if (framesField >= 0 && sawSound && bytesPerFrame > 0)
+        {
+            const int64_t frames = std::min<int64_t> ((r.audioEnd - r.audioStart) / bytesPerFrame, largest);
+            if (frames > 0)
+                layBytes (r, framesField, (uint64_t) frames, 4, true);
         }
         return r;
     }

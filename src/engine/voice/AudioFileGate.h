@@ -23,7 +23,8 @@
 // WAV that wraps Ogg Vorbis sees the data chunk alone (the pages the gate walked); the FLAC reader
 // of a stream that states no length, or more than the caller keeps (what a writer to a pipe
 // leaves), sees the length its frames count here, so that it never decodes the whole stream to
-// count it nor pads a short one with silence.
+// count it nor pads a short one with silence; and the readers of an AIFF or RF64 whose sizes a
+// writer to a pipe left at 0 see the sizes that run to the end of the file.
 namespace palix::audiofile
 {
 enum class Format
@@ -85,7 +86,8 @@ struct Inspection
     // stated and the counted, at most a block more than the caller keeps); -1 otherwise.
     int64_t countedFrames = -1;
     bool countStopped = false;    // the counting stopped at what the caller keeps: there is more
-    // What the reader is shown in place of the file's own bytes: a FLAC stream's counted length.
+    // What the reader is shown in place of the file's own bytes: a FLAC stream's counted length,
+    // an AIFF's or RF64's sizes that run to the end of the file.
     std::vector<LaidBytes> laid;
 };
 
