@@ -282,9 +282,10 @@ inline std::vector<FlacFrame> flacFrames (const std::vector<uint8_t>& flac)
         pos += 4 + (((size_t) flac[pos + 1] << 16) | ((size_t) flac[pos + 2] << 8) | flac[pos + 3]);
     }
     std::vector<FlacFrame> frames;
-    for (; pos + 16 <= flac.size(); ++pos)
+    for (; pos + 6 <= flac.size(); ++pos)
     {
-        if (flac[pos] != 0xff || flac[pos + 1] != 0xf8)
+        // A header takes at most 16 bytes; the last frame's may lie closer to the end.
+        if (flac[pos] != 0xff || flac[pos + 1] != 0xf8 || ((flac[pos + 4] & 0x80) != 0 && pos + 16 > flac.size()))
             continue;
         // The number, coded as UTF-8 codes a character; then the block size and rate the codes ask for.
         size_t at = pos + 4;
@@ -301,6 +302,8 @@ inline std::vector<FlacFrame> flacFrames (const std::vector<uint8_t>& flac)
         const int sizeCode = flac[pos + 2] >> 4, rateCode = flac[pos + 2] & 15;
         at += sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0;
         at += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+        if (at >= flac.size())
+            continue;
         const std::vector<uint8_t> header (flac.begin() + (long) pos, flac.begin() + (long) at);
         if (number == frames.size() && flacCrc (header, 8, 0x07) == flac[at])
         {
