@@ -49,6 +49,7 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
 
     const auto prev = getOperatorSampleRef (op);
     const auto before = sampleStore.getSlot (op);
+    const auto asked = ref;
     juce::String error;
 
     if (! readable)
@@ -91,12 +92,25 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
         return "out of memory while replacing the sample";
 
     // The reason a file gave no data, kept for the editor; the old one is freed after the lock.
+    // Where a restore refused the embedded data of this very reference, that is the reason.
+    juce::String embeddedRefusal;
+    {
+        const juce::SpinLock::ScopedLockType lock (modelLock);
+        const auto& refused = opEmbeddedRefusals[(size_t) op];
+        if (data == nullptr && asked.path.isNotEmpty() && refused.ref == asked)
+            embeddedRefusal = refused.reason;
+    }
+    if (embeddedRefusal.isNotEmpty())
+        error = embeddedRefusal;
     const auto refusal = data == nullptr ? error : juce::String();
     auto previousRefusal = refusal;
+    bool wasEmbedded = false;
     {
         const juce::SpinLock::ScopedLockType lock (modelLock);
         opSampleRefs[(size_t) op] = ref;
         opSampleRefusals[(size_t) op].swapWith (previousRefusal);
+        wasEmbedded = opSampleRefusalsEmbedded[(size_t) op];
+        opSampleRefusalsEmbedded[(size_t) op] = embeddedRefusal.isNotEmpty();
     }
     opSampleMissing[(size_t) op].store (ref.path.isNotEmpty() && data == nullptr);
 
@@ -105,7 +119,7 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
         markPatchDirty();
         sampleChangeBroadcaster.sendChangeMessage();
     }
-    else if (refusal != previousRefusal)
+    else if (refusal != previousRefusal || wasEmbedded != embeddedRefusal.isNotEmpty())
     {
         sampleChangeBroadcaster.sendChangeMessage();
     }
@@ -176,6 +190,14 @@ juce::String PALIXAudioProcessor::getOperatorSampleRefusal (int op) const
         return {};
     const juce::SpinLock::ScopedLockType lock (modelLock);
     return opSampleRefusals[(size_t) op];
+}
+
+bool PALIXAudioProcessor::isOperatorSampleRefusalEmbedded (int op) const
+{
+    if (op < 0 || op > 3)
+        return false;
+    const juce::SpinLock::ScopedLockType lock (modelLock);
+    return opSampleRefusalsEmbedded[(size_t) op];
 }
 
 juce::String PALIXAudioProcessor::embeddedSampleText (const palix::smp::SampleData& sample)

@@ -430,6 +430,7 @@ public:
     {
         std::array<palix::StateSampleEntry, 4> refs;   // the references as the restore stores them
         std::array<palix::smp::SamplePtr, 4> samples;  // decoded embedded samples, empty for none
+        std::array<juce::String, 4> refusals;          // why an embedded sample was refused
         std::array<std::shared_ptr<const varn::wttab::WtUser>, 4> wavetables;
         juce::StringArray problems;                    // damaged entries, each left out
     };
@@ -1252,6 +1253,9 @@ public:
     // Why the operator's stored file gave no data (the loader's reason); empty while it has
     // its data or names no file.
     juce::String getOperatorSampleRefusal (int op) const;
+    // The reason is that of the sample's embedded data, which a restore refused (its file, if
+    // any, could not be had either).
+    bool isOperatorSampleRefusalEmbedded (int op) const;
     // The sample's text for the state document, encoded once per sample and cached.
     juce::String embeddedSampleText (const palix::smp::SampleData& sample);
 
@@ -1293,6 +1297,15 @@ private:
 
     std::array<OperatorSampleRef, 4> opSampleRefs;           // under modelLock
     std::array<juce::String, 4> opSampleRefusals;             // under modelLock
+    std::array<bool, 4> opSampleRefusalsEmbedded {};          // under modelLock
+    // The reference a restore refused the embedded data of, with the reason, so that an undo
+    // step that brings the reference back brings the reason too.
+    struct EmbeddedRefusal
+    {
+        OperatorSampleRef ref;
+        juce::String reason;
+    };
+    std::array<EmbeddedRefusal, 4> opEmbeddedRefusals;        // under modelLock
     std::array<std::atomic<bool>, 4> opSampleMissing {};
     juce::CriticalSection sampleTextLock;                     // taken before sampleStore.lock
     std::array<SampleTextEntry, 4> sampleTextCache;           // under sampleTextLock

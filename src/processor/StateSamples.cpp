@@ -98,6 +98,7 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
         }
 
         palix::smp::SamplePtr decoded;
+        juce::String refusal;
         const auto flac = entry.getProperty ("flac").toString();
 
         if (embed && flac.isNotEmpty())
@@ -110,6 +111,7 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
             if (! usableEmbeddedRate (rate))
             {
                 out.problems.add (where + " has an unusable rate");
+                refusal = "The embedded sample states a rate it cannot be played at.";
             }
             else
             {
@@ -119,7 +121,12 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
                                                              palix::smp::roomBesides (out.samples, op));
 
                 if (decoded == nullptr)
+                {
                     out.problems.add (where + " is not readable: " + asReasonTail (error));
+                    refusal = error.startsWithIgnoreCase ("the embedded sample")
+                                  ? error
+                                  : "The embedded sample was refused: " + asReasonTail (error) + ".";
+                }
             }
 
             // Without its data the reference is kept as a missing sample, so the operator
@@ -131,6 +138,7 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
         // A later entry for the same operator replaces an earlier one.
         out.refs[(size_t) op] = ref;
         out.samples[(size_t) op] = std::move (decoded);
+        out.refusals[(size_t) op] = refusal;
     }
 
     for (const auto& entry : root.getChildWithName ("OpWavetables"))
@@ -169,6 +177,13 @@ void PALIXAudioProcessor::applyStateOperatorMedia (const StateOperatorMedia& med
         ref.rel = e.rel;
         ref.size = e.size;
         ref.embed = e.embed;
+        // The embedded data's refusal, the reason the operator shows when its file cannot
+        // stand in for it either.
+        EmbeddedRefusal refused { ref, media.refusals[(size_t) op] };
+        {
+            const juce::SpinLock::ScopedLockType lock (modelLock);
+            std::swap (opEmbeddedRefusals[(size_t) op], refused);
+        }
         // Without embedded data the file is loaded; one that cannot be had is kept as a
         // missing reference, so a later save still names it.
         setOperatorSample (op, ref, media.samples[(size_t) op]);

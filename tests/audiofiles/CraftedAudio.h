@@ -139,9 +139,10 @@ inline uint32_t flacCrc (const std::vector<uint8_t>& bytes, int bits, uint32_t p
 // frames of `block` samples (the last one shorter) whose subframes are constant, each a dozen
 // bytes however long its block. The stream information states `frames` as its length, or
 // `stated` when given (0: no length, as a pipe's writer leaves it). Frames of varying sizes
-// number their first sample instead of the frame.
+// number their first sample instead of the frame; frames of a fixed size are numbered from
+// `firstFrame` on.
 inline std::vector<uint8_t> flacOfSilence (uint32_t rate, uint32_t channels, uint64_t frames, int64_t stated = -1,
-                                           uint32_t block = 65535, bool varying = false)
+                                           uint32_t block = 65535, bool varying = false, uint64_t firstFrame = 0)
 {
     Image b;
     b.text ("fLaC").u8 (0x80).be24 (34);
@@ -150,7 +151,7 @@ inline std::vector<uint8_t> flacOfSilence (uint32_t rate, uint32_t channels, uin
     const uint64_t packed = ((uint64_t) rate << 44) | ((uint64_t) (channels - 1) << 41) | ((uint64_t) 15 << 36) | length;
     b.be32 ((uint32_t) (packed >> 32)).be32 ((uint32_t) packed).zeros (16);
 
-    uint64_t done = 0, index = 0;
+    uint64_t done = 0, index = firstFrame;
     while (done < frames)
     {
         const auto n = (uint32_t) std::min<uint64_t> (block, frames - done);
@@ -246,6 +247,71 @@ inline juce::AudioBuffer<float> tone (int channels, int frames)
         for (int i = 0; i < frames; ++i)
             b.setSample (c, i, 0.6f * std::sin (0.013f * (float) i * (float) (c + 1)) + 0.05f * (float) c);
     return b;
+}
+
+// Noise, each sample uniform in -amplitude..amplitude (one xorshift sequence: the same on every run).
+inline juce::AudioBuffer<float> noise (int channels, int frames, float amplitude = 0.5f)
+{
+    juce::AudioBuffer<float> b (channels, frames);
+    uint32_t x = 0x9e3779b9u;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b.setSample (c, i, amplitude * ((float) (x >> 8) / 8388608.0f - 1.0f));
+        }
+    return b;
+}
+
+// A frame of a FLAC stream: where its header begins and how long it is (its CRC-8 the last byte).
+struct FlacFrame
+{
+    size_t offset = 0, headerLength = 0;
+};
+
+// The frames of a FLAC stream of a fixed block size, as the framework's writer writes them: each
+// found by its sync code, the number after the one before and its CRC-8.
+inline std::vector<FlacFrame> flacFrames (const std::vector<uint8_t>& flac)
+{
+    size_t pos = 4;
+    for (bool last = false; ! last && pos + 4 <= flac.size();)
+    {
+        last = (flac[pos] & 0x80) != 0;
+        pos += 4 + (((size_t) flac[pos + 1] << 16) | ((size_t) flac[pos + 2] << 8) | flac[pos + 3]);
+    }
+    std::vector<FlacFrame> frames;
+    for (; pos + 6 <= flac.size(); ++pos)
+    {
+        // A header takes at most 16 bytes; the last frame's may lie closer to the end.
+        if (flac[pos] != 0xff || flac[pos + 1] != 0xf8 || ((flac[pos + 4] & 0x80) != 0 && pos + 16 > flac.size()))
+            continue;
+        // The number, coded as UTF-8 codes a character; then the block size and rate the codes ask for.
+        size_t at = pos + 4;
+        uint64_t number = flac[at++];
+        int more = 0;
+        if ((number & 0x80) != 0)
+        {
+            while (more < 6 && (number & (0x40u >> more)) != 0)
+                ++more;
+            number &= 0x3fu >> more;
+        }
+        for (int i = 0; i < more; ++i)
+            number = (number << 6) | (flac[at++] & 0x3fu);
+        const int sizeCode = flac[pos + 2] >> 4, rateCode = flac[pos + 2] & 15;
+        at += sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0;
+        at += rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0;
+        if (at >= flac.size())
+            continue;
+        const std::vector<uint8_t> header (flac.begin() + (long) pos, flac.begin() + (long) at);
+        if (number == frames.size() && flacCrc (header, 8, 0x07) == flac[at])
+        {
+            frames.push_back ({ pos, at + 1 - pos });
+            pos = at;
+        }
+    }
+    return frames;
 }
 
 // A FLAC stream with `blocks` (each a type and a body) put after its stream information.

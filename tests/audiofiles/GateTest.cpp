@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace audiotest;
 namespace af = palix::audiofile;
 
@@ -158,6 +160,62 @@ TEST (AudioFileGate, TheEmbeddedSampleOfAStateTakesFlacAlone)
     const auto text = juce::MemoryBlock (wav.data(), wav.size()).toBase64Encoding();
     EXPECT_TRUE (palix::smp::decodeSampleFromState (text, 0.0, "x", 0, &error) == nullptr);
     EXPECT_EQ (error, "The embedded sample is not a FLAC stream.");
+}
+
+// The embedded text is the framework's own base64 text of the stream, and decodes only when its
+// count is exactly what its characters hold, all of them of the alphabet.
+TEST (AudioFileGate, AnEmbeddedTextDecodesOnlyWhenItsCountAndCharactersAgree)
+{
+    std::set<size_t> remainders; // of the streams' sizes by 3: each way the text can end
+    for (int frames : { 1, 2, 3, 4, 5, 6, 700, 4097 })
+    {
+        auto sample = std::make_shared<palix::smp::SampleData>();
+        sample->channels = 2;
+        sample->length = (uint32_t) frames;
+        sample->sampleRate = 44100.0;
+        sample->audio = tone (2, frames + 2 * palix::smp::SampleData::guard);
+        for (int c = 0; c < 2; ++c)
+        {
+            sample->audio.clear (c, 0, palix::smp::SampleData::guard);
+            sample->audio.clear (c, frames + palix::smp::SampleData::guard, palix::smp::SampleData::guard);
+        }
+        const auto text = palix::smp::encodeSampleForState (*sample);
+        ASSERT_TRUE (text.isNotEmpty());
+        juce::MemoryBlock stream;
+        ASSERT_TRUE (stream.fromBase64Encoding (text));
+        EXPECT_EQ (stream.toBase64Encoding(), text) << frames;
+        remainders.insert (stream.getSize() % 3);
+        juce::String error;
+        const auto restored = palix::smp::decodeSampleFromState (text, 44100.0, "x", 0, &error);
+        ASSERT_NE (restored, nullptr) << frames << ": " << error;
+        ASSERT_EQ ((int) restored->length, frames);
+        EXPECT_EQ (palix::smp::encodeSampleForState (*restored), text) << frames;
+
+        const int dot = text.indexOfChar ('.');
+        const auto body = text.substring (dot + 1);
+        const auto count = text.substring (0, dot);
+        const juce::String damaged[] = {
+            text.dropLastCharacters (1),
+            text + "A",
+            count + "." + body.substring (0, body.length() / 2) + "/" + body.substring (body.length() / 2 + 1),
+            count + "." + body.substring (0, body.length() - 1) + "=",
+            count + "." + body.substring (0, 1) + juce::String::fromUTF8 ("\xc3\xa9") + body.substring (2),
+            juce::String (count.getIntValue() + 1) + "." + body,
+            "+" + text,
+            "." + body,
+            "0000000000000" + text,
+            body,
+        };
+        for (const auto& d : damaged)
+        {
+            EXPECT_EQ (palix::smp::decodeSampleFromState (d, 44100.0, "x", 0, &error), nullptr) << d.substring (0, 40);
+            EXPECT_EQ (error, "The embedded sample text is damaged.") << d.substring (0, 40);
+        }
+    }
+    EXPECT_EQ (remainders.size(), 3u);
+    juce::String error;
+    EXPECT_EQ (palix::smp::decodeSampleFromState ("0.", 0.0, "x", 0, &error), nullptr);
+    EXPECT_EQ (error, "The embedded sample text is damaged.");
 }
 
 TEST (AudioFileGate, AFlacStreamWithoutALengthIsShownTheLengthItsFramesCount)

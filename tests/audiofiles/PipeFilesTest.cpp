@@ -50,6 +50,27 @@ std::vector<uint8_t> withSoxAiffSizes (std::vector<uint8_t> aiff, uint32_t bytes
     return aiff;
 }
 
+// An AIFF as ffmpeg writes one to a pipe: the FORM size, the frame count and the sound data's size
+// all left at 0.
+std::vector<uint8_t> withZeroAiffSizes (std::vector<uint8_t> aiff)
+{
+    setBe32 (aiff, 4, 0);
+    setBe32 (aiff, offsetOf (aiff, "COMM") + 10, 0);
+    setBe32 (aiff, offsetOf (aiff, "SSND") + 4, 0);
+    return aiff;
+}
+
+// A WAV's chunks as ffmpeg writes them to a pipe as RF64: the RF64 and data sizes 0xffffffff, the
+// size table's sizes 0.
+std::vector<uint8_t> asPipeRf64 (const std::vector<uint8_t>& wav)
+{
+    Image b;
+    b.id ("RF64").le32 (0xffffffffu).id ("WAVE").id ("ds64").le32 (28).zeros (28);
+    b.v.insert (b.v.end(), wav.begin() + 12, wav.end());
+    setLe32 (b.v, offsetOf (b.v, "data") + 4, 0xffffffffu);
+    return b.v;
+}
+
 bool sameSamples (const float* const* a, const float* const* b, int channels, int frames)
 {
     for (int c = 0; c < channels; ++c)
@@ -92,6 +113,8 @@ TEST (PipeFiles, ReadTheFramesTheirBytesHoldAsSampleAndImpulseResponse)
         { "aiff of sox's largest sizes", ".aiff", plainAiff, withSoxAiffSizes (plainAiff, 6) },
         { "flac without its length", ".flac", plainFlac, withFlacLength (plainFlac, 0) },
         { "flac with the length of a pipe's wav", ".flac", plainFlac, withFlacLength (plainFlac, 536869888) },
+        { "rf64 of ffmpeg's zero sizes", ".wav", plainWav, asPipeRf64 (plainWav) },
+        { "aiff of ffmpeg's zero sizes", ".aiff", plainAiff, withZeroAiffSizes (plainAiff) },
     };
     for (const auto& c : cases)
     {
@@ -139,7 +162,7 @@ TEST (PipeFiles, AFlacStreamWithoutALengthKeepsTheCapsOfAnyOther)
     EXPECT_TRUE (sample->truncated);
 
     const auto ir = palix::readImpulseResponseFile (file.file);
-    EXPECT_EQ (ir.error, "The impulse response is more than 60 s long; at most 20 s can be loaded.");
+    EXPECT_EQ (ir.error, "The impulse response is more than 20 s long; at most 20 s can be loaded.");
 
     // Within the caps it loads whole, and its length comes from its frames.
     const auto short20 = flacOfSilence (8000, 2, 8000 * 20, 0, 4096);
@@ -162,4 +185,138 @@ TEST (PipeFiles, AHeaderClaimingMoreThanTheFileHoldsStillReadsWhatIsThere)
     ASSERT_TRUE (ir.ok()) << ir.error;
     EXPECT_EQ (ir.buffer.getNumSamples(), 100);
     EXPECT_NEAR (ir.buffer.getSample (0, 1), sample->channelData (0)[1], 1.0e-9f);
+}
+
+// flac keeps the length it computed from a pipe's WAV header when it cannot go back to its own:
+// sox's largest data size, ffmpeg's 0xffffffff bytes as 24-bit stereo, 16-bit stereo and six
+// channels of 24 bits. Over 20 s of noise such a length lies well inside what the frames could
+// hold, so only counting them tells it from the truth: the sample and the impulse response read
+// the 20 s, nothing after them and nothing marked cut.
+TEST (PipeFiles, AFlacWithAPipeWavsLengthReadsTheFramesItHolds)
+{
+    constexpr int frames = 48000 * 20;
+    juce::FlacAudioFormat flac;
+    struct Stream
+    {
+        int channels, bits;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Stream> streams;
+    for (int channels : { 2, 6 })
+        for (int bits : { 16, 24 })
+            streams.push_back ({ channels, bits, encode (flac, noise (channels, frames), 48000.0, bits, {}, 1) });
+
+    const struct
+    {
+        uint64_t length;
+        int channels;
+    } lengths[] = { { 536869888, 2 }, { 715827882, 2 }, { 1073741823, 2 }, { 238609294, 6 } };
+    for (const auto& stream : streams)
+    {
+        juce::String error;
+        const auto reference = palix::smp::loadSampleBytes (stream.bytes.data(), stream.bytes.size(), &error);
+        ASSERT_NE (reference, nullptr) << error;
+        ASSERT_EQ ((int) reference->length, frames);
+        const float* want[2] = { reference->channelData (0), reference->channelData (1) };
+
+        for (const auto& l : lengths)
+        {
+            if (l.channels != stream.channels)
+                continue;
+            SCOPED_TRACE (juce::String (l.length) + " stated, " + juce::String (stream.channels) + " channels of "
+                          + juce::String (stream.bits) + " bits");
+            const auto piped = withFlacLength (stream.bytes, l.length);
+            const auto sample = palix::smp::loadSampleBytes (piped.data(), piped.size(), &error);
+            ASSERT_NE (sample, nullptr) << error;
+            EXPECT_EQ ((int) sample->length, frames);
+            EXPECT_FALSE (sample->truncated);
+            const float* got[2] = { sample->channelData (0), sample->channelData (1) };
+            EXPECT_TRUE (sameSamples (got, want, 2, frames));
+
+            const auto ir = palix::readImpulseResponseBytes (piped.data(), piped.size(), "piped");
+            ASSERT_TRUE (ir.ok()) << ir.error;
+            EXPECT_EQ (ir.buffer.getNumChannels(), stream.channels);
+            EXPECT_EQ (ir.buffer.getNumSamples(), frames);
+            EXPECT_TRUE (sameSamples (ir.buffer.getArrayOfReadPointers(), want, 2, frames));
+        }
+    }
+
+    // Past what a caller keeps, such a length is counted only as far as that: a minute and a
+    // block for the sample (cut), 20 s for the impulse response (refused as longer).
+    const auto minute = encode (flac, noise (1, 48000 * 70, 0.01f), 48000.0, 16, {}, 1);
+    const auto piped = withFlacLength (minute, 536869888);
+    juce::String error;
+    const auto sample = palix::smp::loadSampleBytes (piped.data(), piped.size(), &error);
+    ASSERT_NE (sample, nullptr) << error;
+    EXPECT_EQ ((int) sample->length, 48000 * 60);
+    EXPECT_TRUE (sample->truncated);
+    EXPECT_EQ (palix::readImpulseResponseBytes (piped.data(), piped.size(), "long").error,
+               "The impulse response is more than 20 s long; at most 20 s can be loaded.");
+}
+
+// A stream without a length whose frames are damaged or missing: the decoder goes on at the next
+// frame it can read and fills a gap in the frame numbers with silence (at most 50 blocks of it),
+// counting from the first frame it read; the count does the same, to the samples the framework's
+// own reader decodes.
+TEST (PipeFiles, AFlacWithoutALengthIsCountedOnPastADamagedOrMissingFrame)
+{
+    juce::FlacAudioFormat flac;
+    const auto whole = withFlacLength (encode (flac, noise (1, 480000), 48000.0, 16, {}, 5), 0);
+    const auto frames = flacFrames (whole);
+    ASSERT_EQ (frames.size(), 118u);
+    const auto damaged = [&] (size_t frame)
+    {
+        auto b = whole;
+        b[frames[frame].offset + frames[frame].headerLength - 1] ^= 0x5a; // its CRC-8
+        return b;
+    };
+    const auto without = [&] (size_t first, size_t end)
+    {
+        auto b = whole;
+        b.erase (b.begin() + (long) frames[first].offset, b.begin() + (long) frames[end].offset);
+        return b;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int64_t decoded;
+    };
+    // Ten frames, then ten numbered from 1000 on.
+    auto jump = flacOfSilence (48000, 1, 40960, 0, 4096);
+    const auto later = flacOfSilence (48000, 1, 40960, 0, 4096, false, 1000);
+    jump.insert (jump.end(), later.begin() + 42, later.end());
+
+    const Case cases[] = {
+        { "the CRC-8 of frame 40 flipped", damaged (40), 480000 },
+        { "frame 40 missing", without (40, 41), 480000 },
+        { "the CRC-8 of the last frame but one flipped", damaged (116), 480000 },
+        { "frame 0 damaged", damaged (0), 480000 - 4096 },
+        { "a stream that starts at frame 10", without (0, 10), 480000 - 40960 },
+        { "frames 10 to 999 missing", jump, 40960 + 50 * 4096 + 40960 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The framework's reader, shown the whole stream: it decodes every frame to count them.
+        auto* in = new juce::MemoryInputStream (c.bytes.data(), c.bytes.size(), false);
+        const std::unique_ptr<juce::AudioFormatReader> own (flac.createReaderFor (in, true));
+        ASSERT_NE (own, nullptr);
+        ASSERT_EQ (own->lengthInSamples, c.decoded);
+        juce::AudioBuffer<float> want (1, (int) c.decoded);
+        ASSERT_TRUE (own->read (&want, 0, (int) c.decoded, 0, true, false));
+
+        juce::String error;
+        const auto sample = palix::smp::loadSampleBytes (c.bytes.data(), c.bytes.size(), &error);
+        ASSERT_NE (sample, nullptr) << error;
+        EXPECT_EQ ((int64_t) sample->length, c.decoded);
+        EXPECT_FALSE (sample->truncated);
+        const float* got[1] = { sample->channelData (0) };
+        EXPECT_TRUE (sameSamples (got, want.getArrayOfReadPointers(), 1, (int) c.decoded));
+
+        const auto ir = palix::readImpulseResponseBytes (c.bytes.data(), c.bytes.size(), "damaged");
+        ASSERT_TRUE (ir.ok()) << ir.error;
+        EXPECT_EQ ((int64_t) ir.buffer.getNumSamples(), c.decoded);
+    }
 }

@@ -1,6 +1,7 @@
 #include "engine/voice/AudioFileGate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -129,6 +130,17 @@ namespace
     bool decodableSampleSize (uint32_t bits) noexcept { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
     void rename (Inspection& r, int64_t offset) { r.renamed.push_back (offset); }
+
+    // Shows the reader `value` in `length` bytes at `offset` in place of the file's own.
+    void layBytes (Inspection& r, int64_t offset, uint64_t value, int length, bool bigEndian)
+    {
+        LaidBytes l;
+        l.offset = offset;
+        l.length = length;
+        for (int i = 0; i < length; ++i)
+            l.bytes[i] = (uint8_t) (value >> (8 * (bigEndian ? length - 1 - i : i)));
+        r.laid.push_back (l);
+    }
 
     //==========================================================================
     // Ogg pages between first and end (the whole file, or the data chunk of a WAV that wraps an
@@ -325,6 +337,9 @@ namespace
     {
         const int64_t size = w.size;
         int64_t end = 0, pos = 12, ds64Data = 0;
+        Inspection r;
+        r.verdict = Verdict::readable;
+        r.format = Format::wav;
 
         if (rf64)
         {
@@ -343,6 +358,12 @@ namespace
             if (riffSize < 0 || riffSize > limit || ds64Data < 0 || ds64Data > limit)
                 return damaged ("the RF64 size table cannot be true");
             end = riffSize + 8;
+            // A writer to a pipe (ffmpeg) leaves the table's sizes at 0: the file runs to its end.
+            if (riffSize == 0)
+            {
+                end = size;
+                layBytes (r, 20, (uint64_t) std::max<int64_t> (0, size - 8), 8, false);
+            }
             pos = 20 + length + (length & 1);
         }
         else
@@ -352,9 +373,6 @@ namespace
             end = (int64_t) le32 (riffLength) + 8;
         }
 
-        Inspection r;
-        r.verdict = Verdict::readable;
-        r.format = Format::wav;
         WavFormat fmt;
         bool sawData = false;
         int64_t dataStart = 0, dataEnd = 0;
@@ -396,6 +414,15 @@ namespace
                 {
                     dataLength = ds64Data;
                     next = body + ds64Data + (ds64Data & 1);
+                }
+                else if (rf64)
+                {
+                    // The table's data size at 0: the chunk's own size when it gives one, else the
+                    // data runs to the end of the file.
+                    if (length == 0 || length == 0xffffffff)
+                        dataLength = std::max<int64_t> (0, size - body);
+                    next = body + dataLength + (dataLength & 1);
+                    layBytes (r, 28, (uint64_t) dataLength, 8, false);
                 }
                 dataStart = body;
                 dataEnd = std::min (size, body + dataLength);
@@ -443,14 +470,26 @@ namespace
     Inspection inspectAiff (Window& w)
     {
         const int64_t size = w.size;
-        uint8_t formLength[4];
-        w.read (4, formLength, 4);
-        const int64_t end = 8 + (int64_t) (int32_t) be32 (formLength);
-
         Inspection r;
         r.verdict = Verdict::readable;
         r.format = Format::aiff;
+
+        // A writer to a pipe (ffmpeg) leaves the FORM size, the frame count and the sound data's
+        // size at 0; the reader takes a size from 2 GB on as negative. Such sizes run to the end
+        // of the file, and the frame count is what the sound data holds.
+        constexpr int64_t largest = 0x7fffffff;
+        uint8_t formLength[4];
+        w.read (4, formLength, 4);
+        const int64_t form = be32 (formLength);
+        int64_t end = 8 + form;
+        if (form == 0 || form > largest)
+        {
+            end = size;
+            layBytes (r, 4, (uint64_t) std::clamp<int64_t> (size - 8, 0, largest), 4, true);
+        }
         bool sawVersion = false, sawFormat = false, sawSound = false;
+        int64_t framesField = -1; // where the format chunk's frame count lies when it is unknown
+        uint32_t bytesPerFrame = 0;
 
         int64_t pos = 12;
         for (int chunk = 0; pos < end && pos < size; ++chunk)
@@ -464,11 +503,16 @@ namespace
                     return damaged ("a chunk header is cut off at the end of the file");
                 break;
             }
-            const int64_t length = be32 (h + 4);
+            int64_t length = be32 (h + 4);
             const int64_t body = pos + 8;
+            const bool sound = is (h, "SSND");
+            if (sound && length == 0)
+            {
+                length = std::clamp<int64_t> (std::min (end, size) - body, 0, largest);
+                layBytes (r, pos + 4, (uint64_t) length, 4, true);
+            }
             const int64_t chunkEnd = body + length;
             const int64_t next = chunkEnd + (chunkEnd & 1);
-            const bool sound = is (h, "SSND");
 
             if (! sound && length > size - body)
                 return damaged (pastTheEnd (h));
@@ -500,6 +544,10 @@ namespace
                 const uint32_t bits = be16 (c + 6);
                 if (! decodableSampleSize (bits))
                     return unreadable (juce::String (bits) + "-bit samples");
+                const int64_t frames = be32 (c + 2);
+                if (frames == 0 || frames > largest)
+                    framesField = body + 2;
+                bytesPerFrame = (be16 (c) * bits) >> 3;
             }
             else if (sound)
             {
@@ -537,6 +585,12 @@ namespace
             }
             pos = next;
         }
+        if (framesField >= 0 && sawSound && bytesPerFrame > 0)
+        {
+            const int64_t frames = std::min<int64_t> ((r.audioEnd - r.audioStart) / bytesPerFrame, largest);
+            if (frames > 0)
+                layBytes (r, framesField, (uint64_t) frames, 4, true);
+        }
         return r;
     }
 
@@ -545,12 +599,14 @@ namespace
     // fixed size, 0xf9 for frames of varying sizes), block size, rate, channels and sample size,
     // the frame's number (fixed sizes) or its first sample's number (varying sizes) in a UTF-8
     // like code, the block size and rate where the codes ask for them, and a CRC-8 of all that.
+    // It ends with a CRC-16 of the whole frame.
     struct FrameHeader
     {
-        bool variable = false;
+        bool sampleNumbered = false; // the number is its first sample's (else the frame's)
         uint64_t number = 0;
         uint32_t blockSize = 0;
-        int length = 0; // bytes of the header, its CRC included
+        int rateCode = 0, bitsCode = 0;
+        int length = 0;         // bytes of the header, its CRC included
     };
 
     uint8_t crc8 (const uint8_t* p, int n) noexcept
@@ -565,19 +621,52 @@ namespace
         return crc;
     }
 
+    // The CRC-16 (polynomial 0x8005) of the bytes from `from` to `to`; false when the file does
+    // not hold them.
+    bool crc16Of (Window& w, int64_t from, int64_t to, uint32_t& crc)
+    {
+        static const auto table = []
+        {
+            std::array<uint16_t, 256> t {};
+            for (uint32_t i = 0; i < 256; ++i)
+            {
+                uint32_t c = i << 8;
+                for (int b = 0; b < 8; ++b)
+                    c = (c & 0x8000) != 0 ? (c << 1) ^ 0x8005 : c << 1;
+                t[i] = (uint16_t) c;
+            }
+            return t;
+        }();
+        crc = 0;
+        uint8_t chunk[1024];
+        for (int64_t pos = from; pos < to;)
+        {
+            const int n = (int) std::min<int64_t> ((int64_t) sizeof (chunk), to - pos);
+            if (! w.read (pos, chunk, n))
+                return false;
+            for (int i = 0; i < n; ++i)
+                crc = ((crc << 8) ^ table[((crc >> 8) ^ chunk[i]) & 0xff]) & 0xffff;
+            pos += n;
+        }
+        return true;
+    }
+
     // The header at p (n bytes of the file from there), when it is one of a stream of `channels`
-    // channels.
-    bool readFrameHeader (const uint8_t* p, int n, uint32_t channels, FrameHeader& h) noexcept
+    // channels whose frames carry sample numbers (varying sizes, or a stream information whose
+    // smallest and largest block differ) or frame numbers.
+    bool readFrameHeader (const uint8_t* p, int n, uint32_t channels, bool sampleNumbered, FrameHeader& h) noexcept
     {
         if (n < 6 || p[0] != 0xff || (p[1] & 0xfe) != 0xf8)
             return false;
-        h.variable = (p[1] & 1) != 0;
         const int sizeCode = p[2] >> 4, rateCode = p[2] & 0x0f;
         const int assignment = p[3] >> 4, bitsCode = (p[3] >> 1) & 7;
         if (sizeCode == 0 || rateCode == 15 || assignment > 10 || bitsCode == 3 || (p[3] & 1) != 0)
             return false;
         if ((assignment < 8 ? (uint32_t) assignment + 1 : 2u) != channels)
             return false;
+        h.sampleNumbered = sampleNumbered;
+        h.rateCode = rateCode;
+        h.bitsCode = bitsCode;
 
         // The number: a first byte of k leading ones (k = 0 or 2..7) and k - 1 bytes 10xxxxxx.
         int at = 4;
@@ -588,7 +677,7 @@ namespace
         {
             while (more < 7 && (first & (0x80 >> (more + 1))) != 0)
                 ++more;
-            if (more < 1 || more > 6 || (! h.variable && more > 5))
+            if (more < 1 || more > 6 || (! sampleNumbered && more > 5))
                 return false;
             value = first & (0x3fu >> more);
             for (int i = 0; i < more; ++i)
@@ -623,52 +712,129 @@ namespace
         return true;
     }
 
-    // The frames of a FLAC stream from `first` on, each found by its header with the number that
-    // follows the one before, summed up to `limit` samples: a walk through the bytes, nothing
-    // decoded. 0 when no frame begins the stream.
-    int64_t countFlacFrames (Window& w, int64_t first, uint32_t channels, int64_t limit)
+    // The samples a FLAC stream's frames yield from `first` on, as the decoder yields them,
+    // summed up to `limit`: a walk from header to header, nothing decoded. 0 when it finds no
+    // frame.
+    //
+    // The decoder reads frame after frame. At a damaged header it searches for the next one it can
+    // read, and when the numbers jump (frames damaged or missing) it fills the gap with silence,
+    // at most 5 s or 50 blocks of it, counting on from the first frame it read. The walk cannot
+    // tell where a frame ends, and bytes inside a frame may look like a header, so it takes the
+    // header with the number that follows the last one's, and a header of another number only
+    // when it is confirmed: by the header that follows it in turn (two headers that read well and
+    // number on from each other do not occur by chance in compressed bytes), or, for the last
+    // frame, by its CRC-16 at the end of the file.
+    struct FlacStreamInfo
     {
+        uint32_t channels = 0, rate = 0, minBlock = 0, maxBlock = 0;
+    };
+
+    int64_t countFlacFrames (Window& w, int64_t first, const FlacStreamInfo& info, int64_t limit)
+    {
+        // The decoder takes a frame's number as its first sample's when the frame says it varies
+        // in size or the stream information says the frames may; else as the frame's, which
+        // times the block size is its first sample.
         uint8_t bytes[16];
         const auto headerAt = [&] (int64_t pos, FrameHeader& h)
         {
             const int n = (int) std::min<int64_t> (16, w.size - pos);
-            return w.read (pos, bytes, n) && readFrameHeader (bytes, n, channels, h);
+            if (n < 2 || ! w.read (pos, bytes, n))
+                return false;
+            return readFrameHeader (bytes, n, info.channels, (bytes[1] & 1) != 0 || info.minBlock != info.maxBlock, h);
+        };
+        const auto sampleOf = [&] (const FrameHeader& h) { return h.sampleNumbered ? h.number : h.number * info.minBlock; };
+        const auto follows = [] (const FrameHeader& before, const FrameHeader& h)
+        {
+            if (h.sampleNumbered != before.sampleNumbered)
+                return false;
+            return h.sampleNumbered ? h.number == before.number + before.blockSize : h.number == before.number + 1;
         };
 
-        // The first frame, of either kind, numbered 0 (the decoder would skip bytes before it).
-        FrameHeader h;
+        int64_t total = 0;
+        bool counted = false;
+        FrameHeader last;
+        const auto take = [&] (const FrameHeader& h)
+        {
+            if (counted && sampleOf (h) > sampleOf (last) + last.blockSize && last.rateCode == h.rateCode
+                && last.bitsCode == h.bitsCode && last.blockSize >= 16)
+            {
+                const uint64_t gap = sampleOf (h) - sampleOf (last) - last.blockSize;
+                total += (int64_t) std::min<uint64_t> ({ gap, (uint64_t) info.rate * 5, (uint64_t) last.blockSize * 50 });
+            }
+            total += h.blockSize;
+            last = h;
+            counted = true;
+        };
+
+        // Headers of other numbers waiting for the one after them.
+        struct Candidate
+        {
+            int64_t at;
+            FrameHeader h;
+        };
+        std::array<Candidate, 8> waiting {};
+        size_t waitingCount = 0, nextSlot = 0;
+
+        // The frame that begins the audio is the decoder's first; without it, the first that
+        // reads well and is confirmed.
         int64_t pos = first;
-        for (;;)
+        FrameHeader h;
+        if (headerAt (first, h))
+        {
+            take (h);
+            pos = first + h.length;
+        }
+        while (total < limit)
         {
             const int64_t at = w.findPair (pos, 0xf8, 0xfe);
             if (at < 0)
-                return 0;
-            if (headerAt (at, h) && h.number == 0)
-            {
-                pos = at;
                 break;
-            }
             pos = at + 1;
+            if (! headerAt (at, h))
+                continue;
+            if (counted && follows (last, h))
+            {
+                take (h);
+                pos = at + h.length;
+                waitingCount = 0;
+                continue;
+            }
+            bool confirmed = false;
+            for (size_t i = 0; i < waitingCount && ! confirmed; ++i)
+                if (follows (waiting[i].h, h))
+                {
+                    take (waiting[i].h);
+                    take (h);
+                    pos = at + h.length;
+                    waitingCount = 0;
+                    confirmed = true;
+                }
+            if (! confirmed && (! counted || sampleOf (h) > sampleOf (last)))
+            {
+                waiting[nextSlot] = { at, h };
+                nextSlot = (nextSlot + 1) % waiting.size();
+                waitingCount = std::min (waitingCount + 1, waiting.size());
+            }
         }
 
-        const uint8_t sync = h.variable ? 0xf9 : 0xf8;
-        uint64_t frames = 1;
-        int64_t total = h.blockSize;
-        for (pos += h.length; total < limit;)
+        // The stream's last frame after a damaged one has no header after it.
+        if (total < limit && w.size >= 2)
         {
-            const int64_t at = w.findPair (pos, sync);
-            if (at < 0)
-                break;
-            FrameHeader next;
-            if (headerAt (at, next) && next.number == (h.variable ? (uint64_t) total : frames))
+            uint8_t tail[2];
+            w.read (w.size - 2, tail, 2);
+            const uint32_t stored = be16 (tail);
+            for (size_t i = 0; i < waitingCount; ++i)
             {
-                total += next.blockSize;
-                ++frames;
-                pos = at + next.length;
-            }
-            else
-            {
-                pos = at + 1;
+                const auto& c = waiting[(nextSlot + waiting.size() - 1 - i) % waiting.size()];
+                // A frame holds at most its samples of 32 bits and a few bytes per channel.
+                const int64_t largest = 64 + (int64_t) info.channels * ((int64_t) c.h.blockSize * 33 / 8 + 16);
+                uint32_t crc = 0;
+                if ((! counted || sampleOf (c.h) > sampleOf (last)) && w.size - c.at <= largest
+                    && crc16Of (w, c.at, w.size - 2, crc) && crc == stored)
+                {
+                    take (c.h);
+                    break;
+                }
             }
         }
         return total;
@@ -677,7 +843,7 @@ namespace
     //==========================================================================
     // FLAC: an optional ID3v2 tag, "fLaC", then metadata blocks up to the one marked last, the
     // first of which is the 34-byte stream information.
-    Inspection inspectFlac (Window& w, int64_t pos)
+    Inspection inspectFlac (Window& w, int64_t pos, double keptSeconds)
     {
         const int64_t size = w.size;
         Inspection r;
@@ -686,6 +852,7 @@ namespace
         r.compressed = true;
 
         uint8_t info[34] {};
+        int64_t lengthField = 0; // the 8 bytes of the stream information that end in its length
         for (int block = 0;; ++block)
         {
             if (block == maxChunks)
@@ -707,7 +874,7 @@ namespace
             if (block == 0)
             {
                 w.read (pos + 4, info, 34);
-                r.flacLengthField = pos + 4 + 10;
+                lengthField = pos + 4 + 10;
             }
             pos += 4 + length;
             if (last)
@@ -716,7 +883,7 @@ namespace
         r.audioStart = pos;
         r.audioEnd = size;
 
-        const uint32_t maxBlock = be16 (info + 2);
+        const uint32_t minBlock = be16 (info), maxBlock = be16 (info + 2);
         const uint64_t packed = ((uint64_t) be32 (info + 10) << 32) | be32 (info + 14);
         const uint32_t rate = (uint32_t) (packed >> 44);
         const uint32_t channels = (uint32_t) ((packed >> 41) & 7) + 1;
@@ -730,25 +897,40 @@ namespace
 
         // Without a length the reader would decode the whole stream to count it, however many
         // samples a few bytes of frames declare; a length the frames cannot hold is a writer's
-        // placeholder (a pipe's) or damage. Either way the frames are counted here, as far as a
-        // reader keeps them, and the reader is shown that count.
-        if (total == 0 || impossible)
+        // placeholder (a pipe's) or damage. A length past what the caller keeps may be a pipe's
+        // too (an encoder fed from a pipe takes over the WAV header's largest size), and inside
+        // what a few megabytes of frames could hold: the reader would pad the stream with silence
+        // up to it. In each case the frames are counted here, as far as the caller keeps them,
+        // and the reader is shown that count, or the stated length when it is less.
+        if (rate == 0)
         {
             // Without a rate the reader counts nothing and takes no length either.
-            if (rate == 0)
-                return impossible ? damaged ("the FLAC stream claims more samples than its frames can hold") : r;
-            const int64_t limit = (int64_t) std::floor (rate * maxCountedSeconds) + 1;
-            const int64_t counted = countFlacFrames (w, pos, channels, limit);
+            return impossible ? damaged ("the FLAC stream claims more samples than its frames can hold") : r;
+        }
+        const int64_t kept = (int64_t) std::floor (rate * std::max (0.0, keptSeconds)) + 1;
+        if (total == 0 || impossible || total > (uint64_t) kept)
+        {
+            FlacStreamInfo stream;
+            stream.channels = channels;
+            stream.rate = rate;
+            stream.minBlock = minBlock;
+            stream.maxBlock = maxBlock;
+            const int64_t counted = countFlacFrames (w, pos, stream, kept);
             if (counted == 0)
-                return impossible ? damaged ("the FLAC stream claims more samples than its frames can hold")
-                                  : damaged ("the FLAC stream states no length and holds no frames");
-            r.countedFrames = counted;
-            r.countStopped = counted >= limit;
+                return damaged (impossible   ? "the FLAC stream claims more samples than its frames can hold"
+                                : total == 0 ? "the FLAC stream states no length and holds no frames"
+                                             : "the FLAC stream holds none of the frames it states");
+            r.countedFrames = total == 0 || impossible ? counted : std::min ((int64_t) total, counted);
+            r.countStopped = counted >= kept;
+
+            // The stream information's rate, channels and sample size share these 8 bytes.
+            const uint64_t shown = (packed & ~0xfffffffffull) | ((uint64_t) r.countedFrames & 0xfffffffffull);
+            layBytes (r, lengthField, shown, 8, true);
         }
         return r;
     }
 
-    Inspection inspectWithin (Window& w, unsigned accepted)
+    Inspection inspectWithin (Window& w, unsigned accepted, double keptSeconds)
     {
         const auto refusedFormat = [accepted]
         { return verdict (Verdict::notAudio, accepted == flacOnly ? "not a FLAC stream" : "not a WAV, AIFF, FLAC or Ogg Vorbis file"); };
@@ -785,24 +967,18 @@ namespace
                 return damaged ("the ID3 tag runs past the end of the file");
         }
         if (w.is (flacStart, "fLaC"))
-            return takes (Format::flac) ? inspectFlac (w, flacStart + 4) : refusedFormat();
+            return takes (Format::flac) ? inspectFlac (w, flacStart + 4, keptSeconds) : refusedFormat();
         return refusedFormat();
     }
 
     //==========================================================================
-    // The file as the reader is shown it: the source's bytes with the renamed chunk ids laid over
-    // them, and a FLAC stream's counted length.
-    struct LaidBytes
-    {
-        int64_t offset = -1; // none
-        uint8_t bytes[8] {};
-    };
-
+    // The file as the reader is shown it: the source's bytes with the renamed chunk ids and the
+    // laid sizes over them.
     class OverlaidStream final : public juce::InputStream
     {
     public:
-        OverlaidStream (std::unique_ptr<juce::InputStream> s, std::vector<int64_t> offsets, LaidBytes extra)
-            : source (std::move (s)), renamed (std::move (offsets)), laid (extra)
+        OverlaidStream (std::unique_ptr<juce::InputStream> s, std::vector<int64_t> offsets, std::vector<LaidBytes> sizes)
+            : source (std::move (s)), renamed (std::move (offsets)), laid (std::move (sizes))
         {
             std::sort (renamed.begin(), renamed.end());
         }
@@ -827,34 +1003,17 @@ namespace
             };
             for (auto at = std::lower_bound (renamed.begin(), renamed.end(), start - 3); at != renamed.end() && *at < stop; ++at)
                 lay (*at, reinterpret_cast<const uint8_t*> ("JUNK"), 4);
-            if (laid.offset >= 0 && laid.offset < stop && laid.offset + 8 > start)
-                lay (laid.offset, laid.bytes, 8);
+            for (const auto& l : laid)
+                if (l.offset < stop && l.offset + l.length > start)
+                    lay (l.offset, l.bytes, l.length);
             return got;
         }
 
     private:
         std::unique_ptr<juce::InputStream> source;
         std::vector<int64_t> renamed;
-        LaidBytes laid;
+        std::vector<LaidBytes> laid;
     };
-
-    // The stream information's rate, channels and sample size share 8 bytes with its length:
-    // those bytes with the counted length in them.
-    LaidBytes countedLength (const Inspection& found, juce::InputStream& in)
-    {
-        LaidBytes l;
-        if (found.countedFrames <= 0 || found.flacLengthField < 0 || ! in.setPosition (found.flacLengthField)
-            || in.read (l.bytes, 8) != 8)
-            return l;
-        uint64_t packed = 0;
-        for (int i = 0; i < 8; ++i)
-            packed = (packed << 8) | l.bytes[i];
-        packed = (packed & ~0xfffffffffull) | ((uint64_t) found.countedFrames & 0xfffffffffull);
-        for (int i = 0; i < 8; ++i)
-            l.bytes[i] = (uint8_t) (packed >> (56 - 8 * i));
-        l.offset = found.flacLengthField;
-        return l;
-    }
 
     OpenedAudio refusedWith (const Inspection& i)
     {
@@ -867,14 +1026,14 @@ namespace
     }
 } // namespace
 
-Inspection inspect (juce::InputStream& in, unsigned accepted)
+Inspection inspect (juce::InputStream& in, unsigned accepted, double keptSeconds)
 {
     if (in.getTotalLength() < 0)
         return verdict (Verdict::notAudio, "a stream of unknown length");
     try
     {
         Window w (in);
-        return inspectWithin (w, accepted);
+        return inspectWithin (w, accepted, keptSeconds);
     }
     catch (const std::bad_alloc&)
     {
@@ -882,12 +1041,12 @@ Inspection inspect (juce::InputStream& in, unsigned accepted)
     }
 }
 
-OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted)
+OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted, double keptSeconds)
 {
     if (in == nullptr)
         return refusedWith (verdict (Verdict::notAudio, "no file"));
 
-    auto found = inspect (*in, accepted);
+    auto found = inspect (*in, accepted, keptSeconds);
     if (found.verdict != Verdict::readable)
         return refusedWith (found);
 
@@ -896,11 +1055,10 @@ OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted
     opened.lengthCut = found.countStopped;
     try
     {
-        const auto length = countedLength (found, *in);
         in->setPosition (0);
         std::unique_ptr<juce::InputStream> shown = std::move (in);
-        if (! found.renamed.empty() || length.offset >= 0)
-            shown = std::make_unique<OverlaidStream> (std::move (shown), std::move (found.renamed), length);
+        if (! found.renamed.empty() || ! found.laid.empty())
+            shown = std::make_unique<OverlaidStream> (std::move (shown), std::move (found.renamed), std::move (found.laid));
 
         std::unique_ptr<juce::AudioFormat> format;
         switch (found.format)
@@ -936,10 +1094,10 @@ OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted
     return opened;
 }
 
-OpenedAudio openReader (const void* data, size_t size, unsigned accepted)
+OpenedAudio openReader (const void* data, size_t size, unsigned accepted, double keptSeconds)
 {
     if (data == nullptr && size > 0)
         return refusedWith (verdict (Verdict::notAudio, "no data"));
-    return openReader (std::make_unique<juce::MemoryInputStream> (data, size, false), accepted);
+    return openReader (std::make_unique<juce::MemoryInputStream> (data, size, false), accepted, keptSeconds);
 }
 } // namespace palix::audiofile

@@ -19,10 +19,12 @@
 // what they declare, and then shows the reader the file with every metadata chunk renamed, so that
 // it reads the format and the audio data and nothing else. The audio decodes exactly as before:
 // nothing here reads the metadata (loop points, cue points, broadcast and list text) that the
-// readers would have collected. Two readers are shown less than the file: the Ogg reader of a WAV
-// that wraps Ogg Vorbis sees the data chunk alone (the pages the gate walked), and the FLAC reader
-// of a stream that states no length (a pipe's) sees the length its frames count here, so that it
-// never decodes the whole stream to count it.
+// readers would have collected. Some readers are shown other than the file: the Ogg reader of a
+// WAV that wraps Ogg Vorbis sees the data chunk alone (the pages the gate walked); the FLAC reader
+// of a stream that states no length, or more than the caller keeps (what a writer to a pipe
+// leaves), sees the length its frames count here, so that it never decodes the whole stream to
+// count it nor pads a short one with silence; and the readers of an AIFF or RF64 whose sizes a
+// writer to a pipe left at 0 see the sizes that run to the end of the file.
 namespace palix::audiofile
 {
 enum class Format
@@ -54,9 +56,19 @@ constexpr int maxChannels = 64;
 constexpr int maxChunks = 4096;
 // The most chained Ogg streams (the Ogg reader recurses once per stream).
 constexpr int maxOggStreams = 64;
-// A FLAC stream that states no length (what an encoder writing to a pipe leaves) has its frames
-// counted, up to this much of audio at the stream's rate: the longest any caller keeps.
+// A FLAC stream whose stated length is 0 (what an encoder writing to a pipe leaves), more than
+// its frames could hold, or more than the caller keeps (a length an encoder took over from a
+// pipe's WAV) has its frames counted, up to what the caller keeps at the stream's rate: this much
+// unless the caller says less, the longest any caller keeps.
 constexpr double maxCountedSeconds = 60.0;
+
+// Bytes the reader is shown in place of the file's own.
+struct LaidBytes
+{
+    int64_t offset = -1; // none
+    int length = 0;      // at most 8
+    uint8_t bytes[8] {};
+};
 
 struct Inspection
 {
@@ -70,16 +82,19 @@ struct Inspection
     // frames of a FLAC stream, the whole of an Ogg file.
     int64_t audioStart = 0, audioEnd = 0;
     bool oggInWav = false;        // a WAV that wraps Ogg Vorbis: its reader is shown the data chunk alone
-    // A FLAC stream without a length that can be true: the frames counted (at most a little more
-    // than maxCountedSeconds), which the reader is shown as the stream's length; -1 otherwise.
+    // A FLAC stream whose length was counted: the length the reader is shown (the smaller of the
+    // stated and the counted, at most a block more than the caller keeps); -1 otherwise.
     int64_t countedFrames = -1;
-    bool countStopped = false;    // the counting stopped at maxCountedSeconds: there is more
-    int64_t flacLengthField = -1; // where the stream information keeps its length (8 bytes with the rate)
+    bool countStopped = false;    // the counting stopped at what the caller keeps: there is more
+    // What the reader is shown in place of the file's own bytes: a FLAC stream's counted length,
+    // an AIFF's or RF64's sizes that run to the end of the file.
+    std::vector<LaidBytes> laid;
 };
 
 // Walks the container. Reads at most a few kilobytes at a time and allocates nothing that grows
 // with the file beyond one entry per metadata chunk; the stream's position is left anywhere.
-Inspection inspect (juce::InputStream& in, unsigned accepted = anyFormat);
+// `keptSeconds` bounds the counting of a FLAC stream's frames: what the caller keeps of it.
+Inspection inspect (juce::InputStream& in, unsigned accepted = anyFormat, double keptSeconds = maxCountedSeconds);
 
 struct OpenedAudio
 {
@@ -91,16 +106,18 @@ struct OpenedAudio
     // The bytes of audio data the file really holds (from the data's start to the end of its
     // chunk or of the file, whichever comes first): what uncompressed frames can be read from.
     int64_t audioBytes = 0;
-    // The reader's length was counted and the counting stopped at maxCountedSeconds: the stream
+    // The reader's length was counted and the counting stopped at `keptSeconds`: the stream
     // holds at least that much.
     bool lengthCut = false;
 };
 
 // The gate, then the reader of the one format the file is (never another one tried on its bytes).
-// The reader owns the stream. Any thread but the audio thread.
-OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted = anyFormat);
+// The reader owns the stream. Any thread but the audio thread. The caller keeps at most
+// `keptSeconds` of the audio (at the file's rate).
+OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted = anyFormat,
+                        double keptSeconds = maxCountedSeconds);
 
 // The same over bytes in memory, which must outlive the reader (a state's embedded sample; the
 // audio readers' fuzz target).
-OpenedAudio openReader (const void* data, size_t size, unsigned accepted = anyFormat);
+OpenedAudio openReader (const void* data, size_t size, unsigned accepted = anyFormat, double keptSeconds = maxCountedSeconds);
 } // namespace palix::audiofile

@@ -128,23 +128,107 @@ namespace
         return frames >= (double) kMaxBufferLength ? kMaxBufferLength : (int64_t) frames;
     }
 
-    // The framework's own base64 flavour: "<byte count>.<6-bit characters>". Checks
-    // that the count is exactly what the characters hold, so decoding neither sizes
-    // a buffer by an unchecked count nor writes past it.
-    bool isWellFormedBlockText (const juce::String& text)
+    const char* const blockAlphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    // The bytes as the framework's MemoryBlock::toBase64Encoding writes them (the decimal count,
+    // ".", then six bits of the bytes a character, from the lowest bit of the first byte on),
+    // three bytes to four characters at a time, written straight into the text.
+    juce::String encodeBlockText (const uint8_t* data, size_t size)
     {
-        static const juce::String alphabet (".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+");
-        const int dot = text.indexOfChar ('.');
-        if (dot <= 0 || dot > 12 || ! text.substring (0, dot).containsOnly ("0123456789"))
+        const size_t numChars = (size * 8 + 5) / 6;
+        juce::String text ((juce::uint64) size);
+        const size_t countLength = (size_t) text.length();
+        text.preallocateBytes (countLength + 2 + numChars);
+        auto* out = text.getCharPointer().getAddress() + countLength;
+        *out++ = '.';
+        size_t i = 0;
+        for (; i + 3 <= size; i += 3)
+        {
+            const uint32_t bits = (uint32_t) data[i] | ((uint32_t) data[i + 1] << 8) | ((uint32_t) data[i + 2] << 16);
+            *out++ = blockAlphabet[bits & 63];
+            *out++ = blockAlphabet[(bits >> 6) & 63];
+            *out++ = blockAlphabet[(bits >> 12) & 63];
+            *out++ = blockAlphabet[bits >> 18];
+        }
+        // One or two bytes left: two or three characters, the missing bits 0.
+        if (i < size)
+        {
+            const uint32_t bits = (uint32_t) data[i] | (i + 1 < size ? (uint32_t) data[i + 1] << 8 : 0u);
+            *out++ = blockAlphabet[bits & 63];
+            *out++ = blockAlphabet[(bits >> 6) & 63];
+            if (i + 1 < size)
+                *out++ = blockAlphabet[(bits >> 12) & 63];
+        }
+        *out = 0;
+        return text;
+    }
+
+    // The framework's own base64 flavour: "<byte count>.<6-bit characters>", each character six
+    // more bits of the bytes, from the lowest bit of the first byte on. Decoded with a table in
+    // one pass over the text's own bytes into a block of exactly the count, which the characters
+    // must hold exactly, so no buffer is sized by an unchecked count and nothing is written past
+    // it. False (the block's contents left undefined) for any other text.
+    bool decodeBlockText (const juce::String& text, juce::MemoryBlock& out)
+    {
+        // Each byte's six bits, or a bit above them for a byte outside the alphabet.
+        static const auto values = []
+        {
+            std::array<uint32_t, 256> t;
+            t.fill (64);
+            for (uint32_t i = 0; i < 64; ++i)
+                t[(size_t) (uint8_t) blockAlphabet[i]] = i;
+            return t;
+        }();
+
+        const char* s = text.toRawUTF8();
+        const size_t size = std::strlen (s);
+        // The count: 1 to 12 decimal digits.
+        const auto* dot = static_cast<const char*> (std::memchr (s, '.', std::min<size_t> (size, 13)));
+        if (dot == nullptr || dot == s)
             return false;
-        const int64_t count = text.substring (0, dot).getLargeIntValue();
-        const int64_t chars = text.length() - dot - 1;
-        if (count <= 0 || count > std::numeric_limits<int>::max() || (count * 8 + 5) / 6 != chars)
-            return false;
-        for (auto p = text.getCharPointer() + dot + 1; ! p.isEmpty(); ++p)
-            if (! alphabet.containsChar (*p))
+        uint64_t count = 0;
+        for (const char* p = s; p < dot; ++p)
+        {
+            if (*p < '0' || *p > '9')
                 return false;
-        return true;
+            count = count * 10 + (uint64_t) (*p - '0');
+        }
+        const auto* chars = reinterpret_cast<const uint8_t*> (dot + 1);
+        const size_t numChars = size - (size_t) (dot + 1 - s);
+        if (count == 0 || count > (uint64_t) std::numeric_limits<int>::max() || (count * 8 + 5) / 6 != numChars)
+            return false;
+
+        out.setSize ((size_t) count, false);
+        auto* bytes = static_cast<uint8_t*> (out.getData());
+        // Four characters make three whole bytes; the last few characters hold the rest.
+        size_t i = 0, written = 0;
+        uint32_t outside = 0;
+        for (; written + 3 <= count && i + 4 <= numChars; i += 4, written += 3)
+        {
+            const uint32_t a = values[chars[i]], b = values[chars[i + 1]], c = values[chars[i + 2]], d = values[chars[i + 3]];
+            outside |= a | b | c | d;
+            const uint32_t bits = a | (b << 6) | (c << 12) | (d << 18);
+            bytes[written] = (uint8_t) bits;
+            bytes[written + 1] = (uint8_t) (bits >> 8);
+            bytes[written + 2] = (uint8_t) (bits >> 16);
+        }
+        uint32_t bits = 0;
+        int held = 0;
+        for (; i < numChars; ++i)
+        {
+            const uint32_t v = values[chars[i]];
+            outside |= v;
+            bits |= v << held;
+            held += 6;
+            if (held >= 8)
+            {
+                if (written < count)
+                    bytes[written++] = (uint8_t) bits;
+                bits >>= 8;
+                held -= 8;
+            }
+        }
+        return (outside & 64) == 0 && written == count;
     }
 } // namespace
 
@@ -332,7 +416,7 @@ juce::String encodeSampleForState (const SampleData& sample)
         }
         if (bytes.isEmpty())
             return {};
-        return bytes.toBase64Encoding();
+        return encodeBlockText (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
     }
     catch (const std::bad_alloc&)
     {
@@ -348,16 +432,10 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
         fail (error, "No embedded sample.");
         return {};
     }
-    if (! isWellFormedBlockText (text))
-    {
-        fail (error, "The embedded sample text is damaged.");
-        return {};
-    }
-
     try
     {
         juce::MemoryBlock bytes;
-        if (! bytes.fromBase64Encoding (text) || bytes.isEmpty())
+        if (! decodeBlockText (text, bytes))
         {
             fail (error, "The embedded sample text is damaged.");
             return {};

@@ -185,7 +185,9 @@ void SamplePanel::reloadSample()
     if (sample == nullptr && processor.isOperatorSampleMissing (osc))
     {
         const auto reason = processor.getOperatorSampleRefusal (osc);
-        if (refusalTrouble.get (processor.getOperatorSampleRef (osc).path, reason) == AudioTrouble::refused)
+        // Refused embedded data is told as a refused file is, whether or not its file is there.
+        if (processor.isOperatorSampleRefusalEmbedded (osc)
+            || refusalTrouble.get (processor.getOperatorSampleRef (osc).path, reason) == AudioTrouble::refused)
             refusal = reasonAsTail (reason);
     }
     waveform = {};

@@ -7,6 +7,7 @@
 
 #include "engine/voice/SampleStore.h"
 #include "state/PatchesDirOverride.h"
+#include "state/StateChunk.h"
 #include "ui/osc/SamplePanel.h"
 #include "ui/route/RouteTestKit.h"
 
@@ -252,6 +253,56 @@ TEST_F (SamplePanelTest, AStoredFileThatIsRefusedShowsItsReasonInTheView)
     EXPECT_TRUE (p.getRefusal().isEmpty());
     EXPECT_TRUE (proc().getOperatorSampleRefusal (1).isEmpty());
     host->removeChildComponent (&grains);
+}
+
+// An embedded sample that the restore refuses (here for its rate) is shown as a refused file is:
+// REFUSED and the decoder's reason, where it read as a missing file. Its own file, when it is
+// there, still stands in for it.
+TEST_F (SamplePanelTest, ARefusedEmbeddedSampleShowsItsReason)
+{
+    const auto kick = writeWav ("kick.wav", 4410);
+    ASSERT_TRUE (proc().loadOperatorSampleFile (1, kick).isEmpty());
+    ASSERT_TRUE (proc().setOperatorSampleEmbeddedWithUndo (1, true));
+    juce::MemoryBlock state;
+    proc().getStateInformation (state);
+    auto xml = palix::readStateChunk (state.getData(), state.getSize()).xml;
+    ASSERT_NE (xml, nullptr);
+    auto* entry = xml->getChildByName ("OpSamples")->getChildByAttribute ("op", "1");
+    ASSERT_NE (entry, nullptr);
+    ASSERT_TRUE (entry->getStringAttribute ("flac").isNotEmpty());
+    entry->setAttribute ("rate", 384001);
+    juce::MemoryBlock refused;
+    palix::writeStateChunk (*xml, refused);
+
+    auto& p = makeSample (false, 1);
+    const auto restore = [&]
+    {
+        proc().setStateInformation (refused.getData(), (int) refused.getSize());
+        proc().sampleChangeBroadcaster.dispatchPendingMessages();
+    };
+    ASSERT_TRUE (kick.deleteFile());
+    restore();
+    ASSERT_TRUE (proc().isOperatorSampleMissing (1));
+    EXPECT_EQ (p.fileLabel(), utf8 ("REFUSED \xc2\xb7 KICK"));
+    EXPECT_TRUE (p.getRefusal().contains ("384001 Hz")) << p.getRefusal();
+    EXPECT_TRUE (p.getRefusal().startsWith ("the embedded sample")) << p.getRefusal();
+    EXPECT_TRUE (p.tooltipAt ({ 100, 60 }).endsWith ("the file was refused: " + p.getRefusal())) << p.tooltipAt ({ 100, 60 });
+    writePanelGallery ("sample-embedded-refused", p, varn::oscSource::sample, 1.0f);
+
+    // Another sample, then undo: the step brings the refused reference back with its reason.
+    const auto snare = writeWav ("snare.wav", 2000);
+    ASSERT_TRUE (load (p, snare));
+    EXPECT_EQ (p.fileLabel(), "SNARE");
+    proc().undoManager.undo();
+    proc().sampleChangeBroadcaster.dispatchPendingMessages();
+    EXPECT_EQ (p.fileLabel(), utf8 ("REFUSED \xc2\xb7 KICK"));
+
+    // With its file back, the file plays in place of the refused copy.
+    writeWav ("kick.wav", 4410);
+    restore();
+    ASSERT_NE (p.getSample(), nullptr);
+    EXPECT_EQ (p.fileLabel(), "KICK");
+    EXPECT_TRUE (p.getRefusal().isEmpty());
 }
 
 TEST_F (SamplePanelTest, SampleMenuListsTheFolderAndItsCommands)

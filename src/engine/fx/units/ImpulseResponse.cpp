@@ -92,7 +92,8 @@ namespace
     // Reads a whole response from its bytes.
     IrFileContents readResponse (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
     {
-        auto opened = audiofile::openReader (std::move (stream));
+        // A stream whose length is counted is counted only as far as a response is kept.
+        auto opened = audiofile::openReader (std::move (stream), audiofile::anyFormat, IrFileLimits::maxSeconds);
         if (opened.reader == nullptr)
         {
             switch (opened.verdict)
@@ -131,7 +132,7 @@ namespace
                             + " Hz) lies outside 8000 to 384000 Hz.");
         if ((double) length > IrFileLimits::maxSeconds * rate)
             return refused ("The impulse response is "
-                            + (opened.lengthCut ? "more than " + juce::String ((int) audiofile::maxCountedSeconds)
+                            + (opened.lengthCut ? "more than " + juce::String ((int) IrFileLimits::maxSeconds)
                                                 : juce::String ((double) length / rate, 1))
                             + " s long; at most 20 s can be loaded.");
         if (length * channels > IrFileLimits::maxSamplesTotal)
