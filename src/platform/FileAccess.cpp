@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
+#include "state/Migration.h"
 
 #include <algorithm>
 #include <cstring>
@@ -519,6 +520,12 @@ juce::String readRegularFileText (const juce::File& file, juce::int64 maxBytes, 
     }
     if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
+    if (! palix::isWrittenUtf8 (text, length))
+    {
+        if (error != nullptr)
+            *error = fileRefusal::notText;
+        return {};
+    }
     return juce::String::fromUTF8 (text, (int) std::min<size_t> (length, (size_t) std::numeric_limits<int>::max()));
 }
 } // namespace palix::platform

@@ -24,6 +24,7 @@ constexpr const char* notRegular = "not a regular file";
 constexpr const char* network = "network and device paths are not opened";
 constexpr const char* tooLarge = "file too large";
 constexpr const char* unreadable = "file could not be read";
+constexpr const char* notText = "not UTF-8 text";
 } // namespace fileRefusal
 
 // True for a path that names a network share or a device namespace (Windows "\\server\...",
@@ -135,6 +136,8 @@ juce::File childOf (const juce::File& folder, const juce::String& relativePath);
 bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& dest,
                       juce::String* error = nullptr);
 
-// The same as text (UTF-8; a byte order mark is dropped); empty when refused.
+// The same as text (UTF-8; a byte order mark is dropped, a 0 byte ends it); empty when refused,
+// also when the bytes are not UTF-8 as the framework writes it (fileRefusal::notText): the
+// framework's own decoding reads past a sequence cut off at the end.
 juce::String readRegularFileText (const juce::File& file, juce::int64 maxBytes, juce::String* error = nullptr);
 } // namespace palix::platform

@@ -100,6 +100,28 @@ TEST (FileAccess, ReadsAtMostTheLimitAndOnlyTheSizeAtOpening)
     EXPECT_EQ (readRegularFileText (marked, 63).trim(), "on");
     EXPECT_EQ (readRegularFileText (juce::File ("/dev/zero"), 63), "");
 
+    // Text that is not UTF-8 (a settings file saved in Latin-1, a sequence cut off at the end) is
+    // refused with its reason rather than decoded past its end; text after a 0 byte is not read.
+    struct TextCase { const char* bytes; size_t size; const char* text; };
+    for (const auto& c : { TextCase { "caf\xe9", 4, nullptr }, TextCase { "on\xe2\x82", 4, nullptr },
+                           TextCase { "\xc0\xafon", 4, nullptr }, TextCase { "on\0\xe9", 4, "on" },
+                           TextCase { "caf\xc3\xa9", 5, "caf\xc3\xa9" } })
+    {
+        const auto raw = f.root.getChildFile ("raw.txt");
+        ASSERT_TRUE (raw.replaceWithData (c.bytes, c.size));
+        error.clear();
+        const auto text = readRegularFileText (raw, 63, &error);
+        if (c.text == nullptr)
+        {
+            EXPECT_EQ (text, "") << c.bytes;
+            EXPECT_EQ (error, fileRefusal::notText) << c.bytes;
+        }
+        else
+        {
+            EXPECT_EQ (text, juce::String::fromUTF8 (c.text)) << c.bytes;
+        }
+    }
+
     const auto empty = f.root.getChildFile ("empty");
     ASSERT_TRUE (empty.create().wasOk());
     EXPECT_TRUE (readRegularFile (empty, 10, data));

@@ -8,6 +8,7 @@
 #include "params/ParameterHelp.h"
 #include "params/ValueFormats.h"
 #include "processor/PluginProcessor.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Styling.h"
 #include "ui/osc/AudioInPanel.h"
@@ -414,7 +415,12 @@ void HarmonicSection::updateWaveComboText()
             const auto sample = processor.sampleStore.getSlot (osc);
             const auto ref = processor.getOperatorSampleRef (osc);
             if (sample != nullptr)
-                text << dot() << juce::File (ref.path).getFileNameWithoutExtension().toUpperCase();
+            {
+                // The name from the reference's text alone: a document's path becomes no file here.
+                const auto name = outsidenames::shownName (ref.path);
+                const int extension = name.lastIndexOfChar ('.');
+                text << dot() << (extension > 0 ? name.substring (0, extension) : name).toUpperCase();
+            }
             else
                 text << dot() << (ref.path.isNotEmpty() ? "MISSING" : "NO FILE");
             break;

@@ -1,6 +1,7 @@
 #include "ui/harmonics/UserWaveFiles.h"
 
 #include "engine/voice/WavetableFile.h"
+#include "platform/FileAccess.h"
 #include "ui/base/UserLibraryFiles.h"
 
 #include <cmath>
@@ -258,10 +259,8 @@ namespace wavechooser
 {
 juce::File importStartFolder (const juce::File& wavetables)
 {
-    const auto& last = lastWaveImportFolder();
-
-    if (last.isNotEmpty() && juce::File::isAbsolutePath (last) && juce::File (last).isDirectory())
-        return juce::File (last);
+    if (const auto last = palix::platform::fileFromOutsidePath (lastWaveImportFolder()); last.isDirectory())
+        return last;
 
     return wavetables;
 }

@@ -775,10 +775,10 @@ void SamplePanel::openFileChooser()
 {
     const auto stored = processor.getOperatorSampleRef (osc).path;
     auto start = palix::samplesFolder();
-    // The stored path starts the chooser only when it is a plain full path ("~name" stays relative).
-    if (stored.isNotEmpty() && palix::platform::isWellFormedName (stored) && juce::File::isAbsolutePath (stored)
-        && ! stored.startsWithChar ('~') && juce::File (stored).getParentDirectory().isDirectory())
-        start = juce::File (stored).getParentDirectory();
+    // The stored path starts the chooser only when it is a plain full path.
+    if (const auto storedFile = palix::platform::fileFromOutsidePath (stored);
+        storedFile != juce::File() && storedFile.getParentDirectory().isDirectory())
+        start = storedFile.getParentDirectory();
     chooser = std::make_unique<juce::FileChooser> ("Load sample (OSC " + letterOf (osc) + ")", start, sampleWildcard);
     juce::Component::SafePointer<SamplePanel> safe (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
