@@ -201,7 +201,9 @@ TEST (OutsidePaths, OnlyAPlainFullPathBecomesAFile)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.text.substring (0, 80).toStdString());
+        // The stored bytes, not characters: a raw text is not UTF-8, and substring would
+        // read past its end.
+        SCOPED_TRACE (std::string (c.text.toRawUTF8()).substr (0, 80));
         juce::String refusal = "untouched";
         const auto file = fileFromOutsidePath (c.text, &refusal);
         EXPECT_EQ (refusal, juce::String (c.refusal));

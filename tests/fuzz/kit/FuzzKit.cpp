@@ -132,17 +132,36 @@ bool writeFile (const juce::File& file, const void* data, std::size_t size)
     return out.getStatus().wasOk();
 }
 
+namespace
+{
+std::unique_ptr<PALIXAudioProcessor>& sharedProcessorSlot()
+{
+    static std::unique_ptr<PALIXAudioProcessor> processor;
+    return processor;
+}
+} // namespace
+
 PALIXAudioProcessor& sharedProcessor()
 {
-    static PALIXAudioProcessor* processor = []
+    auto& processor = sharedProcessorSlot();
+    if (processor == nullptr)
     {
         usePrivatePatchesFolder();
-        auto* p = new PALIXAudioProcessor();
-        p->prepareToPlay (48000.0, 256);
+        processor = std::make_unique<PALIXAudioProcessor>();
+        processor->prepareToPlay (48000.0, 256);
         deliverPendingMessages();
-        return p;
-    }();
+    }
     return *processor;
+}
+
+void releaseSharedProcessor()
+{
+    if (auto processor = std::move (sharedProcessorSlot()))
+    {
+        processor->releaseResources();
+        processor.reset();
+        deliverPendingMessages();
+    }
 }
 
 juce::MemoryBlock patchDocument (PALIXAudioProcessor& processor)

@@ -44,6 +44,11 @@ bool writeFile (const juce::File& file, const void* data, std::size_t size);
 // on the message thread). Targets leave it as they found it or as a restore left it.
 PALIXAudioProcessor& sharedProcessor();
 
+// Deletes the shared processor (the next use makes a new one). A test program calls it before
+// the framework shuts down: while a processor's timers live, the framework's timer thread runs
+// on, and one that posts its message as the message queue closes ends the process by SIGPIPE.
+void releaseSharedProcessor();
+
 // The patch document of the sound, as a patch save writes it.
 juce::MemoryBlock patchDocument (PALIXAudioProcessor& processor);
 

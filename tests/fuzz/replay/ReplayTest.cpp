@@ -43,6 +43,8 @@ public:
         varn::fuzz::setReplayMode (true);
         varn::fuzz::usePrivatePatchesFolder();
     }
+
+    void TearDown() override { varn::fuzz::releaseSharedProcessor(); }
 };
 
 [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new FuzzEnvironment());
