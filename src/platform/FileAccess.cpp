@@ -139,11 +139,6 @@ namespace
     constexpr bool isSeparatorChar (juce::juce_wchar c) noexcept { return c == '\\' || c == '/'; }
    #endif
 
-    bool namesEqual (const juce::String& a, const juce::String& b)
-    {
-        return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
-    }
-
     // A full path in the plain form: its root ("" here; "C:" or "\\server\share" on Windows)
     // and its parts. Checked on the raw bytes before any text function walks them.
     struct PlainPath
@@ -234,6 +229,11 @@ namespace
     }
 } // namespace
 
+bool sameFileName (const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
 bool isWindowsDeviceName (const juce::String& part)
 {
     const auto stem = part.upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
@@ -307,11 +307,11 @@ juce::StringArray partsBelow (const juce::File& folder, const juce::File& file)
 {
     PlainPath outer, inner;
     if (! splitFile (folder, outer) || ! splitFile (file, inner) || inner.parts.size() <= outer.parts.size()
-        || ! namesEqual (outer.root, inner.root))
+        || ! sameFileName (outer.root, inner.root))
         return {};
 
     for (int i = 0; i < outer.parts.size(); ++i)
-        if (! namesEqual (outer.parts[i], inner.parts[i]))
+        if (! sameFileName (outer.parts[i], inner.parts[i]))
             return {};
 
     inner.parts.removeRange (0, outer.parts.size());

@@ -90,6 +90,10 @@ constexpr const char* notFullPath = "not a full path";
 
 constexpr int maxPathTextBytes = 4096;
 
+// True when two file names (or paths) name the same entry as this file system compares names:
+// exactly where letter case counts (juce::File::areFileNamesCaseSensitive), else ignoring case.
+bool sameFileName (const juce::String& a, const juce::String& b);
+
 // The file the text names, or an empty file with the refusal's text in *refusal.
 juce::File fileFromOutsidePath (const juce::String& text, juce::String* refusal = nullptr);
 

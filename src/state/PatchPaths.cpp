@@ -296,11 +296,6 @@ void listPatchFolder (const juce::File& folder, juce::Array<juce::File>* folders
     }
 }
 
-bool sameName (const juce::String& a, const juce::String& b)
-{
-    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
-}
-
 // The number of patch files the scan takes from the folder at this depth (its sub-folders' and
 // its own), counted up to limit: what collectPatchFiles would add, without reading any file.
 int countScannedFiles (const juce::File& folder, int depth, int limit)
@@ -345,7 +340,7 @@ juce::File scannedPatchFile (const juce::File& root, const juce::File& file)
         {
             next = -1;
             for (int i = 0; i < folders.size() && next < 0; ++i)
-                if (sameName (folders.getReference (i).getFileName(), parts[depth]))
+                if (platform::sameFileName (folders.getReference (i).getFileName(), parts[depth]))
                     next = i;
             if (next < 0)
                 return {};
@@ -366,7 +361,7 @@ juce::File scannedPatchFile (const juce::File& root, const juce::File& file)
         {
             if (before >= maxPatchScanFiles)
                 return {};
-            if (sameName (f.file.getFileName(), parts[depth]))
+            if (platform::sameFileName (f.file.getFileName(), parts[depth]))
                 return f.file;
             ++before;
         }

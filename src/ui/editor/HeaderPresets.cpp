@@ -4,6 +4,7 @@
 // processor's current patch.
 #include "ui/editor/HeaderBar.h"
 
+#include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
 #include "processor/PluginProcessor.h"
 #include "state/OperatorImport.h"
@@ -20,7 +21,7 @@ namespace varn
 {
 bool HeaderBar::samePatchPath (const juce::String& a, const juce::String& b)
 {
-    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+    return palix::platform::sameFileName (a, b);
 }
 
 // ---- the list ---------------------------------------------------------------------------------

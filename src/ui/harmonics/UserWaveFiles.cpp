@@ -148,10 +148,8 @@ juce::File fileForStem (const juce::File& folder, const juce::String& stem)
     if (spelt.existsAsFile())
         return spelt;
 
-    const bool caseMatters = juce::File::areFileNamesCaseSensitive();
-
     for (const auto& file : userlib::listFilesWithExtension (folder, fileExtension, true))
-        if (const auto s = userlib::stemOf (file); caseMatters ? s == stem : s.equalsIgnoreCase (stem))
+        if (palix::platform::sameFileName (userlib::stemOf (file), stem))
             return file;
 
     return spelt;
