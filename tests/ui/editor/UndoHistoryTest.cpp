@@ -278,6 +278,7 @@ TEST_F (UndoHistory, ARefusedUndoSaysSoInAToast)
     ed.getUndoChip().onStep();
     varn::test::deliverPendingMessages();
     EXPECT_EQ (ed.getFeedback().getToastText(), "UNDO NOT DONE: ITS SOUND WAS REFUSED");
+    varn::test::writeGalleryImage (varn::test::paintComponentToImage (ed, 1.0f), "editor", "undo-refused", 1.0f);
     EXPECT_EQ (proc->undoManager.getUndoDescription(), "Load preset");
     EXPECT_TRUE (ed.getUndoChip().isEnabled());
     EXPECT_FALSE (ed.getRedoChip().isEnabled());

@@ -339,7 +339,11 @@ TEST_F (RawNamesFixture, EditorOpensAndItsListsSayHowManyWereLeftOut)
                          .existsAsFile());
 
     // The mod curves' USER SHAPES.
-    EXPECT_EQ (itemTexts (varn::userShapesMenu (varn::loadUserShapes(), nullptr)), juce::StringArray ("Bell", note));
+    const auto shapesMenu = varn::userShapesMenu (varn::loadUserShapes(), nullptr);
+    EXPECT_EQ (itemTexts (shapesMenu), juce::StringArray ("Bell", note));
+    for (float scale : { 1.0f, 2.0f })
+        EXPECT_TRUE (varn::test::writeGalleryImage (varn::test::paintMenuToImage (shapesMenu, scale), "shapes-menu", "left-out", scale)
+                         .existsAsFile());
 
     // The sample browser of OSC A as a SAMPLE source: the walk below counts the bad sub-folder's
     // entry too.

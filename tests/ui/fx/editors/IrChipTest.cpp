@@ -471,6 +471,14 @@ TEST_F (IrChipFixture, AChosenNameThatIsNotUtf8IsRefusedInAToast)
     EXPECT_TRUE (path().isEmpty());
     ASSERT_TRUE (toasts.isToastShown());
     EXPECT_EQ (toasts.getToastText(), juce::String::fromUTF8 ("IR REFUSED \xc2\xb7 NAME IS NOT UTF-8: RENAME IT"));
+    const auto toastArea = toasts.getToastBounds().expanded (6);
+    for (const float scale : { 1.0f, 2.0f })
+        writeGallery ("fx-ir", "name-refused-toast", toastArea.getWidth(), toastArea.getHeight(), scale,
+                      [&] (juce::Graphics& g)
+                      {
+                          g.setOrigin (-toastArea.getPosition());
+                          toasts.paint (g);
+                      });
 
     // The IR menu leaves it out and says so.
     const auto menu = st.buildIrMenu (listIrFiles());
