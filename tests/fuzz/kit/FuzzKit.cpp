@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace varn::fuzz
 {
@@ -134,9 +135,11 @@ bool writeFile (const juce::File& file, const void* data, std::size_t size)
 
 namespace
 {
-std::unique_ptr<PALIXAudioProcessor>& sharedProcessorSlot()
+// Not deleted at exit: a fuzzer ends without shutting the framework down, and the processor's
+// timers would then be let go after the framework's own statics. A test program releases it.
+PALIXAudioProcessor*& sharedProcessorSlot()
 {
-    static std::unique_ptr<PALIXAudioProcessor> processor;
+    static PALIXAudioProcessor* processor = nullptr;
     return processor;
 }
 } // namespace
@@ -147,7 +150,7 @@ PALIXAudioProcessor& sharedProcessor()
     if (processor == nullptr)
     {
         usePrivatePatchesFolder();
-        processor = std::make_unique<PALIXAudioProcessor>();
+        processor = new PALIXAudioProcessor();
         processor->prepareToPlay (48000.0, 256);
         deliverPendingMessages();
     }
@@ -156,7 +159,7 @@ PALIXAudioProcessor& sharedProcessor()
 
 void releaseSharedProcessor()
 {
-    if (auto processor = std::move (sharedProcessorSlot()))
+    if (std::unique_ptr<PALIXAudioProcessor> processor { std::exchange (sharedProcessorSlot(), nullptr) })
     {
         processor->releaseResources();
         processor.reset();

@@ -3,8 +3,9 @@
 //
 // Checks: a text refused with a reason sets nothing; every colour set is opaque, an opacity set
 // lies in 0..1; the store's look of the unit takes each key the file sets from the file and every
-// other key from _ALL.
+// other key from _ALL; a file whose bytes are not UTF-8 is refused, and every key comes from _ALL.
 #include "kit/FuzzKit.h"
+#include "state/Migration.h"
 #include "ui/fx/strip/Faceplates.h"
 
 #include <cstring>
@@ -39,10 +40,10 @@ VARN_FUZZ_TARGET (faceplate_json)
 
     juce::String reason;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto style = varn::parseFaceplateJson (text, &reason);
-    const bool setsAny = style.tint.has || style.legend.has || style.plate.has || style.hasImageOpacity || style.hasTexture;
+    const auto parsed = varn::parseFaceplateJson (text, &reason);
+    const bool setsAny = parsed.tint.has || parsed.legend.has || parsed.plate.has || parsed.hasImageOpacity || parsed.hasTexture;
     VARN_FUZZ_CHECK (reason.isEmpty() || ! setsAny, "a refused text set keys: " + reason);
-    VARN_FUZZ_CHECK (styleProblem (style).isEmpty(), styleProblem (style));
+    VARN_FUZZ_CHECK (styleProblem (parsed).isEmpty(), styleProblem (parsed));
 
     // Only files without a 0 byte or a byte order mark read as this text does.
     if (size > varn::FaceplateStore::maxJsonBytes || std::memchr (data, 0, size) != nullptr || (size >= 3 && data[0] == 0xef))
@@ -52,6 +53,7 @@ VARN_FUZZ_TARGET (faceplate_json)
     store.rescanFolder (folder);
     const auto look = store.lookFor ("REVERB", 3);
     const auto base = varn::parseFaceplateJson (baseStyle);
+    const auto style = palix::isWrittenUtf8 (data, size) ? parsed : varn::FaceplateStyle {};
     const auto expect = [] (const varn::OptionalColour& own, const varn::OptionalColour& fallback) { return own.has ? own : fallback; };
     VARN_FUZZ_CHECK (colourText (look.tint) == colourText (expect (style.tint, base.tint))
                          && colourText (look.legend) == colourText (expect (style.legend, base.legend))
