@@ -7,7 +7,8 @@
 // real editor does. The editor prints a line every 50 openings and one when it is done.
 #include "platform/WindowSystem.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "FloorProcessor.h"
+
 #include <juce_opengl/juce_opengl.h>
 
 #include <cstdio>
@@ -84,49 +85,9 @@ private:
     const int limit = environmentNumber ("POPUPFLOOR_OPENINGS", 300);
     int openings = 0;
 };
-
-struct PopupFloorProcessor final : juce::AudioProcessor
-{
-    PopupFloorProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())) {}
-
-    const juce::String getName() const override { return "VARN Popup Floor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.clear(); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return new PopupFloorEditor (*this, width, height); }
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    // The editor size a host keeps, as the real plug-in keeps it ("editorW", "editorH").
-    void getStateInformation (juce::MemoryBlock& out) override
-    {
-        juce::XmlElement doc ("POPUPFLOOR");
-        doc.setAttribute ("editorW", width);
-        doc.setAttribute ("editorH", height);
-        copyXmlToBinary (doc, out);
-    }
-    void setStateInformation (const void* data, int size) override
-    {
-        if (const auto doc = getXmlFromBinary (data, size))
-        {
-            width = juce::jlimit (100, 4000, doc->getIntAttribute ("editorW", width));
-            height = juce::jlimit (100, 4000, doc->getIntAttribute ("editorH", height));
-        }
-    }
-
-    int width = 1242, height = 801;
-};
 } // namespace
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new PopupFloorProcessor();
+    return new varnfloor::FloorProcessor<PopupFloorEditor> ("VARN Popup Floor", 1242, 801);
 }
