@@ -1,11 +1,22 @@
 #include "HostKit.h"
 #include "ScreenGrab.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
 
 namespace varnhost
 {
@@ -501,6 +512,185 @@ juce::String clickEditor (Session& session, int percent, juce::Point<float> desi
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
     juce::PopupMenu::dismissAllActiveMenus();
+    return closeEditorWindow (editor, error);
+}
+
+namespace
+{
+// Ends the process with exit code 3 when the message loop makes no progress for a while (a
+// deadlock in the window system layer), after printing every thread's stack when gdb is there.
+class StuckLoopWatch
+{
+public:
+    StuckLoopWatch (int stuckAfterMs, std::function<juce::String()> describe)
+        : limit (std::chrono::milliseconds (std::max (1000, stuckAfterMs))), what (std::move (describe)),
+          watcher ([this] { watch(); })
+    {
+    }
+
+    ~StuckLoopWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            finished = true;
+        }
+        wake.notify_all();
+        watcher.join();
+    }
+
+    // Called by the message loop whenever it gets on.
+    void progress() { beats.fetch_add (1, std::memory_order_relaxed); }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        auto seen = beats.load();
+        auto since = std::chrono::steady_clock::now();
+        while (! finished)
+        {
+            wake.wait_for (hold, std::chrono::milliseconds (250));
+            if (const auto now = beats.load(); now != seen)
+            {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+            }
+            else if (! finished && std::chrono::steady_clock::now() - since > limit)
+            {
+                std::printf ("varn_host: the message loop has not moved for %d ms (%s); the threads wait here:\n",
+                             (int) limit.count(), what().toRawUTF8());
+                std::fflush (stdout);
+#if ! JUCE_WINDOWS
+                if (juce::File ("/usr/bin/gdb").existsAsFile())
+                {
+                    const auto command = "/usr/bin/gdb -p " + juce::String ((int) ::getpid()) + " -batch -nx -q"
+                                         + " -ex 'thread apply all bt 30' </dev/null 2>/dev/null";
+                    [[maybe_unused]] const int traced = std::system (command.toRawUTF8());
+                }
+#endif
+                std::fflush (stdout);
+                std::_Exit (3);
+            }
+        }
+    }
+
+    const std::chrono::milliseconds limit;
+    std::function<juce::String()> what;
+    std::atomic<juce::uint64> beats { 0 };
+    std::mutex lock;
+    std::condition_variable wake;
+    bool finished = false;
+    std::thread watcher;
+};
+} // namespace
+
+juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> designPoint, int count,
+                              int stuckAfterMs, MenuRounds& rounds)
+{
+    juce::AudioPluginInstance* plugin = nullptr;
+    if (auto err = prepareEditorAt (session, percent, plugin); err.isNotEmpty())
+        return err;
+
+    constexpr int openMs = 600, restMs = 1200, pollMs = 10, waitLimitMs = 2000, pauseMs = 30;
+    // A menu is a window of the screen's top level this high at least (a tooltip is lower).
+    constexpr int menuMinHeight = 100;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::String error;
+    rounds = {};
+    int round = 0, shownBefore = 0;
+    juce::Point<int> target, away;
+    const auto baseErrors = windowSystemErrors().count;
+
+    std::atomic<int> roundsDone { 0 };
+    StuckLoopWatch watch (stuckAfterMs, [&] { return "after " + juce::String (roundsDone.load()) + " of "
+                                                     + juce::String (count) + " menus"; });
+    const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
+
+    // Waits (polling the screen) until `done` holds or the wait's limit passes, then runs `next`
+    // with whether it held.
+    std::function<void (std::function<bool()>, std::function<void (bool)>, int)> waitFor;
+    waitFor = [&] (std::function<bool()> done, std::function<void (bool)> next, int waitedMs)
+    {
+        watch.progress();
+        if (error.isNotEmpty())
+            return stop();
+        if (done())
+            return next (true);
+        if (waitedMs >= waitLimitMs)
+            return next (false);
+        juce::Timer::callAfterDelay (pollMs, [&, done, next, waitedMs] { waitFor (done, next, waitedMs + pollMs); });
+    };
+    const auto shown = [&] { return countShownTopLevelWindows (menuMinHeight, error); };
+
+    // A click or key is tried again (three times at the most) when nothing came of it: a click
+    // that comes before the last menu's result has reached the box does not open a new menu.
+    constexpr int attempts = 3;
+    std::function<void()> nextRound;
+    std::function<void (int)> openMenu, closeMenu;
+    openMenu = [&] (int attempt)
+    {
+        if (! clickScreenAt (target, error))
+            return stop();
+        waitFor ([&] { return shown() > shownBefore; }, [&, attempt] (bool opened)
+        {
+            if (! opened && attempt < attempts)
+            {
+                ++rounds.retries;
+                return openMenu (attempt + 1);
+            }
+            rounds.opened += opened ? 1 : 0;
+            juce::Timer::callAfterDelay (pauseMs, [&] { closeMenu (1); });
+        }, 0);
+    };
+    closeMenu = [&] (int attempt)
+    {
+        if (! pressEscapeKey (error))
+            return stop();
+        waitFor ([&] { return shown() <= shownBefore; }, [&, attempt] (bool closed)
+        {
+            if (! closed && attempt < attempts)
+            {
+                ++rounds.retries;
+                return closeMenu (attempt + 1);
+            }
+            rounds.closed += closed ? 1 : 0;
+            if (! movePointerTo (away, error))
+                return stop();
+            juce::Timer::callAfterDelay (pauseMs, [&] { nextRound(); });
+        }, 0);
+    };
+    nextRound = [&]
+    {
+        roundsDone.store (round);
+        if (round++ == count || error.isNotEmpty())
+            return stop();
+        openMenu (1);
+    };
+
+    juce::Timer::callAfterDelay (openMs, [&] { openEditorWindow (*plugin, editor, error); });
+    juce::Timer::callAfterDelay (openMs + restMs, [&]
+    {
+        if (editor == nullptr)
+            return stop();
+        const float s = (float) editor->getWidth() / 1129.0f;
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        target = displays.logicalToPhysical (editor->getScreenPosition() + (designPoint * s).roundToInt());
+        away = displays.logicalToPhysical (editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40));
+        if (! movePointerTo (away, error))
+            return stop();
+        juce::Timer::callAfterDelay (pauseMs, [&]
+        {
+            shownBefore = shown();
+            if (shownBefore < 0)
+                return stop();
+            nextRound();
+        });
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    juce::PopupMenu::dismissAllActiveMenus();
+    const auto errors = windowSystemErrors();
+    rounds.windowSystemErrors = errors.count - baseErrors;
+    rounds.errorKinds = errors.kinds;
     return closeEditorWindow (editor, error);
 }
 } // namespace varnhost

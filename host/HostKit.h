@@ -115,4 +115,26 @@ juce::String resizeEditorInTurn (Session& session, int percent, const std::vecto
 // each; what a click opens (a menu) is on them. An error text, empty on success.
 juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
                           std::vector<juce::Image>& pictures);
+
+// What a run of menu openings saw: the rounds in which a menu showed and went after Escape, the
+// clicks and keys made again because nothing came of the first, and the window system errors the
+// plug-in caused meanwhile (one line per kind).
+struct MenuRounds
+{
+    int opened = 0;
+    int closed = 0;
+    int retries = 0;
+    int windowSystemErrors = 0;
+    juce::StringArray errorKinds;
+};
+
+// Opens the editor at the UI size in percent, then `count` times in turn clicks at a point of the
+// design, waits until a menu shows on the screen, presses Escape, waits until the menu has gone
+// and moves the pointer off the window (so that no tooltip opens), as a user opens and closes a
+// menu. Each wait lasts at most 2 s; a click or key that brought nothing is made again, three
+// times at the most. When the message loop stops answering for `stuckAfterMs`,
+// the process prints where its threads wait and ends with exit code 3 instead of hanging. An
+// error text, empty on success.
+juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> designPoint, int count,
+                              int stuckAfterMs, MenuRounds& rounds);
 } // namespace varnhost

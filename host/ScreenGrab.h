@@ -7,9 +7,18 @@
 
 namespace varnhost
 {
-// Keeps the window system's harmless protocol errors (unknown atoms and the like) from
-// ending the process; a console host has no application object that would do it.
+// Keeps the window system's protocol errors (unknown atoms and the like) from ending the
+// process, as a host's toolkit does (a console host has no application object that would);
+// they are counted instead, whichever library of the process caused them.
 void installQuietWindowSystemErrors();
+
+// The errors counted since then: how many, and one line per kind ("BadAtom (5) on request 18: 3").
+struct WindowSystemErrors
+{
+    int count = 0;
+    juce::StringArray kinds;
+};
+WindowSystemErrors windowSystemErrors();
 
 // The screen's pixels in the rectangle (screen pixels), as an opaque ARGB image; an
 // invalid image, and the reason in `error`, when the screen cannot be read.
@@ -18,4 +27,17 @@ juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error);
 // A click of the left mouse button at a screen point, as the user makes it (the pointer moves
 // there first); false, and the reason in `error`, when the window system cannot do it.
 bool clickScreenAt (juce::Point<int> point, juce::String& error);
+
+// Moves the pointer to a screen point, as the user does; false, and the reason, when the window
+// system cannot do it.
+bool movePointerTo (juce::Point<int> point, juce::String& error);
+
+// A press and release of the Escape key, as the user types it (to the window that has the
+// keyboard focus, or the one under the pointer); false, and the reason, when it cannot be done.
+bool pressEscapeKey (juce::String& error);
+
+// How many windows of the screen's top level are shown (mapped, with every parent) and at least
+// `minHeight` screen pixels high: a menu that opens adds one. -1, and the reason, when the
+// window system cannot tell.
+int countShownTopLevelWindows (int minHeight, juce::String& error);
 } // namespace varnhost

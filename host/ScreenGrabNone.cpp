@@ -4,6 +4,8 @@ namespace varnhost
 {
 void installQuietWindowSystemErrors() {}
 
+WindowSystemErrors windowSystemErrors() { return {}; }
+
 juce::Image grabScreenArea (juce::Rectangle<int>, juce::String& error)
 {
     error = "reading the screen back is not built for this platform";
@@ -14,5 +16,23 @@ bool clickScreenAt (juce::Point<int>, juce::String& error)
 {
     error = "clicking on the screen is not built for this platform";
     return false;
+}
+
+bool movePointerTo (juce::Point<int>, juce::String& error)
+{
+    error = "moving the pointer is not built for this platform";
+    return false;
+}
+
+bool pressEscapeKey (juce::String& error)
+{
+    error = "typing on the screen is not built for this platform";
+    return false;
+}
+
+int countShownTopLevelWindows (int, juce::String& error)
+{
+    error = "listing the screen's windows is not built for this platform";
+    return -1;
 }
 } // namespace varnhost

@@ -1,15 +1,44 @@
 #include "ScreenGrab.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// The framework's X11 layer, for the host's own display connection.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
 #include <dlfcn.h>
 
 namespace varnhost
 {
 namespace
 {
-int ignoreError (Display*, XErrorEvent*) { return 0; }
+// Errors on the plug-in's connections, by error code and major request code: not those of the
+// host's own windows (the host's copy of the framework) nor of the connection the host opens to
+// read the screen. The handler runs on whichever thread read the error off its connection
+// (libX11 calls it under that display's lock); it only counts.
+std::array<std::atomic<int>, 256 * 256> errorsByKind {};
+std::atomic<Display*> hostConnection { nullptr }, probeConnection { nullptr };
+
+int countError (Display* display, XErrorEvent* event)
+{
+    if (display != hostConnection.load() && display != probeConnection.load())
+        errorsByKind[(size_t) event->error_code * 256u + (size_t) event->request_code].fetch_add (1, std::memory_order_relaxed);
+    return 0;
+}
+
+// A connection of the host's own for reading the screen; its errors are not the plug-in's.
+Display* openProbe()
+{
+    Display* display = XOpenDisplay (nullptr);
+    probeConnection.store (display);
+    return display;
+}
+
+void closeProbe (Display* display)
+{
+    XCloseDisplay (display);
+    probeConnection.store (nullptr);
+}
 
 int channelShift (unsigned long mask)
 {
@@ -23,11 +52,38 @@ int channelShift (unsigned long mask)
 }
 } // namespace
 
-void installQuietWindowSystemErrors() { XSetErrorHandler (ignoreError); }
+void installQuietWindowSystemErrors()
+{
+    // The host's windows need the framework's connection anyway; it opens here if not yet.
+    if (auto* windows = juce::XWindowSystem::getInstance())
+        hostConnection.store (windows->getDisplay());
+    XSetErrorHandler (countError);
+}
+
+WindowSystemErrors windowSystemErrors()
+{
+    // The core protocol's error names (codes 1 to 17).
+    static constexpr const char* names[] = { "Success",     "BadRequest", "BadValue",          "BadWindow",
+                                             "BadPixmap",   "BadAtom",    "BadCursor",         "BadFont",
+                                             "BadMatch",    "BadDrawable", "BadAccess",        "BadAlloc",
+                                             "BadColor",    "BadGC",      "BadIDChoice",       "BadName",
+                                             "BadLength",   "BadImplementation" };
+    WindowSystemErrors errors;
+    for (size_t kind = 0; kind < errorsByKind.size(); ++kind)
+        if (const int n = errorsByKind[kind].load (std::memory_order_relaxed); n > 0)
+        {
+            const size_t code = kind / 256u, request = kind % 256u;
+            const juce::String name = code < std::size (names) ? juce::String (names[code]) : juce::String ("error");
+            errors.count += n;
+            errors.kinds.add (name + " (" + juce::String ((int) code) + ") on request " + juce::String ((int) request)
+                              + ": " + juce::String (n));
+        }
+    return errors;
+}
 
 juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error)
 {
-    Display* display = XOpenDisplay (nullptr);
+    Display* display = openProbe();
     if (display == nullptr)
     {
         error = "no X display (DISPLAY is not set or the server is gone)";
@@ -39,7 +95,7 @@ juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error)
     area = area.getIntersection ({ 0, 0, rootAttributes.width, rootAttributes.height });
     if (area.isEmpty())
     {
-        XCloseDisplay (display);
+        closeProbe (display);
         error = "the window lies outside the screen";
         return {};
     }
@@ -48,7 +104,7 @@ juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error)
                               (unsigned) area.getHeight(), AllPlanes, ZPixmap);
     if (shot == nullptr)
     {
-        XCloseDisplay (display);
+        closeProbe (display);
         error = "the X server returned no image";
         return {};
     }
@@ -67,38 +123,128 @@ juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error)
             }
     }
     XDestroyImage (shot);
-    XCloseDisplay (display);
+    closeProbe (display);
     return image;
 }
 
-bool clickScreenAt (juce::Point<int> point, juce::String& error)
+namespace
 {
-    // The X server's test extension moves the real pointer and presses the real button; its
-    // client library is loaded when needed (only its run-time part need be installed).
+// The X server's test extension moves the real pointer, presses the real buttons and types the
+// real keys; its client library is loaded when needed (only its run-time part need be installed).
+struct TestExtension
+{
     using Motion = int (*) (Display*, int, int, int, unsigned long);
     using Button = int (*) (Display*, unsigned int, int, unsigned long);
+    using Key = int (*) (Display*, unsigned int, int, unsigned long);
+    Motion motion = nullptr;
+    Button button = nullptr;
+    Key key = nullptr;
+};
+
+// The extension's calls and a connection of their own; the connection is null, and `error`
+// says why, when either is missing.
+Display* openWithTestExtension (TestExtension& calls, juce::String& error)
+{
     static void* const library = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
         error = "the X test extension's library (libXtst.so.6) is not installed";
-        return false;
+        return nullptr;
     }
-    const auto motion = reinterpret_cast<Motion> (dlsym (library, "XTestFakeMotionEvent"));
-    const auto button = reinterpret_cast<Button> (dlsym (library, "XTestFakeButtonEvent"));
-    Display* display = XOpenDisplay (nullptr);
-    if (motion == nullptr || button == nullptr || display == nullptr)
+    calls.motion = reinterpret_cast<TestExtension::Motion> (dlsym (library, "XTestFakeMotionEvent"));
+    calls.button = reinterpret_cast<TestExtension::Button> (dlsym (library, "XTestFakeButtonEvent"));
+    calls.key = reinterpret_cast<TestExtension::Key> (dlsym (library, "XTestFakeKeyEvent"));
+    if (calls.motion == nullptr || calls.button == nullptr || calls.key == nullptr)
     {
-        if (display != nullptr)
-            XCloseDisplay (display);
-        error = display == nullptr ? "no X display (DISPLAY is not set or the server is gone)"
-                                   : "the X test extension's library lacks its calls";
-        return false;
+        error = "the X test extension's library lacks its calls";
+        return nullptr;
     }
-    motion (display, -1, point.x, point.y, 0);
-    button (display, 1, True, 30);
-    button (display, 1, False, 60);
+    Display* display = openProbe();
+    if (display == nullptr)
+        error = "no X display (DISPLAY is not set or the server is gone)";
+    return display;
+}
+} // namespace
+
+bool clickScreenAt (juce::Point<int> point, juce::String& error)
+{
+    TestExtension x;
+    Display* display = openWithTestExtension (x, error);
+    if (display == nullptr)
+        return false;
+    x.motion (display, -1, point.x, point.y, 0);
+    x.button (display, 1, True, 30);
+    x.button (display, 1, False, 60);
     XSync (display, False);
-    XCloseDisplay (display);
+    closeProbe (display);
     return true;
+}
+
+bool movePointerTo (juce::Point<int> point, juce::String& error)
+{
+    TestExtension x;
+    Display* display = openWithTestExtension (x, error);
+    if (display == nullptr)
+        return false;
+    x.motion (display, -1, point.x, point.y, 0);
+    XSync (display, False);
+    closeProbe (display);
+    return true;
+}
+
+bool pressEscapeKey (juce::String& error)
+{
+    TestExtension x;
+    Display* display = openWithTestExtension (x, error);
+    if (display == nullptr)
+        return false;
+    const auto code = XKeysymToKeycode (display, XK_Escape);
+    const bool known = code != 0;
+    if (known)
+    {
+        x.key (display, code, True, 0);
+        x.key (display, code, False, 30);
+        XSync (display, False);
+    }
+    else
+    {
+        error = "the keyboard has no Escape key";
+    }
+    closeProbe (display);
+    return known;
+}
+
+int countShownTopLevelWindows (int minHeight, juce::String& error)
+{
+    Display* display = openProbe();
+    if (display == nullptr)
+    {
+        error = "no X display (DISPLAY is not set or the server is gone)";
+        return -1;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    int shown = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            // A window that went meanwhile fails the question (an error the handler counts).
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                && attributes.height >= minHeight)
+                ++shown;
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    else
+    {
+        error = "the X server did not list its windows";
+        shown = -1;
+    }
+    closeProbe (display);
+    return shown;
 }
 } // namespace varnhost

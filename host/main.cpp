@@ -11,6 +11,13 @@
 //                                       opens the editor at the UI size, clicks at the design
 //                                       point X, Y and writes the window as the screen shows it
 //                                       150, 700, 1300 and 1900 ms later to OUT-<ms>.png
+//   varn_host menus BUNDLE X Y COUNT [PERCENT]
+//                                       opens the editor at the UI size, then COUNT times clicks
+//                                       at the design point X, Y, waits for the menu, presses
+//                                       Escape and waits until it has gone; prints how many menus
+//                                       opened and closed and the window system errors the
+//                                       plug-in caused. A message loop stuck for 30 s prints the
+//                                       threads' stacks (with gdb) and ends the run (exit code 3)
 //   varn_host resize BUNDLE OUT.png W H [WAIT_MS]
 //                                       opens the editor, resizes the open window to W x H as a
 //                                       host does, waits and prints the size the window keeps
@@ -30,7 +37,8 @@ int usage()
                           "       varn_host editor BUNDLE OUT.png [PERCENT [WAIT_MS]]\n"
                           "       varn_host resize BUNDLE OUT.png W H [WAIT_MS]\n"
                           "       varn_host resizes BUNDLE OUT.png PERCENT STEP_MS W H [W H ...]\n"
-                          "       varn_host click BUNDLE OUT X Y [PERCENT]\n");
+                          "       varn_host click BUNDLE OUT X Y [PERCENT]\n"
+                          "       varn_host menus BUNDLE X Y COUNT [PERCENT]\n");
     return 2;
 }
 
@@ -154,6 +162,26 @@ int main (int argc, char** argv)
                 return 1;
             std::printf ("%s\n", name.toRawUTF8());
         }
+        return 0;
+    }
+    if (cmd == "menus" && argc >= 6)
+    {
+        const juce::Point<float> at { juce::String (argv[3]).getFloatValue(), juce::String (argv[4]).getFloatValue() };
+        const int count = juce::String (argv[5]).getIntValue();
+        const int percent = argc >= 7 ? juce::String (argv[6]).getIntValue() : 100;
+        if (percent < 50 || percent > 200 || count < 1 || at.x < 0 || at.y < 0 || at.x > 1129 || at.y > 728)
+            return usage();
+        varnhost::MenuRounds rounds;
+        if (auto err = varnhost::openMenusInTurn (session, percent, at, count, 30000, rounds); err.isNotEmpty())
+        {
+            std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
+            return 1;
+        }
+        std::printf ("menus opened %d, closed %d, of %d (%d clicks or keys made again)\n", rounds.opened, rounds.closed,
+                     count, rounds.retries);
+        std::printf ("window system errors of the plug-in: %d\n", rounds.windowSystemErrors);
+        for (const auto& kind : rounds.errorKinds)
+            std::printf ("  %s\n", kind.toRawUTF8());
         return 0;
     }
     if (cmd == "resize" && argc >= 6)

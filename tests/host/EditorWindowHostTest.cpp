@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace
 {
 struct Run
@@ -16,17 +21,37 @@ struct Run
     juce::String output;
 };
 
+// Runs a tool to its end, or kills it once `timeoutMs` have passed: reading its output waits
+// until it closes its end, so a tool that hangs is stopped from beside the read.
 Run runTool (const juce::StringArray& args, int timeoutMs)
 {
     Run run;
     juce::ChildProcess child;
     if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false, timedOut = false;
+    std::thread guard ([&]
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        if (! finished.wait_for (hold, std::chrono::milliseconds (timeoutMs), [&] { return done; }))
+        {
+            timedOut = true;
+            child.kill();
+        }
+    });
     run.output = child.readAllProcessOutput();
-    if (! child.waitForProcessToFinish (timeoutMs))
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        done = true;
+    }
+    finished.notify_all();
+    guard.join();
+    if (timedOut || ! child.waitForProcessToFinish (timeoutMs))
     {
         child.kill();
-        run.output << "\n(timed out)";
+        run.output << "\n(timed out after " << timeoutMs << " ms)";
         return run;
     }
     run.exitCode = (int) child.getExitCode();
@@ -350,4 +375,28 @@ TEST (EditorWindowHost, ThePatchMenuTypesItsPlaceholderInTheRealWindow)
     auto marks = typed.createCopy();
     const auto result = compareRegion (early, typed, field, 24, marks);
     EXPECT_GT (result.differing, 20) << "the field looks the same at 150 and 700 ms";
+}
+
+// The harmonic wave menu opened (a click on the wave box) and closed (Escape) again and again in
+// the real window, on an X server that no window manager runs on, while the editor is drawn
+// through its OpenGL context: every menu opens and closes, the plug-in causes no window system
+// error, and the message loop never stops (the host ends a run whose loop stands still for 30 s,
+// printing where its threads wait).
+TEST (EditorWindowHost, TheWaveMenuOpensAndClosesAgainAndAgainWithoutAnError)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (2560, 1600)) << "Xvfb did not start";
+    constexpr int menus = 150;
+    // The wave box's middle, in design pixels (the main page at 10, 54; the box at 46, 8, 274 x 28 in it).
+    const auto run = runTool ({ "/usr/bin/env", "DISPLAY=" + juce::String (x.server.display()), VARN_HOST_BINARY, "menus",
+                                x.bundle.getFullPathName(), "193", "76", juce::String (menus), "100" },
+                              300000);
+    if (run.output.contains ("libXtst"))
+        GTEST_SKIP() << run.output;
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto all = juce::String (menus);
+    EXPECT_TRUE (run.output.contains ("menus opened " + all + ", closed " + all + ", of " + all)) << run.output;
+    EXPECT_TRUE (run.output.contains ("window system errors of the plug-in: 0\n")) << run.output;
 }

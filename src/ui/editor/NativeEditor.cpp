@@ -2,6 +2,7 @@
 
 #include "params/ParameterHelp.h"
 #include "platform/FolderListing.h"
+#include "platform/WindowSystem.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/KnobFace.h"
@@ -101,6 +102,10 @@ void NativeEditor::ContentComp::paintStaticChrome (juce::Graphics& g) const
 NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processorRef (p), store (p), mainPage (p)
 {
+    // Before the editor opens any window: where no window manager has made them, the window
+    // system's own atoms are missing, and every menu, tooltip or alert then draws an X error
+    // that can stop the message thread and the OpenGL render thread for good.
+    palix::platform::completeWindowManagerAtoms();
     store.pullFromProcessor();
     startOperatorImport = [this] (const juce::File& file) { header.importOperatorPreset (file); };
 

@@ -1,19 +1,26 @@
 // The editor's window-wide helpers in a real window, where focus and mouse events travel the
 // framework's own dispatch: the focus ring that Tab brings and a click takes away, the
 // operator a press selects, a marked text field that lets go of the focus, the settings
-// sheet that takes the focus and gives it back, and a node of the ROUTE page dragged while
-// the keys switch the page.
+// sheet that takes the focus and gives it back, a node of the ROUTE page dragged while
+// the keys switch the page, and the windows the editor opens of its own (menus, alerts) on an
+// X server that no window manager runs on.
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "support/Gallery.h"
 #include "support/MessagePump.h"
 #include "ui/base/KnobCell.h"
+#include "ui/editor/MainPage.h"
 #include "ui/editor/NativeEditor.h"
+#include "ui/harmonics/HarmonicSection.h"
 #include "ui/route/RouteNodes.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 bool haveDisplay();
+int xErrorCount (std::string* kinds);
 
 namespace
 {
@@ -394,5 +401,86 @@ TEST_F (EditorShellWindow, ANodeDragOutlastsASwitchOfThePage)
     EXPECT_TRUE (processor.getRouteNodes (stored));
     varn::test::writeGalleryImage (varn::test::paintComponentToImage (graph, 2.0f), "route-graph",
                                    "moved-across-a-page-switch", 2.0f);
+}
+
+juce::Component* topModal()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    return modal.getNumModalComponents() > 0 ? modal.getModalComponent (0) : nullptr;
+}
+
+// Delivers messages until `done` holds, for 3 s at the most.
+bool pumpUntil (const std::function<bool()>& done)
+{
+    const auto until = juce::Time::getMillisecondCounter() + 3000u;
+    while (! done() && juce::Time::getMillisecondCounter() < until)
+    {
+        varn::test::deliverPendingMessages();
+        juce::Thread::sleep (2);
+    }
+    return done();
+}
+
+// The harmonic wave menu (a click on the wave box, then Escape) and an alert, opened and closed
+// again and again while the editor is drawn through its OpenGL context, on a server that no
+// window manager runs on: none of them draws an X error. (An error that the render thread reads
+// off the connection while the message thread holds the display lock stops both for good.)
+TEST_F (EditorShellWindow, ItsMenusAndAlertsOpenAndCloseWithoutAnXError)
+{
+    settle(); // the render thread draws its first frames
+    auto& waveBox = editor->getMainPage().getHarmonicSection().getWaveCombo();
+    std::unique_ptr<juce::AlertWindow> alert;
+    struct Kind
+    {
+        const char* name;
+        int rounds;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+        std::function<void()> close;
+        std::function<bool()> isClosed;
+    };
+    const Kind kinds[] = {
+        { "the wave menu", 60, [&] { clickOn (waveBox); }, [] { return topModal() != nullptr && topModal()->isShowing(); },
+          [] {
+              if (auto* menu = topModal(); menu != nullptr && menu->getPeer() != nullptr)
+                  menu->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+          },
+          // The box takes a click again once the dismissed menu's result has reached it.
+          [&] { return topModal() == nullptr && ! waveBox.isPopupActive(); } },
+        { "an alert", 15,
+          [&] {
+              alert = std::make_unique<juce::AlertWindow> ("VARN", "A message", juce::MessageBoxIconType::NoIcon, editor);
+              alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+              alert->enterModalState (true);
+          },
+          [&] { return alert != nullptr && alert->isShowing(); },
+          [&] {
+              alert->exitModalState (0);
+              alert.reset();
+          },
+          [] { return topModal() == nullptr; } },
+    };
+
+    std::string before;
+    const int errorsBefore = xErrorCount (&before);
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.name);
+        int opened = 0, closed = 0;
+        for (int round = 0; round < kind.rounds; ++round)
+        {
+            kind.open();
+            opened += pumpUntil (kind.isOpen) ? 1 : 0;
+            // The editor draws a frame while the window is open.
+            editor->repaint();
+            varn::test::deliverPendingMessages();
+            kind.close();
+            closed += pumpUntil (kind.isClosed) ? 1 : 0;
+        }
+        EXPECT_EQ (opened, kind.rounds);
+        EXPECT_EQ (closed, kind.rounds);
+    }
+    std::string after;
+    EXPECT_EQ (xErrorCount (&after) - errorsBefore, 0) << "before:\n" << before << "after:\n" << after;
 }
 } // namespace
