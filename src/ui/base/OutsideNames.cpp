@@ -1,6 +1,7 @@
 #include "ui/base/OutsideNames.h"
 
 #include "platform/FileAccess.h"
+#include "platform/TextRules.h"
 
 #include <cstring>
 
@@ -8,7 +9,7 @@ namespace varn::outsidenames
 {
 namespace
 {
-using palix::platform::isWellFormedName;
+using palix::platform::isOutsideTextUtf8;
 
 // The bytes of the path's last part (after its last '/' or '\').
 const char* lastPart (const char* raw) noexcept
@@ -102,28 +103,7 @@ bool hasExtension (const juce::String& path, const char* extensions)
 juce::String shownName (const juce::String& path)
 {
     const char* name = lastPart (path.toRawUTF8());
-    const auto length = std::strlen (name);
-    juce::MemoryOutputStream shown;
-
-    for (size_t i = 0; i < length;)
-    {
-        size_t taken = 0;
-        for (size_t k = 1; k <= 4 && i + k <= length && taken == 0; ++k)
-            if (isWellFormedName (name + i, k))
-                taken = k;
-
-        if (taken == 0)
-        {
-            shown.write ("\xef\xbf\xbd", 3);   // U+FFFD
-            ++i;
-        }
-        else
-        {
-            shown.write (name + i, taken);
-            i += taken;
-        }
-    }
-    return juce::String::fromUTF8 (static_cast<const char*> (shown.getData()), static_cast<int> (shown.getDataSize()));
+    return palix::platform::outsideTextShown (name, std::strlen (name));
 }
 
 SplitPaths splitPaths (const juce::StringArray& paths, const char* extensions)
@@ -131,7 +111,7 @@ SplitPaths splitPaths (const juce::StringArray& paths, const char* extensions)
     SplitPaths split;
     for (const auto& path : paths)
     {
-        if (isWellFormedName (path))
+        if (isOutsideTextUtf8 (path))
             split.usable.add (path);
         else if (extensions == nullptr || hasExtension (path, extensions))
             split.refused.add (path);

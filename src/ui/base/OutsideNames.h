@@ -4,7 +4,7 @@
 // and dropped or chosen paths whose names are not well-formed UTF-8 (a Latin-1 name unpacked from
 // an archive made on another system). The framework keeps such a name byte for byte and misreads
 // it in its path functions, so no juce::File is made of it and no text function runs on it before
-// it passed palix::platform::isWellFormedName: listings leave such entries out and say how many,
+// it passed palix::platform::isOutsideTextUtf8: listings leave such entries out and say how many,
 // drops and choosers refuse them with the reason. Message thread (the walk: any thread but the
 // audio thread).
 

@@ -5,7 +5,7 @@
 #include "ui/editor/HeaderBar.h"
 
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/PluginProcessor.h"
 #include "state/OperatorImport.h"
 #include "ui/base/CallOut.h"
@@ -322,7 +322,7 @@ void HeaderBar::chooseOperatorPreset()
                                       const auto file = chooser.getResult();
                                       if (safe == nullptr || file.getFullPathName().isEmpty())
                                           return;
-                                      if (! palix::platform::isWellFormedName (file.getFullPathName()))
+                                      if (! palix::platform::isOutsideTextUtf8 (file.getFullPathName()))
                                           refuseOperatorPresetName (*safe, file.getFullPathName());
                                       else if (file.hasFileExtension ("adv") || file.hasFileExtension ("adg"))
                                           safe->importOperatorPreset (file);

@@ -6,6 +6,7 @@
 #include "params/ValueFormats.h"
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
@@ -548,7 +549,7 @@ void SamplePanel::filesDropped (const juce::StringArray& files, int, int)
     const auto first = firstSampleFile (files);
     if (first.isEmpty())
         return;
-    if (! palix::platform::isWellFormedName (first))
+    if (! palix::platform::isOutsideTextUtf8 (first))
         refuseName (first);
     else
         loadSampleFile (juce::File (first));
@@ -786,7 +787,7 @@ void SamplePanel::openFileChooser()
                               if (safe == nullptr)
                                   return;
                               const auto result = fc.getResult();
-                              if (! palix::platform::isWellFormedName (result.getFullPathName()))
+                              if (! palix::platform::isOutsideTextUtf8 (result.getFullPathName()))
                                   safe->refuseName (result.getFullPathName());
                               else if (result.getFullPathName().isNotEmpty() && result.existsAsFile())
                                   safe->loadSampleFile (result);

@@ -8,7 +8,7 @@
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
 
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/OutsideNames.h"
@@ -256,7 +256,7 @@ TEST_F (RawNamesFixture, EveryUserFolderListsOnlyItsWellFormedNames)
         listed.sort (false);
         EXPECT_EQ (listed, l.expected) << l.folder << ": " << listed.joinIntoString ("|");
         for (const auto& name : listed)
-            EXPECT_TRUE (palix::platform::isWellFormedName (name)) << l.folder;
+            EXPECT_TRUE (palix::platform::isOutsideTextUtf8 (name)) << l.folder;
     }
 
     // The libraries' files themselves, as every library lists them.
