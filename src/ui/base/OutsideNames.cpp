@@ -100,10 +100,31 @@ bool hasExtension (const juce::String& path, const char* extensions)
     return false;
 }
 
+juce::String markControls (const juce::String& name)
+{
+    const auto isControl = [] (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029; };
+
+    // A text that is not whole UTF-8 is not walked (its last sequence may run past its end).
+    if (! palix::platform::isOwnTextUtf8 (name))
+        return name;
+
+    bool any = false;
+    for (auto p = name.getCharPointer(); ! p.isEmpty() && ! any; ++p)
+        any = isControl (*p);
+    if (! any)
+        return name;
+
+    juce::String shown;
+    shown.preallocateBytes (std::strlen (name.toRawUTF8()) + 8);
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        shown += isControl (*p) ? controlMark : *p;
+    return shown;
+}
+
 juce::String shownName (const juce::String& path)
 {
     const char* name = lastPart (path.toRawUTF8());
-    return palix::platform::outsideTextShown (name, std::strlen (name));
+    return markControls (palix::platform::outsideTextShown (name, std::strlen (name)));
 }
 
 SplitPaths splitPaths (const juce::StringArray& paths, const char* extensions)

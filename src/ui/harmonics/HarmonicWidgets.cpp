@@ -80,9 +80,11 @@ juce::PopupMenu HarmonicSection::WaveCombo::buildMenu()
         user.addItem (idNoPresets, "NO PRESETS YET", false, false);
     for (int i = 0; i < userNames.size(); ++i)
     {
-        const bool tick = b == 0 && shown == userNames[i];
+        // The box shows the name as it is drawn.
+        const auto name = outsidenames::markControls (userNames[i]);
+        const bool tick = b == 0 && shown == name;
         userTicked = userTicked || tick;
-        user.addItem (idFirstUser + i, userNames[i], true, tick);
+        user.addItem (idFirstUser + i, name, true, tick);
     }
     // Wave files whose names are not UTF-8 are not listed: how many, and why.
     if (const auto leftOut = outsidenames::leftOutLine (countLeftOutUserWaves != nullptr ? countLeftOutUserWaves() : 0);

@@ -713,13 +713,13 @@ void SamplePanel::paintTopStrip (juce::Graphics& g, juce::Colour c) const
 juce::String SamplePanel::fileLabel() const
 {
     if (sample != nullptr)
-        return sample->name.toUpperCase();
+        return outsidenames::markControls (sample->name.toUpperCase());
     const auto path = processor.getOperatorSampleRef (osc).path;
     if (path.isNotEmpty())
     {
         const auto name = fileNameOf (path);
         const auto stem = name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
-        return juce::String (refusal.isNotEmpty() ? "REFUSED" : "MISSING") + dot + stem.toUpperCase();
+        return juce::String (refusal.isNotEmpty() ? "REFUSED" : "MISSING") + dot + outsidenames::markControls (stem.toUpperCase());
     }
     return "NO FILE";
 }
@@ -811,7 +811,7 @@ void SamplePanel::buildSampleMenu (juce::PopupMenu& menu, juce::Array<juce::File
 
     const auto ref = processor.getOperatorSampleRef (osc);
     for (int i = 0; i < std::min (files.size(), maxListedFiles); ++i)
-        menu.addItem (100 + i, files[i].getFileNameWithoutExtension().toUpperCase(), true,
+        menu.addItem (100 + i, outsidenames::markControls (files[i].getFileNameWithoutExtension().toUpperCase()), true,
                       files[i].getFullPathName() == ref.path);
     if (files.isEmpty())
         menu.addItem (4, "NO FILES IN " + folder.getFullPathName(), false, false);

@@ -69,7 +69,7 @@ juce::String irDisplayName (const juce::String& path)
     const int separator = std::max (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
     const auto name = path.substring (separator + 1);
     const int dot = name.lastIndexOfChar ('.');
-    return (dot >= 0 ? name.substring (0, dot) : name).toUpperCase();
+    return outsidenames::markControls ((dot >= 0 ? name.substring (0, dot) : name).toUpperCase());
 }
 
 juce::String irFolderWording (const juce::File& folder)
