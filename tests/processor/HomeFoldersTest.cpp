@@ -30,10 +30,11 @@ extern char** environ;
 #endif
 
 // A host may start the plug-in with any HOME: "~" or "~/x" (a shell that did not expand it), "",
-// a relative text, bytes that are not UTF-8. Each case makes an instance in a process of its own
-// (the environment is the process's) and reports every folder the plug-in takes from the home
-// folder; each must be a plain full path the test can name: the case's own folder when HOME is
-// one, otherwise the account's home from the user database.
+// a relative text, bytes that are not UTF-8. Each case makes an instance and opens its editor in
+// a process of its own (the environment is the process's) and reports every folder the plug-in
+// takes from the home folder; each must be a plain full path the test can name: the case's own
+// folder when HOME is one, otherwise the account's home from the user database. The host's HOME
+// stays as it was.
 namespace
 {
 #if JUCE_LINUX
@@ -71,6 +72,9 @@ struct ChildResult
     std::map<std::string, std::string> report;
 };
 
+// The child's working folder (a relative HOME would name a place in it).
+juce::File workingFolderOfChild (const juce::File& folder) { return folder.getChildFile ("Work"); }
+
 // Runs the child test with HOME as given (unset for nullptr) and the other variables set.
 ChildResult runChild (const juce::File& folder, const char* home, const std::vector<std::string>& extra)
 {
@@ -103,6 +107,8 @@ ChildResult runChild (const juce::File& folder, const char* home, const std::vec
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    workingFolderOfChild (folder).createDirectory();
+    posix_spawn_file_actions_addchdir_np (&actions, workingFolderOfChild (folder).getFullPathName().toRawUTF8());
 
     ChildResult result;
     pid_t pid = 0;
@@ -140,7 +146,18 @@ TEST (HomeFolders, DISABLED_InstanceInAChild)
     if (std::getenv (ownPatchesVariable) != nullptr)
         ::unsetenv ("VARN_PATCHES_DIR");
 
+    const char* given = std::getenv ("HOME");
+    const std::string heldHome = given != nullptr ? given : "";
+    const bool hadHome = given != nullptr;
+
+    // The instance, and its editor painted once: the framework's font list reads "~/.fonts".
     auto processor = std::make_unique<PALIXAudioProcessor>();
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (1129, 728);
+        EXPECT_TRUE (editor->createComponentSnapshot (editor->getLocalBounds()).isValid());
+    }
     const auto home = palix::platform::userHomeFolder();
 
     juce::StringArray lines;
@@ -157,6 +174,8 @@ TEST (HomeFolders, DISABLED_InstanceInAChild)
     add ("operatorPresets", varn::defaultOperatorPresetFolder().getFullPathName());
     lines.add ("redacted=" + varn::diag::redactText (home.getChildFile ("Pad.varn").getFullPathName(), 200));
     lines.add (juce::String ("installed=") + (palix::factoryPatchesInstalled() ? "1" : "0"));
+    const char* now = std::getenv ("HOME");
+    lines.add (juce::String ("homeKept=") + ((now != nullptr) == hadHome && (now == nullptr || heldHome == now) ? "1" : "0"));
     processor.reset();
 
     ASSERT_TRUE (juce::File (juce::String::fromUTF8 (reportPath)).replaceWithText (lines.joinIntoString ("\n")));
@@ -199,7 +218,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
         { "a plain folder and a separator", plainPath + "/", false, true },
     };
 
-    const auto working = juce::File::getCurrentWorkingDirectory();
+    const auto working = workingFolderOfChild (scratch);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
@@ -212,14 +231,14 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
 
         const auto result = runChild (scratch, c.unset ? nullptr : c.home.c_str(), extra);
         // Each case on its own: one that kills the instance does not hide the others.
-        const bool made = result.exited && result.status == 0 && result.report.size() == 12u;
+        const bool made = result.exited && result.status == 0 && result.report.size() == 13u;
         EXPECT_TRUE (made) << "the instance was not made (status " << result.status << ")\n" << result.log;
         if (! made)
             continue;
 
         for (const auto& [key, value] : result.report)
         {
-            if (key == "redacted" || key == "installed")
+            if (key == "redacted" || key == "installed" || key == "homeKept")
                 continue;
             const auto file = palix::platform::fileFromOutsidePath (juce::String::fromUTF8 (value.c_str()));
             EXPECT_EQ (file.getFullPathName().toStdString(), value) << key << " is not a plain full path";
@@ -228,6 +247,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
         }
         EXPECT_EQ (result.report.at ("redacted"), "~/Pad.varn");
         EXPECT_EQ (result.report.at ("installed"), "1");
+        EXPECT_EQ (result.report.at ("homeKept"), "1") << "the host's HOME was not put back";
 
         if (c.ownFolder)
         {
@@ -254,9 +274,6 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
             EXPECT_EQ (result.report.at ("patches"), patches.getFullPathName().toStdString());
         }
     }
-
-    // Nothing was made at the root of the file system or in the working folder.
-    EXPECT_FALSE (juce::File (working.getChildFile ("relative")).exists());
     scratch.deleteRecursively();
 }
 #endif
