@@ -172,6 +172,8 @@ void withHomeTheFrameworkCanExpand (const std::function<void()>& fn)
         return;
     }
 
+    // HOME exists, so the system's table of variables keeps its size: a reader on another thread
+    // sees the one text or the other, and neither is freed while the process lives.
     const std::string held (raw);
     const auto home = userHomeFolder().getFullPathName();
     ::setenv ("HOME", home.toRawUTF8(), 1);

@@ -4,6 +4,7 @@
 // name draws the mark in its place; the file and its name stay as they are.
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
+#include "MenuTexts.h"
 
 #include "params/ParameterHelp.h"
 #include "processor/ModelFiles.h"
@@ -32,23 +33,8 @@ namespace names = varn::outsidenames;
 juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 const juce::String mark = juce::String::charToString (names::controlMark);
 
-// The texts of a menu's items, one level.
-juce::StringArray itemTexts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (! it.getItem().isSeparator)
-            texts.add (it.getItem().text);
-    return texts;
-}
-
-const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& caption)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == caption)
-            return it.getItem().subMenu.get();
-    return nullptr;
-}
+using varn::test::itemTexts;
+using varn::test::subMenu;
 
 TEST (OutsideNames, ControlCharactersAreMarked)
 {
