@@ -207,6 +207,17 @@ TEST_F (ControlNames, LibraryListsAndChosenNamesShowTheMark)
     const auto* user = subMenu (waveMenu, "USER");
     ASSERT_NE (user, nullptr);
     EXPECT_TRUE (itemTexts (*user).contains (lower)) << itemTexts (*user).joinIntoString ("|");
+    // The arrows step on from the wave the box shows marked: after the last factory wave the user
+    // wave, then the first special source (not back to the first factory wave).
+    auto& combo = harmonics.getWaveCombo();
+    combo.setSelectedId (33, juce::dontSendNotification);
+    harmonics.getArrow (true).onClick();
+    EXPECT_EQ (combo.getText(), lower);
+    EXPECT_EQ (harmonics.sourceType(), 0);
+    harmonics.getArrow (true).onClick();
+    EXPECT_NE (harmonics.sourceType(), 0) << combo.getText();
+    proc->parameters.getParameter ("op.A.src")->setValueNotifyingHost (proc->parameters.getParameter ("op.A.src")->convertTo0to1 (0.0f));
+
     const auto shapesMenu = varn::userShapesMenu (varn::loadUserShapes(), nullptr);
     EXPECT_EQ (itemTexts (shapesMenu), juce::StringArray (lower));
 
