@@ -1,5 +1,6 @@
 #include "diag/Hub.h"
 #include "platform/FileAccess.h"
+#include "platform/UserFolders.h"
 
 namespace varn::net
 {
@@ -103,7 +104,7 @@ void HttpsTransport::cancel()
 //==============================================================================
 juce::File serviceAddressFile()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto folder = palix::platform::userSettingsFolder();
     if (folder == juce::File())
         return {};
     return folder.getChildFile ("VARN").getChildFile ("diagnostics-url.txt");
@@ -112,7 +113,7 @@ juce::File serviceAddressFile()
 juce::String configuredServiceBaseUrl()
 {
     // The machine first: the environment, then the settings file; then the build's option.
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("VARN_DIAG_URL", {}).trim();
+    const auto fromEnvironment = palix::platform::environmentText ("VARN_DIAG_URL").trim();
     if (fromEnvironment.isNotEmpty())
         return fromEnvironment;
 

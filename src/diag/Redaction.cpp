@@ -1,4 +1,5 @@
 #include "diag/Redaction.h"
+#include "platform/UserFolders.h"
 
 #include <cmath>
 #include <regex>
@@ -63,7 +64,7 @@ juce::String redactText (const juce::String& text, int maxLength)
     const auto& r = rules();
     std::string s = text.toStdString();
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+    const auto home = palix::platform::userHomeFolder().getFullPathName();
     if (home.length() >= 2)
         s = replaceAll (s, home.toStdString(), "~");
 

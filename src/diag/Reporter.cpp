@@ -2,6 +2,7 @@
 #include "diag/Hub.h"
 #include "diag/Redaction.h"
 #include "platform/FileAccess.h"
+#include "platform/UserFolders.h"
 
 #include <juce_events/juce_events.h>
 
@@ -39,7 +40,7 @@ Reporter::Reporter() : session (makeSessionId())
 
 juce::File Reporter::optInFile()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    const auto folder = palix::platform::userSettingsFolder();
     if (folder == juce::File())
         return {};
     return folder.getChildFile ("VARN").getChildFile ("diagnostics.txt");

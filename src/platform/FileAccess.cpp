@@ -1,6 +1,5 @@
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
-#include "state/Migration.h"
+#include "platform/TextRules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,7 +153,7 @@ namespace
 
         const auto* raw = text.toRawUTF8();
         const auto bytes = std::strlen (raw);
-        if (! isWellFormedName (raw, bytes))
+        if (! isOutsideTextUtf8 (raw, bytes))
             return pathRefusal::notUtf8;
         if (bytes > (size_t) maxPathTextBytes)
             return pathRefusal::tooLong;
@@ -247,7 +246,7 @@ bool isWindowsDeviceName (const juce::String& part)
 
 bool isNetworkOrDevicePath (const juce::String& path)
 {
-    if (! isWholeUtf8 (path))   // no text function walks such bytes; they name no file anyway
+    if (! isOwnTextUtf8 (path))   // no text function walks such bytes; they name no file anyway
         return false;
     const auto p = path.trimStart();
     const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
@@ -264,7 +263,7 @@ bool isNetworkOrDevicePath (const juce::String& path)
 
 bool isDeviceNamespacePath (const juce::String& path)
 {
-    if (! isWholeUtf8 (path))
+    if (! isOwnTextUtf8 (path))
         return false;
     const auto p = path.trimStart();
     const auto isSeparator = [] (juce::juce_wchar c) { return c == '\\' || c == '/'; };
@@ -382,7 +381,7 @@ std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce
     }
 
     // Bytes that are not UTF-8 (a name from an archive made elsewhere) name no file here.
-    if (! isWholeUtf8 (path))
+    if (! isOwnTextUtf8 (path))
     {
         setError (error, pathRefusal::notUtf8);
         return {};
@@ -420,7 +419,7 @@ juce::File childOf (const juce::File& folder, const juce::String& relativePath)
 {
     const auto base = folder.getFullPathName();
 
-    if (base.isEmpty() || ! isWholeUtf8 (base) || ! isWholeUtf8 (relativePath)
+    if (base.isEmpty() || ! isOwnTextUtf8 (base) || ! isOwnTextUtf8 (relativePath)
         || std::strlen (relativePath.toRawUTF8()) > (size_t) maxPathTextBytes)
         return {};
 
@@ -520,7 +519,7 @@ juce::String readRegularFileText (const juce::File& file, juce::int64 maxBytes, 
     }
     if (auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
         length = (size_t) (zero - text);
-    if (! palix::isWrittenUtf8 (text, length))
+    if (! palix::platform::isOwnTextUtf8 (text, length))
     {
         if (error != nullptr)
             *error = fileRefusal::notText;

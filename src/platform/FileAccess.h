@@ -131,7 +131,7 @@ bool passesThroughLink (const juce::File& folder, const juce::File& file);
 // parts are separated by '/' (and on Windows '\'); empty parts and "." are skipped. No file when
 // the folder's path is empty, when nothing is left, when a part is ".." (or, on Windows, holds
 // a ':', which would name a drive or a stream), when the text is longer than maxPathTextBytes,
-// or when either is not whole UTF-8 (isWholeUtf8). Callers that must stay inside the folder
+// or when either is not whole UTF-8 (isOwnTextUtf8). Callers that must stay inside the folder
 // still check the result (resolveInsideRoot).
 juce::File childOf (const juce::File& folder, const juce::String& relativePath);
 

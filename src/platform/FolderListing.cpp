@@ -1,6 +1,6 @@
 #include "platform/FolderListing.h"
 
-#include "state/Migration.h"
+#include "platform/TextRules.h"
 
 #include <cstring>
 
@@ -12,23 +12,6 @@
 
 namespace palix::platform
 {
-bool isWellFormedName (const char* bytes, size_t length) noexcept
-{
-    return palix::isStrictUtf8 (bytes, length);
-}
-
-bool isWellFormedName (const juce::String& text) noexcept
-{
-    const auto* raw = text.toRawUTF8();
-    return isWellFormedName (raw, std::strlen (raw));
-}
-
-bool isWholeUtf8 (const juce::String& text) noexcept
-{
-    const auto* raw = text.toRawUTF8();
-    return palix::isWrittenUtf8 (raw, std::strlen (raw));
-}
-
 #if JUCE_WINDOWS
 std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames)
 {
@@ -43,7 +26,7 @@ std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames
         FolderEntry entry;
         const auto file = e.getFile();
         entry.name = file.getFileName();
-        if (! isWellFormedName (entry.name))
+        if (! isOutsideTextUtf8 (entry.name))
         {
             if (leftOutNames != nullptr)
                 ++*leftOutNames;
@@ -76,7 +59,7 @@ std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames
             continue;
 
         // The raw name is checked before any text or path is made of it.
-        if (! isWellFormedName (de->d_name, std::strlen (de->d_name)))
+        if (! isOutsideTextUtf8 (de->d_name, std::strlen (de->d_name)))
         {
             if (leftOutNames != nullptr)
                 ++*leftOutNames;

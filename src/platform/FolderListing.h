@@ -28,19 +28,8 @@ struct FolderEntry
 
 // The entries of folder (neither "." nor ".."), in the system's order; empty when it cannot
 // be read. Links are reported as links and never followed. An entry whose name is not
-// well-formed UTF-8 (a Latin-1 name from an archive made elsewhere) is left out, since no path
-// can be made of it safely; with leftOutNames, the count of such entries is added there.
+// well-formed UTF-8 (isOutsideTextUtf8: a Latin-1 name from an archive made elsewhere) is left
+// out, since no path can be made of it safely; with leftOutNames, the count of such entries is
+// added there.
 std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames = nullptr);
-
-// True when a name or path text is well-formed UTF-8 (the standard's shortest forms, no
-// surrogates, nothing above U+10FFFF, no 0 byte): only such a text may become a juce::File.
-bool isWellFormedName (const char* bytes, size_t length) noexcept;
-bool isWellFormedName (const juce::String& text) noexcept;
-
-// True when every sequence of the text is complete UTF-8 in its shortest form, as every text the
-// framework itself makes is (a lone surrogate included, which isWellFormedName refuses): the
-// framework's text functions read it without running past its end, and a document that holds it
-// loads back. The bytes of another code page ("Caf\xe9") are not. For texts this system made or
-// keeps; a name from outside must be well-formed.
-bool isWholeUtf8 (const juce::String& text) noexcept;
 } // namespace palix::platform

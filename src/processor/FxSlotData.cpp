@@ -4,7 +4,7 @@
 // thread publishes for the FX page.
 #include "engine/fx/FxSlot.h"
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
@@ -110,7 +110,7 @@ void PALIXAudioProcessor::setFxIr (int position, const juce::String& path, const
     if (! validPosition (position))
         return;
     // A text that is not UTF-8 names no file and could not be saved: it is not kept.
-    const bool readable = palix::platform::isWholeUtf8 (path) && palix::platform::isWholeUtf8 (rel);
+    const bool readable = palix::platform::isOwnTextUtf8 (path) && palix::platform::isOwnTextUtf8 (rel);
     {
         const juce::SpinLock::ScopedLockType lock (modelLock);
         auto& stored = fxIrPaths[(size_t) position];

@@ -1,7 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ModelFiles.h"
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "engine/voice/BuiltInWavetables.h"
 #include "engine/voice/WavetableFile.h"
 #include "params/ChoiceNames.h"
@@ -40,7 +40,7 @@ juce::String PALIXAudioProcessor::setOperatorSample (int op, OperatorSampleRef r
         return {};
 
     // A text that is not UTF-8 names no file and could not be saved: it is not kept (nor shown).
-    const bool readable = palix::platform::isWholeUtf8 (ref.path) && palix::platform::isWholeUtf8 (ref.rel);
+    const bool readable = palix::platform::isOwnTextUtf8 (ref.path) && palix::platform::isOwnTextUtf8 (ref.rel);
     if (ref.path.isEmpty() || ! readable)
     {
         ref = {};
@@ -130,7 +130,7 @@ juce::String PALIXAudioProcessor::loadOperatorSampleFile (int op, const juce::Fi
 {
     if (op < 0 || op > 3)
         return "no such operator";
-    if (! palix::platform::isWellFormedName (file.getFullPathName()))
+    if (! palix::platform::isOutsideTextUtf8 (file.getFullPathName()))
         return palix::platform::pathRefusal::notUtf8;
     if (! file.existsAsFile())
         return "sample file not found: " + file.getFullPathName();

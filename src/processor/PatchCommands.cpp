@@ -1,6 +1,6 @@
 #include "diag/Reporter.h"
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/PatchActions.h"
 #include "processor/UndoManager.h"
 #include "state/PatchFile.h"
@@ -64,7 +64,7 @@ bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::Strin
 
     // A target whose path is not UTF-8 (chosen in a folder unpacked from elsewhere) is no file
     // this system can name again: nothing is written.
-    if (! palix::platform::isWellFormedName (target.getFullPathName()))
+    if (! palix::platform::isOutsideTextUtf8 (target.getFullPathName()))
     {
         if (failure != nullptr)
             *failure = palix::platform::pathRefusal::notUtf8;

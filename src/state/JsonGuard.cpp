@@ -1,5 +1,5 @@
 #include "state/JsonGuard.h"
-#include "state/Migration.h"
+#include "platform/TextRules.h"
 #include "state/TextScan.h"
 
 #include <cstring>
@@ -311,7 +311,7 @@ juce::String describe (Problem problem)
 
 Problem scan (const char* utf8, size_t length, int maxDepth)
 {
-    if (utf8 == nullptr || ! isWrittenUtf8 (utf8, length))
+    if (utf8 == nullptr || ! platform::isOwnTextUtf8 (utf8, length))
         return Problem::malformed;
     return Scanner (utf8, length, maxDepth).run();
 }

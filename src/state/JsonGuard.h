@@ -11,8 +11,8 @@
 // a 64-bit value. The guard accepts only strict JSON, read exactly as the parser reads it, with
 // bounds, so a text it accepts never parses deeper than it counted:
 //   - one object or array at the top, followed by nothing but white space ([ \t\r\n]);
-//   - text in UTF-8 of its shortest forms (isWrittenUtf8: what the framework's writer writes
-//     for any string, a lone surrogate included, and what its parser reads back unchanged);
+//   - text in UTF-8 of its shortest forms (platform::isOwnTextUtf8: what the framework's writer
+//     writes for any string, a lone surrogate included, and what its parser reads back unchanged);
 //   - strings in double quotes without raw control characters, escapes \" \\ \/ \b \f \n \r \t
 //     and \uXXXX (a high surrogate followed by its low one; never \u0000), non-empty keys;
 //   - no two keys of one object that read as the same name (the parser keeps the last, a reader

@@ -66,23 +66,6 @@ struct FxParamValue
 // Sets the listed parameters of every slot whose type equals fxType; returns the mask of those slots.
 juce::uint32 setParamsForFxType (juce::ValueTree& tree, int fxType, std::initializer_list<FxParamValue> values);
 
-// Acceptable UTF-8 for the state reader; a 0 byte ends the check. Overlong forms are accepted.
-bool isValidUtf8 (const void* bytes, size_t length) noexcept;
-
-// UTF-8 as the standard defines it: every sequence complete and in its shortest form, no
-// surrogates, nothing above U+10FFFF, no 0 byte. Text that passes decodes to the same characters
-// however it is read, so no byte sequence can stand for markup to one reader and for text to
-// another (the framework decodes an overlong E0 80 BC as '<').
-bool isStrictUtf8 (const void* bytes, size_t length) noexcept;
-
-// UTF-8 as the framework writes and reads any of its strings: every sequence complete and in
-// the shortest form for its value, no 0 byte, but surrogates and the values above U+10FFFF that
-// a string can hold (a lone surrogate from a file name; up to 0x3FFFFF, which the framework
-// reads from four bytes whatever their lead) are taken. Every such sequence still decodes to
-// one character that is not markup, so text that passes reads the same to the guards and to the
-// parsers, and every text the framework's writers produce passes.
-bool isWrittenUtf8 (const void* bytes, size_t length) noexcept;
-
 //==============================================================================
 void clampParamValues (juce::ValueTree& tree, const ParamLookup& lookup);
 juce::uint32 retireFxTypes (juce::ValueTree& tree);

@@ -1,5 +1,6 @@
 #include "state/OperatorImport.h"
 #include "platform/FileAccess.h"
+#include "platform/UserFolders.h"
 
 #include "processor/PluginProcessor.h"
 
@@ -88,9 +89,8 @@ juce::File defaultOperatorPresetFolder (const juce::File& music, const juce::Fil
 juce::File defaultOperatorPresetFolder()
 {
     // The home folder is the user's profile folder on Windows.
-    return defaultOperatorPresetFolder (juce::File::getSpecialLocation (juce::File::userMusicDirectory),
-                                        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                                        juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    return defaultOperatorPresetFolder (palix::platform::userMusicFolder(), palix::platform::userDocumentsFolder(),
+                                        palix::platform::userHomeFolder());
 }
 
 bool runOperatorImport (PALIXAudioProcessor& processor, OperatorImportPresenter& presenter, const juce::File& file)

@@ -1,7 +1,7 @@
 #include "state/OperatorPreset.h"
 
 #include "platform/FileAccess.h"
-#include "state/Migration.h"
+#include "platform/TextRules.h"
 #include "state/XmlGuard.h"
 
 #include <charconv>
@@ -480,7 +480,7 @@ OperatorReadResult parseOperatorPreset (const void* data, size_t size, const juc
     }
 
     // Strict UTF-8 also refuses the 0 byte.
-    if (! palix::isStrictUtf8 (text, length))
+    if (! palix::platform::isOutsideTextUtf8 (text, length))
         return refused (operatorRefusal::notText);
 
     size_t first = 0;

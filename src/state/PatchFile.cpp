@@ -1,8 +1,8 @@
 #include "state/PatchFile.h"
 
 #include "platform/FileAccess.h"
+#include "platform/TextRules.h"
 #include "state/JsonGuard.h"
-#include "state/Migration.h"
 #include "state/PatchMetadata.h"
 #include "state/PatchPaths.h"
 #include "state/StateChunk.h"
@@ -234,7 +234,7 @@ PatchJson parsePatchJson (const void* data, size_t size, juce::int64 maxBytes)
     if (length > 0)
         trimPatchText (text, length);
 
-    if (length == 0 || ! isWrittenUtf8 (text, length))
+    if (length == 0 || ! platform::isOwnTextUtf8 (text, length))
     {
         result.error = patchLoadReason::notJsonObject;
         return result;

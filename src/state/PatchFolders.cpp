@@ -1,7 +1,7 @@
 #include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 
 namespace palix
 {
@@ -50,7 +50,7 @@ juce::String defaultPatchPath()
     // it are, when they begin the name of a folder or file that is there.
     // Bytes that are not UTF-8 name no path (no text function may walk them).
     auto text = platform::readRegularFileText (file, maxDefaultPatchFileBytes);
-    if (! platform::isWellFormedName (text))
+    if (! platform::isOutsideTextUtf8 (text))
         return {};
     text = text.trimEnd();
     return entryNamedExactly (patchFolder(), text) != juce::File() ? text : text.trimStart();
@@ -63,7 +63,7 @@ bool factoryPatchesInstalled()
     if (! marker.existsAsFile())
         return false;
     auto text = platform::readRegularFileText (marker, 32);
-    if (! platform::isWholeUtf8 (text))
+    if (! platform::isOwnTextUtf8 (text))
         return false;
     text = text.trim();
     return text.isNotEmpty() && text.containsOnly ("0123456789") && text.getLargeIntValue() > 0;

@@ -1,8 +1,8 @@
 #include "state/PatchMetadata.h"
 
 #include "platform/FileAccess.h"
+#include "platform/TextRules.h"
 #include "state/JsonGuard.h"
-#include "state/Migration.h"
 #include "state/PatchFile.h"
 #include "state/TextScan.h"
 
@@ -371,7 +371,7 @@ PatchMetadata readPatchMetadata (juce::InputStream& in)
 
     const auto* text = static_cast<const char*> (kept.getData());
 
-    if (! isWrittenUtf8 (text, kept.getDataSize()))
+    if (! platform::isOwnTextUtf8 (text, kept.getDataSize()))
         return refused (patchLoadReason::notJsonObject);
 
     jsonguard::Problem problem = jsonguard::Problem::none;

@@ -1,6 +1,8 @@
 #include "state/PatchPaths.h"
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
+#include "platform/TextRules.h"
+#include "platform/UserFolders.h"
 #include "state/PatchLibrary.h"
 #include "state/PatchMetadata.h"
 
@@ -51,16 +53,9 @@ juce::String lastPathPart (const juce::String& path)
 }
 } // namespace
 
-juce::File userDocumentsFolder()
-{
-    // The shell's personal-documents folder on Windows, the XDG documents folder on Linux (read
-    // from the user's settings, so it is taken only in the plain full form).
-    return platform::fileFromOutsidePath (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
-}
-
 juce::File defaultPatchFolder()
 {
-    auto docs = userDocumentsFolder();
+    auto docs = platform::userDocumentsFolder();
 
     if (docs == juce::File())
         return {};
@@ -72,19 +67,28 @@ namespace
 {
 // The folder the environment names: a full path as it is (separators at its end dropped), "~/x"
 // in the user's own home folder (a shell that did not expand it), any other text below the
-// working folder, with "." and ".." taken as parts of that path. "~user/x" and bytes that are
-// not UTF-8 name no folder.
+// working folder, with "." and ".." taken as parts of that path. "~user/x" names no folder, nor
+// does "~/x" or a relative text when there is no home or working folder to put it in.
 juce::File folderFromEnvironment (juce::String text)
 {
-    if (! platform::isWellFormedName (text))
-        return {};
-
     if (text == "~" || text.startsWith ("~/"))
-        text = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName() + text.substring (1);
+    {
+        const auto home = platform::userHomeFolder();
+        if (home == juce::File())
+            return {};
+        text = home.getFullPathName() + text.substring (1);
+    }
     else if (text.startsWithChar ('~'))
+    {
         return {};
+    }
     else if (! platform::looksLikeFullPath (text))
-        text = juce::File::getCurrentWorkingDirectory().getFullPathName() + juce::File::getSeparatorString() + text;
+    {
+        const auto working = platform::workingFolder();
+        if (working == juce::File())
+            return {};
+        text = working.getFullPathName() + juce::File::getSeparatorString() + text;
+    }
 
     juce::String lead;
    #if JUCE_WINDOWS
@@ -111,9 +115,11 @@ juce::File folderFromEnvironment (juce::String text)
 
 juce::File patchFolder()
 {
-    auto env = juce::SystemStats::getEnvironmentVariable (patchesEnvVar, {});
+    // Bytes that are not UTF-8 name no folder; they are not taken for an unset variable.
+    bool notUtf8 = false;
+    const auto env = platform::environmentText (patchesEnvVar, &notUtf8);
 
-    auto folder = env.isNotEmpty() ? folderFromEnvironment (env) : defaultPatchFolder();
+    auto folder = notUtf8 ? juce::File() : env.isNotEmpty() ? folderFromEnvironment (env) : defaultPatchFolder();
 
     if (folder.getFullPathName().isNotEmpty() && ! folder.exists())
         folder.createDirectory();
@@ -132,7 +138,10 @@ void revealPatchFolder()
 juce::String patchFileStem (const juce::String& patchName)
 {
     juce::String stem;
-    const auto trimmed = patchName.trim();
+    // A name from outside may hold bytes that are not UTF-8, or end in a sequence cut off: no
+    // text function walks those (they would read past its end); they count as U+FFFD, which no
+    // stem keeps.
+    const auto trimmed = platform::outsideTextShown (patchName).trim();
 
     for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
         if (isStemCharacter (*p))
@@ -170,7 +179,7 @@ namespace
 // function may walk: bytes that are not UTF-8, or far longer than any path.
 bool isUnusableText (const juce::String& text)
 {
-    return ! platform::isWholeUtf8 (text) || std::strlen (text.toRawUTF8()) > (size_t) platform::maxPathTextBytes;
+    return ! platform::isOwnTextUtf8 (text) || std::strlen (text.toRawUTF8()) > (size_t) platform::maxPathTextBytes;
 }
 } // namespace
 
@@ -418,6 +427,9 @@ juce::String patchRelativePath (const juce::File& file)
 
 juce::String folderOfRelativePath (const juce::String& relativePath)
 {
+    if (isUnusableText (relativePath))
+        return {};
+
     auto slash = relativePath.lastIndexOfChar ('/');
     return slash < 0 ? juce::String() : relativePath.substring (0, slash);
 }
@@ -538,7 +550,7 @@ namespace
 // The first free "base n" in folder; the folder is looked up once for the whole search.
 juce::String uniqueNameIn (const juce::String& patchName, const juce::File& folder)
 {
-    auto base = patchName.trim();
+    auto base = platform::outsideTextShown (patchName).trim();
     juce::int64 start = 2;
 
     if (auto space = base.lastIndexOfChar (' '); space > 0)
@@ -595,7 +607,7 @@ juce::File userSiblingFolder (const juce::String& name)
 bool isNetworkOrDevicePath (const juce::String& path)
 {
     // UNC shares, the "\\.\" and "\\?\" device namespaces, and on Windows the reserved device names.
-    return platform::isWholeUtf8 (path) && platform::isNetworkOrDevicePath (path.trim());
+    return platform::isOwnTextUtf8 (path) && platform::isNetworkOrDevicePath (path.trim());
 }
 
 bool isInsideUserFolders (const juce::File& file)

@@ -14,9 +14,6 @@ constexpr int maxPatchFolderDepth = 7;      // folder listing recurses while dep
 constexpr int maxPatchScanFiles = 20000;
 constexpr int maxUniqueNameCandidates = 100000;
 
-// The user's Documents folder as this platform names it; an empty file when it cannot be determined.
-juce::File userDocumentsFolder();
-
 // "VARN_PATCHES_DIR" (relative to the working directory unless absolute) or Documents/VARN/Patches.
 // Created when missing; a failure to create is silent. Empty when no location can be formed.
 juce::File patchFolder();

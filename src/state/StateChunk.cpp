@@ -1,6 +1,6 @@
 #include "state/StateChunk.h"
 
-#include "state/Migration.h"
+#include "platform/TextRules.h"
 
 #include <cstring>
 
@@ -67,7 +67,7 @@ juce::String checkChunkFrame (const void* data, size_t size, const StateChunkLim
 
     text = bytes + stateChunkHeaderSize;
 
-    if (! isValidUtf8 (text, stated))
+    if (! platform::isStateChunkUtf8 (text, stated))
         return "not valid UTF-8";
 
     return {};

@@ -1,5 +1,5 @@
 #include "state/XmlGuard.h"
-#include "state/Migration.h"
+#include "platform/TextRules.h"
 #include "state/TextScan.h"
 
 #include <cstring>
@@ -348,7 +348,7 @@ Problem scan (const char* utf8, size_t length, const Limits& limits)
         return Problem::malformed;
     if (length > limits.maxBytes)
         return Problem::tooLarge;
-    if (! isWrittenUtf8 (utf8, length))
+    if (! platform::isOwnTextUtf8 (utf8, length))
         return Problem::malformed;
     return Scanner (utf8, length, limits).run();
 }

@@ -22,7 +22,8 @@
 //   quoted := '"' [^"<]* '"' | "'" [^'<]* "'"              text := [^<]*
 //   references in text and values: &amp; &lt; &gt; &quot; &apos; (any case), &#digits; &#xhex;
 //   (a number from 1 to 0x3FFFFF: every character a string can hold, as the writer writes it)
-//   text: UTF-8 in its shortest forms (isWrittenUtf8), so no overlong form can pass for markup
+//   text: UTF-8 in its shortest forms (platform::isOwnTextUtf8), so no overlong form can pass for
+//   markup
 //
 // Everything else is refused before parsing: DOCTYPE, ENTITY and every other "<!" declaration
 // but comments and CDATA, processing instructions other than the leading declaration, other

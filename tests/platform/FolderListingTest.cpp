@@ -1,4 +1,5 @@
 #include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <string>
 
 using palix::platform::FolderEntry;
-using palix::platform::isWellFormedName;
+using palix::platform::isOutsideTextUtf8;
 using palix::platform::listFolder;
 
 namespace
@@ -107,12 +108,12 @@ TEST (FolderListing, NamesThatAreNotUtf8AreLeftOutAndCounted)
     for (auto* n : goodNames)
         EXPECT_NE (find (entries, juce::String::fromUTF8 (n)), nullptr) << n;
     for (const auto& e : entries)
-        EXPECT_TRUE (isWellFormedName (e.name));
+        EXPECT_TRUE (isOutsideTextUtf8 (e.name));
     EXPECT_EQ (listFolder (folder).size(), 3u);
 
     for (auto* n : badNames)
     {
-        EXPECT_FALSE (isWellFormedName (n, std::strlen (n))) << n;
+        EXPECT_FALSE (isOutsideTextUtf8 (n, std::strlen (n))) << n;
         ::unlink ((base + n).c_str());
     }
     ::rmdir ((base + "Caf\xe9 Bank").c_str());

@@ -350,28 +350,6 @@ TEST (Migration, HooksRunInTheirPlaces)
     EXPECT_EQ (resonatorVersion, 4);
 }
 
-TEST (Migration, Utf8Check)
-{
-    struct Case { std::vector<juce::uint8> bytes; bool valid; };
-    const Case cases[] = {
-        { { 'a', 'b' }, true },
-        { { 0xc3, 0xa9 }, true },
-        { { 0xc0, 0x80 }, false },
-        { { 'a', 0xf8, 'b' }, false },
-        { { 0xe2, 0x82 }, false },            // three-byte sequence cut by the end
-        { { 0xe0, 0x80, 0x80 }, true },       // overlong forms pass
-        { { 0xed, 0xa0, 0x80 }, true },       // so do encoded surrogates
-        { { 0xf0, 0x9f, 0x8e, 0xb9 }, true },
-        { { 0xf5, 0x80, 0x80, 0x80 }, false },
-        { { 0xc3, 'a' }, false },
-        { { 'a', 0, 0xff }, true },           // a 0 byte ends the check
-        { {}, true },
-    };
-
-    for (auto& c : cases)
-        EXPECT_EQ (isValidUtf8 (c.bytes.data(), c.bytes.size()), c.valid) << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
-}
-
 TEST (Migration, FxSlotParameterIds)
 {
     struct Case { const char* id; bool ok; int slot, index; };

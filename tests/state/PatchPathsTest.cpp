@@ -1,6 +1,9 @@
 #include "state/PatchPaths.h"
 #include "ScratchPatchesFolder.h"
 
+#include <cstring>
+#include <string>
+
 using namespace palix;
 
 namespace
@@ -99,6 +102,36 @@ TEST (PatchPaths, FileStem)
     EXPECT_EQ (patchFileStem (juce::CharPointer_UTF8 ("Ch\xc3\xb6r \xce\xb1\xd0\x96\xe9\x9f\xb3 1")),
                juce::String (juce::CharPointer_UTF8 ("Ch\xc3\xb6r \xce\xb1\xd0\x96\xe9\x9f\xb3 1")));
     EXPECT_EQ (patchFileStem (juce::CharPointer_UTF8 ("Pad\xe2\x80\x94\xc2\xa9\xe2\x86\x92\xf0\x9f\x8e\xb9")), "Pad");
+}
+
+// A name from outside with bytes that are not UTF-8, held as they are (a chooser, an archive): no
+// function reads past its end, and what each makes of it is UTF-8. The first one, cut off at its
+// end, is the input the path fuzzer found.
+TEST_F (PatchFolderTest, NamesThatAreNotUtf8AreReadWithinTheirBytes)
+{
+    const auto raw = [] (const std::string& bytes)
+    { return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size())); };
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+
+    struct Case { std::string name; const char* stem; };
+    const Case cases[] = {
+        { "Bass\xe4\xb8", "Bass" },
+        { "Caf\xe9 Pad", "Caf Pad" },
+        { "\xe2\x82", "Untitled" },
+        { " Lead \xf0\x9f", "Lead " },
+        { "\xed\xa0\x80Pad", "Pad" },   // a lone surrogate names no file either
+    };
+    for (const auto& c : cases)
+    {
+        const auto name = raw (c.name);
+        ASSERT_EQ (std::strlen (name.toRawUTF8()), c.name.size()) << c.name;
+        EXPECT_EQ (patchFileStem (name), juce::String (c.stem)) << c.name;
+        EXPECT_EQ (patchFileFor (name), patches.getChildFile (juce::String (c.stem) + ".varn")) << c.name;
+    }
+
+    EXPECT_EQ (uniquePatchName (raw ("Bass\xe4\xb8")), u8 ("Bass\xef\xbf\xbd\xef\xbf\xbd 2"));
+    EXPECT_EQ (folderOfRelativePath (raw ("A/b\xe4")), "");
+    EXPECT_EQ (folderOfRelativePath ("A/b"), "A");
 }
 
 TEST (PatchPaths, SanitiseRelativePath)

@@ -1,5 +1,6 @@
 #include "ui/base/Fonts.h"
 
+#include "platform/UserFolders.h"
 #include "ui/base/TabularFigures.h"
 
 #include "VarnResources.h"
@@ -10,16 +11,25 @@ namespace varn
 {
 namespace
 {
+// The first typeface makes the framework's font list, which reads the font folders of the
+// system's configuration ("~/.fonts" among them) and expands HOME for them.
+juce::Typeface::Ptr typefaceOf (const void* data, size_t size)
+{
+    juce::Typeface::Ptr typeface;
+    palix::platform::withHomeTheFrameworkCanExpand ([&] { typeface = juce::Typeface::createSystemTypefaceFor (data, size); });
+    return typeface;
+}
+
 juce::Typeface::Ptr loadTypeface (const char* data, int size)
 {
-    return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+    return typefaceOf (data, static_cast<size_t> (size));
 }
 
 juce::Typeface::Ptr loadTabularTypeface (const char* data, int size, int fallbackWeight)
 {
     const auto copy = makeTabularFigureFont (data, static_cast<size_t> (size));
     if (! copy.isEmpty())
-        if (auto typeface = juce::Typeface::createSystemTypefaceFor (copy.getData(), copy.getSize()))
+        if (auto typeface = typefaceOf (copy.getData(), copy.getSize()))
             return typeface;
     return barlowTypeface (fallbackWeight);
 }

@@ -1,6 +1,7 @@
 #include "ui/base/OutsideNames.h"
 
 #include "platform/FileAccess.h"
+#include "platform/TextRules.h"
 
 #include <cstring>
 
@@ -8,7 +9,7 @@ namespace varn::outsidenames
 {
 namespace
 {
-using palix::platform::isWellFormedName;
+using palix::platform::isOutsideTextUtf8;
 
 // The bytes of the path's last part (after its last '/' or '\').
 const char* lastPart (const char* raw) noexcept
@@ -99,31 +100,31 @@ bool hasExtension (const juce::String& path, const char* extensions)
     return false;
 }
 
+juce::String markControls (const juce::String& name)
+{
+    const auto isControl = [] (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029; };
+
+    // A text that is not whole UTF-8 is not walked (its last sequence may run past its end).
+    if (! palix::platform::isOwnTextUtf8 (name))
+        return name;
+
+    bool any = false;
+    for (auto p = name.getCharPointer(); ! p.isEmpty() && ! any; ++p)
+        any = isControl (*p);
+    if (! any)
+        return name;
+
+    juce::String shown;
+    shown.preallocateBytes (std::strlen (name.toRawUTF8()) + 8);
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        shown += isControl (*p) ? controlMark : *p;
+    return shown;
+}
+
 juce::String shownName (const juce::String& path)
 {
     const char* name = lastPart (path.toRawUTF8());
-    const auto length = std::strlen (name);
-    juce::MemoryOutputStream shown;
-
-    for (size_t i = 0; i < length;)
-    {
-        size_t taken = 0;
-        for (size_t k = 1; k <= 4 && i + k <= length && taken == 0; ++k)
-            if (isWellFormedName (name + i, k))
-                taken = k;
-
-        if (taken == 0)
-        {
-            shown.write ("\xef\xbf\xbd", 3);   // U+FFFD
-            ++i;
-        }
-        else
-        {
-            shown.write (name + i, taken);
-            i += taken;
-        }
-    }
-    return juce::String::fromUTF8 (static_cast<const char*> (shown.getData()), static_cast<int> (shown.getDataSize()));
+    return markControls (palix::platform::outsideTextShown (name, std::strlen (name)));
 }
 
 SplitPaths splitPaths (const juce::StringArray& paths, const char* extensions)
@@ -131,7 +132,7 @@ SplitPaths splitPaths (const juce::StringArray& paths, const char* extensions)
     SplitPaths split;
     for (const auto& path : paths)
     {
-        if (isWellFormedName (path))
+        if (isOutsideTextUtf8 (path))
             split.usable.add (path);
         else if (extensions == nullptr || hasExtension (path, extensions))
             split.refused.add (path);

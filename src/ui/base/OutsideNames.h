@@ -4,7 +4,7 @@
 // and dropped or chosen paths whose names are not well-formed UTF-8 (a Latin-1 name unpacked from
 // an archive made on another system). The framework keeps such a name byte for byte and misreads
 // it in its path functions, so no juce::File is made of it and no text function runs on it before
-// it passed palix::platform::isWellFormedName: listings leave such entries out and say how many,
+// it passed palix::platform::isOutsideTextUtf8: listings leave such entries out and say how many,
 // drops and choosers refuse them with the reason. Message thread (the walk: any thread but the
 // audio thread).
 
@@ -42,7 +42,16 @@ void walkFolder (const juce::File& folder, int maxDepth, int maxEntries, bool en
 // ASCII letters compared without regard to case), read from its bytes alone: safe on any text.
 bool hasExtension (const juce::String& path, const char* extensions);
 
-// The last part of a path for a message: bytes that are not UTF-8 shown as U+FFFD.
+// A name as the editor draws it: every control character (U+0000 to U+001F, U+007F to U+009F)
+// and the line and paragraph separators (U+2028, U+2029) shown as the mark "\u{B6}", which both
+// of the editor's fonts hold, so "a\nb" reads "a\u{B6}b" on one line rather than "a" cut at the
+// break; the rest stays as it is. Only what is drawn changes: files, ids and comparisons keep the
+// name itself.
+juce::String markControls (const juce::String& name);
+constexpr juce::juce_wchar controlMark = 0xb6;
+
+// The last part of a path for a message: bytes that are not UTF-8 shown as U+FFFD, control
+// characters marked (markControls).
 juce::String shownName (const juce::String& path);
 
 // A drop or a choice split into the paths that may become files and the ones refused for their

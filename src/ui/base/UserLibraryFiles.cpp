@@ -1,9 +1,9 @@
 #include "ui/base/UserLibraryFiles.h"
 
 #include "state/JsonGuard.h"
-#include "state/Migration.h"
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "state/PatchPaths.h"
 #include "state/TextScan.h"
 
@@ -78,7 +78,7 @@ juce::String readTextBytes (const juce::File& file, juce::int64 maxBytes, juce::
 
     // Every character the libraries' writers write reads back (the framework writes what its
     // strings hold, up to 0x3FFFFF, as four bytes whatever their lead); no 0 byte, no overlong form.
-    if (! palix::isWrittenUtf8 (text, length))
+    if (! palix::platform::isOwnTextUtf8 (text, length))
         return "not UTF-8 text";
 
     return {};

@@ -5,6 +5,7 @@
 #include "state/PatchPaths.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/FeedbackLayer.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Styling.h"
 #include "ui/base/ValueEntry.h"
 #include "ui/editor/HeaderLook.h"
@@ -102,7 +103,7 @@ juce::Path iconAt (const char* svg, float x, float y, float scale = 1.0f)
 }
 } // namespace
 
-juce::String quotedText (const juce::String& text) { return "\"" + text + "\""; }
+juce::String quotedText (const juce::String& text) { return "\"" + outsidenames::markControls (text) + "\""; }
 
 // ---- chips ------------------------------------------------------------------------------------
 HeaderBar::Chip::Chip() : juce::Button ({}) { setChamfer (*this, -1.0); }

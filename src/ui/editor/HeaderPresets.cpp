@@ -5,7 +5,7 @@
 #include "ui/editor/HeaderBar.h"
 
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/PluginProcessor.h"
 #include "state/OperatorImport.h"
 #include "ui/base/CallOut.h"
@@ -102,7 +102,7 @@ void HeaderBar::refillPatchBox (std::vector<PresetEntry> listed)
     {
         box.entryFolders.add (e.folder);
         box.searchTexts.add ((e.name + " " + e.folder + " " + e.category + " " + e.tags.joinIntoString (" ")).toLowerCase());
-        box.rowFolders.add (e.folder);
+        box.rowFolders.add (outsidenames::markControls (e.folder));
         ++sameNameAndFolder[{ e.name, e.folder }];
     }
 
@@ -112,7 +112,7 @@ void HeaderBar::refillPatchBox (std::vector<PresetEntry> listed)
         auto label = e.name;
         if (sameNameAndFolder[{ e.name, e.folder }] > 1)
             label << juce::String::fromUTF8 ("  \xc2\xb7  ") << e.file.getFileNameWithoutExtension();
-        box.addItem (label, static_cast<int> (i) + 1);
+        box.addItem (outsidenames::markControls (label), static_cast<int> (i) + 1);
     }
 }
 
@@ -155,7 +155,7 @@ void HeaderBar::showCurrentPatch (const juce::String& name, const juce::String& 
     if (index >= 0)
         patchBox->setSelectedId (index + 1, juce::dontSendNotification);
     else
-        patchBox->setText (name, juce::dontSendNotification);
+        patchBox->setText (outsidenames::markControls (name), juce::dontSendNotification);
 
     shownPatchName = name;
     shownPatchFile = file;
@@ -322,7 +322,7 @@ void HeaderBar::chooseOperatorPreset()
                                       const auto file = chooser.getResult();
                                       if (safe == nullptr || file.getFullPathName().isEmpty())
                                           return;
-                                      if (! palix::platform::isWellFormedName (file.getFullPathName()))
+                                      if (! palix::platform::isOutsideTextUtf8 (file.getFullPathName()))
                                           refuseOperatorPresetName (*safe, file.getFullPathName());
                                       else if (file.hasFileExtension ("adv") || file.hasFileExtension ("adg"))
                                           safe->importOperatorPreset (file);

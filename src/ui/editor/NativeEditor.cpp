@@ -1,7 +1,7 @@
 #include "ui/editor/NativeEditor.h"
 
 #include "params/ParameterHelp.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "platform/WindowSystem.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
@@ -487,7 +487,7 @@ bool NativeEditor::isInterestedInFileDrag (const juce::StringArray& files)
         return false;
     // One preset whose name is not UTF-8 is taken too, to be refused with the reason; no file is
     // made of such a name.
-    if (files.size() == 1 && ! palix::platform::isWellFormedName (files[0]))
+    if (files.size() == 1 && ! palix::platform::isOutsideTextUtf8 (files[0]))
         return outsidenames::hasExtension (files[0], "adv;adg");
     return isOperatorPresetDrop (files);
 }
@@ -496,7 +496,7 @@ void NativeEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     if (! isInterestedInFileDrag (files) || ! startOperatorImport)
         return;
-    if (! palix::platform::isWellFormedName (files[0]))
+    if (! palix::platform::isOutsideTextUtf8 (files[0]))
     {
         refuseOperatorPresetName (header, files[0]);
         return;

@@ -2,6 +2,7 @@
 
 #include "ui/base/DrawKit.h"
 #include "ui/base/LookAndFeel.h"
+#include "ui/base/OutsideNames.h"
 
 #include <cmath>
 
@@ -280,7 +281,7 @@ void HeaderBar::PatchBox::addFolderMenu (juce::PopupMenu& into, const FolderNode
     {
         juce::PopupMenu sub;
         addFolderMenu (sub, child, items);
-        into.addSubMenu (child.name, std::move (sub), true, nullptr, containsSelected (child, items));
+        into.addSubMenu (outsidenames::markControls (child.name), std::move (sub), true, nullptr, containsSelected (child, items));
     }
     if (node.children.empty() && node.entries.empty())
         into.addItem (-1, "(EMPTY)", false, false);
@@ -325,7 +326,7 @@ juce::PopupMenu HeaderBar::PatchBox::buildBrowseMenu()
     {
         juce::PopupMenu sub;
         addFolderMenu (sub, child, items);
-        menu.addSubMenu (child.name, std::move (sub), true, nullptr, containsSelected (child, items));
+        menu.addSubMenu (outsidenames::markControls (child.name), std::move (sub), true, nullptr, containsSelected (child, items));
     }
     for (const int n : root.entries)
         addEntryItem (menu, n, items);

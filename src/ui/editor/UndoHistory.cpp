@@ -5,6 +5,7 @@
 #include "processor/UndoManager.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/OutsideNames.h"
 
 namespace varn
 {
@@ -152,7 +153,8 @@ juce::PopupMenu NativeEditor::buildHistoryMenu (bool redo)
     menu.addItem (undohistory::currentStateId, "CURRENT STATE", true, true);
     const int n = list.size();
     for (int i = 1; i <= std::min (n, undohistory::maxListed); ++i)
-        menu.addItem (i, list[i - 1].isEmpty() ? juce::String ("Edit") : list[i - 1]);
+        // A step's name may hold a name from a file (a preset's, a chord's): drawn on one line.
+        menu.addItem (i, list[i - 1].isEmpty() ? juce::String ("Edit") : outsidenames::markControls (list[i - 1]));
     if (n > undohistory::maxListed)
         menu.addItem (undohistory::overflowId,
                       "+ " + juce::String (n - undohistory::maxListed) + (redo ? " LATER STEPS" : " OLDER STEPS"), false,

@@ -5,7 +5,7 @@
 // every wave that arrives goes through the section's own edit path.
 #include "ui/harmonics/HarmonicSection.h"
 
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/CallOut.h"
 #include "ui/base/DrawKit.h"
@@ -159,7 +159,7 @@ void HarmonicSection::chooseWavExport()
                           {
                               if (safe == nullptr || fc.getResult().getFullPathName().isEmpty())
                                   return;
-                              if (const auto path = fc.getResult().getFullPathName(); ! palix::platform::isWellFormedName (path))
+                              if (const auto path = fc.getResult().getFullPathName(); ! palix::platform::isOutsideTextUtf8 (path))
                                   safe->showMessage ("Export failed", outsidenames::refusedText (juce::StringArray (path), u8 (" · ")));
                               else
                                   safe->finishWavExport (fc.getResult());

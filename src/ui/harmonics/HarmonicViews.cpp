@@ -434,6 +434,8 @@ void HarmonicSection::updateWaveComboText()
         }
         default: text = processor.getOperatorWaveName (osc); break;
     }
+    // A user wave's or a file's name as it is drawn (the factory names hold no control character).
+    text = outsidenames::markControls (text);
 
     for (int i = 0; i < waveCombo.getNumItems(); ++i)
         if (waveCombo.getItemText (i) == text)

@@ -80,9 +80,11 @@ juce::PopupMenu HarmonicSection::WaveCombo::buildMenu()
         user.addItem (idNoPresets, "NO PRESETS YET", false, false);
     for (int i = 0; i < userNames.size(); ++i)
     {
-        const bool tick = b == 0 && shown == userNames[i];
+        // The box shows the name as it is drawn.
+        const auto name = outsidenames::markControls (userNames[i]);
+        const bool tick = b == 0 && shown == name;
         userTicked = userTicked || tick;
-        user.addItem (idFirstUser + i, userNames[i], true, tick);
+        user.addItem (idFirstUser + i, name, true, tick);
     }
     // Wave files whose names are not UTF-8 are not listed: how many, and why.
     if (const auto leftOut = outsidenames::leftOutLine (countLeftOutUserWaves != nullptr ? countLeftOutUserWaves() : 0);
@@ -385,15 +387,18 @@ juce::Array<int> HarmonicSection::waveStepOrder()
 int HarmonicSection::currentUserEntry() const
 {
     // The entry of the file this osc loaded, while the selector still shows its name; else the
-    // first entry of the shown name.
+    // first entry of the shown name (names are shown with their control characters marked).
     const auto shown = waveCombo.getText();
     const auto& waves = waveCombo.getUserWaves();
     const auto& loaded = userWaveFile[(size_t) (osc & 3)];
     for (size_t i = 0; i < waves.size(); ++i)
-        if (waves[i].file == loaded && waves[i].name == shown)
+        if (waves[i].file == loaded && outsidenames::markControls (waves[i].name) == shown)
             return idFirstUser + (int) i;
-    const int i = waveCombo.getUserNames().indexOf (shown);
-    return i >= 0 ? idFirstUser + i : 0;
+    const auto& names = waveCombo.getUserNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (outsidenames::markControls (names[i]) == shown)
+            return idFirstUser + i;
+    return 0;
 }
 
 void HarmonicSection::stepWave (int direction)

@@ -102,7 +102,7 @@ juce::PopupMenu userShapesMenu (const std::vector<UserShape>& shapes, juce::Look
     if (shapes.empty())
         menu.addItem (userShapesNoneId, "NONE SAVED YET", false);
     for (size_t i = 0; i < shapes.size(); ++i)
-        menu.addItem (userShapesMenuFirstId + (int) i, shapes[i].name);
+        menu.addItem (userShapesMenuFirstId + (int) i, outsidenames::markControls (shapes[i].name));
     // Files of the folder whose names are not UTF-8 are not listed: how many, and why.
     if (const auto leftOut = outsidenames::leftOutLine (outsidenames::leftOutNamesIn (shapesFolder())); leftOut.isNotEmpty())
         menu.addItem (userShapesLeftOutId, leftOut, false);
@@ -115,7 +115,7 @@ juce::PopupMenu userShapesDeleteMenu (const std::vector<UserShape>& shapes, juce
     if (lookAndFeel != nullptr)
         menu.setLookAndFeel (lookAndFeel);
     for (size_t i = 0; i < shapes.size(); ++i)
-        menu.addItem (userShapesDeleteFirstId + (int) i, shapes[i].name);
+        menu.addItem (userShapesDeleteFirstId + (int) i, outsidenames::markControls (shapes[i].name));
     return menu;
 }
 

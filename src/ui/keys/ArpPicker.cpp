@@ -6,6 +6,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "ui/base/DrawKit.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/keys/ParameterSteps.h"
 
 #include <algorithm>
@@ -472,7 +473,7 @@ juce::String ArpPicker::tooltipForTile (int t) const
             return "ARP LEARN" + tipSeparator()
                    + "click, then play a pattern (MIDI or the keys; a sustain-pedal tap is a rest, up to 32 steps): click LEARN again or stop for 2 seconds to store it. It maps onto whatever chord you hold later (ranks wrap up an octave when fewer notes are held). Kept as a USER pattern (six slots) and in the preset";
         case 2:
-            return userPatterns[(size_t) tile.index].name + tipSeparator()
+            return outsidenames::markControls (userPatterns[(size_t) tile.index].name) + tipSeparator()
                    + utf8 ("your learned pattern, drawn at the current settings \xc2\xb7 click = use it (USER mode) \xc2\xb7 right-click = RENAME / DELETE");
         default:
             return "EMPTY SLOT" + tipSeparator() + "a free USER slot: LEARN a pattern to fill it";
@@ -577,7 +578,7 @@ void ArpPicker::paintTile (juce::Graphics& g, const Tile& tile, int tileIndex)
         g.setColour (accent);
         g.drawRect (b, 1.2f);
     }
-    const auto name = tile.kind == 0 ? arpModeName (tile.index) : userPatterns[(size_t) tile.index].name;
+    const auto name = tile.kind == 0 ? arpModeName (tile.index) : outsidenames::markControls (userPatterns[(size_t) tile.index].name);
     if (selected)
         drawSoftBoldText (g, name, nameArea, juce::Justification::centredLeft, accent, nameFont);
     else

@@ -2,8 +2,9 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
-#include "ui/keys/ParameterSteps.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/UserLibraryFiles.h"
+#include "ui/keys/ParameterSteps.h"
 
 namespace varn
 {
@@ -147,7 +148,7 @@ juce::String chordIntervalsText (const ChordIntervals& intervals)
 juce::String chordDisplayName (const ChordIntervals& intervals, const std::vector<UserChord>& userChords)
 {
     const int preset = matchChordPreset (intervals, userChords);
-    return preset >= 0 ? chordPresetName (preset, userChords) : chordIntervalsText (intervals);
+    return preset >= 0 ? outsidenames::markControls (chordPresetName (preset, userChords)) : chordIntervalsText (intervals);
 }
 
 //==============================================================================

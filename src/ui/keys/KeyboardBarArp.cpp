@@ -6,6 +6,7 @@
 #include "params/SyncDivisions.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/CallOut.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/keys/ParameterSteps.h"
 
 #include <cmath>
@@ -51,7 +52,8 @@ void KeyboardBar::refreshArp()
 
     const int held = processor.arpRunner.heldCount.load (std::memory_order_relaxed);
     const int noteCount = s.on && held > 0 ? juce::jmin (held, 16) : 4;
-    const auto text = s.mode == arpUserMode ? (s.patternName.isNotEmpty() ? s.patternName : juce::String ("USER")) : arpModeName (s.mode);
+    const auto text = s.mode == arpUserMode ? (s.patternName.isNotEmpty() ? outsidenames::markControls (s.patternName) : juce::String ("USER"))
+                                            : arpModeName (s.mode);
     auto& chip = arpModeChip;
     if (! chip.shown.stored || chip.shown.mode != s.mode || chip.text != text || chip.lit != s.on
         || ! samePattern (chip.shown.pattern, s.pattern) || chip.shown.noteCount != noteCount)

@@ -8,6 +8,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "ui/base/CallOut.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/UserLibraryFiles.h"
 #include "ui/keys/TilePicker.h"
 
@@ -473,7 +474,7 @@ std::unique_ptr<juce::Component> KeyboardBar::makeChordPicker()
     {
         const auto& chord = userChords[n];
         user.tiles.push_back ({ 1000 + (int) n, chord.name,
-                                chord.name + tipSeparator() + "your chord: " + chordIntervalsText (chord.intervals) + " above each key (X deletes it)",
+                                outsidenames::markControls (chord.name) + tipSeparator() + "your chord: " + chordIntervalsText (chord.intervals) + " above each key (X deletes it)",
                                 glyphFor (chord.intervals), true, 24 + (int) n == sel, 2000 + (int) n });
     }
     const bool any = anyInterval (cur);
@@ -534,7 +535,7 @@ std::unique_ptr<juce::Component> KeyboardBar::makeScalePicker()
     {
         const auto& scale = userScales[n];
         user.tiles.push_back ({ 1000 + (int) n, scale.name,
-                                scale.name + tipSeparator() + "your scale: degrees " + degreeNames (scale.mask) + " (X deletes it)",
+                                outsidenames::markControls (scale.name) + tipSeparator() + "your scale: degrees " + degreeNames (scale.mask) + " (X deletes it)",
                                 glyphFor (scale.mask), true, (int) n == u, 2000 + (int) n });
     }
     std::vector<TilePicker::FooterButton> footer { { 101, utf8 ("SAVE SCALE\xe2\x80\xa6"), (state.activeMask & 0x0fff) != 0 },

@@ -4,9 +4,10 @@
 #include "params/ChoiceNames.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
+#include "ui/base/OutsideNames.h"
+#include "ui/base/UserLibraryFiles.h"
 #include "ui/keys/ChordLibrary.h"
 #include "ui/keys/ParameterSteps.h"
-#include "ui/base/UserLibraryFiles.h"
 
 namespace varn
 {
@@ -210,7 +211,7 @@ juce::String scaleDisplayName (const ScaleState& state, const std::vector<UserSc
     if (match < 0)
         return palix::scaleTypeNames[juce::jlimit (0, numScaleTypes - 1, state.type)];
 
-    const auto name = userScales[(size_t) match].name.toUpperCase();
+    const auto name = outsidenames::markControls (userScales[(size_t) match].name.toUpperCase());
 
     if (name.length() <= 10)
         return name;

@@ -2,6 +2,7 @@
 
 #include "params/ParameterHelp.h"
 #include "ui/base/DrawKit.h"
+#include "ui/base/OutsideNames.h"
 
 namespace varn
 {
@@ -284,10 +285,11 @@ void TilePicker::paintCell (juce::Graphics& g, int cell)
     const float nameH = (float) juce::jmin (juce::jmax (c.height - 8, 0), 11);
     const juce::Rectangle<float> nameArea ((float) c.x + 6.0f, (float) c.y + 4.0f, (float) juce::jmax (c.width - 12, 0), nameH);
     const auto nameFont = cachedFont (fontKind::tabular, 9.0f, true);
+    const auto name = outsidenames::markControls (tile.name);
     if (tile.current)
-        drawSoftBoldText (g, tile.name, nameArea, juce::Justification::centredLeft, accent, nameFont);
+        drawSoftBoldText (g, name, nameArea, juce::Justification::centredLeft, accent, nameFont);
     else
-        drawEmbossedText (g, tile.name, nameArea, juce::Justification::centredLeft, tile.enabled ? ink : greyed, nameFont);
+        drawEmbossedText (g, name, nameArea, juce::Justification::centredLeft, tile.enabled ? ink : greyed, nameFont);
     if (tile.glyph)
     {
         const float below = (float) (c.y + c.height) - nameArea.getBottom();

@@ -2,6 +2,7 @@
 // clipboard, saving the curve as a user shape and deleting user shapes.
 #include "processor/PluginProcessor.h"
 #include "ui/base/CallOut.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/harmonics/Shapes.h"
 #include "ui/mod/ModCurveEditor.h"
 
@@ -129,7 +130,7 @@ void ModCurveEditor::askToDeleteShape (int index)
     if (index < 0 || index >= (int) userShapes.size())
         return;
     const auto shape = userShapes[(size_t) index];
-    const auto question = "Delete the user shape \"" + shape.name + "\"? This cannot be undone.";
+    const auto question = "Delete the user shape \"" + outsidenames::markControls (shape.name) + "\"? This cannot be undone.";
     juce::Component::SafePointer<ModCurveEditor> safe (this);
     auto answer = [safe, file = shape.file] (int result) {
         if (safe == nullptr || result != 1)

@@ -6,6 +6,7 @@
 #include "params/ValueFormats.h"
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
@@ -548,7 +549,7 @@ void SamplePanel::filesDropped (const juce::StringArray& files, int, int)
     const auto first = firstSampleFile (files);
     if (first.isEmpty())
         return;
-    if (! palix::platform::isWellFormedName (first))
+    if (! palix::platform::isOutsideTextUtf8 (first))
         refuseName (first);
     else
         loadSampleFile (juce::File (first));
@@ -712,13 +713,13 @@ void SamplePanel::paintTopStrip (juce::Graphics& g, juce::Colour c) const
 juce::String SamplePanel::fileLabel() const
 {
     if (sample != nullptr)
-        return sample->name.toUpperCase();
+        return outsidenames::markControls (sample->name.toUpperCase());
     const auto path = processor.getOperatorSampleRef (osc).path;
     if (path.isNotEmpty())
     {
         const auto name = fileNameOf (path);
         const auto stem = name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
-        return juce::String (refusal.isNotEmpty() ? "REFUSED" : "MISSING") + dot + stem.toUpperCase();
+        return juce::String (refusal.isNotEmpty() ? "REFUSED" : "MISSING") + dot + outsidenames::markControls (stem.toUpperCase());
     }
     return "NO FILE";
 }
@@ -786,7 +787,7 @@ void SamplePanel::openFileChooser()
                               if (safe == nullptr)
                                   return;
                               const auto result = fc.getResult();
-                              if (! palix::platform::isWellFormedName (result.getFullPathName()))
+                              if (! palix::platform::isOutsideTextUtf8 (result.getFullPathName()))
                                   safe->refuseName (result.getFullPathName());
                               else if (result.getFullPathName().isNotEmpty() && result.existsAsFile())
                                   safe->loadSampleFile (result);
@@ -810,7 +811,7 @@ void SamplePanel::buildSampleMenu (juce::PopupMenu& menu, juce::Array<juce::File
 
     const auto ref = processor.getOperatorSampleRef (osc);
     for (int i = 0; i < std::min (files.size(), maxListedFiles); ++i)
-        menu.addItem (100 + i, files[i].getFileNameWithoutExtension().toUpperCase(), true,
+        menu.addItem (100 + i, outsidenames::markControls (files[i].getFileNameWithoutExtension().toUpperCase()), true,
                       files[i].getFullPathName() == ref.path);
     if (files.isEmpty())
         menu.addItem (4, "NO FILES IN " + folder.getFullPathName(), false, false);

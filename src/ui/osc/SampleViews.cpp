@@ -6,6 +6,7 @@
 #include "engine/voice/ModSources.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -249,7 +250,8 @@ void SamplePanel::paintEmptyView (juce::Graphics& g, juce::Colour c, float W, fl
         if (missing)
         {
             const auto path = processor.getOperatorSampleRef (osc).path;
-            second = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false).toUpperCase()
+            second = outsidenames::markControls (
+                         path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false).toUpperCase())
                      + juce::String::fromUTF8 (" \xc2\xb7 SILENT");
         }
         drawTabularText (g, second, { 0.0f, secondY, W, 12.0f }, juce::Justification::centred, 8.0f,

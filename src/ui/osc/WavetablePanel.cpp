@@ -6,6 +6,7 @@
 #include "params/ValueFormats.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 #include "ui/base/TextPaint.h"
 #include "ui/base/Wells.h"
@@ -144,7 +145,7 @@ juce::String WavetablePanel::tableBoxText() const
     if (tableIndex != userTable)
         return tableNames()[tableIndex];
     const auto user = processor.getOperatorWavetable (osc);
-    return "USER" + dot + (user != nullptr ? user->name.toUpperCase() : juce::String ("NONE"));
+    return "USER" + dot + (user != nullptr ? outsidenames::markControls (user->name.toUpperCase()) : juce::String ("NONE"));
 }
 
 std::pair<juce::String, juce::String> WavetablePanel::frameReadout() const
@@ -161,7 +162,7 @@ juce::String WavetablePanel::captionText() const
 {
     const auto table = playable();
     auto text = "POS " + juce::String ((int) std::round (effectivePos() * 100.0f)) + "%" + dot
-                + (table != nullptr ? table->name.toUpperCase() : juce::String());
+                + (table != nullptr ? outsidenames::markControls (table->name.toUpperCase()) : juce::String());
     const float w = effectiveWarp();
     if (w > 0.004f)
         text << dot << modeNames()[warpMode] << " " << (int) std::round (w * 100.0f) << "%";
@@ -322,7 +323,8 @@ juce::PopupMenu WavetablePanel::buildTableMenu() const
             menu.addItem (i + 1, tableNames()[i], true, i == tableIndex);
     menu.addSeparator();
     if (const auto user = processor.getOperatorWavetable (osc))
-        menu.addItem (userTable + 1, "USER" + dot + user->name.toUpperCase(), true, tableIndex == userTable);
+        menu.addItem (userTable + 1, "USER" + dot + outsidenames::markControls (user->name.toUpperCase()), true,
+                      tableIndex == userTable);
     else
         menu.addItem (userTable + 1, "USER (IMPORT A WAV FIRST)", false, tableIndex == userTable);
     menu.addSeparator();

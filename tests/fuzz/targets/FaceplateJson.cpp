@@ -5,7 +5,7 @@
 // lies in 0..1; the store's look of the unit takes each key the file sets from the file and every
 // other key from _ALL; a file whose bytes are not UTF-8 is refused, and every key comes from _ALL.
 #include "kit/FuzzKit.h"
-#include "state/Migration.h"
+#include "platform/TextRules.h"
 #include "ui/fx/strip/Faceplates.h"
 
 #include <cstring>
@@ -53,7 +53,7 @@ VARN_FUZZ_TARGET (faceplate_json)
     store.rescanFolder (folder);
     const auto look = store.lookFor ("REVERB", 3);
     const auto base = varn::parseFaceplateJson (baseStyle);
-    const auto style = palix::isWrittenUtf8 (data, size) ? parsed : varn::FaceplateStyle {};
+    const auto style = palix::platform::isOwnTextUtf8 (data, size) ? parsed : varn::FaceplateStyle {};
     const auto expect = [] (const varn::OptionalColour& own, const varn::OptionalColour& fallback) { return own.has ? own : fallback; };
     VARN_FUZZ_CHECK (colourText (look.tint) == colourText (expect (style.tint, base.tint))
                          && colourText (look.legend) == colourText (expect (style.legend, base.legend))

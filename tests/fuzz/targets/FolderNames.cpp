@@ -10,7 +10,7 @@
 #include "kit/FuzzKit.h"
 
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
@@ -133,7 +133,7 @@ VARN_FUZZ_TARGET (folder_names)
         const auto path = folders[f].getFullPathName().toStdString() + "/" + e.name;
         if (! (e.isFolder ? made.folder (path) : made.file (path, patchText)))
             continue;
-        e.wellFormed = palix::platform::isWellFormedName (e.name.c_str(), e.name.size());
+        e.wellFormed = palix::platform::isOutsideTextUtf8 (e.name.c_str(), e.name.size());
         if (e.wellFormed)
             e.text = juce::String::fromUTF8 (e.name.c_str(), (int) e.name.size());
         // Inside a folder: an entry that a listing entering it would show.
@@ -160,7 +160,7 @@ VARN_FUZZ_TARGET (folder_names)
     const auto checkNames = [] (const std::multiset<juce::String>& listed, const std::multiset<juce::String>& expected, const char* what)
     {
         for (const auto& n : listed)
-            VARN_FUZZ_CHECK (palix::platform::isWellFormedName (n), juce::String (what) + " lists a name that is not UTF-8");
+            VARN_FUZZ_CHECK (palix::platform::isOutsideTextUtf8 (n), juce::String (what) + " lists a name that is not UTF-8");
         const auto joined = [] (const std::multiset<juce::String>& names)
         {
             juce::StringArray all;
@@ -245,7 +245,7 @@ VARN_FUZZ_TARGET (folder_names)
         varn::FaceplateStore store;
         store.rescanFolder (folders[8]);
         for (const auto& [key, entry] : store.entries())
-            VARN_FUZZ_CHECK (palix::platform::isWellFormedName (entry.path), "a faceplate path that is not UTF-8");
+            VARN_FUZZ_CHECK (palix::platform::isOutsideTextUtf8 (entry.path), "a faceplate path that is not UTF-8");
     }
 #else
     (void) data;

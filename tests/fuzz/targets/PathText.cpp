@@ -13,10 +13,11 @@
 // in the plain form; every file found lies inside its folder (the IRs folder or the samples
 // folder, or for a full path the user's folders) and is reached through no link; a patch file a
 // text names is one the listing shows, and the listing's answer and the rules' agree for the file
-// the text names.
+// the text names; the other path functions (file stems, unique names, folder parts) take the same
+// raw texts, and what they make is UTF-8 and stays in the patches folder.
 #include "kit/FuzzKit.h"
 #include "platform/FileAccess.h"
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "state/PatchFile.h"
@@ -202,7 +203,7 @@ VARN_FUZZ_TARGET (path_text)
         const auto file = palix::platform::fileFromOutsidePath (text);
         if (file != juce::File())
         {
-            VARN_FUZZ_CHECK (palix::platform::isWellFormedName (text), "a text that is not UTF-8 became a file");
+            VARN_FUZZ_CHECK (palix::platform::isOutsideTextUtf8 (text), "a text that is not UTF-8 became a file");
             VARN_FUZZ_CHECK (file.getFullPathName() == text, "the file of a full path is not the text itself: " + text.substring (0, 200));
             VARN_FUZZ_CHECK (palix::platform::outsidePathRefusal (text).isEmpty(), "a file was made of a refused text");
         }
@@ -224,6 +225,25 @@ VARN_FUZZ_TARGET (path_text)
         }
         if (const auto inside = palix::resolveInsideRoot (l.patches, text); inside != juce::File())
             VARN_FUZZ_CHECK (palix::platform::isInsideFolder (inside, l.patches), "a relative path leaves the folder: " + inside.getFullPathName());
+
+        // Every other path function takes the raw text as well (a name that ends in a sequence cut
+        // off, bytes of another code page): each ends, and what it makes of the text is UTF-8 and
+        // stays in the patches folder.
+        const auto stem = palix::patchFileStem (text);
+        VARN_FUZZ_CHECK (stem.isNotEmpty() && palix::platform::isOutsideTextUtf8 (stem), "a file stem that is not UTF-8");
+        for (const auto& named : { palix::patchFileFor (text), palix::patchFileIn (text, other), palix::patchFileIn (other, text),
+                                   palix::findPatchFileByName (text) })
+            VARN_FUZZ_CHECK (named == juce::File() || (palix::platform::isOutsideTextUtf8 (named.getFullPathName())
+                                                       && palix::platform::isInsideFolder (named, l.patches)),
+                             "a patch file that is not UTF-8 or outside the folder");
+        for (const auto& made : { palix::uniquePatchName (text), palix::uniquePatchNameIn (text, other), palix::folderOfRelativePath (text),
+                                  palix::sanitiseRelativePath (text), palix::cleanRelativePathIn (l.patches, text),
+                                  palix::relativeIrPath (text), palix::relativeSamplePath (text) })
+            VARN_FUZZ_CHECK (palix::platform::isOwnTextUtf8 (made), "a path function made a text that is not UTF-8");
+        if (const auto child = palix::platform::childOf (l.patches, text); child != juce::File())
+            VARN_FUZZ_CHECK (palix::platform::isOwnTextUtf8 (child.getFullPathName()), "a child path that is not UTF-8");
+        (void) palix::isNetworkOrDevicePath (text);
+        (void) palix::platform::looksLikeFullPath (text);
 
         // The files a sound names: inside their own folder, or (a full path) the user's folders.
         const juce::String found[] = { palix::locateIrFile (text, other), palix::locateIrFile ({}, text),

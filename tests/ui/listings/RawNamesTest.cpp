@@ -7,8 +7,9 @@
 
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
+#include "MenuTexts.h"
 
-#include "platform/FolderListing.h"
+#include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/OutsideNames.h"
@@ -39,26 +40,8 @@ namespace names = varn::outsidenames;
 
 juce::String u8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-// The texts of a menu's items, one level, disabled ones marked "(off) ".
-juce::StringArray itemTexts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (! item.isSeparator)
-            texts.add ((item.isEnabled ? juce::String() : juce::String ("(off) ")) + item.text);
-    }
-    return texts;
-}
-
-const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& caption)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == caption)
-            return it.getItem().subMenu.get();
-    return nullptr;
-}
+using varn::test::itemTexts;
+using varn::test::subMenu;
 
 TEST (OutsideNames, TextsAndBytesOfNamesThatAreNotUtf8)
 {
@@ -256,7 +239,7 @@ TEST_F (RawNamesFixture, EveryUserFolderListsOnlyItsWellFormedNames)
         listed.sort (false);
         EXPECT_EQ (listed, l.expected) << l.folder << ": " << listed.joinIntoString ("|");
         for (const auto& name : listed)
-            EXPECT_TRUE (palix::platform::isWellFormedName (name)) << l.folder;
+            EXPECT_TRUE (palix::platform::isOutsideTextUtf8 (name)) << l.folder;
     }
 
     // The libraries' files themselves, as every library lists them.

@@ -5,6 +5,8 @@
 #include "params/ParameterHelp.h"
 #include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
+#include "platform/TextRules.h"
+#include "platform/UserFolders.h"
 #include "processor/ModelFiles.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
@@ -67,12 +69,12 @@ juce::String irDisplayName (const juce::String& path)
     const int separator = std::max (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
     const auto name = path.substring (separator + 1);
     const int dot = name.lastIndexOfChar ('.');
-    return (dot >= 0 ? name.substring (0, dot) : name).toUpperCase();
+    return outsidenames::markControls ((dot >= 0 ? name.substring (0, dot) : name).toUpperCase());
 }
 
 juce::String irFolderWording (const juce::File& folder)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto home = palix::platform::userHomeFolder();
     if (home != juce::File() && palix::platform::isInsideFolder (folder, home))
         return "~" + juce::File::getSeparatorString() + folder.getRelativePathFrom (home);
     return folder.getFullPathName();
@@ -350,7 +352,7 @@ void FxSlotStrip::onIrFileChosen (juce::Component::SafePointer<FxSlotStrip> weak
     if (weak == nullptr)
         return;
     // A path whose name is not UTF-8 goes no further than this check: the framework misreads it.
-    if (! palix::platform::isWellFormedName (chosen.getFullPathName()))
+    if (! palix::platform::isOutsideTextUtf8 (chosen.getFullPathName()))
         showToast (*weak, "IR REFUSED" + juce::String::fromUTF8 (" \xc2\xb7 ")
                               + juce::String (outsidenames::notUtf8Reason).toUpperCase());
     else if (chosen != juce::File() && chosen.existsAsFile())

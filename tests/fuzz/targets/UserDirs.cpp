@@ -1,0 +1,98 @@
+// The user's folders from outside text: a HOME value (any bytes) and the home folder's
+// .config/user-dirs.dirs (any bytes), over a home with a few folders of its own.
+//
+// The input is a chunk for HOME, then the file's bytes.
+//
+// Checks: each look-up ends at once; every folder is no file or a plain full path other than the
+// root (the text the file names, with "$HOME" read as the home folder, is taken only as such and
+// only when it names a folder; else the home folder's own); HOME is put back as it was.
+#include "kit/FuzzKit.h"
+#include "platform/FileAccess.h"
+#include "platform/UserFolders.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+bool isPlainFolder (const juce::File& f)
+{
+    return f == juce::File()
+           || (palix::platform::fileFromOutsidePath (f.getFullPathName()) == f && f.getParentDirectory() != f);
+}
+} // namespace
+
+VARN_FUZZ_TARGET (user_dirs)
+{
+    varn::fuzz::ByteSource in (data, size);
+    const auto start = std::chrono::steady_clock::now();
+    const auto home = varn::fuzz::freshFolder ("user-dirs");
+    for (const char* name : { "Docs", "Music", "Settings" })
+        home.getChildFile (name).createDirectory();
+
+    const auto homeBytes = in.chunk (300);
+    const auto file = in.rest();
+    varn::fuzz::writeFile (home.getChildFile (".config/user-dirs.dirs"), file.getData(), file.getSize());
+
+    struct Key
+    {
+        const char* key;
+        const char* fallback;
+    };
+    for (const auto& k : { Key { "XDG_DOCUMENTS_DIR", "Documents" }, Key { "XDG_MUSIC_DIR", "Music" }, Key { "XDG_CONFIG_HOME", ".config" } })
+    {
+        const auto folder = palix::platform::xdgUserFolder (home, k.key, k.fallback);
+        VARN_FUZZ_CHECK (folder == home.getChildFile (k.fallback) || (isPlainFolder (folder) && folder.isDirectory()),
+                         juce::String (k.key) + " names what is not a plain folder: " + folder.getFullPathName());
+    }
+
+#if ! JUCE_WINDOWS
+    // HOME itself: held as the bytes are (no 0 byte), then put back.
+    std::string value (static_cast<const char*> (homeBytes.getData()), homeBytes.getSize());
+    value = value.substr (0, value.find ('\0'));
+    const char* before = std::getenv ("HOME");
+    const std::string held = before != nullptr ? before : "";
+    ::setenv ("HOME", value.c_str(), 1);
+    const juce::File found[] = { palix::platform::userHomeFolder(), palix::platform::userDocumentsFolder(),
+                                 palix::platform::userMusicFolder(), palix::platform::userSettingsFolder() };
+    bool notUtf8 = false;
+    const auto text = palix::platform::environmentText ("HOME", &notUtf8);
+    std::string during;
+    palix::platform::withHomeTheFrameworkCanExpand ([&during] { during = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : ""; });
+    const std::string after = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    before != nullptr ? ::setenv ("HOME", held.c_str(), 1) : ::unsetenv ("HOME");
+
+    for (const auto& f : found)
+        VARN_FUZZ_CHECK (isPlainFolder (f), "a user folder that is not a plain full path: " + f.getFullPathName());
+    VARN_FUZZ_CHECK (notUtf8 ? text.isEmpty() : text == juce::String::fromUTF8 (value.c_str()), "HOME read otherwise than its bytes");
+    VARN_FUZZ_CHECK (after == value, "HOME was not put back");
+    VARN_FUZZ_CHECK (! (during.size() > 0 && during[0] == '~' && (during.size() == 1 || during[1] == '/')),
+                     "the framework was left a HOME it expands without end");
+#else
+    (void) homeBytes;
+#endif
+
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    VARN_FUZZ_CHECK (seconds < (varn::fuzz::inReplay() ? 20.0 : 2.0), "the look-ups took " + juce::String (seconds) + " s");
+    return 0;
+}
+
+VARN_FUZZ_SEEDS (user_dirs)
+{
+    // What xdg-user-dirs-update writes; then a tilde HOME with entries no shell expanded.
+    std::vector<varn::fuzz::Seed> seeds;
+    juce::MemoryBlock written;
+    written.append ("\x00", 1);
+    const std::string dirs = "# This file is written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                             "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n";
+    written.append (dirs.data(), dirs.size());
+    seeds.push_back ({ "written", written });
+
+    juce::MemoryBlock tilde;
+    tilde.append ("\x03~/x", 4);
+    const std::string odd = "XDG_DOCUMENTS_DIR=\"~/Docs\"\nXDG_MUSIC_DIR=/\nXDG_CONFIG_HOME=\"$HOME/../Settings\"\n";
+    tilde.append (odd.data(), odd.size());
+    seeds.push_back ({ "tilde", tilde });
+    return seeds;
+}
