@@ -329,7 +329,7 @@ TEST (AudioFileGate, AFlacStreamWithoutALengthIsShownTheLengthItsFramesCount)
             EXPECT_GT (opened.reader->lengthInSamples, minute) << c.what;
             EXPECT_LE (opened.reader->lengthInSamples, minute + 65535) << c.what;
         }
-        // Counted through its bytes, not decoded: a few milliseconds.
+        // Counted without decoding a sample: a few milliseconds.
         EXPECT_LT (cost.seconds, refusalSeconds) << c.what << ": " << cost;
     }
 }

@@ -335,7 +335,10 @@ namespace
 
         auto s = readFrames (reader, length, error, room);
         if (s != nullptr)
+        {
             s->truncated = truncated;
+            s->endsEarly = opened.endsEarly;
+        }
         return s;
     }
 } // namespace
@@ -520,6 +523,7 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
         if (! playsAtOwnRate)
             s->sampleRate = sampleRate;
         s->truncated = false;
+        s->endsEarly = opened.endsEarly;
         s->name = name;
         s->fileSize = fileSize;
         s->modificationTime = 0;
