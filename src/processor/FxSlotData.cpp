@@ -247,6 +247,12 @@ juce::String PALIXAudioProcessor::getFxIrRefusal (int position) const
     return isFxIrMissing (position) ? fxRack.getImpulseResponseError (fxUnitOfPosition (position)) : juce::String();
 }
 
+bool PALIXAudioProcessor::isFxIrShort (int position) const noexcept
+{
+    return validPosition (position) && ! isFxIrMissing (position)
+           && fxRack.impulseResponseEndsEarly (fxUnitOfPosition (position));
+}
+
 //==============================================================================
 void PALIXAudioProcessor::pushAllEqBands()
 {

@@ -1614,6 +1614,8 @@ public:
     // Why the position's IR file was not loaded (its loader's reason); empty while it plays or
     // names no file.
     juce::String getFxIrRefusal (int position) const;
+    // The position plays an IR file that holds less than its header states.
+    bool isFxIrShort (int position) const noexcept;
 
     void pushAllEqBands();
     void pushAllDynCurves();

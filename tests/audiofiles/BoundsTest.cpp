@@ -212,6 +212,35 @@ TEST (SampleRates, AMinuteAtAMegahertzInAFewKilobytesCostsNothing)
     EXPECT_NE (palix::smp::decodeSampleFromState (goodText, 384000.0, "x", 0, &error), nullptr) << error;
 }
 
+// An impulse response past the 20 s it may last says how long it is with the digits that tell
+// the two apart.
+TEST (SampleRates, AnImpulseResponseJustPastItsLimitSaysByHowMuch)
+{
+    const struct
+    {
+        int frames;
+        const char* error; // null: loads
+    } cases[] = {
+        { 8000 * 20, nullptr },
+        { 8000 * 20 + 1, "The impulse response is 20.0001 s long; at most 20 s can be loaded." },
+        { 8000 * 20 + 400, "The impulse response is 20.1 s long; at most 20 s can be loaded." },
+        { 8000 * 21, "The impulse response is 21.0 s long; at most 20 s can be loaded." },
+    };
+    for (const auto& c : cases)
+    {
+        const auto bytes = wavAtRate (8000, c.frames);
+        const auto ir = palix::readImpulseResponseBytes (bytes.data(), bytes.size(), "long");
+        if (c.error == nullptr)
+        {
+            EXPECT_TRUE (ir.ok()) << ir.error;
+        }
+        else
+        {
+            EXPECT_EQ (ir.error, c.error) << c.frames;
+        }
+    }
+}
+
 //==============================================================================
 TEST (SampleBudget, FitsFourOfTheLargestSamplesAndRefusesBeforeAllocating)
 {

@@ -218,6 +218,81 @@ TEST (AudioFileGate, AnEmbeddedTextDecodesOnlyWhenItsCountAndCharactersAgree)
     EXPECT_EQ (error, "The embedded sample text is damaged.");
 }
 
+// The framework's reader passes over white space, as a text that whatever wrote the document broke
+// into lines (or indented) holds it: such a text restores the same sample. White space
+// makes up for no missing character and excuses none too many.
+TEST (AudioFileGate, AnEmbeddedTextInLinesRestoresAsTheFrameworkReadsIt)
+{
+    auto sample = std::make_shared<palix::smp::SampleData>();
+    sample->channels = 2;
+    sample->length = 4097;
+    sample->sampleRate = 44100.0;
+    sample->audio = tone (2, 4097 + 2 * palix::smp::SampleData::guard);
+    for (int c = 0; c < 2; ++c)
+    {
+        sample->audio.clear (c, 0, palix::smp::SampleData::guard);
+        sample->audio.clear (c, 4097 + palix::smp::SampleData::guard, palix::smp::SampleData::guard);
+    }
+    const auto text = palix::smp::encodeSampleForState (*sample);
+    juce::MemoryBlock stream;
+    ASSERT_TRUE (stream.fromBase64Encoding (text));
+    const int dot = text.indexOfChar ('.');
+    const auto count = text.substring (0, dot);
+    const auto body = text.substring (dot + 1);
+    const auto inLines = [] (const juce::String& chars, const char* lineEnd)
+    {
+        juce::String out;
+        for (int i = 0; i < chars.length(); i += 76)
+            out << chars.substring (i, i + 76) << lineEnd;
+        return out;
+    };
+
+    // Line feeds in an attribute, as a document writes and reads them.
+    juce::XmlElement entry ("S");
+    entry.setAttribute ("flac", count + "." + inLines (body, "\n"));
+    const auto document = entry.toString();
+    ASSERT_TRUE (document.contains ("&#10;"));
+    const auto parsed = juce::parseXML (document);
+    ASSERT_NE (parsed, nullptr);
+
+    const juce::String spaced[] = {
+        count + "." + inLines (body, "\n"),
+        count + "." + inLines (body, "\r\n"),
+        "  " + text + "  ",
+        "\t" + count + " . " + body,
+        count + "." + body.substring (0, 1001) + " " + body.substring (1001),
+        count + ".\r\n" + inLines (body, "\r\n") + "\t \n",
+        parsed->getStringAttribute ("flac"),
+    };
+    for (const auto& t : spaced)
+    {
+        SCOPED_TRACE (t.substring (0, 40).toStdString());
+        juce::MemoryBlock framework;
+        ASSERT_TRUE (framework.fromBase64Encoding (t));
+        EXPECT_EQ (framework, stream);
+        juce::String error;
+        const auto restored = palix::smp::decodeSampleFromState (t, 44100.0, "x", 0, &error);
+        ASSERT_NE (restored, nullptr) << error;
+        EXPECT_EQ (palix::smp::encodeSampleForState (*restored), text);
+    }
+
+    const juce::String damaged[] = {
+        count + "." + inLines (body.dropLastCharacters (1), "\r\n"),
+        count + "." + inLines (body, "\n") + "A",
+        count + "." + inLines (body + "A", "\n"),
+        count + "." + inLines (body, "\n").replaceFirstOccurrenceOf ("\n", "\n/"),
+        count.substring (0, 1) + " " + count.substring (1) + "." + body,
+        count + "." + inLines (body.substring (0, body.length() / 2), "\n"),
+        count + ". \n\t\r",
+    };
+    for (const auto& d : damaged)
+    {
+        juce::String error;
+        EXPECT_EQ (palix::smp::decodeSampleFromState (d, 44100.0, "x", 0, &error), nullptr) << d.substring (0, 40);
+        EXPECT_EQ (error, "The embedded sample text is damaged.") << d.substring (0, 40);
+    }
+}
+
 TEST (AudioFileGate, AFlacStreamWithoutALengthIsShownTheLengthItsFramesCount)
 {
     juce::FlacAudioFormat flac;
@@ -254,7 +329,7 @@ TEST (AudioFileGate, AFlacStreamWithoutALengthIsShownTheLengthItsFramesCount)
             EXPECT_GT (opened.reader->lengthInSamples, minute) << c.what;
             EXPECT_LE (opened.reader->lengthInSamples, minute + 65535) << c.what;
         }
-        // Counted through its bytes, not decoded: a few milliseconds.
+        // Counted without decoding a sample: a few milliseconds.
         EXPECT_LT (cost.seconds, refusalSeconds) << c.what << ": " << cost;
     }
 }

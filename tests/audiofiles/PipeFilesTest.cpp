@@ -254,69 +254,57 @@ TEST (PipeFiles, AFlacWithAPipeWavsLengthReadsTheFramesItHolds)
                "The impulse response is more than 20 s long; at most 20 s can be loaded.");
 }
 
-// A stream without a length whose frames are damaged or missing: the decoder goes on at the next
-// frame it can read and fills a gap in the frame numbers with silence (at most 50 blocks of it),
-// counting from the first frame it read; the count does the same, to the samples the framework's
-// own reader decodes.
-TEST (PipeFiles, AFlacWithoutALengthIsCountedOnPastADamagedOrMissingFrame)
+// What ffmpeg writes: an AIFF and an RF64 to a pipe (every size 0) followed by the chunk it puts
+// after the sound when it can go back (the ID3 tag of -write_id3v2 1, the peak chunk of
+// -write_peak on), and its RF64 to a file with that peak chunk, whose data size runs over it to
+// the end of the file. The sound is its 400 frames, not a frame of the chunk after them; sound
+// data followed by bytes that are not exactly such chunks is read to the end.
+TEST (PipeFiles, SoundDataRunningToTheEndStopsAtTheChunksAWriterPutsAfterIt)
 {
-    juce::FlacAudioFormat flac;
-    const auto whole = withFlacLength (encode (flac, noise (1, 480000), 48000.0, 16, {}, 5), 0);
-    const auto frames = flacFrames (whole);
-    ASSERT_EQ (frames.size(), 118u);
-    const auto damaged = [&] (size_t frame)
+    const auto fixture = [] (const char* name)
     {
-        auto b = whole;
-        b[frames[frame].offset + frames[frame].headerLength - 1] ^= 0x5a; // its CRC-8
-        return b;
+        juce::MemoryBlock m;
+        EXPECT_TRUE (juce::File (VARN_TEST_SOURCE_DIR).getChildFile ("audiofiles/ffmpeg").getChildFile (name).loadFileAsData (m)) << name;
+        const auto* p = static_cast<const uint8_t*> (m.getData());
+        return std::vector<uint8_t> (p, p + m.getSize());
     };
-    const auto without = [&] (size_t first, size_t end)
-    {
-        auto b = whole;
-        b.erase (b.begin() + (long) frames[first].offset, b.begin() + (long) frames[end].offset);
-        return b;
-    };
+    juce::String error;
+    const auto plain = fixture ("plain.aiff"); // ffmpeg's AIFF to a file, every size right
+    const auto reference = palix::smp::loadSampleBytes (plain.data(), plain.size(), &error);
+    ASSERT_NE (reference, nullptr) << error;
+    ASSERT_EQ ((int) reference->length, 400);
+    const float* want[1] = { reference->channelData (0) };
 
+    auto longer = fixture ("pipe-id3.aiff");
+    longer.push_back (0);
+    longer.push_back (0);
     struct Case
     {
         const char* what;
         std::vector<uint8_t> bytes;
-        int64_t decoded;
+        int frames;
     };
-    // Ten frames, then ten numbered from 1000 on.
-    auto jump = flacOfSilence (48000, 1, 40960, 0, 4096);
-    const auto later = flacOfSilence (48000, 1, 40960, 0, 4096, false, 1000);
-    jump.insert (jump.end(), later.begin() + 42, later.end());
-
     const Case cases[] = {
-        { "the CRC-8 of frame 40 flipped", damaged (40), 480000 },
-        { "frame 40 missing", without (40, 41), 480000 },
-        { "the CRC-8 of the last frame but one flipped", damaged (116), 480000 },
-        { "frame 0 damaged", damaged (0), 480000 - 4096 },
-        { "a stream that starts at frame 10", without (0, 10), 480000 - 40960 },
-        { "frames 10 to 999 missing", jump, 40960 + 50 * 4096 + 40960 },
+        { "aiff to a pipe, its ID3 chunk after the sound", fixture ("pipe-id3.aiff"), 400 },
+        { "rf64 to a pipe, its peak chunk after the sound", fixture ("pipe-levl.rf64"), 400 },
+        { "rf64 to a file, its data size over its peak chunk", fixture ("peak.rf64"), 400 },
+        { "aiff to a pipe, two bytes after its ID3 chunk", longer, 400 + (70 + 2) / 2 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // The framework's reader, shown the whole stream: it decodes every frame to count them.
-        auto* in = new juce::MemoryInputStream (c.bytes.data(), c.bytes.size(), false);
-        const std::unique_ptr<juce::AudioFormatReader> own (flac.createReaderFor (in, true));
-        ASSERT_NE (own, nullptr);
-        ASSERT_EQ (own->lengthInSamples, c.decoded);
-        juce::AudioBuffer<float> want (1, (int) c.decoded);
-        ASSERT_TRUE (own->read (&want, 0, (int) c.decoded, 0, true, false));
-
-        juce::String error;
-        const auto sample = palix::smp::loadSampleBytes (c.bytes.data(), c.bytes.size(), &error);
-        ASSERT_NE (sample, nullptr) << error;
-        EXPECT_EQ ((int64_t) sample->length, c.decoded);
-        EXPECT_FALSE (sample->truncated);
-        const float* got[1] = { sample->channelData (0) };
-        EXPECT_TRUE (sameSamples (got, want.getArrayOfReadPointers(), 1, (int) c.decoded));
-
-        const auto ir = palix::readImpulseResponseBytes (c.bytes.data(), c.bytes.size(), "damaged");
+        const TempFile file (c.bytes, c.what[0] == 'a' ? ".aiff" : ".wav");
+        for (const auto& sample : { palix::smp::loadSampleFile (file.file, &error),
+                                    palix::smp::loadSampleBytes (c.bytes.data(), c.bytes.size(), &error) })
+        {
+            ASSERT_NE (sample, nullptr) << error;
+            EXPECT_EQ ((int) sample->length, c.frames);
+            const float* got[1] = { sample->channelData (0) };
+            EXPECT_TRUE (sameSamples (got, want, 1, 400));
+        }
+        const auto ir = palix::readImpulseResponseFile (file.file);
         ASSERT_TRUE (ir.ok()) << ir.error;
-        EXPECT_EQ ((int64_t) ir.buffer.getNumSamples(), c.decoded);
+        EXPECT_EQ (ir.buffer.getNumSamples(), c.frames);
+        EXPECT_TRUE (sameSamples (ir.buffer.getArrayOfReadPointers(), want, 1, 400));
     }
 }

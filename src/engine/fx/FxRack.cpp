@@ -264,6 +264,7 @@ bool FxRack::loadImpulseResponse (int index, const juce::File& file, juce::Strin
             ir->setLoaded (false);
             ir->setWave (nullptr);
             ir->setLastError (text);
+            ir->setEndsEarly (false);
         }
         if (error != nullptr)
             *error = text;
@@ -290,6 +291,7 @@ bool FxRack::loadImpulseResponse (int index, const juce::File& file, juce::Strin
 
     ir.setWave (std::move (picture));
     ir.setLastError ({});
+    ir.setEndsEarly (contents.endsEarly);
     if (error != nullptr)
         error->clear();
     return true;
@@ -303,6 +305,7 @@ void FxRack::clearImpulseResponse (int index, const juce::String& reason)
     ir.setLoaded (false);
     ir.setWave (nullptr);
     ir.setLastError (reason);
+    ir.setEndsEarly (false);
 }
 
 juce::String FxRack::getImpulseResponseError (int index) const
@@ -310,6 +313,11 @@ juce::String FxRack::getImpulseResponseError (int index) const
     if (index < 0 || index >= numSlots)
         return {};
     return slots[(size_t) index].ir.getLastError();
+}
+
+bool FxRack::impulseResponseEndsEarly (int index) const noexcept
+{
+    return index >= 0 && index < numSlots && slots[(size_t) index].ir.endsEarly();
 }
 
 void FxRack::takePendingImpulseResponses() noexcept

@@ -146,6 +146,9 @@ public:
     // The reason the slot's last load failed; empty after a success.
     juce::String getImpulseResponseError (int slot) const;
 
+    // The slot's loaded file holds less than its header states.
+    bool impulseResponseEndsEarly (int slot) const noexcept;
+
     //==========================================================================
     // Audio thread.
 

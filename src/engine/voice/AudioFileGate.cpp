@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include <FLAC/stream_decoder.h>
+
 namespace palix::audiofile
 {
 namespace
@@ -48,29 +50,16 @@ namespace
             return read (pos, b, 4) && std::memcmp (b, id, 4) == 0;
         }
 
-        // The first position at or after pos where 0xff and then a byte b with (b & mask) ==
-        // second begin; -1 when none does before the end of the file.
-        int64_t findPair (int64_t pos, uint8_t second, uint8_t mask = 0xff)
+        // Copies n bytes at pos straight from the stream when they fill the window or more (a
+        // decoder's large reads), else through it; false when the file does not hold them all.
+        bool readDirect (int64_t pos, void* dest, int n)
         {
-            while (pos >= 0 && size - pos >= 2)
-            {
-                if (pos < start || pos + 1 >= start + held)
-                    if (! fill (pos) || held < 2)
-                        return -1;
-                const int offset = (int) (pos - start);
-                const auto* from = buffer + offset;
-                const auto* hit = static_cast<const uint8_t*> (std::memchr (from, 0xff, (size_t) (held - offset - 1)));
-                if (hit == nullptr)
-                {
-                    pos = start + held - 1;
-                    continue;
-                }
-                const int64_t at = start + (hit - buffer);
-                if ((hit[1] & mask) == second)
-                    return at;
-                pos = at + 1;
-            }
-            return -1;
+            if (n < (int) sizeof (buffer))
+                return read (pos, dest, n);
+            if (pos < 0 || pos > size || size - pos < n)
+                return false;
+            held = 0;
+            return in.setPosition (pos) && in.read (dest, n) == n;
         }
 
     private:
@@ -333,6 +322,68 @@ namespace
         return {};
     }
 
+    // Where sound data that runs to the end of the file (its size a pipe writer's placeholder, or
+    // more than the file holds) really ends: at the first of the chunks a writer puts after the
+    // sound (an "ID3 " tag, a "LIST", a channel layout, markers and the like) when the rest of the
+    // file is exactly a run of chunks beginning with one of those; else at the end of the file.
+    // Looks at the last 32 MB of the data only: no writer appends more metadata than that.
+    int64_t soundEnd (Window& w, int64_t from, int64_t end, bool bigEndian)
+    {
+        static constexpr const char* appended[] = { "ID3 ", "id3 ", "LIST", "chan", "CHAN", "bext", "cue ", "smpl",
+                                                    "inst", "INST", "MARK", "COMT", "NAME", "AUTH", "(c) ", "ANNO",
+                                                    "APPL", "levl", "iXML", "axml", "_PMX", "PEAK", "DISP", "acid" };
+        static const auto firstBytes = []
+        {
+            std::array<bool, 256> t {};
+            for (const char* id : appended)
+                t[(uint8_t) id[0]] = true;
+            return t;
+        }();
+        const auto printable = [] (const uint8_t* id)
+        {
+            for (int i = 0; i < 4; ++i)
+                if (id[i] < 0x20 || id[i] > 0x7e)
+                    return false;
+            return true;
+        };
+        // The chunks from `at` on fill the file to its end (the last one's pad byte may be missing).
+        const auto runToTheEnd = [&] (int64_t at)
+        {
+            for (int chunks = 0; chunks < 64; ++chunks)
+            {
+                uint8_t h[8];
+                if (! w.read (at, h, 8) || ! printable (h))
+                    return false;
+                const int64_t length = bigEndian ? be32 (h + 4) : le32 (h + 4);
+                const int64_t stop = at + 8 + length;
+                if (stop == end || (stop + 1 == end && (length & 1) != 0))
+                    return true;
+                if (stop > end)
+                    return false;
+                at = stop + (length & 1);
+            }
+            return false;
+        };
+
+        uint8_t b[4096];
+        for (int64_t pos = std::max (from, end - ((int64_t) 32 << 20)); end - pos >= 8;)
+        {
+            const int n = (int) std::min<int64_t> ((int64_t) sizeof (b), end - pos);
+            if (! w.read (pos, b, n))
+                break;
+            for (int i = 0; i + 4 <= n; ++i)
+            {
+                if (! firstBytes[b[i]])
+                    continue;
+                for (const char* id : appended)
+                    if (std::memcmp (b + i, id, 4) == 0 && runToTheEnd (pos + i))
+                        return pos + i;
+            }
+            pos += n - 3;
+        }
+        return end;
+    }
+
     Inspection inspectWav (Window& w, bool rf64)
     {
         const int64_t size = w.size;
@@ -407,25 +458,31 @@ namespace
                 if (sawData)
                     return damaged ("more than one audio data chunk");
                 sawData = true;
-                // A data chunk may run past the end (a recording cut short): the readers read
-                // what is there.
+                // A data chunk may run past the end (a recording cut short, a pipe writer's
+                // largest size): the readers read what is there, up to the chunks a writer put
+                // after the sound.
                 int64_t dataLength = length;
+                // The table's data size at 0: the chunk's own size when it gives one, else the
+                // data runs to the end of the file.
+                const bool pipeRf64 = rf64 && ds64Data == 0;
                 if (rf64 && ds64Data > 0)
-                {
                     dataLength = ds64Data;
-                    next = body + ds64Data + (ds64Data & 1);
-                }
-                else if (rf64)
-                {
-                    // The table's data size at 0: the chunk's own size when it gives one, else the
-                    // data runs to the end of the file.
-                    if (length == 0 || length == 0xffffffff)
-                        dataLength = std::max<int64_t> (0, size - body);
-                    next = body + dataLength + (dataLength & 1);
-                    layBytes (r, 28, (uint64_t) dataLength, 8, false);
-                }
-                dataStart = body;
+                else if (pipeRf64 && (length == 0 || length == 0xffffffff))
+                    dataLength = std::max<int64_t> (0, size - body);
                 dataEnd = std::min (size, body + dataLength);
+                // An RF64 writer may count what it put after the sound into the data size
+                // (ffmpeg's peak chunk), or leave the size to the end of the file.
+                if (body + dataLength > size || (rf64 && body + dataLength == size))
+                {
+                    dataEnd = soundEnd (w, body, size, false);
+                    if (pipeRf64)
+                        dataLength = dataEnd - body;
+                }
+                if (rf64)
+                    next = body + dataLength + (dataLength & 1);
+                if (pipeRf64)
+                    layBytes (r, 28, (uint64_t) dataLength, 8, false);
+                dataStart = body;
             }
             else
             {
@@ -506,10 +563,17 @@ namespace
             int64_t length = be32 (h + 4);
             const int64_t body = pos + 8;
             const bool sound = is (h, "SSND");
-            if (sound && length == 0)
+            int64_t soundStop = size;
+            if (sound && (length == 0 || length > size - body))
             {
-                length = std::clamp<int64_t> (std::min (end, size) - body, 0, largest);
-                layBytes (r, pos + 4, (uint64_t) length, 4, true);
+                // Sound data that runs to the end of the file (or claims more than it holds)
+                // stops at the chunks a writer put after it.
+                soundStop = soundEnd (w, body + 8, std::min (end, size), true);
+                if (length == 0)
+                {
+                    length = std::clamp<int64_t> (soundStop - body, 0, largest);
+                    layBytes (r, pos + 4, (uint64_t) length, 4, true);
+                }
             }
             const int64_t chunkEnd = body + length;
             const int64_t next = chunkEnd + (chunkEnd & 1);
@@ -563,7 +627,7 @@ namespace
                 if (offset < 0 || offset > length - 8)
                     return damaged ("the \"SSND\" chunk's data offset lies outside it");
                 r.audioStart = body + 8 + offset;
-                r.audioEnd = std::min (size, chunkEnd);
+                r.audioEnd = std::min ({ size, chunkEnd, soundStop });
             }
             else
             {
@@ -594,19 +658,54 @@ namespace
         return r;
     }
 
-    //==========================================================================
-    // FLAC frames. A frame begins with a header: the sync code (0xff, then 0xf8 for frames of a
-    // fixed size, 0xf9 for frames of varying sizes), block size, rate, channels and sample size,
-    // the frame's number (fixed sizes) or its first sample's number (varying sizes) in a UTF-8
-    // like code, the block size and rate where the codes ask for them, and a CRC-8 of all that.
-    // It ends with a CRC-16 of the whole frame.
-    struct FrameHeader
+    // The most bytes `samples` samples per channel can take as frames of a stream of `channels`
+    // channels of `bits` bits: every sample stored as it is (a side channel one bit wider), and per
+    // frame of at least 16 samples a header, the subframes' headers, padding and the check; a
+    // quarter more for a writer that does not fall back to stored samples where they are smaller.
+    int64_t flacBytesFor (int64_t samples, uint32_t channels, uint32_t bits) noexcept
     {
-        bool sampleNumbered = false; // the number is its first sample's (else the frame's)
+        const int64_t stored = samples * channels * (bits + 1) / 8;
+        const int64_t framing = (samples / 16 + 2) * (16 + 2 + 1 + 5 * (int64_t) channels);
+        const int64_t most = stored + framing;
+        return most + most / 4 + 4096;
+    }
+
+    // The CRC-16 (polynomial 0x8005) that ends every FLAC frame, eight bytes a step.
+    uint32_t crc16 (uint32_t crc, const uint8_t* p, size_t n) noexcept
+    {
+        static const auto tables = []
+        {
+            std::array<std::array<uint16_t, 256>, 8> t {};
+            for (uint32_t i = 0; i < 256; ++i)
+            {
+                uint32_t c = i << 8;
+                for (int b = 0; b < 8; ++b)
+                    c = (c & 0x8000) != 0 ? (c << 1) ^ 0x8005 : c << 1;
+                t[0][i] = (uint16_t) c;
+            }
+            for (size_t k = 1; k < 8; ++k)
+                for (uint32_t i = 0; i < 256; ++i)
+                    t[k][i] = (uint16_t) (((uint32_t) t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
+            return t;
+        }();
+        for (; n >= 8; n -= 8, p += 8)
+            crc = (uint32_t) tables[7][(crc >> 8) ^ p[0]] ^ tables[6][(crc & 0xff) ^ p[1]] ^ tables[5][p[2]] ^ tables[4][p[3]]
+                  ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
+        for (; n > 0; --n, ++p)
+            crc = ((crc << 8) ^ tables[0][(crc >> 8) ^ *p]) & 0xffff;
+        return crc;
+    }
+
+    // A frame header as the decoder reads one: the sync code (0xff, then 0xf8 for frames numbered
+    // by frame, 0xf9 for frames numbered by their first sample), block size, rate, channels and
+    // sample size codes, the number in a UTF-8 like code, the block size and rate where the codes
+    // ask for them, and a CRC-8 of all that. Only a header of the stream's channels is taken.
+    struct FlacHeader
+    {
+        bool sampleNumbered = false;
         uint64_t number = 0;
-        uint32_t blockSize = 0;
-        int rateCode = 0, bitsCode = 0;
-        int length = 0;         // bytes of the header, its CRC included
+        uint32_t block = 0;
+        int length = 0; // bytes, the CRC-8 included
     };
 
     uint8_t crc8 (const uint8_t* p, int n) noexcept
@@ -621,63 +720,30 @@ namespace
         return crc;
     }
 
-    // The CRC-16 (polynomial 0x8005) of the bytes from `from` to `to`; false when the file does
-    // not hold them.
-    bool crc16Of (Window& w, int64_t from, int64_t to, uint32_t& crc)
+    bool flacHeaderAt (Window& w, int64_t pos, uint32_t channels, FlacHeader& h)
     {
-        static const auto table = []
-        {
-            std::array<uint16_t, 256> t {};
-            for (uint32_t i = 0; i < 256; ++i)
-            {
-                uint32_t c = i << 8;
-                for (int b = 0; b < 8; ++b)
-                    c = (c & 0x8000) != 0 ? (c << 1) ^ 0x8005 : c << 1;
-                t[i] = (uint16_t) c;
-            }
-            return t;
-        }();
-        crc = 0;
-        uint8_t chunk[1024];
-        for (int64_t pos = from; pos < to;)
-        {
-            const int n = (int) std::min<int64_t> ((int64_t) sizeof (chunk), to - pos);
-            if (! w.read (pos, chunk, n))
-                return false;
-            for (int i = 0; i < n; ++i)
-                crc = ((crc << 8) ^ table[((crc >> 8) ^ chunk[i]) & 0xff]) & 0xffff;
-            pos += n;
-        }
-        return true;
-    }
-
-    // The header at p (n bytes of the file from there), when it is one of a stream of `channels`
-    // channels whose frames carry sample numbers (varying sizes, or a stream information whose
-    // smallest and largest block differ) or frame numbers.
-    bool readFrameHeader (const uint8_t* p, int n, uint32_t channels, bool sampleNumbered, FrameHeader& h) noexcept
-    {
-        if (n < 6 || p[0] != 0xff || (p[1] & 0xfe) != 0xf8)
+        uint8_t p[16];
+        const int n = (int) std::min<int64_t> (16, w.size - pos);
+        if (n < 6 || ! w.read (pos, p, n) || p[0] != 0xff || (p[1] & 0xfe) != 0xf8)
             return false;
         const int sizeCode = p[2] >> 4, rateCode = p[2] & 0x0f;
         const int assignment = p[3] >> 4, bitsCode = (p[3] >> 1) & 7;
-        if (sizeCode == 0 || rateCode == 15 || assignment > 10 || bitsCode == 3 || (p[3] & 1) != 0)
+        if (p[2] == 0xff || p[3] == 0xff || sizeCode == 0 || rateCode == 15 || assignment > 10 || bitsCode == 3 || (p[3] & 1) != 0)
             return false;
         if ((assignment < 8 ? (uint32_t) assignment + 1 : 2u) != channels)
             return false;
-        h.sampleNumbered = sampleNumbered;
-        h.rateCode = rateCode;
-        h.bitsCode = bitsCode;
+        h.sampleNumbered = (p[1] & 1) != 0;
 
-        // The number: a first byte of k leading ones (k = 0 or 2..7) and k - 1 bytes 10xxxxxx.
+        // A first byte of k leading ones (k = 0 or 2..7) and k - 1 bytes 10xxxxxx.
         int at = 4;
         const uint8_t first = p[at++];
-        int more = 0;
         uint64_t value = first;
         if ((first & 0x80) != 0)
         {
+            int more = 0;
             while (more < 7 && (first & (0x80 >> (more + 1))) != 0)
                 ++more;
-            if (more < 1 || more > 6 || (! sampleNumbered && more > 5))
+            if (more < 1 || more > 6 || (! h.sampleNumbered && more > 5))
                 return false;
             value = first & (0x3fu >> more);
             for (int i = 0; i < more; ++i)
@@ -690,20 +756,19 @@ namespace
         h.number = value;
 
         if (sizeCode == 1)
-            h.blockSize = 192;
+            h.block = 192;
         else if (sizeCode <= 5)
-            h.blockSize = 576u << (sizeCode - 2);
-        else if (sizeCode == 6 || sizeCode == 7)
+            h.block = 576u << (sizeCode - 2);
+        else if (sizeCode <= 7)
         {
             const int bytes = sizeCode - 5;
             if (at + bytes > n)
                 return false;
-            h.blockSize = (bytes == 1 ? p[at] : be16 (p + at)) + 1u;
+            h.block = (bytes == 1 ? p[at] : be16 (p + at)) + 1u;
             at += bytes;
         }
         else
-            h.blockSize = 256u << (sizeCode - 8);
-
+            h.block = 256u << (sizeCode - 8);
         if (rateCode >= 12)
             at += rateCode == 12 ? 1 : 2;
         if (at + 1 > n || crc8 (p, at) != p[at])
@@ -712,133 +777,226 @@ namespace
         return true;
     }
 
-    // The samples a FLAC stream's frames yield from `first` on, as the decoder yields them,
-    // summed up to `limit`: a walk from header to header, nothing decoded. 0 when it finds no
-    // frame.
-    //
-    // The decoder reads frame after frame. At a damaged header it searches for the next one it can
-    // read, and when the numbers jump (frames damaged or missing) it fills the gap with silence,
-    // at most 5 s or 50 blocks of it, counting on from the first frame it read. The walk cannot
-    // tell where a frame ends, and bytes inside a frame may look like a header, so it takes the
-    // header with the number that follows the last one's, and a header of another number only
-    // when it is confirmed: by the header that follows it in turn (two headers that read well and
-    // number on from each other do not occur by chance in compressed bytes), or, for the last
-    // frame, by its CRC-16 at the end of the file.
-    struct FlacStreamInfo
+    struct CleanFrames
     {
-        uint32_t channels = 0, rate = 0, minBlock = 0, maxBlock = 0;
+        int64_t frames = 0;   // samples per channel of the frames taken
+        int64_t stop = 0;     // where the first frame not taken begins
+        int64_t walked = 0;   // bytes walked
+        bool finished = false; // the stream's end, or the limit, was reached
     };
 
-    int64_t countFlacFrames (Window& w, int64_t first, const FlacStreamInfo& info, int64_t limit)
+    // The frames of a stream as a writer lays them, one right after the other from `first`: each
+    // header followed by the next one's, numbered on from it, with the frame's CRC-16 holding over
+    // the bytes between (the decoder takes each such frame), the last one's ending with the file.
+    // Every byte is looked at once. Stops at the first frame that is not such (cut short, damaged,
+    // followed by other bytes), where the decoder must tell what it reads of the rest.
+    CleanFrames countCleanFrames (Window& w, int64_t first, uint32_t channels, uint32_t bits, int64_t limit, int64_t budget)
     {
-        // The decoder takes a frame's number as its first sample's when the frame says it varies
-        // in size or the stream information says the frames may; else as the frame's, which
-        // times the block size is its first sample.
-        uint8_t bytes[16];
-        const auto headerAt = [&] (int64_t pos, FrameHeader& h)
-        {
-            const int n = (int) std::min<int64_t> (16, w.size - pos);
-            if (n < 2 || ! w.read (pos, bytes, n))
-                return false;
-            return readFrameHeader (bytes, n, info.channels, (bytes[1] & 1) != 0 || info.minBlock != info.maxBlock, h);
-        };
-        const auto sampleOf = [&] (const FrameHeader& h) { return h.sampleNumbered ? h.number : h.number * info.minBlock; };
-        const auto follows = [] (const FrameHeader& before, const FrameHeader& h)
-        {
-            if (h.sampleNumbered != before.sampleNumbered)
-                return false;
-            return h.sampleNumbered ? h.number == before.number + before.blockSize : h.number == before.number + 1;
-        };
+        CleanFrames r;
+        r.stop = first;
+        FlacHeader h;
+        if (! flacHeaderAt (w, first, channels, h))
+            return r;
 
-        int64_t total = 0;
-        bool counted = false;
-        FrameHeader last;
-        const auto take = [&] (const FrameHeader& h)
+        std::vector<uint8_t> chunk ((size_t) 1 << 16);
+        int64_t chunkStart = first, chunkEnd = first;
+        int64_t s = first, p = first; // the frame at s; its CRC-16 is `crc` over s..p
+        uint32_t crc = 0;
+        int64_t largest = flacBytesFor (h.block, channels, bits);
+        const auto done = [&] (bool finished)
         {
-            if (counted && sampleOf (h) > sampleOf (last) + last.blockSize && last.rateCode == h.rateCode
-                && last.bitsCode == h.bitsCode && last.blockSize >= 16)
+            r.stop = finished ? p : s;
+            r.walked = p - first;
+            r.finished = finished;
+            return r;
+        };
+        while (p < w.size)
+        {
+            if (p - s > largest || p - first > budget)
+                return done (false);
+            if (p >= chunkEnd)
             {
-                const uint64_t gap = sampleOf (h) - sampleOf (last) - last.blockSize;
-                total += (int64_t) std::min<uint64_t> ({ gap, (uint64_t) info.rate * 5, (uint64_t) last.blockSize * 50 });
+                const int n = (int) std::min<int64_t> ((int64_t) chunk.size(), w.size - p);
+                if (! w.readDirect (p, chunk.data(), n))
+                    return done (false);
+                chunkStart = p;
+                chunkEnd = p + n;
             }
-            total += h.blockSize;
-            last = h;
-            counted = true;
-        };
-
-        // Headers of other numbers waiting for the one after them.
-        struct Candidate
-        {
-            int64_t at;
-            FrameHeader h;
-        };
-        std::array<Candidate, 8> waiting {};
-        size_t waitingCount = 0, nextSlot = 0;
-
-        // The frame that begins the audio is the decoder's first; without it, the first that
-        // reads well and is confirmed.
-        int64_t pos = first;
-        FrameHeader h;
-        if (headerAt (first, h))
-        {
-            take (h);
-            pos = first + h.length;
-        }
-        while (total < limit)
-        {
-            const int64_t at = w.findPair (pos, 0xf8, 0xfe);
-            if (at < 0)
-                break;
-            pos = at + 1;
-            if (! headerAt (at, h))
+            // Bytes inside the frame's header begin no frame.
+            const auto* base = chunk.data() + (p - chunkStart);
+            const int64_t held = chunkEnd - p, skip = std::min (held, std::max<int64_t> (0, s + h.length - p));
+            const auto* hit = static_cast<const uint8_t*> (std::memchr (base + skip, 0xff, (size_t) (held - skip)));
+            const int64_t upTo = hit != nullptr ? hit - base : held;
+            crc = crc16 (crc, base, (size_t) upTo);
+            p += upTo;
+            if (hit == nullptr)
                 continue;
-            if (counted && follows (last, h))
-            {
-                take (h);
-                pos = at + h.length;
-                waitingCount = 0;
-                continue;
-            }
-            bool confirmed = false;
-            for (size_t i = 0; i < waitingCount && ! confirmed; ++i)
-                if (follows (waiting[i].h, h))
-                {
-                    take (waiting[i].h);
-                    take (h);
-                    pos = at + h.length;
-                    waitingCount = 0;
-                    confirmed = true;
-                }
-            if (! confirmed && (! counted || sampleOf (h) > sampleOf (last)))
-            {
-                waiting[nextSlot] = { at, h };
-                nextSlot = (nextSlot + 1) % waiting.size();
-                waitingCount = std::min (waitingCount + 1, waiting.size());
-            }
-        }
 
-        // The stream's last frame after a damaged one has no header after it.
-        if (total < limit && w.size >= 2)
-        {
-            uint8_t tail[2];
-            w.read (w.size - 2, tail, 2);
-            const uint32_t stored = be16 (tail);
-            for (size_t i = 0; i < waitingCount; ++i)
+            FlacHeader next;
+            if (crc == 0 && flacHeaderAt (w, p, channels, next))
             {
-                const auto& c = waiting[(nextSlot + waiting.size() - 1 - i) % waiting.size()];
-                // A frame holds at most its samples of 32 bits and a few bytes per channel.
-                const int64_t largest = 64 + (int64_t) info.channels * ((int64_t) c.h.blockSize * 33 / 8 + 16);
-                uint32_t crc = 0;
-                if ((! counted || sampleOf (c.h) > sampleOf (last)) && w.size - c.at <= largest
-                    && crc16Of (w, c.at, w.size - 2, crc) && crc == stored)
-                {
-                    take (c.h);
-                    break;
-                }
+                // A frame that holds its check and does not number on from this one: frames are
+                // missing between them (a CRC-16 over whole frames holds as well).
+                if (next.sampleNumbered != h.sampleNumbered || next.number != h.number + (h.sampleNumbered ? h.block : 1))
+                    return done (false);
+                r.frames += h.block;
+                if (r.frames >= limit)
+                    return done (true);
+                s = p;
+                h = next;
+                largest = flacBytesFor (h.block, channels, bits);
             }
+            crc = crc16 (crc, hit, 1);
+            ++p;
         }
-        return total;
+        if (crc == 0 && p - s >= h.length + 2)
+        {
+            r.frames += h.block;
+            return done (true);
+        }
+        return done (false);
     }
+
+    //==========================================================================
+    // FLAC frames the decoder does not take as a writer laid them (a stream cut short, damaged,
+    // with other bytes among its frames) are counted by the decoder the framework's reader
+    // drives: the library the build links, run over the same frames with the same stream
+    // information.
+    //
+    // The reader decodes one frame a step and keeps what the step's last write handed it. Where
+    // frames are damaged or missing, the decoder goes on at the next frame it can read and writes
+    // the silence it fills a gap in the frame numbers with in that frame's step, before the frame:
+    // the reader keeps the frame alone, so the audio after the gap follows the audio before it and
+    // nothing is owed at the end. A stream cut inside a frame ends with the frame before; a step
+    // that ends without a frame ends the reader's reading. The count is the same walk with each
+    // frame's samples left undecoded: the block sizes of the frames the decoder takes, in order.
+    // One frame only a full decode refuses (its check sums hold, its decoded samples overflow its
+    // sample size: nothing but a faulty writer makes one) is counted and read as a block of
+    // silence at the end.
+    struct FlacStreamInfo
+    {
+        uint8_t block[34] {}; // the stream information as the file holds it
+        uint32_t channels = 0, bitsPerSample = 0;
+    };
+
+    struct FlacCount
+    {
+        int64_t frames = 0;      // samples per channel, summed up to the limit
+        bool outOfBytes = false; // the walk stopped at its byte budget
+    };
+
+    class FlacFrameCounter
+    {
+    public:
+        FlacFrameCounter (Window& window, int64_t firstFrame, const FlacStreamInfo& info, int64_t budgetBytes)
+            : w (window), first (firstFrame), budget (budgetBytes)
+        {
+            // The decoder is shown "fLaC", the stream information as the last metadata block,
+            // then the frames: the file's other blocks (a picture of megabytes) are never read.
+            std::memcpy (head, "fLaC", 4);
+            head[4] = 0x80;
+            head[5] = head[6] = 0;
+            head[7] = 34;
+            std::memcpy (head + 8, info.block, 34);
+        }
+
+        FlacCount count (int64_t limit)
+        {
+            FlacCount result;
+            auto* decoder = FLAC__stream_decoder_new();
+            if (decoder == nullptr)
+                throw std::bad_alloc();
+            if (FLAC__stream_decoder_init_stream (decoder, readBytes, seekTo, tellPosition, lengthOf, atEnd, ignoreFrame,
+                                                  nullptr, ignoreError, this)
+                == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            {
+                FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+                while (result.frames < limit)
+                {
+                    const bool stepped = FLAC__stream_decoder_skip_single_frame (decoder);
+                    const auto state = FLAC__stream_decoder_get_state (decoder);
+                    if (! stepped || (state != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC && state != FLAC__STREAM_DECODER_READ_FRAME))
+                        break;
+                    result.frames += FLAC__stream_decoder_get_blocksize (decoder);
+                }
+            }
+            const bool noMemory = FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR;
+            FLAC__stream_decoder_delete (decoder);
+            if (noMemory)
+                throw std::bad_alloc();
+            result.outOfBytes = walked >= budget;
+            return result;
+        }
+
+    private:
+        static constexpr int headLength = 42;
+
+        int64_t length() const noexcept { return headLength + std::max<int64_t> (0, w.size - first); }
+
+        static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+        {
+            auto& c = *static_cast<FlacFrameCounter*> (data);
+            const size_t wanted = *bytes;
+            size_t got = 0;
+            for (; got < wanted && c.pos < headLength; ++got)
+                buffer[got] = c.head[c.pos++];
+            if (got < wanted && c.pos < c.length())
+            {
+                // Every byte handed over counts against the budget, the ones read again after
+                // the decoder went back to a frame it found damaged included.
+                const int64_t room = c.budget - c.walked;
+                const auto n = (int) std::min<int64_t> ({ (int64_t) (wanted - got), c.length() - c.pos, std::max<int64_t> (0, room),
+                                                          (int64_t) 1 << 20 });
+                if (n > 0 && c.w.readDirect (c.first + c.pos - headLength, buffer + got, n))
+                {
+                    got += (size_t) n;
+                    c.pos += n;
+                    c.walked += n;
+                }
+            }
+            *bytes = got;
+            return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        }
+
+        static FLAC__StreamDecoderSeekStatus seekTo (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+        {
+            auto& c = *static_cast<FlacFrameCounter*> (data);
+            if (offset > (FLAC__uint64) c.length())
+                return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+            c.pos = (int64_t) offset;
+            return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+        }
+
+        static FLAC__StreamDecoderTellStatus tellPosition (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+        {
+            *offset = (FLAC__uint64) static_cast<FlacFrameCounter*> (data)->pos;
+            return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+        }
+
+        static FLAC__StreamDecoderLengthStatus lengthOf (const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
+        {
+            *length = (FLAC__uint64) static_cast<FlacFrameCounter*> (data)->length();
+            return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+        }
+
+        static FLAC__bool atEnd (const FLAC__StreamDecoder*, void* data)
+        {
+            const auto& c = *static_cast<FlacFrameCounter*> (data);
+            return c.pos >= c.length() || (c.pos >= headLength && c.walked >= c.budget);
+        }
+
+        // Nothing is decoded, so no frame is written; the errors are the walk's ordinary course.
+        static FLAC__StreamDecoderWriteStatus ignoreFrame (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+        {
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+        static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+        Window& w;
+        const int64_t first, budget;
+        uint8_t head[headLength];
+        int64_t pos = 0, walked = 0;
+    };
 
     //==========================================================================
     // FLAC: an optional ID3v2 tag, "fLaC", then metadata blocks up to the one marked last, the
@@ -883,10 +1041,11 @@ namespace
         r.audioStart = pos;
         r.audioEnd = size;
 
-        const uint32_t minBlock = be16 (info), maxBlock = be16 (info + 2);
+        const uint32_t maxBlock = be16 (info + 2);
         const uint64_t packed = ((uint64_t) be32 (info + 10) << 32) | be32 (info + 14);
         const uint32_t rate = (uint32_t) (packed >> 44);
         const uint32_t channels = (uint32_t) ((packed >> 41) & 7) + 1;
+        const uint32_t bits = (uint32_t) ((packed >> 36) & 31) + 1;
         const uint64_t total = packed & 0xfffffffffull;
 
         // Every frame takes at least a 6-byte header, a byte per channel and a 2-byte check,
@@ -895,34 +1054,54 @@ namespace
         const uint64_t perFrame = maxBlock >= 16 ? maxBlock : 65536;
         const bool impossible = total > frames * perFrame;
 
-        // Without a length the reader would decode the whole stream to count it, however many
-        // samples a few bytes of frames declare; a length the frames cannot hold is a writer's
-        // placeholder (a pipe's) or damage. A length past what the caller keeps may be a pipe's
-        // too (an encoder fed from a pipe takes over the WAV header's largest size), and inside
-        // what a few megabytes of frames could hold: the reader would pad the stream with silence
-        // up to it. In each case the frames are counted here, as far as the caller keeps them,
-        // and the reader is shown that count, or the stated length when it is less.
+        // The stated length is only what a writer believed: none at all when it wrote to a pipe,
+        // one taken over from a pipe's WAV header, or one the frames of a file cut short no
+        // longer hold (the reader would pad such a stream with silence up to it). The frames are
+        // counted here, as far as the caller keeps them, and the reader is shown that count, or
+        // the stated length when it is less.
         if (rate == 0)
         {
             // Without a rate the reader counts nothing and takes no length either.
             return impossible ? damaged ("the FLAC stream claims more samples than its frames can hold") : r;
         }
-        const int64_t kept = (int64_t) std::floor (rate * std::max (0.0, keptSeconds)) + 1;
-        if (total == 0 || impossible || total > (uint64_t) kept)
+        const double seconds = std::max (0.0, keptSeconds);
+        const int64_t kept = (int64_t) std::floor (rate * seconds) + 1;
+        FlacStreamInfo stream;
+        std::memcpy (stream.block, info, sizeof (info));
+        stream.channels = channels;
+        stream.bitsPerSample = bits;
+        const int64_t budget = flacBytesFor (kept, channels, bits);
+        // The frames as a writer lays them first; the decoder tells what it reads of the rest.
+        const auto clean = countCleanFrames (w, pos, channels, bits, kept, budget);
+        FlacCount count;
+        count.frames = clean.frames;
+        if (! clean.finished)
         {
-            FlacStreamInfo stream;
-            stream.channels = channels;
-            stream.rate = rate;
-            stream.minBlock = minBlock;
-            stream.maxBlock = maxBlock;
-            const int64_t counted = countFlacFrames (w, pos, stream, kept);
-            if (counted == 0)
-                return damaged (impossible   ? "the FLAC stream claims more samples than its frames can hold"
-                                : total == 0 ? "the FLAC stream states no length and holds no frames"
-                                             : "the FLAC stream holds none of the frames it states");
-            r.countedFrames = total == 0 || impossible ? counted : std::min ((int64_t) total, counted);
-            r.countStopped = counted >= kept;
-
+            const auto rest = FlacFrameCounter (w, clean.stop, stream, budget - clean.walked).count (kept - clean.frames);
+            count.frames += rest.frames;
+            count.outOfBytes = rest.outOfBytes;
+        }
+        if (count.frames == 0)
+        {
+            if (count.outOfBytes)
+            {
+                const auto secondsText = seconds == std::floor (seconds) && seconds < 1.0e9 ? juce::String ((int64_t) seconds)
+                                                                                             : juce::String (seconds, 1);
+                return damaged ("the FLAC stream's first " + juce::String ((double) budget / 1048576.0, 1) + " MB, more than "
+                                + secondsText + " s of its audio can take, hold no frame");
+            }
+            return damaged (impossible   ? "the FLAC stream claims more samples than its frames can hold"
+                            : total == 0 ? "the FLAC stream states no length and holds no frames"
+                                         : "the FLAC stream holds none of the frames it states");
+        }
+        r.countedFrames = total == 0 || impossible ? count.frames : std::min ((int64_t) total, count.frames);
+        r.countStopped = r.countedFrames >= kept;
+        // A stream that states a length any caller could keep and holds less: a file cut short
+        // (a larger length is a pipe's placeholder as often as a long recording's).
+        const int64_t longest = (int64_t) std::floor (rate * maxCountedSeconds) + 1;
+        r.endsEarly = total > 0 && (int64_t) total <= longest && count.frames < (int64_t) total;
+        if ((uint64_t) r.countedFrames != total)
+        {
             // The stream information's rate, channels and sample size share these 8 bytes.
             const uint64_t shown = (packed & ~0xfffffffffull) | ((uint64_t) r.countedFrames & 0xfffffffffull);
             layBytes (r, lengthField, shown, 8, true);
@@ -1053,6 +1232,7 @@ OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted
     auto opened = refusedWith (found);
     opened.audioBytes = std::max<int64_t> (0, found.audioEnd - found.audioStart);
     opened.lengthCut = found.countStopped;
+    opened.endsEarly = found.endsEarly;
     try
     {
         in->setPosition (0);

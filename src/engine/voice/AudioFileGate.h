@@ -21,10 +21,12 @@
 // nothing here reads the metadata (loop points, cue points, broadcast and list text) that the
 // readers would have collected. Some readers are shown other than the file: the Ogg reader of a
 // WAV that wraps Ogg Vorbis sees the data chunk alone (the pages the gate walked); the FLAC reader
-// of a stream that states no length, or more than the caller keeps (what a writer to a pipe
-// leaves), sees the length its frames count here, so that it never decodes the whole stream to
-// count it nor pads a short one with silence; and the readers of an AIFF or RF64 whose sizes a
-// writer to a pipe left at 0 see the sizes that run to the end of the file.
+// sees the length the stream's frames count here, as far as the caller keeps them, whenever it
+// differs from the stated one (none, as a writer to a pipe leaves it, one taken over from a pipe's
+// WAV, one a file cut short no longer holds), so that it never decodes the whole stream to count
+// it nor pads a short one with silence; and the readers of an AIFF or RF64 whose sizes a writer to
+// a pipe left at 0 see the sizes that run to the end of the sound data: the end of the file, or
+// the chunks a writer put after the sound when the rest of the file is exactly those.
 namespace palix::audiofile
 {
 enum class Format
@@ -56,10 +58,9 @@ constexpr int maxChannels = 64;
 constexpr int maxChunks = 4096;
 // The most chained Ogg streams (the Ogg reader recurses once per stream).
 constexpr int maxOggStreams = 64;
-// A FLAC stream whose stated length is 0 (what an encoder writing to a pipe leaves), more than
-// its frames could hold, or more than the caller keeps (a length an encoder took over from a
-// pipe's WAV) has its frames counted, up to what the caller keeps at the stream's rate: this much
-// unless the caller says less, the longest any caller keeps.
+// A FLAC stream has its frames counted up to what the caller keeps at the stream's rate: this
+// much unless the caller says less, the longest any caller keeps. The walk reads no more of the
+// stream's bytes than that length can take in frames.
 constexpr double maxCountedSeconds = 60.0;
 
 // Bytes the reader is shown in place of the file's own.
@@ -82,18 +83,22 @@ struct Inspection
     // frames of a FLAC stream, the whole of an Ogg file.
     int64_t audioStart = 0, audioEnd = 0;
     bool oggInWav = false;        // a WAV that wraps Ogg Vorbis: its reader is shown the data chunk alone
-    // A FLAC stream whose length was counted: the length the reader is shown (the smaller of the
-    // stated and the counted, at most a block more than the caller keeps); -1 otherwise.
+    // A FLAC stream: the length the reader is shown (the smaller of the stated and the counted
+    // when it states one, at most a block more than the caller keeps); -1 for other formats.
     int64_t countedFrames = -1;
     bool countStopped = false;    // the counting stopped at what the caller keeps: there is more
+    // The stream states a length of at most a minute and its frames hold less: a file cut short.
+    bool endsEarly = false;
     // What the reader is shown in place of the file's own bytes: a FLAC stream's counted length,
     // an AIFF's or RF64's sizes that run to the end of the file.
     std::vector<LaidBytes> laid;
 };
 
-// Walks the container. Reads at most a few kilobytes at a time and allocates nothing that grows
-// with the file beyond one entry per metadata chunk; the stream's position is left anywhere.
-// `keptSeconds` bounds the counting of a FLAC stream's frames: what the caller keeps of it.
+// Walks the container. Reads at most a few kilobytes at a time (a FLAC stream's frames in the
+// decoder's reads) and allocates nothing that grows with the file beyond one entry per metadata
+// chunk and, for a FLAC stream, the decoder's buffers for one frame; the stream's position is
+// left anywhere. `keptSeconds` bounds the counting of a FLAC stream's frames: what the caller
+// keeps of it.
 Inspection inspect (juce::InputStream& in, unsigned accepted = anyFormat, double keptSeconds = maxCountedSeconds);
 
 struct OpenedAudio
@@ -109,6 +114,9 @@ struct OpenedAudio
     // The reader's length was counted and the counting stopped at `keptSeconds`: the stream
     // holds at least that much.
     bool lengthCut = false;
+    // The file holds less audio than its header states (a FLAC stream cut short): the reader's
+    // length is what it holds.
+    bool endsEarly = false;
 };
 
 // The gate, then the reader of the one format the file is (never another one tried on its bytes).

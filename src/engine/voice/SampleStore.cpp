@@ -164,71 +164,121 @@ namespace
     }
 
     // The framework's own base64 flavour: "<byte count>.<6-bit characters>", each character six
-    // more bits of the bytes, from the lowest bit of the first byte on. Decoded with a table in
-    // one pass over the text's own bytes into a block of exactly the count, which the characters
-    // must hold exactly, so no buffer is sized by an unchecked count and nothing is written past
-    // it. False (the block's contents left undefined) for any other text.
+    // more bits of the bytes, from the lowest bit of the first byte on. Like the framework's own
+    // reader it passes over white space (space, tab, carriage return, line feed), as a text broken
+    // into lines or indented by whatever wrote the document holds it: before the count, around the
+    // dot and anywhere among the characters. Decoded with a table in one pass over the text's own
+    // bytes, four characters to three bytes where no white space falls among them, into a block of
+    // exactly the count, which the characters must hold exactly: the text must hold at least the
+    // characters the count needs before anything is allocated, so no buffer is sized by an
+    // unchecked count, and nothing is written past it. False (the block's contents left undefined)
+    // for any other text.
     bool decodeBlockText (const juce::String& text, juce::MemoryBlock& out)
     {
-        // Each byte's six bits, or a bit above them for a byte outside the alphabet.
+        // Each byte's six bits; white space, and a byte outside the alphabet, as a bit above them.
+        static constexpr uint32_t space = 128, outside = 64;
         static const auto values = []
         {
             std::array<uint32_t, 256> t;
-            t.fill (64);
+            t.fill (outside);
             for (uint32_t i = 0; i < 64; ++i)
                 t[(size_t) (uint8_t) blockAlphabet[i]] = i;
+            for (char c : { ' ', '\t', '\r', '\n' })
+                t[(size_t) (uint8_t) c] = space;
             return t;
         }();
 
-        const char* s = text.toRawUTF8();
-        const size_t size = std::strlen (s);
+        const auto* s = reinterpret_cast<const uint8_t*> (text.toRawUTF8());
+        const size_t size = std::strlen (reinterpret_cast<const char*> (s));
+        size_t i = 0;
+        const auto skipSpace = [&] { while (i < size && values[s[i]] == space) ++i; };
+
         // The count: 1 to 12 decimal digits.
-        const auto* dot = static_cast<const char*> (std::memchr (s, '.', std::min<size_t> (size, 13)));
-        if (dot == nullptr || dot == s)
-            return false;
+        skipSpace();
+        const size_t digitsStart = i;
         uint64_t count = 0;
-        for (const char* p = s; p < dot; ++p)
-        {
-            if (*p < '0' || *p > '9')
-                return false;
-            count = count * 10 + (uint64_t) (*p - '0');
-        }
-        const auto* chars = reinterpret_cast<const uint8_t*> (dot + 1);
-        const size_t numChars = size - (size_t) (dot + 1 - s);
-        if (count == 0 || count > (uint64_t) std::numeric_limits<int>::max() || (count * 8 + 5) / 6 != numChars)
+        for (; i < size && s[i] >= '0' && s[i] <= '9' && i - digitsStart <= 12; ++i)
+            count = count * 10 + (uint64_t) (s[i] - '0');
+        const size_t digits = i - digitsStart;
+        skipSpace();
+        if (digits == 0 || digits > 12 || i >= size || s[i] != '.')
+            return false;
+        const auto* chars = s + i + 1;
+        const size_t numChars = size - i - 1;
+        const size_t needed = (size_t) ((count * 8 + 5) / 6);
+        if (count == 0 || count > (uint64_t) std::numeric_limits<int>::max() || needed > numChars)
             return false;
 
         out.setSize ((size_t) count, false);
         auto* bytes = static_cast<uint8_t*> (out.getData());
-        // Four characters make three whole bytes; the last few characters hold the rest.
-        size_t i = 0, written = 0;
-        uint32_t outside = 0;
-        for (; written + 3 <= count && i + 4 <= numChars; i += 4, written += 3)
+        size_t at = 0, written = 0;
+        // The next character's six bits, passing over white space; `outside` at the end.
+        const auto next = [&]
         {
-            const uint32_t a = values[chars[i]], b = values[chars[i + 1]], c = values[chars[i + 2]], d = values[chars[i + 3]];
-            outside |= a | b | c | d;
+            while (at < numChars)
+            {
+                const uint32_t v = values[chars[at++]];
+                if (v != space)
+                    return v;
+            }
+            return outside;
+        };
+
+        // Four characters make three whole bytes.
+        while (written + 3 <= count)
+        {
+            uint32_t a, b, c, d;
+            if (at + 4 <= numChars)
+            {
+                a = values[chars[at]];
+                b = values[chars[at + 1]];
+                c = values[chars[at + 2]];
+                d = values[chars[at + 3]];
+                at += 4;
+                if (((a | b | c | d) & (space | outside)) != 0)
+                {
+                    // White space among them (or a byte outside the alphabet): the four again,
+                    // one character at a time.
+                    at -= 4;
+                    a = next();
+                    b = next();
+                    c = next();
+                    d = next();
+                }
+            }
+            else
+            {
+                a = next();
+                b = next();
+                c = next();
+                d = next();
+            }
+            if (((a | b | c | d) & outside) != 0)
+                return false;
             const uint32_t bits = a | (b << 6) | (c << 12) | (d << 18);
             bytes[written] = (uint8_t) bits;
             bytes[written + 1] = (uint8_t) (bits >> 8);
             bytes[written + 2] = (uint8_t) (bits >> 16);
+            written += 3;
         }
-        uint32_t bits = 0;
-        int held = 0;
-        for (; i < numChars; ++i)
+
+        // One or two bytes left: two or three characters hold them.
+        if (written < count)
         {
-            const uint32_t v = values[chars[i]];
-            outside |= v;
-            bits |= v << held;
-            held += 6;
-            if (held >= 8)
-            {
-                if (written < count)
-                    bytes[written++] = (uint8_t) bits;
-                bits >>= 8;
-                held -= 8;
-            }
+            const uint32_t a = next(), b = next(), c = count - written == 2 ? next() : 0;
+            if (((a | b | c) & outside) != 0)
+                return false;
+            const uint32_t bits = a | (b << 6) | (c << 12);
+            bytes[written++] = (uint8_t) bits;
+            if (written < count)
+                bytes[written++] = (uint8_t) (bits >> 8);
         }
-        return (outside & 64) == 0 && written == count;
+
+        // Nothing but white space may follow.
+        while (at < numChars)
+            if (values[chars[at++]] != space)
+                return false;
+        return true;
     }
 } // namespace
 
@@ -285,7 +335,10 @@ namespace
 
         auto s = readFrames (reader, length, error, room);
         if (s != nullptr)
+        {
             s->truncated = truncated;
+            s->endsEarly = opened.endsEarly;
+        }
         return s;
     }
 } // namespace
@@ -470,6 +523,7 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
         if (! playsAtOwnRate)
             s->sampleRate = sampleRate;
         s->truncated = false;
+        s->endsEarly = opened.endsEarly;
         s->name = name;
         s->fileSize = fileSize;
         s->modificationTime = 0;

@@ -27,6 +27,7 @@ struct SampleData
     int32_t channels = 0;           // 1 or 2
     double sampleRate = 0.0;
     bool truncated = false;         // the file ran past one minute and was cut
+    bool endsEarly = false;         // the file holds less than its header states (cut short)
     uint64_t id = 0;                // unique per decoded sample
     juce::String name;
     uint64_t fileSize = 0;

@@ -605,7 +605,9 @@ void SamplePanel::visitRegions (const Visitor& visit)
                                     + palix::samplesFolder().getFullPathName() + ", LOAD" + juce::String::fromUTF8 ("\xe2\x80\xa6")
                                     + ", SHOW FOLDER, CLEAR, EMBED IN PRESET" + dot
                                     + "presets store a reference (MISSING = the file was not found, REFUSED = "
-                                      "it was found but not loaded, the view says why: silence)"
+                                      "it was found but not loaded, the view says why: silence; CUT = longer than "
+                                      "60 s, the first minute plays; SHORT = the file ends before the length its "
+                                      "header states, what it holds plays)"
                                     + dash
                                     + "with EMBED they carry the audio too"));
     const auto segmentTip = helpEntryTip (prefix + (granular ? "gshape" : "sloop"));
@@ -735,6 +737,8 @@ juce::String SamplePanel::fileBoxText() const
             text << " ST";
         if (sample->truncated)
             text << " CUT";
+        else if (sample->endsEarly)
+            text << " SHORT";
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 // What every decoded operator sample must be, whatever file it came from, and what reading an
 // audio file may cost.
+#include "audiofiles/LinkedFlac.h"
 #include "engine/voice/AudioFileGate.h"
 #include "engine/voice/SampleStore.h"
 #include "kit/FuzzKit.h"
@@ -41,6 +42,32 @@ inline juce::int64 oggFramesInsideWav (const void* data, std::size_t size)
                                      (std::size_t) (found.audioEnd - found.audioStart), false),
         true));
     return reader != nullptr ? reader->lengthInSamples : 0;
+}
+
+// For a FLAC stream, empty when the sample holds what the linked decoder yields the framework's
+// reader of it (the frames it decodes, in order) as far as a minute: all of them, the same
+// samples, and past them at most a block of silence (a frame whose check sums hold but whose samples overflow
+// their size is counted, and only a full decode refuses it). Empty for any other input.
+inline juce::String flacDecodeProblem (const void* data, std::size_t size, const palix::smp::SampleData& s)
+{
+    juce::MemoryInputStream in (data, size, false);
+    const auto found = palix::audiofile::inspect (in);
+    if (found.verdict != palix::audiofile::Verdict::readable || found.format != palix::audiofile::Format::flac)
+        return {};
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    const auto want = audiotest::decodeWithLinkedFlac (std::vector<std::uint8_t> (bytes, bytes + size));
+    const auto expected = std::min<juce::int64> (want.length(), (juce::int64) std::floor (s.sampleRate * palix::smp::kMaxSeconds));
+    if ((juce::int64) s.length < expected || (juce::int64) s.length > expected + (juce::int64) want.largestBlock)
+        return juce::String ((juce::int64) s.length) + " frames where the decoder decodes " + juce::String (want.length());
+    for (int c = 0; c < s.channels && c < want.fewestChannels; ++c)
+        for (juce::int64 i = 0; i < (juce::int64) s.length; ++i)
+        {
+            const float w = i < want.length() ? want.audio[(std::size_t) c][(std::size_t) i] : 0.0f;
+            if (! juce::exactlyEqual (s.channelData (c)[i], w))
+                return "sample " + juce::String (i) + " of channel " + juce::String (c) + " is " + juce::String (s.channelData (c)[i])
+                       + " where the decoder gives " + juce::String (w);
+        }
+    return {};
 }
 
 // Empty when the sample is sound: 1 or 2 channels, a length within a minute and a little (and

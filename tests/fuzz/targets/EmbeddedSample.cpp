@@ -3,10 +3,14 @@
 // decimal count and "." is that text; any other input is the stream's bytes, put into the text.
 //
 // Checks: as for a sample file (a refusal has a reason; a sample is sound; the heap it holds stays
-// within the largest sample's), and a restored sample embeds and restores again unchanged.
+// within the largest sample's), a restored sample embeds and restores again unchanged, and white
+// space in the text (spaces, tabs, line breaks, which the framework's own reader passes over)
+// changes nothing: the text without it restores the same, or is refused the same.
 #include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
+
+#include <cstring>
 
 namespace
 {
@@ -32,6 +36,28 @@ VARN_FUZZ_TARGET (embedded_sample)
         juce::String error;
         const auto sample = palix::smp::decodeSampleFromState (text, 0.0, "fuzzed", 0, &error);
         VARN_FUZZ_CHECK ((sample == nullptr) != error.isEmpty(), "a sample with a reason, or neither: " + error);
+
+        // (Two small samples at once stay within the heap the input may hold.)
+        if (text.containsAnyOf (" \t\r\n") && (sample == nullptr || (juce::int64) sample->length * sample->channels <= (1 << 20)))
+        {
+            // Around the count and anywhere after its dot (inside the count it is damage).
+            const juce::String space (" \t\r\n");
+            const int dot = text.indexOfChar ('.');
+            const auto packed = dot < 0 ? text
+                                        : text.substring (0, dot).trimCharactersAtStart (space).trimCharactersAtEnd (space) + "."
+                                              + text.substring (dot + 1).removeCharacters (space);
+            juce::String packedError;
+            const auto again = palix::smp::decodeSampleFromState (packed, 0.0, "fuzzed", 0, &packedError);
+            VARN_FUZZ_CHECK ((again == nullptr) == (sample == nullptr) && packedError == error,
+                             "white space changed the verdict: \"" + error + "\" against \"" + packedError + "\" without it");
+            if (again != nullptr && sample != nullptr)
+            {
+                bool same = again->length == sample->length && again->channels == sample->channels;
+                for (int c = 0; same && c < sample->channels; ++c)
+                    same = std::memcmp (again->channelData (c), sample->channelData (c), sizeof (float) * sample->length) == 0;
+                VARN_FUZZ_CHECK (same, "white space changed the restored sample");
+            }
+        }
         if (sample == nullptr)
             return;
 

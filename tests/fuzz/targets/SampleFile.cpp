@@ -3,9 +3,9 @@
 //
 // Checks: a refusal has a reason and a sample none; a sample has 1 or 2 channels, at most a
 // minute of frames at a rate of 8 to 384 kHz, silent guards and finite samples; a WAV wrapping
-// Ogg Vorbis decodes the stream of its data chunk alone; embedded in a state as the state writer
-// embeds it, it restores as it was; the input never holds more heap than the largest sample and
-// its reader.
+// Ogg Vorbis decodes the stream of its data chunk alone; a FLAC stream holds what the linked
+// decoder decodes of it, no silence after it; embedded in a state as the state writer embeds it,
+// it restores as it was; the input never holds more heap than the largest sample and its reader.
 #include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
@@ -36,6 +36,8 @@ VARN_FUZZ_TARGET (sample_file)
                              + juce::String (ogg));
         if ((juce::int64) sample->length * sample->channels <= (1 << 20))
         {
+            const auto decoded = varn::fuzz::flacDecodeProblem (data, size, *sample);
+            VARN_FUZZ_CHECK (decoded.isEmpty(), "the FLAC sample: " + decoded);
             const auto embedded = varn::fuzz::embeddingProblem (*sample);
             VARN_FUZZ_CHECK (embedded.isEmpty(), "embedded: " + embedded);
         }

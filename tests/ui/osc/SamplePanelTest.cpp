@@ -154,6 +154,34 @@ TEST_F (SamplePanelTest, LoadsThroughOneNamedStepAndReportsWhatFails)
     EXPECT_EQ (steps(), 2);
 }
 
+// A file cut short (a FLAC stream that states a second and holds half of it) plays what it holds
+// and says SHORT, as one past a minute says CUT.
+TEST_F (SamplePanelTest, AFileCutShortReadsShort)
+{
+    auto& p = makeSample();
+    juce::AudioBuffer<float> audio (1, 44100);
+    for (int i = 0; i < 44100; ++i)
+        audio.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+    juce::MemoryBlock bytes;
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, 44100);
+    }
+    const auto cut = samples().getChildFile ("download.flac");
+    samples().createDirectory();
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    ASSERT_TRUE (load (p, cut));
+    ASSERT_NE (p.getSample(), nullptr);
+    EXPECT_TRUE (p.getSample()->endsEarly);
+    EXPECT_LT ((int) p.getSample()->length, 44100);
+    const double seconds = (double) p.getSample()->length / 44100.0;
+    EXPECT_EQ (p.fileBoxText(), utf8 ("DOWNLOAD \xc2\xb7 ") + juce::String (seconds, 2) + "s SHORT");
+    EXPECT_TRUE (regionTips (p)["FILE"].contains ("SHORT = the file ends before the length its header states"));
+    writePanelGallery ("sample-short", p, varn::oscSource::sample, 2.0f);
+}
+
 // A file that does not load: the plain text when it is not there or not audio at all, the
 // loader's own reason when it is audio that was turned down. Nothing changes either way.
 TEST_F (SamplePanelTest, ARefusedFileIsReportedWithItsLoadersReason)

@@ -89,6 +89,15 @@ namespace
         return result;
     }
 
+    // Seconds past a limit, with the fewest decimals (at least one) that tell them from it.
+    juce::String secondsPast (double seconds, double limit)
+    {
+        for (int decimals = 1; decimals < 9; ++decimals)
+            if (const juce::String text (seconds, decimals); text.getDoubleValue() > limit)
+                return text;
+        return juce::String (seconds, 9);
+    }
+
     // Reads a whole response from its bytes.
     IrFileContents readResponse (std::unique_ptr<juce::InputStream> stream, const juce::String& name)
     {
@@ -133,7 +142,7 @@ namespace
         if ((double) length > IrFileLimits::maxSeconds * rate)
             return refused ("The impulse response is "
                             + (opened.lengthCut ? "more than " + juce::String ((int) IrFileLimits::maxSeconds)
-                                                : juce::String ((double) length / rate, 1))
+                                                : secondsPast ((double) length / rate, IrFileLimits::maxSeconds))
                             + " s long; at most 20 s can be loaded.");
         if (length * channels > IrFileLimits::maxSamplesTotal)
             return refused ("The impulse response is too large to load (" + juce::String (length) + " samples x "
@@ -160,6 +169,7 @@ namespace
                     x[i] = 0.0f;
         }
         result.sampleRate = rate;
+        result.endsEarly = opened.endsEarly;
         return result;
     }
 } // namespace

@@ -55,6 +55,7 @@ struct IrFileContents
     juce::AudioBuffer<float> buffer;
     double sampleRate = 0.0;
     juce::String error;
+    bool endsEarly = false; // the file holds less than its header states: the buffer is what it holds
 
     bool ok() const noexcept { return error.isEmpty(); }
 };
@@ -131,6 +132,10 @@ public:
     void setLastError (const juce::String& text);
     juce::String getLastError() const;
 
+    // The loaded file holds less than its header states (it plays what it holds).
+    void setEndsEarly (bool early) noexcept { shortFile.store (early, std::memory_order_release); }
+    bool endsEarly() const noexcept { return shortFile.load (std::memory_order_acquire); }
+
     //==========================================================================
     // Audio thread (or any thread for reading).
 
@@ -170,6 +175,7 @@ private:
     std::unique_ptr<IrFileChain> chainOwner;
     std::atomic<IrFileChain*> chain { nullptr };
     std::atomic<bool> irLoaded { false };
+    std::atomic<bool> shortFile { false };
 
     std::atomic<EngineSet*> activeSet { nullptr };   // owned; written by the audio thread once one plays
     std::atomic<EngineSet*> pendingSet { nullptr };  // owned; the next one, for the audio thread

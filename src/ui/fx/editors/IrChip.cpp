@@ -138,6 +138,10 @@ void FxSlotStrip::IrChip::visitRegions (const Visitor& visit)
         help = "IR MISSING" + sep
                + "this preset's impulse-response file was not found, so the built-in character reverb plays; click "
                  "to pick another";
+    else if (endsEarly())
+        help = "IR SHORT" + sep
+               + "the impulse-response file ends before the length its header states (cut short), so the part it "
+                 "holds plays; click to pick another";
     visit (getLocalBounds(), caption(), help);
 }
 
@@ -207,6 +211,7 @@ void FxSlotStrip::initIrControls()
     irChip->onClick = [this] { showIrMenu(); };
     irChip->textProvider = [this] { return irChipText(); };
     irChip->missingTest = [this] { return processor.isFxIrMissing (slot); };
+    irChip->shortTest = [this] { return processor.isFxIrShort (slot); };
     irChip->pathProvider = [this] { return processor.getFxIrPath (slot).path; };
     irChip->reasonProvider = [this] { return processor.getFxIrRefusal (slot); };
     addChildComponent (*irChip);
@@ -238,7 +243,8 @@ juce::String FxSlotStrip::irChipText() const
     if (path.isEmpty())
         return "IR: CHARACTER";
     if (! processor.isFxIrMissing (slot))
-        return "IR: " + irDisplayName (path);
+        return processor.isFxIrShort (slot) ? "IR SHORT" + juce::String::fromUTF8 (" \xc2\xb7 ") + irDisplayName (path)
+                                            : "IR: " + irDisplayName (path);
     const bool refused = irChip != nullptr && irChip->refusal().isNotEmpty();
     return juce::String (refused ? "IR REFUSED" : "IR MISSING") + juce::String::fromUTF8 (" \xc2\xb7 ") + irDisplayName (path);
 }

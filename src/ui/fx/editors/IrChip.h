@@ -56,11 +56,14 @@ public:
     std::function<void()> onClick;
     std::function<juce::String()> textProvider;
     std::function<bool()> missingTest;
+    // The slot plays a file that holds less than its header states.
+    std::function<bool()> shortTest;
     // The slot's IR path and its loader's reason (empty while the file plays).
     std::function<juce::String()> pathProvider, reasonProvider;
 
     juce::String caption() const { return textProvider ? textProvider() : juce::String(); }
     bool missing() const { return missingTest && missingTest(); }
+    bool endsEarly() const { return ! missing() && shortTest && shortTest(); }
     // Why the slot's file was refused although it is there and is audio, as a message tail;
     // empty when it plays, or is missing or not audio (those keep the MISSING texts). The
     // file is looked at once per path and reason.

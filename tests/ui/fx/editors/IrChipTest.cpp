@@ -228,6 +228,45 @@ TEST_F (IrChipFixture, ChoosingAFileIsOneStepThatUndoes)
     EXPECT_EQ (proc->getFxIrPath (0).rel, "my hall.wav");
 }
 
+// A file cut short (a FLAC stream that states more than its frames hold) plays what it holds,
+// and the chip says it is short.
+TEST_F (IrChipFixture, AFileCutShortPlaysWhatItHoldsAndSaysSo)
+{
+    auto& st = reverb();
+    folders.irs.createDirectory();
+    juce::AudioBuffer<float> audio (2, 48000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 48000; ++i)
+            audio.setSample (c, i, std::pow (0.9999f, (float) i) * std::sin (0.07f * (float) (i + 9 * c)));
+    juce::MemoryBlock bytes;
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, 48000);
+    }
+    const auto cut = folders.irs.getChildFile ("cut hall.flac");
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    st.setIrFile (cut.getFullPathName());
+    EXPECT_FALSE (proc->isFxIrMissing (0));
+    EXPECT_TRUE (proc->isFxIrShort (0));
+    st.refreshIrState();
+    EXPECT_EQ (st.irChipText(), juce::String::fromUTF8 ("IR SHORT \xc2\xb7 CUT HALL"));
+    EXPECT_TRUE (st.fileIr);
+    EXPECT_EQ (tip (*st.irChip), "IR SHORT" + tipSeparator()
+                                     + "the impulse-response file ends before the length its header states (cut short), "
+                                       "so the part it holds plays; click to pick another");
+    writeGalleryImage (paintComponentToImage (st, 2.0f), "fx-ir", "short", 2.0f);
+
+    // A whole file is not short.
+    const auto hall = addIr ("my hall.wav");
+    st.setIrFile (hall.getFullPathName());
+    EXPECT_FALSE (proc->isFxIrShort (0));
+    st.refreshIrState();
+    EXPECT_EQ (st.irChipText(), "IR: MY HALL");
+}
+
 TEST_F (IrChipFixture, AnUnreadableFileShowsAsMissing)
 {
     auto& st = reverb();

@@ -1,0 +1,271 @@
+// FLAC streams that hold less than they state or than their bytes suggest: a download cut short,
+// damaged and missing frames, stream information of two block sizes over frames of one, a file of
+// frame-header look-alikes. The sample and the impulse response hold what the FLAC library the
+// build links decodes of such a stream, frame for frame: the frames it decodes, one after the
+// other, and not a sample of silence after them.
+#include "CraftedAudio.h"
+#include "LinkedFlac.h"
+
+#include "engine/fx/units/ImpulseResponse.h"
+#include "engine/voice/AudioFileGate.h"
+#include "engine/voice/SampleStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+
+using namespace audiotest;
+namespace af = palix::audiofile;
+
+namespace
+{
+// The first index at which the decoded samples differ from the reference; -1 when none does.
+int64_t firstDifference (const float* got, const std::vector<float>& want, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        if (! juce::exactlyEqual (got[i], want[(size_t) i]))
+            return i;
+    return -1;
+}
+
+// The sample and the impulse response read from the bytes hold exactly what the linked decoder
+// yields to the framework's reader: the frames it decodes, in order (none of the silence it
+// writes for a gap), and nothing after them; `endsEarly` tells whether they say the file holds
+// less than it states.
+void expectAsTheLinkedDecoderReads (const std::vector<uint8_t>& bytes, bool endsEarly)
+{
+    const auto want = decodeWithLinkedFlac (bytes);
+    ASSERT_TRUE (want.opened);
+    ASSERT_GT (want.length(), 0);
+
+    juce::String error;
+    const auto sample = palix::smp::loadSampleBytes (bytes.data(), bytes.size(), &error);
+    ASSERT_NE (sample, nullptr) << error;
+    EXPECT_EQ ((int64_t) sample->length, want.length());
+    EXPECT_EQ (sample->endsEarly, endsEarly);
+    EXPECT_FALSE (sample->truncated);
+    const auto n = std::min<int64_t> (sample->length, want.length());
+    for (int c = 0; c < sample->channels; ++c)
+        EXPECT_EQ (firstDifference (sample->channelData (c), want.audio[(size_t) c], n), -1) << "sample, channel " << c;
+
+    const auto ir = palix::readImpulseResponseBytes (bytes.data(), bytes.size(), "short");
+    ASSERT_TRUE (ir.ok()) << ir.error;
+    EXPECT_EQ ((int64_t) ir.buffer.getNumSamples(), want.length());
+    EXPECT_EQ (ir.endsEarly, endsEarly);
+    const auto m = std::min<int64_t> (ir.buffer.getNumSamples(), want.length());
+    for (int c = 0; c < ir.buffer.getNumChannels(); ++c)
+        EXPECT_EQ (firstDifference (ir.buffer.getReadPointer (c), want.audio[(size_t) c], m), -1) << "impulse response, channel " << c;
+}
+
+std::vector<uint8_t> firstBytes (const std::vector<uint8_t>& bytes, size_t n) { return { bytes.begin(), bytes.begin() + (long) n }; }
+
+std::vector<uint8_t> withoutFrames (const std::vector<uint8_t>& bytes, const std::vector<FlacFrame>& frames, size_t first, size_t end)
+{
+    auto b = bytes;
+    b.erase (b.begin() + (long) frames[first].offset, b.begin() + (long) frames[end].offset);
+    return b;
+}
+
+// The stream information's smallest block size replaced.
+std::vector<uint8_t> withSmallestBlock (std::vector<uint8_t> flac, uint32_t block)
+{
+    flac[8] = (uint8_t) (block >> 8);
+    flac[9] = (uint8_t) block;
+    return flac;
+}
+} // namespace
+
+//==============================================================================
+// A broken download: the stream states its whole length and holds the frames before the cut. The
+// frame the cut falls in is not decoded, so it is not counted either.
+TEST (ShortFlac, ACutStreamHoldsTheFramesItDecodes)
+{
+    juce::FlacAudioFormat flac;
+    const auto noise4 = encode (flac, noise (2, 192000), 48000.0, 16);
+    const auto frames4 = flacFrames (noise4);
+    ASSERT_EQ (frames4.size(), 47u); // blocks of 4096
+    const auto noise3 = encode (flac, noise (1, 144000), 48000.0, 16);
+    const auto frames3 = flacFrames (noise3);
+    const auto twentyOf25 = withFlacLength (encode (flac, noise (1, 48000 * 20, 0.1f), 48000.0, 16), 48000 * 25);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool endsEarly;
+    };
+    const Case cases[] = {
+        { "4 s of stereo noise cut at 55 % of its bytes", firstBytes (noise4, noise4.size() * 55 / 100), true },
+        { "the same cut stream without its length, as from a pipe", withFlacLength (firstBytes (noise4, noise4.size() * 55 / 100), 0), false },
+        { "cut 10 bytes before its end, inside its last frame", firstBytes (noise4, noise4.size() - 10), true },
+        { "3 s stated, the frames of its first 2 s held", firstBytes (noise3, frames3[24].offset), true },
+        { "20 s of audio stated as 25 s", twentyOf25, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectAsTheLinkedDecoderReads (c.bytes, c.endsEarly);
+    }
+
+    // What the first stream holds is whole frames: 25 of them, less than its 192,000.
+    const auto cut = decodeWithLinkedFlac (cases[0].bytes);
+    EXPECT_EQ (cut.length() % 4096, 0);
+    EXPECT_LT (cut.length(), 192000 * 55 / 100);
+    EXPECT_EQ (decodeWithLinkedFlac (cases[3].bytes).length(), 24 * 4096);
+    EXPECT_EQ (decodeWithLinkedFlac (cases[4].bytes).length(), 48000 * 20);
+
+    // The whole stream neither ends early nor is cut.
+    expectAsTheLinkedDecoderReads (noise4, false);
+}
+
+// Past a damaged or missing frame the linked decoder goes on at the next frame it can read. It
+// fills a gap in the frame numbers with silence of its own, but writes it in the same step as the
+// frame after the gap, and the framework's reader keeps that frame alone: what is read is the
+// frames it decodes, the audio after the gap following the audio before it, and nothing owed at the
+// end. A stream that states its length and decodes less ends early.
+TEST (ShortFlac, PastADamagedOrMissingFrameTheAudioFollowsOnAsTheLinkedDecoderReadsIt)
+{
+    juce::FlacAudioFormat flac;
+    const auto whole = encode (flac, noise (1, 480000), 48000.0, 16, {}, 5);
+    const auto frames = flacFrames (whole);
+    ASSERT_EQ (frames.size(), 118u);
+    const auto flipped = [&] (size_t at)
+    {
+        auto b = whole;
+        b[at] ^= 0x5a;
+        return b;
+    };
+    const auto headerCheck = [&] (size_t frame) { return flipped (frames[frame].offset + frames[frame].headerLength - 1); };
+
+    // Ten frames of silence, then ten numbered from 1000 on.
+    auto jump = flacOfSilence (48000, 1, 40960, 0, 4096);
+    const auto later = flacOfSilence (48000, 1, 40960, 0, 4096, false, 1000);
+    jump.insert (jump.end(), later.begin() + 42, later.end());
+
+    // A second of stereo noise in blocks of 192, 60 of them missing.
+    const auto small = encodeWithLinkedFlac (noise (2, 48000, 0.3f), 48000, 16, 192);
+    const auto smallFrames = flacFrames (small);
+    ASSERT_EQ (smallFrames.size(), 250u);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool gap; // the decoder writes silence of its own for it
+    };
+    const Case cases[] = {
+        { "the CRC-8 of frame 40 flipped", headerCheck (40), true },
+        { "a byte of frame 40's audio flipped", flipped (frames[40].offset + 200), true },
+        { "frame 40 missing", withoutFrames (whole, frames, 40, 41), true },
+        { "the CRC-8 of the last frame but one flipped", headerCheck (116), true },
+        { "frame 0 damaged", headerCheck (0), false },
+        { "a stream that starts at frame 10", withoutFrames (whole, frames, 0, 10), false },
+        { "frames 10 to 999 missing", jump, true },
+        { "60 frames of 192 missing", withoutFrames (small, smallFrames, 100, 160), true },
+    };
+    for (const auto& c : cases)
+    {
+        for (bool stated : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (stated ? ", its length stated" : ", without a length"));
+            const auto bytes = stated ? c.bytes : withFlacLength (c.bytes, 0);
+            const auto want = decodeWithLinkedFlac (bytes);
+            EXPECT_EQ (want.filledSamples > 0, c.gap);
+            // The stated length counts the damaged frames: such a stream ends early (the gap of
+            // frames 10 to 999 states none of the frames it lacks).
+            const bool short_ = stated && (int64_t) want.statedLength > want.length();
+            EXPECT_EQ (short_, stated && c.bytes != jump);
+            expectAsTheLinkedDecoderReads (bytes, short_);
+        }
+    }
+}
+
+// A stream information of two block sizes makes the decoder read every frame's number as its first
+// sample's, whatever the frame says: the frames of a fixed size still decode one after the other.
+TEST (ShortFlac, StreamInformationOfTwoBlockSizesOverFramesOfOneReadsEveryFrame)
+{
+    juce::FlacAudioFormat flac;
+    const auto fixed = encode (flac, noise (1, 96000), 48000.0, 16);
+    for (const auto& bytes : { withSmallestBlock (withFlacLength (fixed, 0), 16), withSmallestBlock (fixed, 16),
+                               withSmallestBlock (withFlacLength (fixed, 0), 1024) })
+    {
+        EXPECT_EQ (decodeWithLinkedFlac (bytes).length(), 96000);
+        expectAsTheLinkedDecoderReads (bytes, false);
+    }
+}
+
+//==============================================================================
+// A gigabyte of FLAC frame headers that read well and belong to no frame, counted without being
+// held: the walk stops once it has read the bytes that what the caller keeps can take, and says so.
+namespace
+{
+class LookAlikeStream final : public juce::InputStream
+{
+public:
+    static constexpr juce::int64 size = juce::int64 (1) << 30;
+
+    LookAlikeStream()
+    {
+        Image b;
+        b.text ("fLaC");
+        streamInfo (b, true, 0, 48000, 2);
+        head = b.v;
+        // A header of a 4096-sample frame at 48 kHz, two channels of 16 bits, numbered 0.
+        Image h;
+        h.u8 (0xff).u8 (0xf8).u8 (0xca).u8 (0x18).u8 (0);
+        h.u8 (flacCrc (h.v, 8, 0x07));
+        header = h.v;
+    }
+
+    juce::int64 getTotalLength() override { return size; }
+    bool isExhausted() override { return pos >= size; }
+    juce::int64 getPosition() override { return pos; }
+    bool setPosition (juce::int64 p) override
+    {
+        pos = juce::jlimit (juce::int64 (0), size, p);
+        return true;
+    }
+    int read (void* dest, int n) override
+    {
+        auto* out = static_cast<uint8_t*> (dest);
+        int got = 0;
+        for (; got < n && pos < size; ++got, ++pos)
+            out[got] = pos < (juce::int64) head.size() ? head[(size_t) pos]
+                                                     : header[(size_t) ((pos - (juce::int64) head.size()) % (juce::int64) header.size())];
+        bytesRead += got;
+        return got;
+    }
+
+    juce::int64 bytesRead = 0;
+
+private:
+    std::vector<uint8_t> head, header;
+    juce::int64 pos = 0;
+};
+} // namespace
+
+TEST (ShortFlac, AGigabyteOfFrameHeaderLookAlikesIsRefusedAfterWhatAKeptLengthCanTake)
+{
+    for (double kept : { af::maxCountedSeconds, 20.0 })
+    {
+        SCOPED_TRACE (juce::String (kept) + " s kept");
+        auto stream = std::make_unique<LookAlikeStream>();
+        auto* in = stream.get();
+        const auto start = std::chrono::steady_clock::now();
+        const auto found = af::inspect (*in, af::anyFormat, kept);
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        std::cout << "[ look-alikes ] " << kept << " s kept: refused after " << in->bytesRead / 1024 << " kB in "
+                  << seconds * 1000.0 << " ms" << std::endl;
+
+        EXPECT_EQ (found.verdict, af::Verdict::damaged);
+        // 60 s of two 16-bit channels at 48 kHz take at most 20.8 MB as frames, 20 s a third of it.
+        EXPECT_EQ (found.reason, kept == 20.0 ? "the FLAC stream's first 6.9 MB, more than 20 s of its audio can take, hold no frame"
+                                              : "the FLAC stream's first 20.8 MB, more than 60 s of its audio can take, hold no frame");
+        EXPECT_LT (in->bytesRead, (juce::int64) (kept == 20.0 ? 7 : 21) << 20);
+
+        const auto opened = af::openReader (std::move (stream), af::anyFormat, kept);
+        EXPECT_EQ (opened.reader, nullptr);
+        EXPECT_EQ (opened.reason, found.reason);
+    }
+}
