@@ -256,6 +256,9 @@ TEST_F (UndoKeysOverUnitEditors, AHeldDragEndsFirstInEveryUnitEditor)
             EXPECT_EQ (redoName(), stepBefore);
         }
 
+        varn::test::writeGallery ("fx-undo-key-mid-drag", juce::String (d.name).toLowerCase().replaceCharacter (' ', '-'),
+                                  strip, 2.0f, juce::Colour (0xff111012));
+
         // The rest of the held drag and its release edit nothing.
         const auto afterKey = slotState();
         const int undos = proc->undoManager.getUndoDescriptions().size();
