@@ -62,9 +62,7 @@ void AttachedSlider::pressSliderPlainly (const juce::MouseEvent& e)
 void AttachedSlider::mouseDrag (const juce::MouseEvent& e)
 {
     motion.drag (e); // also while armed: an alt-press that went out and came back is no click
-    // A press ended before its release (hidden, an undo key) moves nothing more: the framework
-    // slider would go on setting values outside any gesture.
-    if (altArmed || ! sliderPressOpen || ! enabledForEdits())
+    if (altArmed || ! enabledForEdits())
         return;
     juce::Slider::mouseDrag (e);
 }

@@ -59,14 +59,20 @@ void HideWatch::componentVisibilityChanged (juce::Component& component)
     fire();
 }
 
-int HideWatch::endEveryPress()
+bool HideWatch::watchesInside (const juce::Component& within) const
+{
+    auto* control = watched.empty() ? nullptr : watched.front().getComponent();
+    return control != nullptr && (control == &within || within.isParentOf (control));
+}
+
+int HideWatch::endEveryPress (const juce::Component& within)
 {
     // An ending may disarm or delete other watches (a panel rebuilt): each is looked up again
     // before it is ended, and one armed anew by an ending waits for the next call.
     const auto armed = armedWatches();
     int ended = 0;
     for (auto* watch : armed)
-        if (isListed (watch))
+        if (isListed (watch) && watch->watchesInside (within))
         {
             watch->fire();
             ++ended;

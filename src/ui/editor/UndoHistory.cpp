@@ -194,7 +194,7 @@ void NativeEditor::applyHistoryChoice (int itemId, bool redo, int undoCount, int
 
 bool NativeEditor::endHeldPresses()
 {
-    if (HideWatch::endEveryPress() == 0)
+    if (HideWatch::endEveryPress (*this) == 0)
         return false;
     // The ended drag's parameter values close as a step of their own.
     palix::commitParameterStep (processorRef.parameters);

@@ -65,7 +65,8 @@ protected:
                 s << r->paramID << "=" << juce::String (r->getValue(), 5) << " ";
         s << "\neq " << proc->getFxEqBands (0).toText() << "\ndyn " << proc->getFxDynCurve (0).toText() << "\ngater "
           << proc->getFxGaterPattern (0).toText() << "\nres " << proc->getFxResonatorModel (0).toText() << "\nir "
-          << proc->getFxIrPath (0).path;
+          << proc->getFxIrPath (0).path << "\nrows "
+          << juce::JSON::toString (editor->getModAssignStore().serialiseAssignRows(), true); // as the rings show them
         return s;
     }
 
@@ -175,6 +176,15 @@ const std::vector<Drag>& drags()
         { "PITCH knob after its mode tab", fxt::pitch, [] (FxSlotStrip& s) { s.setPitchMode (1); },
           [] (FxSlotStrip& s) -> juce::Component& { return s.knob (0); },
           [] (FxSlotStrip& s) { return centreOf (s.knob (0)); }, { 10.0f, -10.0f }, nullptr },
+        { "FX knob's modulation ring", fxt::delay,
+          [] (FxSlotStrip& s)
+          {
+              auto& rows = varn::findModAssignHost (s)->getModAssignStore();
+              rows.addRow (std::max (rows.selectedSource, 0), "fx.0.p0");
+          },
+          [] (FxSlotStrip& s) -> juce::Component& { return s.knob (0); },
+          [] (FxSlotStrip& s) { return juce::Point<float> ((float) s.knob (0).getWidth() / 2.0f, 1.0f); }, { 0.0f, -6.0f },
+          "Mod depth ENV1 A > DELAY \xc2\xb7 TIME" },
         { "REVERB knob after an IR", fxt::reverb,
           [] (FxSlotStrip& s) { s.setIrFile (hall.getFullPathName()); },
           [] (FxSlotStrip& s) -> juce::Component& { return s.knob (0); },
@@ -246,7 +256,7 @@ TEST_F (UndoKeysOverUnitEditors, AHeldDragEndsFirstInEveryUnitEditor)
             EXPECT_EQ (undoName(), stepBefore);
             if (d.step != nullptr)
             {
-                EXPECT_EQ (redoName(), d.step);
+                EXPECT_EQ (redoName(), juce::String::fromUTF8 (d.step));
             }
         }
         else
