@@ -125,7 +125,7 @@ NativeEditor::NativeEditor (PALIXAudioProcessor& p)
     installWindowHelpers();
     // Toasts and drag hints over everything else, as large as the content.
     feedback.attachTo (content);
-    feedback.onUndo = [this] { processorRef.undoManager.undoInFxScope(); };
+    feedback.onUndo = [this] { stepHistory (false); };
     installSettingsSheet();
 
     setWantsKeyboardFocus (true);
@@ -443,13 +443,13 @@ bool NativeEditor::keyPressed (const juce::KeyPress& key)
     // even when there is nothing to undo.
     if (isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier))
     {
-        processorRef.undoManager.undoInFxScope();
+        stepHistory (false);
         return true;
     }
     if ((isLetter (key, 'z') && hasExactly (key, ModifierKeys::commandModifier | ModifierKeys::shiftModifier))
         || (isLetter (key, 'y') && hasExactly (key, ModifierKeys::commandModifier)))
     {
-        processorRef.undoManager.redoInFxScope();
+        stepHistory (true);
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::escapeKey && settingsOpen

@@ -238,6 +238,13 @@ public:
     void showHistoryMenu (bool redo);
     // A history menu's result, with the history sizes it was built from.
     void applyHistoryChoice (int itemId, bool redo, int undoCount, int redoCount);
+    // One step back (redo false) or forward through the history, as the keys, the chips and
+    // the toast's UNDO take it; false when nothing moved. The undo and the redo never act
+    // under a held drag: it ends first, as its release would (endHeldPresses), so an undo
+    // takes back the drag itself. The panels that keep a copy of a model read it again after.
+    bool stepHistory (bool redo);
+    // Ends every press still held on a control of the editor; true when one was.
+    bool endHeldPresses();
     // True while no control keeps an undo step of its own open (an assignment being dragged,
     // a level of the EZ FM view).
     bool isUndoIdle();

@@ -5,6 +5,7 @@
 #include "processor/UndoManager.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/OutsideNames.h"
 
 namespace varn
@@ -88,8 +89,8 @@ void NativeEditor::installUndoHistory()
     undoChip = std::make_unique<HistoryChip>();
     redoChip = std::make_unique<HistoryChip>();
     redoChip->isRedo = true;
-    undoChip->onStep = [this] { processorRef.undoManager.undoInFxScope(); };
-    redoChip->onStep = [this] { processorRef.undoManager.redoInFxScope(); };
+    undoChip->onStep = [this] { stepHistory (false); };
+    redoChip->onStep = [this] { stepHistory (true); };
     undoChip->onHistory = [this] { showHistoryMenu (false); };
     redoChip->onHistory = [this] { showHistoryMenu (true); };
     undoChip->setTooltip (toPlatformWording (juce::String::fromUTF8 (
@@ -189,7 +190,27 @@ void NativeEditor::applyHistoryChoice (int itemId, bool redo, int undoCount, int
         if (! (redo ? um.redoInFxScope() : um.undoInFxScope()))
             break;
     }
+    fxPage.rereadUnitModels();
     updateHistoryChips();
+}
+
+bool NativeEditor::endHeldPresses()
+{
+    if (HideWatch::endEveryPress (*this) == 0)
+        return false;
+    // The ended drag's parameter values close as a step of their own.
+    palix::commitParameterStep (processorRef.parameters);
+    return true;
+}
+
+bool NativeEditor::stepHistory (bool redo)
+{
+    endHeldPresses();
+    auto& um = processorRef.undoManager;
+    const bool moved = redo ? um.redoInFxScope() : um.undoInFxScope();
+    fxPage.rereadUnitModels();
+    updateHistoryChips();
+    return moved;
 }
 
 void NativeEditor::timerCallback()

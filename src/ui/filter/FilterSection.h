@@ -195,6 +195,10 @@ public:
         void mouseUp (const juce::MouseEvent& e) override;
 
     private:
+        // A handle drag ends as its release does (also when the view or a parent is hidden
+        // during it, or at an undo key).
+        void endHandleDrag();
+        HideWatch dragWatch { [this] { endHandleDrag(); } };
         float hoverXFor (juce::Point<float> p) const noexcept;
         void setHover (float x);
         void drawCurve (juce::Graphics& g, const fresp::FilterState& st, int filter, bool selected);

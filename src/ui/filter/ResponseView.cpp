@@ -362,12 +362,24 @@ void FilterSection::ResponseView::mouseExit (const juce::MouseEvent&)
     setHover (-1.0f);
 }
 
+void FilterSection::ResponseView::endHandleDrag()
+{
+    dragWatch.disarm();
+    if (! dragging)
+        return;
+    if (onHandleDrag)
+        onHandleDrag (2, 0.0f, 0.0f);
+    dragging = false;
+    repaint();
+}
+
 void FilterSection::ResponseView::mouseDown (const juce::MouseEvent& e)
 {
     // A handle drag whose release never arrived (the window lost the mouse) ends first.
-    if (dragging && onHandleDrag)
-        onHandleDrag (2, 0.0f, 0.0f);
+    endHandleDrag();
     dragging = hitsHandle (e.position);
+    if (dragging)
+        dragWatch.arm (*this);
     if (dragging && onHandleDrag)
         onHandleDrag (0, 0.0f, 0.0f);
     if (dragging && hoverX >= 0.0f)
@@ -388,10 +400,7 @@ void FilterSection::ResponseView::mouseUp (const juce::MouseEvent& e)
 {
     if (! dragging)
         return;
-    if (onHandleDrag)
-        onHandleDrag (2, 0.0f, 0.0f);
-    dragging = false;
     hoverX = hoverXFor (e.position);
-    repaint();
+    endHandleDrag();
 }
 } // namespace varn

@@ -425,6 +425,7 @@ void EnvelopeSection::mouseDown (const juce::MouseEvent& e)
     if (hit == 0)
         return;
     grabbed = hit;
+    grabWatch.arm (*this);
     freezeSpan();
     lastDragPos = downPos = e.position;
     dragAccum = {};
@@ -513,6 +514,7 @@ void EnvelopeSection::mouseUp (const juce::MouseEvent&)
 
 void EnvelopeSection::releaseGrab()
 {
+    grabWatch.disarm();
     if (grabbed == 0)
         return;
     for (auto* parameter : gestureParams)

@@ -193,8 +193,10 @@ private:
     void applyKnobEditToTwins (int slot, float normalised, bool finished);
     void installKnobHooks();
     void freezeSpan();
-    // Ends a grab as the release does: the gestures close, the linked step is named.
+    // Ends a grab as the release does: the gestures close, the linked step is named. It also
+    // runs when the section or a parent is hidden during the grab, and at an undo key.
     void releaseGrab();
+    HideWatch grabWatch { [this] { releaseGrab(); } };
     // Ends the knobs' presses whose release never arrived, as their releases would (on
     // destruction, while the section's hooks still stand).
     void endKnobPresses();

@@ -291,6 +291,7 @@ void ModCurveEditor::endCurveEdit()
 
 void ModCurveEditor::closeOpenEdit()
 {
+    editWatch.disarm();
     dragIndex = bendIndex = -1;
     if (dirty && (! editOpen || editCurve == sourceIndex))
         commitToProcessor();
@@ -804,6 +805,7 @@ void ModCurveEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
     beginCurveEdit();
+    editWatch.arm (*this);
     dragIndex = pointAt (e.position);
     bendIndex = -1;
     if (dragIndex >= 0)

@@ -10,6 +10,7 @@
 
 #include "ui/base/ChromeCache.h"
 #include "ui/base/DragBox.h"
+#include "ui/base/HideWatch.h"
 #include "ui/base/TipRegions.h"
 #include "ui/harmonics/UserShapes.h"
 
@@ -174,8 +175,10 @@ private:
     void beginCurveEdit();
     void endCurveEdit();
     // Ends the drag and the edit its press opened, as a release does: the dragged points
-    // reach the processor and a change becomes one undo step.
+    // reach the processor and a change becomes one undo step. It also runs when the editor
+    // or a parent is hidden during the press, and at an undo key.
     void closeOpenEdit();
+    HideWatch editWatch { [this] { closeOpenEdit(); } };
 
     void installSmoothBoxCallbacks();
     void paintRandomChrome (juce::Graphics& g);

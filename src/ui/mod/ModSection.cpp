@@ -406,6 +406,7 @@ int ModSection::AssignRail::findRow (const std::vector<ModAssign>& rows, int sou
 
 void ModSection::AssignRail::endDepthDrag()
 {
+    dragWatch.disarm();
     if (draggedRow >= 0 && onDepthGesture)
         onDepthGesture (false);
     draggedRow = -1;
@@ -449,6 +450,7 @@ void ModSection::AssignRail::mouseDown (const juce::MouseEvent& e)
     draggedTarget = item.target;
     dragStartDepth = item.depth;
     dragStartX = px;
+    dragWatch.arm (*this);
     if (onDepthGesture)
         onDepthGesture (true);
 }

@@ -171,8 +171,10 @@ public:
         static int findRow (const std::vector<ModAssign>& rows, int source, const juce::String& target, int hint);
         // The current index of the row a slot showed, -1 when it is gone.
         int rowOfSlot (const Slot& slot) const;
-        // A depth drag under way ends as its release ends it (the release, the next press, a hide).
+        // A depth drag under way ends as its release ends it (the release, the next press, a hide
+        // of the rail or a parent, an undo key).
         void endDepthDrag();
+        HideWatch dragWatch { [this] { endDepthDrag(); } };
 
         void mouseDown (const juce::MouseEvent& e) override;
         void mouseDrag (const juce::MouseEvent& e) override;

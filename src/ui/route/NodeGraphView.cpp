@@ -375,6 +375,7 @@ juce::Rectangle<float> NodeGraphView::nodeDirtyArea (int node, const std::array<
 //==============================================================================
 void NodeGraphView::endOpenDrag()
 {
+    dragWatch.disarm();
     // A depth drag closes its gesture, a moved node stays where it is as its own step, a
     // cable that was never dropped is let go.
     endDepthDrag();
@@ -397,6 +398,7 @@ void NodeGraphView::mouseDown (const juce::MouseEvent& e)
     motion.press();
     // A drag whose release never arrived (the window lost the mouse) ends first.
     endOpenDrag();
+    dragWatch.arm (*this);
 
     const auto p = e.position;
 
@@ -542,6 +544,7 @@ void NodeGraphView::asOwnStep (const std::function<void()>& edit)
 
 void NodeGraphView::mouseUp (const juce::MouseEvent& e)
 {
+    dragWatch.disarm();
     endDepthDrag();
 
     if (wireSource >= 0)

@@ -11,6 +11,7 @@
 // thread: on the message thread it triggers the asynchronous update, elsewhere (host
 // automation on the audio thread) it does nothing and the timer's poll catches the change.
 
+#include "ui/base/HideWatch.h"
 #include "ui/base/PressMotion.h"
 #include "ui/base/TipRegions.h"
 #include "ui/route/NodeGraphLayout.h"
@@ -48,7 +49,7 @@ public:
     // The automatic arrangement for the new size, then the stored user layout.
     void resized() override;
     // A drag whose release never arrived ends as its release would (the next press, a new
-    // size, hiding the view or its page, destruction).
+    // size, hiding the view or its page, an undo key, destruction).
     void endOpenDrag();
 
     void visitRegions (const Visitor& visit) override;
@@ -134,6 +135,7 @@ private:
     juce::uint64 signature = 0;
     std::vector<juce::AudioProcessorParameter*> listened;
 
+    HideWatch dragWatch { [this] { endOpenDrag(); } };
     int fmDragModulator = -1, fmDragCarrier = -1;
     float fmDragStartAmount = 0.0f, fmDragStartY = 0.0f;
 

@@ -121,8 +121,9 @@ TEST_F (AttachedSliderTest, AnAltClickAfterALostReleaseEndsTheDragFirst)
     EXPECT_EQ (starts, 1);
 }
 
-// Hidden in the middle of a drag whose release never arrived: the drag ends there, once; an
-// armed alt-click is dropped, so a late release resets nothing.
+// Hidden in the middle of a drag whose release never arrived: the drag ends there, once, and
+// the rest of that drag moves nothing; an armed alt-click is dropped, so a late release resets
+// nothing.
 TEST_F (AttachedSliderTest, HidingTheSliderEndsItsOpenPress)
 {
     int starts = 0, ends = 0;
@@ -134,7 +135,12 @@ TEST_F (AttachedSliderTest, HidingTheSliderEndsItsOpenPress)
     ASSERT_EQ (starts - ends, 1);
     slider.setVisible (false);
     EXPECT_EQ (starts - ends, 0);
-    release ({ { 90, 10 }, left, { 50, 10 }, true });
+    const double ended = slider.getValue();
+    const int values = counter.values;
+    drag ({ { 170, 10 }, left, { 50, 10 }, true });
+    EXPECT_DOUBLE_EQ (slider.getValue(), ended);
+    EXPECT_EQ (counter.values, values);
+    release ({ { 170, 10 }, left, { 50, 10 }, true });
     EXPECT_EQ (ends, 1);
 
     slider.setVisible (true);

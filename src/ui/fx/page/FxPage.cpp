@@ -332,6 +332,17 @@ void FxPage::layoutStacks()
             strips[(size_t) s]->setVisible (false);
 }
 
+void FxPage::rereadUnitModels()
+{
+    for (auto& s : strips)
+    {
+        s->reloadGaterPattern();
+        s->adoptResonatorModel();
+        s->syncDynCurveFromModel();
+        s->syncEqBandsFromModel();
+    }
+}
+
 void FxPage::timerCallback()
 {
     for (auto& s : strips)

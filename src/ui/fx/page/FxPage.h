@@ -166,6 +166,10 @@ public:
 
     // The page refresh: bypass states, label rows, layout and the pool badge.
     void timerCallback() override;
+    // Every strip reads its unit models again (gater steps, resonator, dynamics curve, EQ
+    // bands) and redraws them where they changed: after an undo or a redo, whose parameter
+    // steps move an EQ's selected band without a model callback.
+    void rereadUnitModels();
 
     // The live feeds (the 16 ms feed tick while the page is on screen).
     struct FeedTimer : public juce::Timer

@@ -110,7 +110,11 @@ public:
     private:
         bool onRing (juce::Point<float> p) const;
         int currentModeKey() const;
+        // Ends a ring drag as its release would (also when the knob is hidden during it, or
+        // an undo key comes).
+        void endRingDrag();
         ModRingDrag ringDrag;
+        HideWatch ringWatch { [this] { endRingDrag(); } };
     };
 
     class PowerKey : public juce::Component, public juce::TooltipClient

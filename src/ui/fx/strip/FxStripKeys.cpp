@@ -438,11 +438,7 @@ void FxSlotStrip::TipSlider::mouseDown (const juce::MouseEvent& e)
 {
     // A ring drag whose release never arrived (the window lost the mouse) ends first: the
     // drags of this press would go on moving its depth.
-    if (ringDrag.active)
-    {
-        ringDrag.reset();
-        repaint();
-    }
+    endRingDrag();
     if (isEnabled() && onBeforeEdit)
         onBeforeEdit();
     if (parameterId.isNotEmpty() && isEnabled())
@@ -458,6 +454,7 @@ void FxSlotStrip::TipSlider::mouseDown (const juce::MouseEvent& e)
                 return;
             if (ringDrag.begin (store(), parameterId, this, e.position, 0.01f, 0.01f))
             {
+                ringWatch.arm (*this);
                 repaint();
                 return;
             }
@@ -477,12 +474,20 @@ void FxSlotStrip::TipSlider::mouseDrag (const juce::MouseEvent& e)
     AttachedSlider::mouseDrag (e);
 }
 
+void FxSlotStrip::TipSlider::endRingDrag()
+{
+    ringWatch.disarm();
+    if (! ringDrag.active)
+        return;
+    ringDrag.reset();
+    repaint();
+}
+
 void FxSlotStrip::TipSlider::mouseUp (const juce::MouseEvent& e)
 {
     if (ringDrag.active)
     {
-        ringDrag.reset();
-        repaint();
+        endRingDrag();
         return;
     }
     AttachedSlider::mouseUp (e);
