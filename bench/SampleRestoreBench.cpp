@@ -1,7 +1,8 @@
 // What restoring an operator's sample costs: the embedded text of a 10 MB FLAC stream decoded
 // against the same bytes read from a file (the embedded one should take at most 1.5 times as
-// long), and a host restore of a sound that embeds four samples of a minute, into a new instance
-// and into one that plays that sound already.
+// long), a host restore of a sound that embeds four samples of a minute, into a new instance
+// and into one that plays that sound already, and the same project restored three times into one
+// instance (the third should take at most 1.5 times as long as the first).
 #include "PrivatePatches.h"
 #include "engine/voice/SampleStore.h"
 #include "processor/PluginProcessor.h"
@@ -17,12 +18,12 @@
 
 namespace
 {
-// Stereo noise at 48 kHz, quiet enough that its 24-bit FLAC takes about 170 kB a second.
-std::shared_ptr<palix::smp::SampleData> noiseSample (double seconds)
+// Stereo noise, quiet enough that its 24-bit FLAC takes about 170 kB a second at 48 kHz.
+std::shared_ptr<palix::smp::SampleData> noiseSample (double seconds, double rate = 48000.0)
 {
     auto s = std::make_shared<palix::smp::SampleData>();
     s->channels = 2;
-    s->sampleRate = 48000.0;
+    s->sampleRate = rate;
     s->length = (uint32_t) (seconds * s->sampleRate);
     s->audio.setSize (2, (int) s->length + 2 * palix::smp::SampleData::guard);
     s->audio.clear();
@@ -153,6 +154,23 @@ const juce::MemoryBlock& fourEmbeddedSamples()
     }();
     return chunk;
 }
+
+// A host's state of a sound whose first `count` operators embed `seconds` of stereo noise at
+// `rate` each, set in memory as a restore would.
+juce::MemoryBlock projectChunk (int count, double seconds, double rate)
+{
+    juce::MemoryBlock c;
+    PALIXAudioProcessor source;
+    for (int op = 0; op < count; ++op)
+    {
+        const auto name = "take " + juce::String (op + 1);
+        const PALIXAudioProcessor::OperatorSampleRef ref { "/samples/" + name + ".wav", name + ".wav", 0, true };
+        if (source.setOperatorSample (op, ref, noiseSample (seconds, rate)).isNotEmpty())
+            return c;
+    }
+    source.getStateInformation (c);
+    return c;
+}
 } // namespace
 
 // A host restore (setStateInformation) of that state into a new instance, as a host opens a
@@ -179,7 +197,7 @@ static void BM_RestoreFourEmbeddedSamples (benchmark::State& state)
 BENCHMARK (BM_RestoreFourEmbeddedSamples)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 // The same restore into an instance that plays that sound already: the restore first keeps the
-// sound it replaces (embedding its samples again), then decodes the new one.
+// sound it replaces (in the texts its samples came in), then decodes the new one.
 static void BM_RestoreFourEmbeddedSamplesOverThem (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
@@ -196,3 +214,51 @@ static void BM_RestoreFourEmbeddedSamplesOverThem (benchmark::State& state)
     state.counters["state_MB"] = (double) chunk.getSize() / 1.0e6;
 }
 BENCHMARK (BM_RestoreFourEmbeddedSamplesOverThem)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+namespace
+{
+// A host's state of a project whose sound embeds stereo noise: kind 0 one sample of 59 s at
+// 48 kHz, kind 1 two of 60 s at 96 kHz.
+const juce::MemoryBlock& projectWithEmbeddedSamples (int64_t kind)
+{
+    static const juce::MemoryBlock chunks[2] = { [] { return projectChunk (1, 59.0, 48000.0); }(),
+                                                 [] { return projectChunk (2, 60.0, 96000.0); }() };
+    return chunks[kind == 0 ? 0 : 1];
+}
+} // namespace
+
+// A host applying a project's state three times to one instance, as it does when it opens the
+// project, then applies the session again or steps through its own undo: the third restore
+// (the iteration's time) should cost what the first does, which the counters compare.
+static void BM_RestoreProjectThreeTimes (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    varn::bench::usePrivatePatchesFolder();
+    const auto& chunk = projectWithEmbeddedSamples (state.range (0));
+    double first = 0.0, third = 0.0;
+    for (auto _ : state)
+    {
+        auto p = std::make_unique<PALIXAudioProcessor>();
+        double seconds[3] {};
+        for (auto& s : seconds)
+        {
+            const auto t0 = std::chrono::steady_clock::now();
+            p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            s = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+            // The replaced samples go as they would after the audio thread's next blocks.
+            p->sampleStore.playbackPrepared();
+        }
+        if (p->getOperatorSample (0) == nullptr)
+            state.SkipWithError ("the samples did not restore");
+        first += seconds[0];
+        third += seconds[2];
+        state.SetIterationTime (seconds[2]);
+        p.reset();
+    }
+    const auto n = (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["first_ms"] = first / n * 1000.0;
+    state.counters["third_ms"] = third / n * 1000.0;
+    state.counters["third_over_first"] = third / std::max (first, 1.0e-9);
+    state.counters["state_MB"] = (double) chunk.getSize() / 1.0e6;
+}
+BENCHMARK (BM_RestoreProjectThreeTimes)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);

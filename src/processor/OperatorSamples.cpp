@@ -202,32 +202,53 @@ bool PALIXAudioProcessor::isOperatorSampleRefusalEmbedded (int op) const
 
 juce::String PALIXAudioProcessor::embeddedSampleText (const palix::smp::SampleData& sample)
 {
+    // A sample made in memory without an id of its own (0) shares no entry with another.
+    if (sample.id == 0)
+        return palix::smp::encodeSampleForState (sample);
+
     const juce::ScopedLock lock (sampleTextLock);
     for (const auto& entry : sampleTextCache)
         if (entry.key == sample.id && entry.text.isNotEmpty())
             return entry.text;
 
     auto text = palix::smp::encodeSampleForState (sample);
+    cacheSampleText (sample.id, text);
+    return text;
+}
 
-    // The entry of a sample no operator plays any more is replaced first.
+void PALIXAudioProcessor::keepEmbeddedSampleText (const palix::smp::SampleData& sample, const juce::String& text)
+{
+    if (sample.id == 0 || text.isEmpty())
+        return;
+    const juce::ScopedLock lock (sampleTextLock);
+    cacheSampleText (sample.id, text);
+}
+
+void PALIXAudioProcessor::cacheSampleText (juce::uint64 key, const juce::String& text)
+{
     std::array<juce::uint64, 4> playing {};
     for (int i = 0; i < 4; ++i)
         if (const auto s = sampleStore.getSlot (i))
             playing[(size_t) i] = s->id;
+    const auto isPlaying = [&playing] (juce::uint64 k) { return k != 0 && std::find (playing.begin(), playing.end(), k) != playing.end(); };
 
-    size_t slot = 0;
-    for (size_t e = 0; e < sampleTextCache.size(); ++e)
-    {
-        if (std::find (playing.begin(), playing.end(), sampleTextCache[e].key) == playing.end())
-        {
+    // The sample's own entry, else a free one, else that of a sample no operator plays any more.
+    const auto n = sampleTextCache.size();
+    size_t slot = n;
+    for (size_t e = 0; e < n && slot == n; ++e)
+        if (sampleTextCache[e].key == key)
             slot = e;
-            break;
-        }
-    }
+    for (size_t e = 0; e < n && slot == n; ++e)
+        if (sampleTextCache[e].text.isEmpty())
+            slot = e;
+    for (size_t e = 0; e < n && slot == n; ++e)
+        if (! isPlaying (sampleTextCache[e].key))
+            slot = e;
+    if (slot == n)
+        slot = 0;
 
-    sampleTextCache[slot].key = sample.id;
+    sampleTextCache[slot].key = key;
     sampleTextCache[slot].text = text;
-    return text;
 }
 
 //==============================================================================

@@ -205,7 +205,8 @@ bool PALIXAudioProcessor::deletePatchFile (const juce::File& file)
 palix::PatchSnapshot PALIXAudioProcessor::capturePatchSnapshot()
 {
     palix::PatchSnapshot s;
-    writeState (s.state, false);
+    // Undo steps and the A/B slots give back the sound exactly, the models its slots hide too.
+    writeState (s.state, false, StateWriteParts { true, true, true });
     s.name = getPatchName();
     s.file = getPatchFile().getFullPathName();
     s.dirty = patchDirty.load();

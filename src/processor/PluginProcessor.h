@@ -174,6 +174,17 @@ public:
         bool redo();
         // The framework's clear, and the data of steps a later edit had put aside.
         void clearUndoHistory();
+        // The framework's undo of the current step that brings back the steps it had put aside.
+        bool undoCurrentTransactionOnly();
+        // Lets the data of every undone step go: none can be redone any more.
+        void releaseUndoneSteps();
+        // A host restore replaced the history (any thread, under stateLock). The message thread
+        // clears it at once, or first thing in its next undo, redo or edit, so that no step from
+        // before a restore that has returned can apply.
+        void historyReplaced() noexcept { replacements.fetch_add (1); }
+        // Message thread: clears the history when a restore replaced it since the last clear;
+        // true when it did.
+        bool catchUpWithRestores();
         // The bytes of samples and sounds the history keeps besides the samples the operators
         // play, each counted once.
         juce::uint64 getHeldDataBytes() const;
@@ -200,6 +211,8 @@ public:
 
         std::shared_ptr<palix::HistoryData> history;
         juce::String refusalNotice;
+        std::atomic<juce::uint32> replacements { 0 };
+        juce::uint32 replacementsCleared = 0; // message thread
     };
 
     // Counts the change gestures open on FX parameters, and every change of an FX
@@ -331,6 +344,11 @@ public:
     {
         bool inactiveAbSlot;    // "abBlob" and the attributes of that slot
         bool embeddedSamples;   // the samples' embedded data ("flac", "rate"); the references stay
+        // Every slot's unit models as stored, whatever the slot's type (a DYNAMICS curve, a
+        // RESONATOR model behind another unit; an EQ slot's band set, not the set as it sounds),
+        // so that applying the document gives back exactly the models it was taken from. Patch
+        // files and the host's document leave the hidden ones out.
+        bool hiddenModels = false;
     };
     void writeState (juce::MemoryBlock& dest, bool withSession, const StateWriteParts& parts);
     // The host's save (getStateInformation): a host document the state reader takes back within
@@ -343,7 +361,8 @@ public:
     // parameter, in parameter order, read from the parameters themselves. Any thread.
     juce::ValueTree parameterTreeSnapshot() const;
     // Clears the undo history where its users are: at once on the message thread (or when there
-    // is none), else posted there, so a restore on a host thread never pulls it from under an edit.
+    // is none), else posted there, so a restore on a host thread never pulls it from under an edit;
+    // until then no undo or redo applies a step of it (FxAwareUndoManager::historyReplaced).
     void clearUndoHistoryOnMessageThread();
 
     // Reads a host document (isPatch false) or a patch document and returns true when it was
@@ -401,9 +420,10 @@ public:
         std::array<palix::GaterPattern, numFxSlots> gaters;
         std::array<palix::ResonatorModel, numFxSlots> resonators;
         std::array<palix::DynCurve, numFxSlots> dynCurves;
-        std::array<palix::EqBands, numFxSlots> eqBands;   // the live set for EQ slots
+        std::array<palix::EqBands, numFxSlots> eqBands;   // the live set for EQ slots, unless hiddenModels
         std::array<palix::StateSampleEntry, 4> samples;  // an empty path = no sample
         std::array<UserWavetable, 4> wavetables;
+        bool hiddenModels = false;                // see StateWriteParts
     };
 
     // The document as a tree: the sound from `model`, and with `session` (a host document) the
@@ -430,6 +450,7 @@ public:
     {
         std::array<palix::StateSampleEntry, 4> refs;   // the references as the restore stores them
         std::array<palix::smp::SamplePtr, 4> samples;  // decoded embedded samples, empty for none
+        std::array<juce::String, 4> texts;             // the embedded text each was decoded from
         std::array<juce::String, 4> refusals;          // why an embedded sample was refused
         std::array<std::shared_ptr<const varn::wttab::WtUser>, 4> wavetables;
         juce::StringArray problems;                    // damaged entries, each left out
@@ -1258,6 +1279,9 @@ public:
     bool isOperatorSampleRefusalEmbedded (int op) const;
     // The sample's text for the state document, encoded once per sample and cached.
     juce::String embeddedSampleText (const palix::smp::SampleData& sample);
+    // Caches the text a restore decoded the sample from, so that saving or snapshotting the
+    // sound it plays never encodes it again.
+    void keepEmbeddedSampleText (const palix::smp::SampleData& sample, const juce::String& text);
 
     // A malformed table counts as none.
     void setOperatorWavetable (int op, std::shared_ptr<const varn::wttab::WtUser> table);
@@ -1309,6 +1333,7 @@ private:
     std::array<std::atomic<bool>, 4> opSampleMissing {};
     juce::CriticalSection sampleTextLock;                     // taken before sampleStore.lock
     std::array<SampleTextEntry, 4> sampleTextCache;           // under sampleTextLock
+    void cacheSampleText (juce::uint64 key, const juce::String& text); // sampleTextLock held
     juce::SpinLock userWavetableLock;
     std::array<std::shared_ptr<const varn::wttab::WtUser>, 4> opUserWavetables; // under userWavetableLock
     juce::CriticalSection wavetableLock;                      // taken before tableStore.lock

@@ -138,13 +138,17 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
 
 void PALIXAudioProcessor::clearUndoHistoryOnMessageThread()
 {
+    // Counted at once, under the document lock that undo and redo take too: a step from before
+    // this restore never applies once it has returned, though the clear itself waits for the
+    // message thread.
+    undoManager.historyReplaced();
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr || mm->isThisTheMessageThread())
     {
-        undoManager.clearUndoHistory();
+        undoManager.catchUpWithRestores();
         return;
     }
-    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.undoManager.clearUndoHistory(); });
+    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.undoManager.catchUpWithRestores(); });
 }
 
 void PALIXAudioProcessor::refreshAfterStateLoad()

@@ -6,6 +6,9 @@
 #include "processor/PluginProcessor.h"
 #include "state/PatchPaths.h"
 
+#include <algorithm>
+#include <cstring>
+
 
 namespace
 {
@@ -40,6 +43,18 @@ juce::String asReasonTail (juce::String message)
     if (message.isEmpty())
         return "unknown error";
     return message.substring (0, 1).toLowerCase() + message.substring (1);
+}
+
+// The text as the writer writes it, one run of characters: a reader that passes over white
+// space (line breaks a mail program or an editor put in) may take a text that older readers
+// refuse, and a save of the sound gives it back without.
+juce::String asWritten (const juce::String& text)
+{
+    const auto isWhiteSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const char* const bytes = text.toRawUTF8();
+    if (! std::any_of (bytes, bytes + std::strlen (bytes), isWhiteSpace))
+        return text; // shares the document's text
+    return text.removeCharacters (" \t\r\n");
 }
 
 juce::int64 sizeAttribute (const juce::ValueTree& entry)
@@ -120,7 +135,9 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
                 decoded = palix::smp::decodeSampleFromState (flac, rate, name, (juce::uint64) size, &error,
                                                              palix::smp::roomBesides (out.samples, op));
 
-                if (decoded == nullptr)
+                if (decoded != nullptr)
+                    out.texts[(size_t) op] = asWritten (flac);
+                else
                 {
                     out.problems.add (where + " is not readable: " + asReasonTail (error));
                     refusal = error.startsWithIgnoreCase ("the embedded sample")
@@ -137,6 +154,8 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
 
         // A later entry for the same operator replaces an earlier one.
         out.refs[(size_t) op] = ref;
+        if (decoded == nullptr)
+            out.texts[(size_t) op] = {};
         out.samples[(size_t) op] = std::move (decoded);
         out.refusals[(size_t) op] = refusal;
     }
@@ -186,7 +205,12 @@ void PALIXAudioProcessor::applyStateOperatorMedia (const StateOperatorMedia& med
         }
         // Without embedded data the file is loaded; one that cannot be had is kept as a
         // missing reference, so a later save still names it.
-        setOperatorSample (op, ref, media.samples[(size_t) op]);
+        const auto& sample = media.samples[(size_t) op];
+        setOperatorSample (op, ref, sample);
+        // The text stays with the data it was decoded from while the operator plays it: the
+        // next save, or the snapshot the next restore takes of this sound, does not encode it.
+        if (sample != nullptr && getOperatorSample (op) == sample)
+            keepEmbeddedSampleText (*sample, media.texts[(size_t) op]);
     }
 
     for (int op = 0; op < 4; ++op)

@@ -125,7 +125,7 @@ juce::ValueTree resonatorSection (const Model& m)
     {
         const auto& model = m.resonators[(size_t) slot];
 
-        if (m.fxTypes[(size_t) slot] != resonatorType || model.equals (reference))
+        if ((m.fxTypes[(size_t) slot] != resonatorType && ! m.hiddenModels) || model.equals (reference))
             continue;
 
         juce::ValueTree r ("R");
@@ -146,7 +146,7 @@ juce::ValueTree dynCurveSection (const Model& m)
     {
         const auto& curve = m.dynCurves[(size_t) slot];
 
-        if (m.fxTypes[(size_t) slot] != dynamicsType || curve == reference)
+        if ((m.fxTypes[(size_t) slot] != dynamicsType && ! m.hiddenModels) || curve == reference)
             continue;
 
         juce::ValueTree d ("D");
@@ -315,8 +315,9 @@ void PALIXAudioProcessor::gatherStateSoundModel (StateSoundModel& out) const
         out.gaters[(size_t) slot] = getFxGaterPattern (slot);
         out.resonators[(size_t) slot] = getFxResonatorModel (slot);
         out.dynCurves[(size_t) slot] = getFxDynCurve (slot);
-        // An EQ slot is saved as it sounds: its selected band follows the slot's p0..p2.
-        out.eqBands[(size_t) slot] = type == eqType ? getFxEqBandsLive (slot) : getFxEqBands (slot);
+        // An EQ slot is saved as it sounds (its selected band follows the slot's p0..p2), except
+        // where the document keeps the models as stored: the parameters beside them say the rest.
+        out.eqBands[(size_t) slot] = type == eqType && ! out.hiddenModels ? getFxEqBandsLive (slot) : getFxEqBands (slot);
 
         // The relative path is taken afresh when the file lies inside the IRs folder.
         const auto ir = getFxIrPath (slot);
@@ -420,13 +421,14 @@ juce::ValueTree PALIXAudioProcessor::parameterTreeSnapshot() const
 
 void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession)
 {
-    writeState (dest, withSession, StateWriteParts { true, true });
+    writeState (dest, withSession, StateWriteParts { true, true, false });
 }
 
 void PALIXAudioProcessor::writeState (juce::MemoryBlock& dest, bool withSession, const StateWriteParts& parts)
 {
     const juce::ScopedLock documentLock (stateLock);
     auto model = std::make_unique<StateSoundModel>();
+    model->hiddenModels = parts.hiddenModels;
     gatherStateSoundModel (*model);
     gatherStateOperatorMedia (*model);
 
@@ -463,7 +465,7 @@ void PALIXAudioProcessor::writeHostState (juce::MemoryBlock& dest, const palix::
 {
     // One consistent sound for every attempt: no restore or edit of the document in between.
     const juce::ScopedLock documentLock (stateLock);
-    const StateWriteParts attempts[] = { { true, true }, { false, true }, { false, false } };
+    const StateWriteParts attempts[] = { { true, true, false }, { false, true, false }, { false, false, false } };
 
     for (const auto& parts : attempts)
     {

@@ -70,6 +70,9 @@ public:
     juce::uint64 budget = kHistoryDataBudget;
     HeldDataStep* lastToDrop = nullptr;   // a drop from the oldest end ends when this step goes
     bool performing = false;              // inside the manager's perform of a new step
+    // Above 0 while the steps the framework puts aside may still come back (a host value's step
+    // that the next boundary removes again, and that removal itself).
+    int keepingPutAside = 0;
     Round round = Round::plain;
     const char* refusedWhat = "SOUND";
 
@@ -110,9 +113,10 @@ public:
 
     void release (HeldDataStep& s)
     {
-        s.getSizeInUnits(); // fixed before the data goes
-        s.releaseData();
+        if (s.units < 0)
+            s.units = s.sizeInUnits(); // fixed before the data goes
         s.released = true;
+        s.releaseData();
     }
 
     // After an edit: the steps undone before it were put aside by the framework, out of reach.
@@ -121,6 +125,15 @@ public:
         for (auto* s : steps)
             if (s->side == HeldDataStep::Side::before && ! s->released)
                 release (*s);
+    }
+
+    // The framework is putting undone steps aside because a step entered the history, whichever
+    // way it came (the parameter tree records through the framework's own perform): every undone
+    // step is out of reach now, those already aside included.
+    void puttingAside()
+    {
+        if (keepingPutAside == 0)
+            releaseUndone();
     }
 
     // After a clear: whatever is left was put aside.
@@ -161,6 +174,10 @@ int HeldDataStep::getSizeInUnits()
 {
     if (units < 0)
         units = sizeInUnits();
+    // An undone step is asked its size only as the framework moves it aside for a new step (or
+    // back again, which the manager announces).
+    if (side == Side::before && ! released)
+        history->puttingAside();
     return units;
 }
 
@@ -305,9 +322,13 @@ PALIXAudioProcessor::FxAwareUndoManager::~FxAwareUndoManager()
 bool PALIXAudioProcessor::FxAwareUndoManager::perform (juce::UndoableAction* action)
 {
     const bool hostValue = dynamic_cast<ForeignValueSink*> (action) != nullptr;
+    if (! hostValue)
+        catchUpWithRestores();
     bool done = false;
     {
         const juce::ScopedValueSetter<bool> performing (history->performing, true);
+        // A host value's step may be removed at the next boundary, bringing back what it put aside.
+        const juce::ScopedValueSetter<int> keeping (history->keepingPutAside, history->keepingPutAside + (hostValue ? 1 : 0));
         done = juce::UndoManager::perform (action);
     }
 
@@ -368,7 +389,10 @@ bool PALIXAudioProcessor::FxAwareUndoManager::redo() { return step (false); }
 
 bool PALIXAudioProcessor::FxAwareUndoManager::step (bool back)
 {
-    if (! (back ? canUndo() : canRedo()))
+    // No host restore runs meanwhile, and once one has returned nothing from before it applies:
+    // an undo that waited here for it finds the history it replaced gone.
+    const juce::ScopedLock documentLock (processor.stateLock);
+    if (catchUpWithRestores() || ! (back ? canUndo() : canRedo()))
         return false;
 
     const bool dirty = processor.patchDirty.load();
@@ -399,6 +423,27 @@ void PALIXAudioProcessor::FxAwareUndoManager::clearUndoHistory()
     history->releaseAll();
 }
 
+bool PALIXAudioProcessor::FxAwareUndoManager::undoCurrentTransactionOnly()
+{
+    const juce::ScopedValueSetter<int> keeping (history->keepingPutAside, history->keepingPutAside + 1);
+    return juce::UndoManager::undoCurrentTransactionOnly();
+}
+
+void PALIXAudioProcessor::FxAwareUndoManager::releaseUndoneSteps()
+{
+    history->releaseUndone();
+}
+
+bool PALIXAudioProcessor::FxAwareUndoManager::catchUpWithRestores()
+{
+    const auto replaced = replacements.load();
+    if (replaced == replacementsCleared || isPerformingUndoRedo())
+        return false;
+    replacementsCleared = replaced;
+    clearUndoHistory();
+    return true;
+}
+
 juce::uint64 PALIXAudioProcessor::FxAwareUndoManager::getHeldDataBytes() const
 {
     return history->heldBytes (processor);
@@ -417,6 +462,7 @@ juce::String PALIXAudioProcessor::FxAwareUndoManager::takeRefusalNotice()
 //==============================================================================
 void PALIXAudioProcessor::FxAwareUndoManager::beginNamedTransaction (const juce::String& name)
 {
+    catchUpWithRestores();
     processor.nameParameterUndoStep();
     processor.dropForeignOnlyStep();
     ++processor.undoEpoch;
@@ -446,6 +492,12 @@ bool PALIXAudioProcessor::FxAwareUndoManager::undoInFxScope()
     if (! canUndo() || ! onMessageThread())
         return undo();
 
+    // Taken before the FX scope opens, so the audio thread never waits out a host restore in the
+    // FX-edit state.
+    const juce::ScopedLock documentLock (processor.stateLock);
+    if (catchUpWithRestores())
+        return false;
+
     processor.absorbForeignParameterValues();
     processor.nameParameterUndoStep();
     processor.dropForeignOnlyStep();
@@ -463,6 +515,12 @@ bool PALIXAudioProcessor::FxAwareUndoManager::redoInFxScope()
 {
     if (! canRedo() || ! onMessageThread())
         return redo();
+
+    // Taken before the FX scope opens, so the audio thread never waits out a host restore in the
+    // FX-edit state.
+    const juce::ScopedLock documentLock (processor.stateLock);
+    if (catchUpWithRestores())
+        return false;
 
     processor.absorbForeignParameterValues();
     processor.nameParameterUndoStep();
@@ -495,6 +553,9 @@ void PALIXAudioProcessor::recordParameterEdit (const juce::String& parameterId)
     if (! onMessageThread() || undoManager.isPerformingUndoRedo() || editSuppressDepth.load() > 0
         || parameters.getParameter (parameterId) == nullptr)
         return;
+
+    // An edit after a host restore starts the history that restore left.
+    undoManager.catchUpWithRestores();
 
     if (transactionPending (undoManager))
     {
@@ -593,14 +654,22 @@ void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTr
 void PALIXAudioProcessor::dropForeignOnlyStep()
 {
     const int step = std::exchange (foreignOnlyStep, -1);
-    if (step < 0 || step != undoManager.getUndoDescriptions().size() || undoManager.getNumActionsInCurrentTransaction() != 1)
+    const bool stashedRedo = std::exchange (foreignStepStashedRedo, false);
+    if (step < 0)
         return;
+    if (step != undoManager.getUndoDescriptions().size() || undoManager.getNumActionsInCurrentTransaction() != 1)
+    {
+        // An edit joined the step, or came after it: what it put aside never comes back.
+        if (stashedRedo && ! undoManager.canRedo())
+            undoManager.releaseUndoneSteps();
+        return;
+    }
 
     // Only the sink is in it, so undoing it changes nothing. When opening it put the redo
     // history aside, that history is brought back with it; otherwise the framework's put-aside
     // list may still hold older steps, and the no-op step is only undone (it stays as a redo
     // step until the next edit replaces it).
-    if (foreignStepStashedRedo)
+    if (stashedRedo)
         undoManager.undoCurrentTransactionOnly();
     else
         undoManager.undo();

@@ -2,7 +2,11 @@
 
 #include "platform/TextRules.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace palix
 {
@@ -25,12 +29,119 @@ void writeStateChunk (const juce::XmlElement& xml, juce::MemoryBlock& dest)
     dest.copyFrom (&length, 4, sizeof (length));
 }
 
+namespace
+{
+// The framework's writer puts out an attribute one character at a time (some 25 ns each), so the
+// text of embedded samples made a document slow to write: a second for two minutes of 96 kHz
+// stereo. Values this long in the base64 alphabets, which its escaping leaves as they are, are
+// copied into its output in one piece instead.
+constexpr int copiedValueLength = 4096;
+
+// The characters of the base64 alphabets (the framework's and RFC 4648's).
+constexpr std::array<bool, 256> base64Characters = []
+{
+    std::array<bool, 256> t {};
+    for (int c = 0; c < 256; ++c)
+        t[(size_t) c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+                        || c == '=' || c == '.';
+    return t;
+}();
+
+// The value's length in bytes when every character of it is written as it is, else 0.
+size_t lengthWrittenAsItIs (const juce::String& value)
+{
+    const auto* const start = reinterpret_cast<const unsigned char*> (value.toRawUTF8());
+    const auto* c = start;
+    while (base64Characters[*c])
+        ++c;
+    return *c == 0 ? (size_t) (c - start) : 0;
+}
+
+struct CopiedValue
+{
+    juce::XmlElement* element;
+    juce::String name, value, marker;
+    size_t bytes = 0; // of the value (the marker's are as many as its characters)
+    size_t at = 0;    // where the marker stands in the written text
+};
+
+// Replaces each long value with a marker of its own (letters and digits, written as they are).
+void setAsideLongValues (juce::XmlElement& e, const juce::String& stamp, std::vector<CopiedValue>& out)
+{
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto& value = e.getAttributeValue (i);
+        const auto bytes = lengthWrittenAsItIs (value);
+        if (bytes < (size_t) copiedValueLength)
+            continue;
+        CopiedValue v { &e, e.getAttributeName (i), value, stamp + juce::String ((int) out.size()) + "v", bytes };
+        e.setAttribute (v.name, v.marker);
+        out.push_back (std::move (v));
+    }
+    for (auto* child : e.getChildIterator())
+        setAsideLongValues (*child, stamp, out);
+}
+} // namespace
+
 void writeStateChunk (const juce::ValueTree& tree, juce::MemoryBlock& dest)
 {
-    if (auto xml = tree.createXml())
-        writeStateChunk (*xml, dest);
-    else
+    auto xml = tree.createXml();
+    if (xml == nullptr)
+    {
         dest.reset();
+        return;
+    }
+
+    std::vector<CopiedValue> copied;
+    const auto stamp = "varn" + juce::String::toHexString (juce::Random().nextInt64()) + "v";
+    setAsideLongValues (*xml, stamp, copied);
+    if (copied.empty())
+    {
+        writeStateChunk (*xml, dest);
+        return;
+    }
+
+    juce::MemoryBlock shell;
+    writeStateChunk (*xml, shell);
+    const std::string_view text (static_cast<const char*> (shell.getData()), shell.getSize());
+
+    // Each marker once, and only where its value stood (a text of the document that happens to
+    // hold one sends the whole document the framework's way).
+    bool found = true;
+    for (auto& v : copied)
+    {
+        const std::string_view marker (v.marker.toRawUTF8(), (size_t) v.marker.length());
+        v.at = text.find (marker);
+        found = found && v.at != std::string_view::npos && text.find (marker, v.at + 1) == std::string_view::npos;
+    }
+    if (! found)
+    {
+        for (const auto& v : copied)
+            v.element->setAttribute (v.name, v.value);
+        writeStateChunk (*xml, dest);
+        return;
+    }
+
+    std::sort (copied.begin(), copied.end(), [] (const CopiedValue& a, const CopiedValue& b) { return a.at < b.at; });
+    size_t total = text.size();
+    for (const auto& v : copied)
+        total = total - (size_t) v.marker.length() + v.bytes;
+
+    dest.setSize (total);
+    auto* out = static_cast<char*> (dest.getData());
+    size_t from = 0;
+    for (const auto& v : copied)
+    {
+        std::memcpy (out, text.data() + from, v.at - from);
+        out += v.at - from;
+        std::memcpy (out, v.value.toRawUTF8(), v.bytes);
+        out += v.bytes;
+        from = v.at + (size_t) v.marker.length();
+    }
+    std::memcpy (out, text.data() + from, text.size() - from);
+
+    auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (total - stateChunkHeaderSize - 1));
+    dest.copyFrom (&length, 4, sizeof (length));
 }
 
 juce::String stateDocumentError (xmlguard::Problem problem)

@@ -87,6 +87,45 @@ TEST (StateChunk, ValueTreeRoundTrip)
     EXPECT_TRUE (isOwnStateChunk (mb.getData(), mb.getSize()));
 }
 
+// Long values (embedded samples and wavetables in their base64 forms) are copied into the text
+// in one piece rather than a character at a time: the chunk is still byte for byte the
+// framework's, whatever else the document holds around them.
+TEST (StateChunk, LongValuesAreWrittenAsTheFrameworkWritesThem)
+{
+    juce::Random random (7);
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 30000; ++i)
+        bytes.append (&i, 1 + (size_t) random.nextInt (3));
+
+    juce::ValueTree root ("PALIXState");
+    root.setProperty ("patchName", juce::String (juce::CharPointer_UTF8 ("Ch\xc3\xb6r > \"1\" & more")), nullptr);
+    root.setProperty ("abBlob", bytes.toBase64Encoding(), nullptr);
+    juce::ValueTree samples ("OpSamples");
+    for (int op = 0; op < 3; ++op)
+    {
+        juce::ValueTree s ("S");
+        s.setProperty ("op", op, nullptr);
+        s.setProperty ("flac", op == 1 ? juce::Base64::toBase64 (bytes.getData(), bytes.getSize()) : bytes.toBase64Encoding(), nullptr);
+        s.setProperty ("rate", 48000.0, nullptr);
+        samples.appendChild (s, nullptr);
+    }
+    root.appendChild (samples, nullptr);
+    // Long, but with characters the framework escapes: written its way.
+    root.setProperty ("routeNodes", juce::String::repeatedString ("0.5000,<1> ", 800), nullptr);
+    root.setProperty ("empty", juce::String(), nullptr);
+
+    juce::MemoryBlock mine ("leftover", 8);
+    writeStateChunk (root, mine);
+    juce::MemoryBlock theirs;
+    juce::AudioProcessor::copyXmlToBinary (*root.createXml(), theirs);
+    ASSERT_EQ (mine.getSize(), theirs.getSize());
+    EXPECT_TRUE (mine == theirs);
+
+    auto read = readStateChunk (mine.getData(), mine.getSize());
+    ASSERT_NE (read.xml, nullptr) << read.error;
+    EXPECT_TRUE (juce::ValueTree::fromXml (*read.xml).isEquivalentTo (root));
+}
+
 TEST (StateChunk, RejectsBadChunksBeforeParsing)
 {
     struct Case { const char* name; juce::MemoryBlock chunk; const char* error; };

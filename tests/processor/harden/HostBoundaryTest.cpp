@@ -19,6 +19,28 @@ juce::MemoryBlock patchDocument (PALIXAudioProcessor& p)
     return mb;
 }
 
+// The sound with everything it holds: the models its slots hide too.
+juce::MemoryBlock wholeSound (PALIXAudioProcessor& p)
+{
+    juce::MemoryBlock mb;
+    p.writeState (mb, false, PALIXAudioProcessor::StateWriteParts { true, true, true });
+    return mb;
+}
+
+palix::smp::SamplePtr noiseSample (int frames)
+{
+    auto s = std::make_shared<palix::smp::SampleData>();
+    s->channels = 1;
+    s->sampleRate = 48000.0;
+    s->length = (uint32_t) frames;
+    s->audio.setSize (1, frames + 2 * palix::smp::SampleData::guard);
+    s->audio.clear();
+    juce::Random random (3);
+    for (int i = 0; i < frames; ++i)
+        s->audio.setSample (0, i + palix::smp::SampleData::guard, random.nextFloat() - 0.5f);
+    return s;
+}
+
 // Allocation counts to fail at: every one of the first few, then spread out.
 std::vector<std::size_t> failurePoints (std::size_t upTo)
 {
@@ -64,25 +86,38 @@ TEST (HostBoundary, AFailedAllocationInPrepareLeavesAPlayableProcessor)
     }
 }
 
+// The sound before comes back exactly: the DYNAMICS curve its DELAY slot hides (which the host's
+// document leaves out) and the embedded sample it restored, kept in the text it came in.
 TEST (HostBoundary, AFailedAllocationInARestoreKeepsTheSoundBeforeOrTheNewOne)
 {
     PALIXAudioProcessor p;
     p.setParameterPlain ("master.vol", 0.2f);
     p.setMacroName (0, "Before");
-    const auto before = patchDocument (p);
+    p.setParameterPlain ("fx.0.type", 1.0f); // DELAY
+    ASSERT_TRUE (p.setOperatorSample (0, { "/samples/before.wav", "before.wav", 0, true }, noiseSample (4800)).isEmpty());
     const auto beforeHost = harden::hostState (p);
+    auto hidden = palix::DynCurve::fromPreset (2);
+    hidden.y[1] = -350;
+    const auto setUpBefore = [&]
+    {
+        p.setStateInformation (beforeHost.getData(), (int) beforeHost.getSize());
+        p.setFxDynCurve (0, hidden);
+    };
+    setUpBefore();
+    const auto before = wholeSound (p);
 
     PALIXAudioProcessor other;
     other.setParameterPlain ("master.vol", 0.7f);
     other.setMacroName (0, "After");
     const auto incoming = harden::hostState (other);
-    const auto after = patchDocument (other);
+    other.setStateInformation (incoming.getData(), (int) incoming.getSize());
+    const auto after = wholeSound (other);
 
     int failed = 0;
     for (auto n : failurePoints (400000))
     {
-        p.setStateInformation (beforeHost.getData(), (int) beforeHost.getSize());
-        ASSERT_EQ (patchDocument (p), before);
+        setUpBefore();
+        ASSERT_EQ (wholeSound (p), before);
 
         bool fired = false;
         {
@@ -90,7 +125,7 @@ TEST (HostBoundary, AFailedAllocationInARestoreKeepsTheSoundBeforeOrTheNewOne)
             EXPECT_NO_THROW (p.setStateInformation (incoming.getData(), (int) incoming.getSize())) << n;
             fired = failure.fired();
         }
-        const auto now = patchDocument (p);
+        const auto now = wholeSound (p);
         EXPECT_TRUE (now == before || now == after) << n;
         if (! fired)
             break;

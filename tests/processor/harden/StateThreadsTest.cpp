@@ -67,6 +67,56 @@ TEST (StateThreads, ARestoreOnAHostThreadLeavesTheUndoClearToTheMessageThread)
     EXPECT_FALSE (p.undoManager.canUndo());
 }
 
+// Once a host's restore on its own thread has returned, no undo or redo applies a step from before
+// it, whether it comes after the restore or waited for it: the project stays as it was restored,
+// and the history it replaced is gone by the time the message thread looks again.
+TEST (StateThreads, NoStepFromBeforeAHostThreadsRestoreAppliesAfterIt)
+{
+    PALIXAudioProcessor project;
+    project.setMacroName (0, "PROJECT");
+    project.setPatchName ("Project");
+    const auto state = harden::hostState (project);
+
+    PALIXAudioProcessor p;
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE (round);
+        // Steps on both sides: a rename and Init below, a rename undone above.
+        p.renameMacroWithUndo (0, "Mine " + juce::String (round));
+        p.loadInitPreset();
+        p.renameMacroWithUndo (1, "Undone");
+        ASSERT_TRUE (p.undoManager.undoInFxScope());
+
+        std::atomic<bool> returned { false };
+        std::thread host ([&]
+        {
+            p.setStateInformation (state.getData(), (int) state.getSize());
+            returned.store (true);
+        });
+        // Undo and redo in turn while the host restores, and four times more once it has returned.
+        for (int i = 0, after = 0; after < 4; ++i)
+        {
+            if (returned.load())
+                ++after;
+            p.stepUndoHistory (i % 2 == 0 ? -1 : 1);
+        }
+        host.join();
+
+        EXPECT_EQ (p.getPatchName(), "Project");
+        EXPECT_EQ (p.getMacroName (0), "PROJECT");
+        EXPECT_EQ (p.getMacroName (1), "");
+        EXPECT_FALSE (p.undoManager.canUndo());
+        EXPECT_FALSE (p.undoManager.canRedo());
+        harden::pumpMessages (2);
+        EXPECT_EQ (p.getMacroName (0), "PROJECT");
+
+        // The history the restore left starts with the next edit, which the posted clear keeps.
+        p.renameMacroWithUndo (2, "After");
+        harden::pumpMessages (2);
+        EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+    }
+}
+
 TEST (StateThreads, SavesRestoresLoadsAndEditsAtOnce)
 {
     harden::TempFolder folder;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -202,29 +203,60 @@ TEST (HistoryBudget, StepsGoFromTheOldestEndAndSharedSamplesCountOnce)
     EXPECT_EQ (playing (p), "e");
 }
 
-// Undone steps that a later edit puts aside can never be redone: their samples go then, not with
-// the next thirty edits. Steps on the redo side keep theirs until that edit.
+// A knob turned in the editor: one gesture, which the parameter tree records itself.
+void turnKnob (P& p, const char* id, float normalised)
+{
+    auto* knob = p.parameters.getParameter (id);
+    knob->beginChangeGesture();
+    knob->setValueNotifyingHost (normalised);
+    knob->endChangeGesture();
+}
+
+// Undone steps that a later edit puts aside can never be redone: their samples go the moment the
+// edit's step enters the history, whichever way it enters (the parameter tree records through the
+// framework's own perform, past the manager's), not with the next model edit. Steps on the redo
+// side keep theirs until then, and so does a step a host value only seemed to make.
 TEST (HistoryBudget, StepsALaterEditPutsAsideLetTheirSamplesGo)
 {
     struct Case
     {
         const char* what;
         std::function<void (P&)> edit;
+        bool putsAside;
     };
     const Case cases[] = {
-        { "a model edit", [] (P& p) { p.renameMacroWithUndo (3, "NEXT"); } },
-        { "a knob, then a model edit",
+        { "a model edit", [] (P& p) { p.renameMacroWithUndo (3, "NEXT"); }, true },
+        { "a knob, its step closed",
           [] (P& p)
           {
-              auto* glide = p.parameters.getParameter ("voice.glide");
-              glide->beginChangeGesture();
-              glide->setValueNotifyingHost (0.5f);
-              glide->endChangeGesture();
+              turnKnob (p, "voice.glide", 0.5f);
               palix::commitParameterStep (p.parameters);
-              EXPECT_FALSE (p.undoManager.canRedo());
-              p.renameMacroWithUndo (3, "NEXT");
-          } },
-        { "another load", [] (P& p) { load (p, 1, memorySample ("other", 48000.0, 1.0)); } },
+          },
+          true },
+        { "a knob the tree flushes on its own", // as its timer does, with no boundary after
+          [] (P& p)
+          {
+              turnKnob (p, "voice.glide", 0.5f);
+              p.parameters.copyState();
+          },
+          true },
+        { "a step the framework performs",
+          [] (P& p)
+          {
+              p.undoManager.beginNewTransaction ("plain");
+              p.undoManager.juce::UndoManager::perform (new SizedStep (10));
+          },
+          true },
+        { "another load", [] (P& p) { load (p, 1, memorySample ("other", 48000.0, 1.0)); }, true },
+        { "a host value the tree flushed first, then a boundary",
+          [] (P& p)
+          {
+              std::thread host ([&p] { p.parameters.getParameter ("master.vol")->setValueNotifyingHost (0.3f); });
+              host.join();
+              p.parameters.copyState();
+              palix::commitParameterStep (p.parameters);
+          },
+          false },
     };
     for (const auto& c : cases)
     {
@@ -238,12 +270,45 @@ TEST (HistoryBudget, StepsALaterEditPutsAsideLetTheirSamplesGo)
 
         c.edit (p);
         p.sampleStore.playbackPrepared();
-        EXPECT_TRUE (second.expired());
-        EXPECT_EQ (p.undoManager.getHeldDataBytes(), 0u);
+        EXPECT_EQ (second.expired(), c.putsAside);
+        EXPECT_EQ (p.undoManager.getHeldDataBytes(), c.putsAside ? 0u : one);
         EXPECT_EQ (playing (p), "first");
+        if (! c.putsAside)
+        {
+            ASSERT_TRUE (p.undoManager.redoInFxScope());
+            EXPECT_EQ (playing (p), "second");
+            continue;
+        }
+        EXPECT_FALSE (p.undoManager.canRedo());
         ASSERT_TRUE (p.undoManager.undoInFxScope());
         EXPECT_FALSE (p.undoManager.getRedoDescriptions().contains (loadStep (0, "second")));
     }
+}
+
+// Thirty minute-long samples loaded and all undone, then one knob edit. The
+// redo side is gone at once, and nothing of it stays held.
+TEST (HistoryBudget, AKnobAfterUndoingThirtyLoadsKeepsNoneOfThem)
+{
+    P p;
+    p.undoManager.setHeldDataBudget ((juce::uint64) 1 << 40);
+    std::vector<std::weak_ptr<const palix::smp::SampleData>> made;
+    for (int i = 0; i < 30; ++i)
+    {
+        auto sample = memorySample ("take " + juce::String (i), 48000.0, 60.0);
+        made.push_back (sample);
+        load (p, i % 4, sample);
+    }
+    EXPECT_EQ (p.stepUndoHistory (-30), 30);
+    p.sampleStore.playbackPrepared();
+    EXPECT_GT (p.undoManager.getHeldDataBytes(), (juce::uint64) 200 << 20);
+
+    turnKnob (p, "voice.glide", 0.25f);
+    p.parameters.copyState();
+    p.sampleStore.playbackPrepared();
+    EXPECT_FALSE (p.undoManager.canRedo());
+    EXPECT_EQ (p.undoManager.getHeldDataBytes(), 0u);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_TRUE (made[i].expired()) << "take " << i;
 }
 
 // Whole-sound steps count the sounds they keep, embedded samples and all, against the same budget.
@@ -274,8 +339,8 @@ TEST (HistoryBudget, WholeSoundStepsCountTheSoundsTheyKeep)
 }
 
 // A host restore lets the history go before it decodes or applies anything of the new sound:
-// the samples its steps keep, those put aside included, are not held beside the new ones. A
-// document the restore refuses leaves the history; a patch load adds its step to it.
+// the samples its steps keep are not held beside the new ones. A document the restore refuses
+// leaves the history.
 TEST (HistoryBudget, AHostRestoreClearsTheHistoryFirst)
 {
     P source;
@@ -286,12 +351,10 @@ TEST (HistoryBudget, AHostRestoreClearsTheHistoryFirst)
 
     P p;
     juce::String playingWhenCleared = "(not cleared)";
-    const auto putAside = loadTwiceAndUndo (p, "kept", "aside");
-    // An edit the framework records itself (as it does the parameter tree's values) puts the
-    // undone load aside unseen: its sample is kept until the next edit or clear.
     p.undoManager.beginNewTransaction();
     p.undoManager.juce::UndoManager::perform (new ProbeStep (p, playingWhenCleared));
-    ASSERT_FALSE (putAside.expired());
+    const auto redoSide = loadTwiceAndUndo (p, "kept", "aside");
+    ASSERT_FALSE (redoSide.expired());
 
     const auto steps = p.undoManager.getUndoDescriptions();
     p.setStateInformation ("junk", 4);
@@ -302,8 +365,9 @@ TEST (HistoryBudget, AHostRestoreClearsTheHistoryFirst)
     p.sampleStore.playbackPrepared();
     EXPECT_EQ (playingWhenCleared, "kept");
     EXPECT_EQ (playing (p), "incoming");
-    EXPECT_TRUE (putAside.expired());
+    EXPECT_TRUE (redoSide.expired());
     EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_FALSE (p.undoManager.canRedo());
     EXPECT_EQ (p.undoManager.getHeldDataBytes(), 0u);
 }
 

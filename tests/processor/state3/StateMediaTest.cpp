@@ -5,6 +5,8 @@
 #include "../state/StateTestUtil.h"
 #include "processor/ModelFiles.h"
 
+#include <map>
+
 using namespace statetest;
 
 namespace
@@ -162,6 +164,68 @@ TEST_F (StateMedia, RoundTripThroughAnotherInstanceIsByteIdentical)
         EXPECT_NEAR (table->frames[700], source.getOperatorWavetable (3)->frames[700], 1.0f / 32767.0f);
         EXPECT_EQ (copy.getOperatorWavetable (1), nullptr);
     }
+}
+
+// A restored sample keeps the text it was decoded from while it plays: the next save, the
+// snapshot a whole-sound step or the next host restore takes of the sound, and a restore into the
+// instance that plays it, never encode it again. Texts this system would write otherwise (16-bit
+// streams) show it: each gives them back as they came, for two operators at once while the other
+// two play nothing.
+TEST_F (StateMedia, ARestoredSampleKeepsTheTextItCameFrom)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+    source.setOperatorWavetable (0, nullptr);
+    source.setOperatorWavetable (3, nullptr);
+    auto xml = parse (save (source, true));
+    ASSERT_NE (xml, nullptr);
+    juce::FlacAudioFormat flac;
+    std::map<int, juce::String> texts;
+    for (const int op : { 1, 2 })
+    {
+        const auto stream = audiotest::encode (flac, audiotest::tone (2, 3000 + op), 44100.0, 16);
+        ASSERT_FALSE (stream.empty());
+        texts[op] = juce::MemoryBlock (stream.data(), stream.size()).toBase64Encoding();
+    }
+    ASSERT_NE (texts[1], source.embeddedSampleText (*source.getOperatorSample (1)));
+    for (auto* entry : xml->getChildByName ("OpSamples")->getChildIterator())
+    {
+        const int op = entry->getIntAttribute ("op");
+        entry->setAttribute ("embed", 1);
+        entry->setAttribute ("rate", 44100.0);
+        entry->setAttribute ("flac", texts[op]);
+    }
+    const auto project = chunkOf (*xml);
+
+    const auto textsIn = [] (const juce::MemoryBlock& chunk)
+    {
+        std::map<int, juce::String> found;
+        if (const auto doc = parse (chunk))
+            for (const int op : { 1, 2 })
+                if (const auto* entry = entryFor (*doc, "OpSamples", op))
+                    found[op] = entry->getStringAttribute ("flac");
+        return found;
+    };
+
+    PALIXAudioProcessor p;
+    for (int restoreNo = 1; restoreNo <= 2; ++restoreNo)
+    {
+        SCOPED_TRACE (restoreNo);
+        p.setStateInformation (project.getData(), (int) project.getSize());
+        ASSERT_NE (p.getOperatorSample (2), nullptr);
+        EXPECT_EQ (p.getOperatorSample (2)->length, 3002u);
+        EXPECT_EQ (p.getOperatorSample (0), nullptr);
+        EXPECT_TRUE (textsIn (save (p, true)) == texts);
+        EXPECT_TRUE (textsIn (save (p, false)) == texts);
+        EXPECT_TRUE (textsIn (p.capturePatchSnapshot().state) == texts);
+    }
+
+    // A new sample for the operator is encoded as this system writes it.
+    ASSERT_TRUE (p.loadOperatorSampleFile (1, embedded).isEmpty());
+    ASSERT_TRUE (p.setOperatorSampleEmbeddedWithUndo (1, true));
+    const auto now = textsIn (save (p, false));
+    EXPECT_EQ (now.at (1), source.embeddedSampleText (*source.getOperatorSample (1)));
+    EXPECT_EQ (now.at (2), texts[2]);
 }
 
 TEST_F (StateMedia, EmbeddedSamplePlaysWhenItsFileIsGone)
