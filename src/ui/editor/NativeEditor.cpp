@@ -1,6 +1,7 @@
 #include "ui/editor/NativeEditor.h"
 
 #include "params/ParameterHelp.h"
+#include "platform/FileAccess.h"
 #include "platform/FolderListing.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/DrawKit.h"
@@ -496,6 +497,13 @@ void NativeEditor::filesDropped (const juce::StringArray& files, int, int)
         refuseOperatorPresetName (header, files[0]);
         return;
     }
-    startOperatorImport (juce::File (files[0]));
+    juce::String refusal;
+    const auto file = palix::platform::fileFromOutsidePath (files[0], &refusal);
+    if (file == juce::File())
+    {
+        refuseOperatorPresetPath (header, files[0], refusal);
+        return;
+    }
+    startOperatorImport (file);
 }
 } // namespace varn
