@@ -166,6 +166,18 @@ TEST_F (LinkedFoldersFixture, EveryWriteRefusesALinkOnTheWayOrAsItsTarget)
     ASSERT_NE (toasts, nullptr);
     const auto toastNow = [toasts] { return toasts->isToastShown() ? toasts->getToastText() : juce::String(); };
     const auto link = [] (const char* name) { return "\"" + juce::String (name) + "\" " + palix::platform::writeRefusal::throughLink; };
+    // The toast the user reads, into the gallery.
+    const auto pictureToast = [toasts] (const char* panel, const char* state)
+    {
+        const auto area = toasts->getToastBounds().expanded (6);
+        for (float scale : { 1.0f, 2.0f })
+            varn::test::writeGallery (panel, state, area.getWidth(), area.getHeight(), scale,
+                                      [&] (juce::Graphics& g)
+                                      {
+                                          g.setOrigin (-area.getPosition());
+                                          toasts->paint (g);
+                                      });
+    };
 
     struct Write
     {
@@ -236,6 +248,7 @@ TEST_F (LinkedFoldersFixture, EveryWriteRefusesALinkOnTheWayOrAsItsTarget)
           {
               EXPECT_EQ (palix::setDefaultPatch ({}), link (".default-patch"));
               ed.getSystemPage().chooseDefaultPreset (1, {});
+              pictureToast ("settings", "default-preset-refused-toast");
               return toastNow();
           },
           "DEFAULT PRESET NOT CHANGED: " + link (".default-patch").toUpperCase() },
@@ -280,6 +293,7 @@ TEST_F (LinkedFoldersFixture, EveryWriteRefusesALinkOnTheWayOrAsItsTarget)
               EXPECT_FALSE (varn::writeFaceplateTemplates (varn::faceplatesFolder(), &reason));
               EXPECT_FALSE (varn::faceplatesFolder().getChildFile ("TEMPLATE-2U.png").exists()) << "nothing at all";
               ed.getFxPage().strip (0).onFaceplateMenu (1002);
+              pictureToast ("fx-page", "templates-refused-toast");
               return reason + "\n" + toastNow();
           },
           link ("README.txt") + "\nTEMPLATES NOT WRITTEN: " + link ("README.txt").toUpperCase() },
@@ -295,14 +309,6 @@ TEST_F (LinkedFoldersFixture, EveryWriteRefusesALinkOnTheWayOrAsItsTarget)
         EXPECT_EQ (w.act(), w.says);
         EXPECT_EQ (contentsOf (elsewhere), before) << "nothing written where the link leads";
     }
-    const auto toastArea = toasts->getToastBounds().expanded (6);
-    for (float scale : { 1.0f, 2.0f })
-        varn::test::writeGallery ("fx-page", "templates-refused-toast", toastArea.getWidth(), toastArea.getHeight(), scale,
-                                  [&] (juce::Graphics& g)
-                                  {
-                                      g.setOrigin (-toastArea.getPosition());
-                                      toasts->paint (g);
-                                  });
 }
 
 // The libraries that choose a file of their own pass a link at the name by: the save takes the
