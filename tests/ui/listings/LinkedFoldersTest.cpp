@@ -152,6 +152,9 @@ TEST_F (LinkedFoldersFixture, FaceplateLinksAreLeftOutAndNothingIsReadThroughThe
     page.setVisible (true);
     EXPECT_EQ (page.strip (0).plateLook.imageFile, "");
     EXPECT_EQ (page.strip (1).plateLook.imageFile, "DELAY.png");
+    for (int slot : { 0, 1 })
+        varn::test::writeGallery ("fx-strip", slot == 0 ? "faceplate-link-left-out" : "faceplate-beside-a-link",
+                                  page.strip (slot), 1.0f);
 }
 
 // Every write into a user folder, each meeting a link where it writes: the reason the user
