@@ -327,17 +327,48 @@ juce::String relativePathBelow (const juce::File& folder, const juce::File& file
     return partsBelow (folder, file).joinIntoString ("/");
 }
 
-bool passesThroughLink (const juce::File& folder, const juce::File& file)
+juce::File linkOnTheWay (const juce::File& folder, const juce::File& file)
 {
     const auto parts = partsBelow (folder, file);
     auto path = folder.getFullPathName();
     for (const auto& part : parts)
     {
         path = juce::File::addTrailingSeparator (path) + part;
-        if (juce::File::createFileWithoutCheckingPath (path).isSymbolicLink())
-            return true;
+        if (const auto entry = juce::File::createFileWithoutCheckingPath (path); entry.isSymbolicLink())
+            return entry;
     }
-    return false;
+    return {};
+}
+
+bool passesThroughLink (const juce::File& folder, const juce::File& file)
+{
+    return linkOnTheWay (folder, file) != juce::File();
+}
+
+namespace
+{
+    juce::String linkRefusal (const juce::File& link)
+    {
+        return "\"" + link.getFileName() + "\" " + writeRefusal::throughLink;
+    }
+} // namespace
+
+juce::String refusalToWriteInside (const juce::File& folder, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty())
+        return writeRefusal::noFile;
+    if (! isInsideFolder (target, folder))
+        return writeRefusal::outside;
+    if (const auto link = linkOnTheWay (folder, target); link != juce::File())
+        return linkRefusal (link);
+    return {};
+}
+
+juce::String refusalToWriteOverLink (const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty())
+        return writeRefusal::noFile;
+    return target.isSymbolicLink() ? linkRefusal (target) : juce::String();
 }
 
 RegularFileStream::~RegularFileStream()

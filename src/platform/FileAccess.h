@@ -125,6 +125,31 @@ juce::String relativePathBelow (const juce::File& folder, const juce::File& file
 // a symbolic link or junction; false too when the file is not inside the folder.
 bool passesThroughLink (const juce::File& folder, const juce::File& file);
 
+// The first such entry, outermost first; an empty file when there is none or the file is not
+// inside the folder.
+juce::File linkOnTheWay (const juce::File& folder, const juce::File& file);
+
+//==============================================================================
+// Writing into the user's own folders (the patches folder and the libraries beside it). A pack
+// unpacked into one of them may hold links that lead elsewhere: nothing is written, created or
+// deleted through a link below the folder, nor over a link. The folder itself may be a link
+// (where the user keeps a library is the user's choice), as its listings follow it too.
+namespace writeRefusal
+{
+constexpr const char* noFile = "no file to write";
+constexpr const char* outside = "it lies outside its folder";
+constexpr const char* throughLink = "is a link: nothing is written through links";
+} // namespace writeRefusal
+
+// Why the target may not be written (made, replaced or deleted) as an entry of the folder: empty
+// when it lies strictly inside the folder and neither it nor an existing entry on the way to it
+// is a link; else a lower-case reason the user reads, naming the link ("\"Exported\" is a link:
+// nothing is written through links").
+juce::String refusalToWriteInside (const juce::File& folder, const juce::File& target);
+
+// The same reason for a target that is itself a link, wherever it lies; empty otherwise.
+juce::String refusalToWriteOverLink (const juce::File& target);
+
 // The file that a relative name from a listing, a document or the user names below folder,
 // joined as text. The framework's getChildFile reads a leading '~' as a home folder and a leading
 // separator as an absolute path; here "~old/Pad.varn" is a folder "~old" like any other. The

@@ -71,6 +71,16 @@ bool PALIXAudioProcessor::savePatch (const juce::String& name, const juce::Strin
         return false;
     }
 
+    // A sub-folder of the patches folder that is a link (a pack unpacked there may hold one) leads
+    // elsewhere: nothing is written through it, nor over a link.
+    if (const auto file = palix::patchSaveTarget (target, name); file.getFullPathName().isNotEmpty())
+        if (const auto why = palix::refusalToWriteUserFile (file); why.isNotEmpty())
+        {
+            if (failure != nullptr)
+                *failure = why;
+            return false;
+        }
+
     juce::MemoryBlock chunk;
     writeState (chunk, false);
 
@@ -198,6 +208,9 @@ juce::var PALIXAudioProcessor::listPatchLibrary()
 
 bool PALIXAudioProcessor::deletePatchFile (const juce::File& file)
 {
+    // Never through a link on the way, nor a link itself.
+    if (palix::refusalToWriteUserFile (file).isNotEmpty())
+        return false;
     return patchInfoCache.deletePatchFile (file);
 }
 

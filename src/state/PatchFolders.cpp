@@ -17,10 +17,11 @@ juce::File fileInPatchFolder (const char* name)
     return folder == juce::File() ? juce::File() : folder.getChildFile (name);
 }
 
-// UTF-8 without byte order mark, "\n" written as "\r\n", through a hidden temporary file.
+// UTF-8 without byte order mark, "\n" written as "\r\n", through a hidden temporary file. Never
+// over a link (a pack unpacked into the folder may ship one).
 void replaceText (const juce::File& file, const juce::String& text)
 {
-    if (file != juce::File())
+    if (file != juce::File() && refusalToWriteUserFile (file).isEmpty())
         file.replaceWithText (text, false, false, "\r\n");
 }
 } // namespace
@@ -29,16 +30,21 @@ juce::File defaultPatchFile() { return fileInPatchFolder (".default-patch"); }
 
 juce::File factoryMarkerFile() { return fileInPatchFolder (".factory-installed"); }
 
-void setDefaultPatch (const juce::String& relativePath)
+juce::String setDefaultPatch (const juce::String& relativePath)
 {
     // The listing's path of a patch stays as it is (a folder's name may end in a blank).
     const auto clean = cleanRelativePathIn (patchFolder(), relativePath);
     const auto file = defaultPatchFile();
+    if (file == juce::File())
+        return {};
+    if (auto refusal = refusalToWriteUserFile (file); refusal.isNotEmpty())
+        return refusal;
 
     if (clean.isNotEmpty())
         replaceText (file, clean);
     else if (file.existsAsFile())
         file.deleteFile();
+    return {};
 }
 
 juce::String defaultPatchPath()

@@ -12,8 +12,9 @@ juce::File defaultPatchFile();
 
 // Writes the sanitised relative path into ".default-patch" (UTF-8, no byte order mark, through a
 // hidden temporary file that then replaces it). A path that is empty or refused deletes the file.
-// Reports nothing.
-void setDefaultPatch (const juce::String& relativePath);
+// A ".default-patch" that is a link is neither written nor deleted: the reason is returned (empty
+// otherwise; a failed write reports nothing).
+juce::String setDefaultPatch (const juce::String& relativePath);
 
 // The trimmed text of ".default-patch"; empty when it is missing, is a folder or is far larger
 // than any relative path.
@@ -26,6 +27,6 @@ juce::File factoryMarkerFile();
 // holds an integer above 0.
 bool factoryPatchesInstalled();
 
-// Writes "1" into the marker, the same way setDefaultPatch writes its file.
+// Writes "1" into the marker, the same way setDefaultPatch writes its file (never over a link).
 void markFactoryPatchesInstalled();
 } // namespace palix

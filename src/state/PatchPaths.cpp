@@ -631,6 +631,18 @@ bool isInsideUserFolders (const juce::File& file)
     return false;
 }
 
+juce::String refusalToWriteUserFile (const juce::File& file)
+{
+    if (const auto patches = patchFolder(); patches != juce::File() && platform::isInsideFolder (file, patches))
+        return platform::refusalToWriteInside (patches, file);
+
+    for (auto* name : siblingFolderNames)
+        if (const auto folder = userSiblingFolder (name); folder != juce::File() && platform::isInsideFolder (file, folder))
+            return platform::refusalToWriteInside (folder, file);
+
+    return platform::refusalToWriteOverLink (file);
+}
+
 namespace
 {
 // Depth-first search for a regular file by name (and size): a folder's own files before its

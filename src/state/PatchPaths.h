@@ -136,6 +136,12 @@ bool isNetworkOrDevicePath (const juce::String& path);
 // through no link (compared part by part, platform::isInsideFolder).
 bool isInsideUserFolders (const juce::File& file);
 
+// Why the file may not be written (made, replaced or deleted): inside the patches folder or one
+// of its sibling folders, when it or an entry on the way to it below that folder is a link
+// (platform::refusalToWriteInside); elsewhere (a place the user chose), when it is a link itself.
+// Empty when it may be written.
+juce::String refusalToWriteUserFile (const juce::File& file);
+
 // Finds a file named by patch data: the relative path inside its own folder; else the absolute path
 // when it lies inside the user's folders; else a bounded search of the folder by file name (and by
 // size when size > 0). Never follows symbolic links. An empty file when nothing is found.

@@ -265,6 +265,56 @@ TEST (OutsidePaths, FilesAndFoldersCompareByWholeParts)
     EXPECT_FALSE (passesThroughLink (f.root, unexpanded));
 }
 
+// Writes into a user folder: a link as the target, or as a folder on the way below the folder
+// (an existing one; a folder still to be made is no link), refuses it, naming the link. The
+// folder itself may be a link.
+TEST (UserFolderWrites, ALinkOnTheWayOrAsTheTargetRefusesTheWrite)
+{
+    Folder f;
+    const auto library = f.root.getChildFile ("Wavetables"), elsewhere = f.root.getChildFile ("elsewhere");
+    ASSERT_TRUE (library.getChildFile ("Real/Deep").createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (library.getChildFile ("Exported"), true));
+    ASSERT_TRUE (elsewhere.getChildFile ("x.wav").replaceWithText ("x"));
+    ASSERT_TRUE (elsewhere.getChildFile ("x.wav").createSymbolicLink (library.getChildFile ("Pad.varnwt"), true));
+    ASSERT_TRUE (f.root.getChildFile ("gone").createSymbolicLink (library.getChildFile ("Real/Dangling"), true));
+    ASSERT_TRUE (library.createSymbolicLink (f.root.getChildFile ("LinkedLibrary"), true));
+
+    const auto linkText = [] (const char* name) { return "\"" + juce::String (name) + "\" " + writeRefusal::throughLink; };
+    struct Case
+    {
+        const char* what;
+        juce::File folder, target;
+        juce::String refusal;
+    };
+    const Case cases[] = {
+        { "a new file", library, library.getChildFile ("Pad 2.varnwt"), "" },
+        { "in real sub-folders, one still to be made", library, library.getChildFile ("Real/Deep/New/x.wav"), "" },
+        { "the folder itself a link", f.root.getChildFile ("LinkedLibrary"), f.root.getChildFile ("LinkedLibrary/x.json"), "" },
+        { "a link on the way", library, library.getChildFile ("Exported/VARN OSC A.wav"), linkText ("Exported") },
+        { "a link on the way, deeper below it", library, library.getChildFile ("Exported/a/b.wav"), linkText ("Exported") },
+        { "the target a link", library, library.getChildFile ("Pad.varnwt"), linkText ("Pad.varnwt") },
+        { "the target a link to nothing", library, library.getChildFile ("Real/Dangling"), linkText ("Dangling") },
+        { "a link on the way to a link", library, library.getChildFile ("Exported/x.wav"), linkText ("Exported") },
+        { "outside", library, elsewhere.getChildFile ("x.wav"), writeRefusal::outside },
+        { "the folder itself", library, library, writeRefusal::outside },
+        { "no file", library, juce::File(), writeRefusal::noFile },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (refusalToWriteInside (c.folder, c.target), c.refusal) << c.what;
+        EXPECT_EQ (linkOnTheWay (c.folder, c.target) != juce::File(), c.refusal.contains ("link")) << c.what;
+    }
+    EXPECT_EQ (linkOnTheWay (library, library.getChildFile ("Exported/x.wav")), library.getChildFile ("Exported"));
+
+    // Wherever the user chose: only a link as the target refuses.
+    EXPECT_EQ (refusalToWriteOverLink (elsewhere.getChildFile ("x.wav")), "");
+    EXPECT_EQ (refusalToWriteOverLink (elsewhere.getChildFile ("new.wav")), "");
+    EXPECT_EQ (refusalToWriteOverLink (library.getChildFile ("Pad.varnwt")), linkText ("Pad.varnwt"));
+    EXPECT_EQ (refusalToWriteOverLink (library.getChildFile ("Exported")), linkText ("Exported"));
+    EXPECT_EQ (refusalToWriteOverLink (juce::File()), writeRefusal::noFile);
+}
+
 // "aux", "con", "nul", "prn", "com1".."com9" and "lpt1".."lpt9" are devices on Windows alone:
 // here a folder of that name is a folder, and its files are local files.
 TEST (OutsidePaths, WindowsDeviceNamesCountOnlyOnWindows)

@@ -17,9 +17,15 @@ AudioTrouble troubleOfFailedFile (const juce::String& path, const juce::String& 
         return AudioTrouble::refused;
     // The loaders resolve a relative name inside their own folder; one they found there was
     // stored as a full path, so a name that is still relative named nothing they found.
-    if (! juce::File::isAbsolutePath (path))
+    if (! palix::platform::looksLikeFullPath (path))
         return AudioTrouble::missing;
-    const juce::File file (path);
+    // A full path is taken as the loaders take it: one that is not in the plain form ("~user/x",
+    // "/a/../b") names no file, and the loader's reason for turning the text down stands. The
+    // framework's own reading of such a text would look elsewhere (a home folder, the working
+    // folder, the folded path) and open what it finds there.
+    const auto file = palix::platform::fileFromOutsidePath (path);
+    if (file == juce::File())
+        return AudioTrouble::refused;
     if (! file.existsAsFile())
         return AudioTrouble::missing;
 

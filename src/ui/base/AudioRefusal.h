@@ -18,8 +18,10 @@ enum class AudioTrouble
 };
 
 // What a failed file is, from its stored path and the loader's reason. A path on a network
-// share or a device is never touched (its loader's reason stands); any other file is only
-// opened as a regular file and walked by the audio gate, never decoded. No reason: missing.
+// share or a device, or a full path that is not in the plain form the loaders take
+// (palix::platform::fileFromOutsidePath: "~user/x", "/a/../b"), is never touched (its loader's
+// reason stands); any other file is only opened as a regular file and walked by the audio gate,
+// never decoded. No reason: missing.
 AudioTrouble troubleOfFailedFile (const juce::String& path, const juce::String& reason);
 
 // The same, remembered for the last path and reason asked about, so that painting and

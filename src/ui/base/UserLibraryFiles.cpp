@@ -368,18 +368,30 @@ juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem,
     return candidate;
 }
 
-bool writeJsonObject (const juce::File& target, const juce::var& object)
+bool writeJsonObject (const juce::File& target, const juce::var& object, juce::String* refusal)
 {
     // The framework's writer ends its lines with the stream's new-line text, CR LF; writing it
     // through writeText makes that so whatever the writer does.
     juce::MemoryOutputStream bytes;
     bytes.writeText (juce::JSON::toString (object, false), false, false, "\r\n");
 
-    return replaceFileWith (target, bytes.getData(), bytes.getDataSize());
+    return replaceFileWith (target, bytes.getData(), bytes.getDataSize(), refusal);
 }
 
-bool replaceFileWith (const juce::File& target, const void* data, size_t numBytes)
+juce::String couldNotWriteText (const juce::String& name, const juce::String& refusal)
 {
+    return "Couldn't write " + name + (refusal.isNotEmpty() ? ": " + refusal : juce::String()) + ".";
+}
+
+bool replaceFileWith (const juce::File& target, const void* data, size_t numBytes, juce::String* refusal)
+{
+    // Asked before the folder is made: a link on the way would take the new folder elsewhere too.
+    const auto why = target.getFullPathName().isEmpty() ? juce::String() : palix::refusalToWriteUserFile (target);
+    if (refusal != nullptr)
+        *refusal = why;
+    if (why.isNotEmpty())
+        return false;
+
     if (target.getFullPathName().isEmpty() || target.isDirectory()
         || target.getParentDirectory().createDirectory().failed())
         return false;

@@ -99,13 +99,19 @@ juce::File freeNumberedFile (const juce::File& folder, const juce::String& stem,
 // beside the target, which then replaces the target only when every byte reached the disk. Creates
 // the target's folder when needed. False when the folder or the file could not be written; the
 // target is then as it was.
-bool writeJsonObject (const juce::File& target, const juce::var& object);
+bool writeJsonObject (const juce::File& target, const juce::var& object, juce::String* refusal = nullptr);
 
 // Writes the bytes the same way: a hidden temporary file beside the target, which then replaces the
 // target only when every byte reached the disk; the target's folder is created when needed. False
 // (the target as it was) when the target is a folder or the folder or the file could not be
-// written.
-bool replaceFileWith (const juce::File& target, const void* data, size_t numBytes);
+// written. A target that is a link, or that lies behind one inside a user folder
+// (palix::refusalToWriteUserFile), is refused before anything is made: false, with the reason
+// in *refusal (which is emptied otherwise).
+bool replaceFileWith (const juce::File& target, const void* data, size_t numBytes, juce::String* refusal = nullptr);
+
+// "Couldn't write <name>." or, for a refused target, "Couldn't write <name>: <reason>.", the line
+// a library's failed save shows.
+juce::String couldNotWriteText (const juce::String& name, const juce::String& refusal);
 
 // Sorts entries with a `name` by name in natural order without regard to case (digit runs compare
 // as numbers); entries whose names compare equal keep the order of their file names.

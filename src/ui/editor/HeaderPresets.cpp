@@ -58,7 +58,7 @@ void HeaderBar::rebuildPresetList()
                 for (const auto& tag : *tags)
                     if (const auto t = tag.toString().trim(); t.isNotEmpty())
                         entry.tags.add (t);
-            entry.file = juce::File (info.getProperty ("file", {}).toString());
+            entry.file = palix::platform::fileFromOutsidePath (info.getProperty ("file", {}).toString());
             entry.category = info.getProperty ("category", {}).toString();
             const int slash = entry.rel.lastIndexOfChar ('/');
             entry.folder = slash >= 0 ? entry.rel.substring (0, slash) : juce::String();

@@ -99,6 +99,11 @@ void refuseOperatorPresetName (juce::Component& owner, const juce::String& path)
                                                  + ". The current sound is unchanged.");
 }
 
+void refuseOperatorPresetPath (juce::Component& owner, const juce::String& path, const juce::String& reason)
+{
+    showImportAlert (owner, "Import failed", outsidenames::shownName (path) + ": " + reason + ". The current sound is unchanged.");
+}
+
 std::unique_ptr<juce::FileChooser> makeOperatorPresetChooser (const juce::File& startFolder)
 {
     return std::make_unique<juce::FileChooser> ("Import an Ableton Operator preset", startFolder, "*.adv;*.adg");

@@ -47,6 +47,10 @@ bool runOperatorImport (PALIXAudioProcessor& processor, juce::Component& owner, 
 // no file is made of it, and the user is told to rename it.
 void refuseOperatorPresetName (juce::Component& owner, const juce::String& path);
 
+// The same alert for a dropped path that names no file as the plug-in reads paths
+// (palix::platform::fileFromOutsidePath), with that reason.
+void refuseOperatorPresetPath (juce::Component& owner, const juce::String& path, const juce::String& reason);
+
 // A chooser of Operator presets (".adv", ".adg") opening in the folder; the caller owns it and
 // launches it asynchronously.
 std::unique_ptr<juce::FileChooser> makeOperatorPresetChooser (const juce::File& startFolder);

@@ -1,6 +1,7 @@
 #include "ui/editor/NativeEditor.h"
 
 #include "params/ParameterHelp.h"
+#include "platform/FileAccess.h"
 #include "platform/TextRules.h"
 #include "platform/WindowSystem.h"
 #include "processor/PluginProcessor.h"
@@ -501,6 +502,13 @@ void NativeEditor::filesDropped (const juce::StringArray& files, int, int)
         refuseOperatorPresetName (header, files[0]);
         return;
     }
-    startOperatorImport (juce::File (files[0]));
+    juce::String refusal;
+    const auto file = palix::platform::fileFromOutsidePath (files[0], &refusal);
+    if (file == juce::File())
+    {
+        refuseOperatorPresetPath (header, files[0], refusal);
+        return;
+    }
+    startOperatorImport (file);
 }
 } // namespace varn

@@ -2,6 +2,7 @@
 // the folder, what that name means (the current preset's own file, another preset, a factory
 // preset), the question before anything but the current preset is overwritten, and the write.
 #include "ui/editor/HeaderBar.h"
+#include "platform/FileAccess.h"
 
 #include "params/ParameterHelp.h"
 #include "processor/PluginProcessor.h"
@@ -130,7 +131,7 @@ juce::File HeaderBar::onlyPresetFileNamed (const juce::String& name)
                 ++count;
                 file = info.getProperty ("file", {}).toString();
             }
-    return count == 1 && juce::File::isAbsolutePath (file) ? juce::File (file) : juce::File();
+    return count == 1 ? palix::platform::fileFromOutsidePath (file) : juce::File();
 }
 
 HeaderBar::SaveTarget HeaderBar::resolveSaveTarget (const juce::String& typedName, const juce::String& chosenFolder)

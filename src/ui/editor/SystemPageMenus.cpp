@@ -1,11 +1,13 @@
 // The settings sheet's menus behind its chips, and RESET SETTINGS.
 #include "ui/editor/SystemPage.h"
+#include "platform/FileAccess.h"
 
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
 #include "ui/base/CallOut.h"
+#include "ui/base/FeedbackLayer.h"
 #include "ui/base/Styling.h"
 
 #include <cmath>
@@ -115,10 +117,9 @@ juce::PopupMenu SystemPage::buildDefaultPresetMenu (juce::StringArray& keys) con
     if (const auto* infos = library.getArray())
         for (const auto& info : *infos)
         {
-            const auto path = info.getProperty ("file", {}).toString();
-            if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
+            const auto file = palix::platform::fileFromOutsidePath (info.getProperty ("file", {}).toString());
+            if (file == juce::File() || ! file.existsAsFile())
                 continue;
-            const juce::File file (path);
             const auto rel = info.getProperty ("rel", {}).toString();
             const auto key = rel.isNotEmpty() ? rel : file.getFileName();
             keys.add (key);
@@ -136,10 +137,13 @@ juce::PopupMenu SystemPage::buildDefaultPresetMenu (juce::StringArray& keys) con
 
 void SystemPage::chooseDefaultPreset (int id, const juce::StringArray& keys)
 {
+    juce::String refusal;
     if (id == 1)
-        palix::setDefaultPatch ({});
+        refusal = palix::setDefaultPatch ({});
     else if (id >= 2 && id - 2 < keys.size())
-        palix::setDefaultPatch (keys[id - 2]);
+        refusal = palix::setDefaultPatch (keys[id - 2]);
+    if (refusal.isNotEmpty())
+        showToast (*this, "DEFAULT PRESET NOT CHANGED: " + refusal.toUpperCase());
     refreshChipTexts();
 }
 

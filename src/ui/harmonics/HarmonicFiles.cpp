@@ -5,11 +5,13 @@
 // every wave that arrives goes through the section's own edit path.
 #include "ui/harmonics/HarmonicSection.h"
 
+#include "platform/FileAccess.h"
 #include "platform/TextRules.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/CallOut.h"
 #include "ui/base/DrawKit.h"
 #include "ui/base/OutsideNames.h"
+#include "ui/base/UserLibraryFiles.h"
 #include "ui/osc/SamplePanel.h"
 #include "ui/osc/WaveFramePicker.h"
 
@@ -171,9 +173,11 @@ void HarmonicSection::finishWavExport (const juce::File& chosen)
     // A name given another extension gets ".wav"; an existing file of that name was never
     // offered for replacing, so a free name is taken instead.
     const auto target = waveexport::targetForChosen (chosen);
-    if (target == juce::File() || ! writeWaveAsWav (target))
+    juce::String refusal;
+    if (target == juce::File() || ! waveexport::writeWav (target, currentWave(), &refusal))
     {
-        const auto message = waveexport::failedMessage (target == juce::File() ? chosen.withFileExtension ("wav") : target);
+        const auto message = waveexport::failedMessage (target == juce::File() ? chosen.withFileExtension ("wav") : target,
+                                                        refusal);
         showMessage (message.title, message.text);
     }
 }
@@ -185,7 +189,12 @@ juce::String HarmonicSection::defaultWaveFileName() const { return waveexport::d
 juce::File HarmonicSection::exportWaveForDrag()
 {
     pushFirst();
-    return waveexport::writeDragFile (wavetablesFolder(), waveCombo.getText(), osc, currentWave());
+    juce::String refusal;
+    const auto file = waveexport::writeDragFile (wavetablesFolder(), waveCombo.getText(), osc, currentWave(), &refusal);
+    // Nothing is dragged; a refused folder or file is said (a failed write stays silent).
+    if (refusal.isNotEmpty())
+        showMessage ("Export failed", userlib::couldNotWriteText (defaultWaveFileName() + ".wav", refusal));
+    return file;
 }
 
 //==============================================================================
@@ -249,7 +258,7 @@ void HarmonicSection::applyWavImportChoice (const juce::Array<juce::File>& files
     if (onlyLongSamples)
     {
         // Nothing was a wave: the user dropped recordings, so the first one becomes the sample.
-        loadAsSample (juce::File (r.firstLongSample));
+        loadAsSample (palix::platform::fileFromOutsidePath (r.firstLongSample));
         return;
     }
     const auto summary = wavImportSummary (r, intoOsc);

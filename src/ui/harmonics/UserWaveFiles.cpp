@@ -173,9 +173,10 @@ SaveResult save (const juce::File& folder, const juce::String& typedName, const 
 
     const auto target = fileForStem (folder, stem);
 
-    if (! userlib::writeJsonObject (target, toJson (stem, wave)))
+    juce::String refusal;
+    if (! userlib::writeJsonObject (target, toJson (stem, wave), &refusal))
     {
-        result.message = { "Save failed", "Couldn't write " + target.getFileName() + "." };
+        result.message = { "Save failed", userlib::couldNotWriteText (target.getFileName(), refusal) };
         return result;
     }
 
@@ -202,10 +203,12 @@ juce::MemoryBlock wavBytes (const userwave::Wave& wave)
     return wtio::writeWavetableWav (frame);
 }
 
-bool writeWav (const juce::File& target, const userwave::Wave& wave)
+bool writeWav (const juce::File& target, const userwave::Wave& wave, juce::String* refusal)
 {
+    if (refusal != nullptr)
+        refusal->clear();
     const auto bytes = wavBytes (wave);
-    return bytes.getSize() > 0 && userlib::replaceFileWith (target, bytes.getData(), bytes.getSize());
+    return bytes.getSize() > 0 && userlib::replaceFileWith (target, bytes.getData(), bytes.getSize(), refusal);
 }
 
 juce::File proposedFile (const juce::File& wavetables, const juce::String& shownWaveText, int osc)
@@ -229,24 +232,35 @@ juce::File targetForChosen (const juce::File& chosen)
     return userlib::freeNumberedFile (renamed.getParentDirectory(), renamed.getFileNameWithoutExtension(), ".wav");
 }
 
-userwave::Message failedMessage (const juce::File& target)
+userwave::Message failedMessage (const juce::File& target, const juce::String& refusal)
 {
     // The text after the last separator of either kind, whatever system named the file.
     const auto path = target.getFullPathName();
     const auto name = path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
-    return { "Export failed", "Couldn't write " + name + "." };
+    return { "Export failed", userlib::couldNotWriteText (name, refusal) };
 }
 
 juce::File writeDragFile (const juce::File& wavetables, const juce::String& shownWaveText, int osc,
-                          const userwave::Wave& wave)
+                          const userwave::Wave& wave, juce::String* refusal)
 {
+    if (refusal != nullptr)
+        refusal->clear();
     if (wavetables.getFullPathName().isEmpty())
         return {};
 
-    const auto folder = wavetables.getChildFile (exportedFolderName);
+    const auto folder = userlib::childFile (wavetables, exportedFolderName);
     const auto target = userlib::childFile (folder, defaultFileName (shownWaveText, osc) + ".wav");
 
-    if (folder.createDirectory().failed() || ! writeWav (target, wave))
+    // An "Exported" that is a link is not even made into a folder: the write would land where it
+    // leads.
+    if (const auto why = palix::platform::refusalToWriteInside (wavetables, target); why.isNotEmpty())
+    {
+        if (refusal != nullptr)
+            *refusal = why;
+        return {};
+    }
+
+    if (folder.createDirectory().failed() || ! writeWav (target, wave, refusal))
         return {};
 
     return target;

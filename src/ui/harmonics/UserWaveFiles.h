@@ -114,7 +114,8 @@ struct SaveResult
 // Writes the wave into fileForStem (folder, <safe stem>) through a temporary file beside it (an
 // existing user wave of that name is replaced; a failed write leaves it as it was), creating the
 // folder.
-// A failed write is reported as "Save failed" / "Couldn't write <file name>.".
+// A failed write is reported as "Save failed" / "Couldn't write <file name>." (a refused target
+// adds the reason: userlib::couldNotWriteText).
 SaveResult save (const juce::File& folder, const juce::String& typedName, const Wave& wave);
 } // namespace userwave
 
@@ -132,8 +133,9 @@ juce::String defaultFileName (const juce::String& shownWaveText, int osc);
 juce::MemoryBlock wavBytes (const userwave::Wave& wave);
 
 // Writes wavBytes into the target through a temporary file beside it, creating the target's
-// folder; false (the target as it was) when there are no bytes or the write failed.
-bool writeWav (const juce::File& target, const userwave::Wave& wave);
+// folder; false (the target as it was) when there are no bytes or the write failed. A target the
+// user folders' rules refuse (userlib::replaceFileWith) gives the reason in *refusal.
+bool writeWav (const juce::File& target, const userwave::Wave& wave, juce::String* refusal = nullptr);
 
 // The file the EXPORT WAV... chooser proposes: <wavetables folder>/<defaultFileName>.wav.
 juce::File proposedFile (const juce::File& wavetables, const juce::String& shownWaveText, int osc);
@@ -144,14 +146,15 @@ juce::File proposedFile (const juce::File& wavetables, const juce::String& shown
 // first free "<stem> 2.wav", "<stem> 3.wav" ... is taken instead. Empty when no free name is left.
 juce::File targetForChosen (const juce::File& chosen);
 
-// "Export failed" / "Couldn't write <file name>.".
-userwave::Message failedMessage (const juce::File& target);
+// "Export failed" / "Couldn't write <file name>." (with the reason of a refused target).
+userwave::Message failedMessage (const juce::File& target, const juce::String& refusal = {});
 
 // The drag-out export: <wavetables folder>/Exported/<defaultFileName>.wav, written (an earlier
 // export of the same name is replaced; the folders are created). The file, or an empty file when
-// it could not be written.
+// it could not be written. A link as the export folder or as the file is never written through:
+// nothing is made, and the reason is in *refusal.
 juce::File writeDragFile (const juce::File& wavetables, const juce::String& shownWaveText, int osc,
-                          const userwave::Wave& wave);
+                          const userwave::Wave& wave, juce::String* refusal = nullptr);
 } // namespace waveexport
 
 namespace wavechooser

@@ -1,4 +1,5 @@
 #include "ui/harmonics/WaveImport.h"
+#include "platform/FileAccess.h"
 
 #include "engine/voice/SampleStore.h"
 #include "engine/voice/UserWavetable.h"
@@ -56,10 +57,10 @@ juce::String fileNameOf (const juce::String& path)
     return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
 }
 
-// A path from a drop or a chooser names a file only when it is a full path.
+// A path from a drop or a chooser names a file only when it is a full path in the plain form.
 juce::File fileOf (const juce::String& path)
 {
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    return palix::platform::fileFromOutsidePath (path);
 }
 
 bool hasExtension (const juce::String& path, const char* extension)

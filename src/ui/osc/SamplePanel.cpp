@@ -550,9 +550,15 @@ void SamplePanel::filesDropped (const juce::StringArray& files, int, int)
     if (first.isEmpty())
         return;
     if (! palix::platform::isOutsideTextUtf8 (first))
+    {
         refuseName (first);
-    else
-        loadSampleFile (juce::File (first));
+        return;
+    }
+    juce::String why;
+    if (const auto file = palix::platform::fileFromOutsidePath (first, &why); file != juce::File())
+        loadSampleFile (file);
+    else if (showAlert)
+        showAlert ("CAN'T LOAD SAMPLE", sampleLoadFailure (first, why));
 }
 
 void SamplePanel::refuseName (const juce::String& path)

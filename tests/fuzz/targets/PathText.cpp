@@ -13,8 +13,10 @@
 // in the plain form; every file found lies inside its folder (the IRs folder or the samples
 // folder, or for a full path the user's folders) and is reached through no link; a patch file a
 // text names is one the listing shows, and the listing's answer and the rules' agree for the file
-// the text names; the other path functions (file stems, unique names, folder parts) take the same
-// raw texts, and what they make is UTF-8 and stays in the patches folder.
+// the text names; a write below the patches folder never goes through a link; the editor's reason
+// look-up refuses every full path the check refuses; the other path functions (file stems, unique
+// names, folder parts) take the same raw texts, and what they make is UTF-8 and stays in the
+// patches folder.
 #include "kit/FuzzKit.h"
 #include "platform/FileAccess.h"
 #include "platform/TextRules.h"
@@ -22,6 +24,7 @@
 #include "processor/PluginProcessor.h"
 #include "state/PatchFile.h"
 #include "state/PatchPaths.h"
+#include "ui/base/AudioRefusal.h"
 
 #if JUCE_LINUX || JUCE_MAC
 #include <fcntl.h>
@@ -224,7 +227,18 @@ VARN_FUZZ_TARGET (path_text)
                              "the rules and the listing disagree about " + named.getFullPathName());
         }
         if (const auto inside = palix::resolveInsideRoot (l.patches, text); inside != juce::File())
+        {
             VARN_FUZZ_CHECK (palix::platform::isInsideFolder (inside, l.patches), "a relative path leaves the folder: " + inside.getFullPathName());
+            // A write there is allowed only where no link is on the way.
+            VARN_FUZZ_CHECK (palix::refusalToWriteUserFile (inside).isNotEmpty() || ! palix::platform::passesThroughLink (l.patches, inside),
+                             "a write through a link is allowed: " + inside.getFullPathName());
+        }
+
+        // The editor's look-up of why a stored file failed takes a full path as the loaders do:
+        // one they refuse is refused, never looked for where the framework would read it.
+        if (palix::platform::looksLikeFullPath (text) && file == juce::File())
+            VARN_FUZZ_CHECK (varn::troubleOfFailedFile (text, "refused") == varn::AudioTrouble::refused,
+                             "a refused full path was looked up: " + text.substring (0, 200));
 
         // Every other path function takes the raw text as well (a name that ends in a sequence cut
         // off, bytes of another code page): each ends, and what it makes of the text is UTF-8 and

@@ -35,6 +35,7 @@ TEST (AudioRefusal, AFailedFileIsMissingNotAudioOrRefused)
     const auto words = t.root.getChildFile ("words.wav"), twelve = t.root.getChildFile ("twelve.wav");
     const auto damaged = t.root.getChildFile ("loops.aiff");
     ASSERT_TRUE (words.replaceWithText ("these are words, not samples"));
+    ASSERT_TRUE (t.root.getChildFile ("sub").createDirectory().wasOk());
     ASSERT_TRUE (varn::test::writeBytes (twelve, varn::test::twelveBitWav()));
     ASSERT_TRUE (varn::test::writeBytes (damaged, varn::test::damagedChunkWav())); // the bytes, whatever the name
     const juce::String why = "The file is damaged.";
@@ -50,6 +51,11 @@ TEST (AudioRefusal, AFailedFileIsMissingNotAudioOrRefused)
         { "not there", t.root.getChildFile ("gone.wav").getFullPathName(), why, AudioTrouble::missing },
         { "a folder", t.root.getFullPathName(), why, AudioTrouble::missing },
         { "a name that stayed relative", "kick.wav", why, AudioTrouble::missing },
+        // Full paths the loaders do not take: their reason stands, whatever the framework's
+        // reading of the text would find (here the words file, folded to).
+        { "a folded path", t.root.getFullPathName() + "/sub/../words.wav", why, AudioTrouble::refused },
+        { "a home form", "~/words.wav", why, AudioTrouble::refused },
+        { "another user's home", "~nosuch-varn/words.wav", why, AudioTrouble::refused },
         { "a share, never touched", "\\\\server\\share\\kick.wav", why, AudioTrouble::refused },
         { "a device, never touched", "//./pipe/kick.wav", why, AudioTrouble::refused },
         { "words", words.getFullPathName(), why, AudioTrouble::notAudio },

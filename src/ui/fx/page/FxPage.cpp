@@ -2,6 +2,7 @@
 
 #include "params/ParameterHelp.h"
 #include "processor/PluginProcessor.h"
+#include "ui/base/FeedbackLayer.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
@@ -89,8 +90,14 @@ FxPage::FxPage (PALIXAudioProcessor& p) : processor (p), tree (p.parameters)
                 revealFolder (folder);
             else if (command == 1001)
                 reloadFaceplates();
-            else if (command == 1002 && writeFaceplateTemplates (folder))
-                revealFolder (folder);
+            else if (command == 1002)
+            {
+                juce::String refusal;
+                if (writeFaceplateTemplates (folder, &refusal))
+                    revealFolder (folder);
+                else if (refusal.isNotEmpty())
+                    showToast (*this, "TEMPLATES NOT WRITTEN: " + refusal.toUpperCase());
+            }
         };
         strips[(size_t) s]->onTypeChosen = [this] (int slotIndex, int type, bool byStrip) { onTypeChosen (slotIndex, type, byStrip); };
         strips[(size_t) s]->onDuplicate = [this, s] { duplicateUnit (s); };

@@ -1,4 +1,5 @@
 #include "ui/fx/strip/FaceplateTemplates.h"
+#include "platform/FileAccess.h"
 
 #include "engine/fx/FxMappings.h"
 #include "params/FxParamDisplay.h"
@@ -189,10 +190,25 @@ juce::Image renderFaceplateTemplate (int units)
     return image;
 }
 
-bool writeFaceplateTemplates (const juce::File& folder)
+bool writeFaceplateTemplates (const juce::File& folder, juce::String* refusal)
 {
+    if (refusal != nullptr)
+        refusal->clear();
     if (folder == juce::File() || ! juce::File::isAbsolutePath (folder.getFullPathName()))
         return false;
+
+    const juce::File images[] = { folder.getChildFile ("TEMPLATE-2U.png"), folder.getChildFile ("TEMPLATE-3U.png") };
+    const auto readme = folder.getChildFile ("README.txt");
+    // A link in place of one of the files (a pack may ship one) is neither written through nor
+    // replaced: nothing at all is written.
+    for (const auto& file : { images[0], images[1], readme })
+        if (const auto why = palix::platform::refusalToWriteInside (folder, file); why.isNotEmpty())
+        {
+            if (refusal != nullptr)
+                *refusal = why;
+            return false;
+        }
+
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return false;
 
@@ -200,14 +216,13 @@ bool writeFaceplateTemplates (const juce::File& folder)
     for (int n : { 2, 3 })
     {
         const auto image = renderFaceplateTemplate (n);
-        const auto file = folder.getChildFile ("TEMPLATE-" + juce::String (n) + "U.png");
-        // Deleting first replaces a link by a file of our own rather than writing through it.
+        const auto& file = images[n - 2];
         file.deleteFile();
         if (written)
             written = writeImage (image, file);
     }
     if (! written)
         return false;
-    return folder.getChildFile ("README.txt").replaceWithText (faceplateReadmeText(), false, false, "\r\n");
+    return readme.replaceWithText (faceplateReadmeText(), false, false, "\r\n");
 }
 } // namespace varn

@@ -24,6 +24,7 @@ void drawTemplateBox (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour 
                       bool filled);
 
 // Writes TEMPLATE-2U.png, TEMPLATE-3U.png and README.txt into the folder (made when missing),
-// each replacing what was there; true when all three were written.
-bool writeFaceplateTemplates (const juce::File& folder);
+// each replacing what was there; true when all three were written. When one of them is a link,
+// nothing is written and the reason is in *refusal.
+bool writeFaceplateTemplates (const juce::File& folder, juce::String* refusal = nullptr);
 } // namespace varn

@@ -256,11 +256,13 @@ bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<S
     std::map<juce::String, Entry> fresh;
     if (folder.isDirectory())
     {
-        // Every entry but folders (the readers open only regular files and say why they refuse
-        // the others); names that are not UTF-8 never become files.
+        // Every entry but folders and links (a link is never followed out of the folder, as in
+        // the other libraries; the readers open only regular files and say why they refuse the
+        // others); names that are not UTF-8 never become files.
         for (const auto& entry : palix::platform::listFolder (folder))
         {
-            if (entry.kind == palix::platform::FolderEntry::Kind::folder || ! isFaceplateFileName (entry.name))
+            if (entry.kind == palix::platform::FolderEntry::Kind::folder || entry.kind == palix::platform::FolderEntry::Kind::link
+                || ! isFaceplateFileName (entry.name))
                 continue;
             // Names that differ only in case share a key: the one that sorts first is taken, so
             // the listing's order never decides.
@@ -271,8 +273,8 @@ bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<S
             Entry e;
             const auto file = palix::platform::childOf (folder, entry.name);
             e.path = file.getFullPathName();
-            // A regular file's size and date come with the listing; of anything else, those of
-            // what it leads to.
+            // A regular file's size and date come with the listing; of anything else (a FIFO, a
+            // device), those the system gives for it.
             const bool regular = entry.kind == palix::platform::FolderEntry::Kind::file;
             e.modified = regular ? entry.modifiedMs : file.getLastModificationTime().toMilliseconds();
             e.size = regular ? entry.size : file.getSize();
@@ -297,7 +299,7 @@ bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<S
         else if (e.size > maxJsonBytes)
             e.skipped = "larger than 64 KiB";
         else
-            e.hasStyle = readStyle (juce::File (e.path), e.style, e.skipped);
+            e.hasStyle = readStyle (juce::File::createFileWithoutCheckingPath (e.path), e.style, e.skipped);
     }
 
     // Pictures: the budget goes first to the picture each shown unit shows, in the order the
@@ -320,7 +322,7 @@ bool FaceplateStore::rescanFolder (const juce::File& folder, const std::vector<S
             {
                 juce::MemoryBlock bytes;
                 int w = 0, h = 0;
-                if (readPngFile (juce::File (e.path), bytes, w, h, e.skipped))
+                if (readPngFile (juce::File::createFileWithoutCheckingPath (e.path), bytes, w, h, e.skipped))
                 {
                     if ((juce::int64) w * h * 4 > budget)
                         e.skipped = overBudget;
@@ -385,7 +387,7 @@ FaceplateLook FaceplateStore::lookFor (const juce::String& unitName, int units) 
             if (it != map.end() && it->second.image.isValid())
             {
                 look.image = it->second.image;
-                look.imageFile = juce::File (it->second.path).getFileName();
+                look.imageFile = juce::File::createFileWithoutCheckingPath (it->second.path).getFileName();
                 break;
             }
         }

@@ -62,7 +62,7 @@ struct BadFile
 {
     const char* name;
     std::function<bool (const juce::File&)> make; // false when the system cannot make it
-    const char* reason;
+    const char* reason; // none: not listed
 };
 
 bool writeBytes (const juce::File& f, const juce::MemoryBlock& b) { return f.replaceWithData (b.getData(), b.getSize()); }
@@ -88,12 +88,12 @@ std::vector<BadFile> badFiles()
     const auto zeros = [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); };
     files.push_back ({ "GATER.png", fifo, "not a regular file" });
     files.push_back ({ "EQ.json", fifo, "not a regular file" });
-    files.push_back ({ "FILTER.png", zeros, "not a regular file" });
-    files.push_back ({ "DEGRADE.json", zeros, "not a regular file" });
-    // A link to nothing: listed, but there is nothing to read.
+    // Links, to a device or to nothing, are not listed at all (no reason: left out).
+    files.push_back ({ "FILTER.png", zeros, nullptr });
+    files.push_back ({ "DEGRADE.json", zeros, nullptr });
     const auto dangling = [] (const juce::File& f) { return f.getSiblingFile ("gone").createSymbolicLink (f, true); };
-    files.push_back ({ "TRANSIENT.json", dangling, "not a file" });
-    files.push_back ({ "TRANSIENT.png", dangling, "not a file" });
+    files.push_back ({ "TRANSIENT.json", dangling, nullptr });
+    files.push_back ({ "TRANSIENT.png", dangling, nullptr });
 #endif
     return files;
 }
@@ -315,6 +315,11 @@ TEST (Faceplates, BadFilesAreRefusedWithTheirReasonsWhileGoodFilesLoad)
         for (auto* b : present)
         {
             const auto it = store.entries().find (juce::String (b->name).toUpperCase());
+            if (b->reason == nullptr)
+            {
+                EXPECT_EQ (it, store.entries().end()) << b->name;
+                continue;
+            }
             ASSERT_NE (it, store.entries().end()) << b->name;
             EXPECT_EQ (it->second.skipped, b->reason) << b->name;
             EXPECT_FALSE (it->second.image.isValid()) << b->name;
