@@ -5,6 +5,7 @@
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
 #include "MenuTexts.h"
+#include "OpenEditor.h"
 
 #include "params/ParameterHelp.h"
 #include "processor/ModelFiles.h"
@@ -102,14 +103,7 @@ protected:
         ASSERT_TRUE (sibling (folder).getChildFile (fileName).replaceWithText (text, false, false, "\r\n"));
     }
 
-    varn::NativeEditor& openEditor()
-    {
-        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
-        if (editor == nullptr)
-            throw std::runtime_error ("createEditor did not make the editor");
-        editor->setSize (1129, 728);
-        return *editor;
-    }
+    varn::NativeEditor& openEditor() { return varn::test::openEditorOf (*proc, editor); }
 
     std::unique_ptr<PALIXAudioProcessor> proc;
     std::unique_ptr<varn::HeaderBar> bar;

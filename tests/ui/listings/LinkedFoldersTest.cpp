@@ -4,6 +4,7 @@
 // reads, and the place the link leads to is left exactly as it was.
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
+#include "OpenEditor.h"
 
 #include "engine/fx/FxMappings.h"
 #include "engine/voice/Arpeggiator.h"
@@ -88,14 +89,7 @@ protected:
         ASSERT_TRUE (t.createSymbolicLink (link, true)) << link.getFullPathName();
     }
 
-    varn::NativeEditor& openEditor()
-    {
-        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
-        if (editor == nullptr)
-            throw std::runtime_error ("createEditor did not make the editor");
-        editor->setSize (1129, 728);
-        return *editor;
-    }
+    varn::NativeEditor& openEditor() { return varn::test::openEditorOf (*proc, editor); }
 
     juce::File elsewhere;
     std::unique_ptr<PALIXAudioProcessor> proc;

@@ -8,6 +8,7 @@
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
 #include "MenuTexts.h"
+#include "OpenEditor.h"
 
 #include "platform/TextRules.h"
 #include "processor/ModelFiles.h"
@@ -169,13 +170,7 @@ protected:
     }
 
     // The editor as a host opens it.
-    varn::NativeEditor& openEditor()
-    {
-        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
-        if (editor == nullptr)
-            throw std::runtime_error ("createEditor did not make the editor");
-        return *editor;
-    }
+    varn::NativeEditor& openEditor() { return varn::test::openEditorOf (*proc, editor, false); }
 
     void SetUp() override
     {
