@@ -86,6 +86,8 @@ void initialiseFuzzer();
 
 #if VARN_LIBFUZZER
 #define VARN_FUZZ_LIBFUZZER_ENTRY(function)                                                \
+    extern "C" int LLVMFuzzerInitialize (int*, char***);                                   \
+    extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);    \
     extern "C" int LLVMFuzzerInitialize (int*, char***)                                    \
     {                                                                                      \
         ::varn::fuzz::initialiseFuzzer();                                                  \
