@@ -64,7 +64,7 @@ juce::String flacDecodeProblem (const void* data, std::size_t size, int channels
     const auto expected = std::min<juce::int64> (want.readerLength(), (juce::int64) std::floor (rate * keptSeconds));
     if (length < expected || length > expected + (juce::int64) want.largestBlock)
         return juce::String (length) + " frames where the decoder decodes " + juce::String (want.length())
-               + (want.statedLength > 0 ? " of the " + juce::String ((juce::int64) want.statedLength) + " stated" : juce::String());
+               + (want.statedLength > 0 ? " (the stream states " + juce::String ((juce::int64) want.statedLength) + ")" : juce::String());
     for (int c = 0; c < channels && c < want.fewestChannels; ++c)
     {
         const float* got = channel (c);
