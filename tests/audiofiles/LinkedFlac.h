@@ -19,7 +19,7 @@ namespace audiotest
 // own, at most 50 blocks or 5 s, written in the same step as the frame after the gap; the
 // framework's reader keeps a step's last write alone. `audio` holds what the reader keeps, the
 // frames the decoder really decodes one after the other; `filledSamples` counts the silence it
-// wrote besides.
+// wrote besides. The reader reads no further than a length the stream states: `readerLength`.
 struct LinkedFlacDecode
 {
     bool opened = false;
@@ -36,9 +36,16 @@ struct LinkedFlacDecode
     int fewestChannels = 0;
 
     int64_t length() const noexcept { return audio.empty() ? 0 : (int64_t) audio[0].size(); }
+    // The frames decoded, as far as the stated length when the stream states one.
+    int64_t readerLength() const noexcept
+    {
+        return statedLength > 0 ? std::min (length(), (int64_t) std::min<uint64_t> (statedLength, INT64_MAX)) : length();
+    }
 };
 
-inline LinkedFlacDecode decodeWithLinkedFlac (const std::vector<uint8_t>& bytes)
+// Decodes the stream to its end, or until more than `beyond` frames are decoded (a few bytes of
+// constant frames decode to millions).
+inline LinkedFlacDecode decodeWithLinkedFlac (const std::vector<uint8_t>& bytes, int64_t beyond = INT64_MAX)
 {
     struct Step
     {
@@ -135,7 +142,7 @@ inline LinkedFlacDecode decodeWithLinkedFlac (const std::vector<uint8_t>& bytes)
                 to.push_back ((float) (v << shift) * (1.0f / (float) 0x7fffffff));
         }
         ++result.frames;
-        if (! ok)
+        if (! ok || result.length() > beyond)
             break;
     }
     FLAC__stream_decoder_delete (decoder);

@@ -31,8 +31,8 @@ int64_t firstDifference (const float* got, const std::vector<float>& want, int64
 
 // The sample and the impulse response read from the bytes hold exactly what the linked decoder
 // yields to the framework's reader: the frames it decodes, in order (none of the silence it
-// writes for a gap), and nothing after them; `endsEarly` tells whether they say the file holds
-// less than it states.
+// writes for a gap), as far as the length the stream states, and nothing after them; `endsEarly`
+// tells whether they say the file holds less than it states.
 void expectAsTheLinkedDecoderReads (const std::vector<uint8_t>& bytes, bool endsEarly)
 {
     const auto want = decodeWithLinkedFlac (bytes);
@@ -42,7 +42,7 @@ void expectAsTheLinkedDecoderReads (const std::vector<uint8_t>& bytes, bool ends
     juce::String error;
     const auto sample = palix::smp::loadSampleBytes (bytes.data(), bytes.size(), &error);
     ASSERT_NE (sample, nullptr) << error;
-    EXPECT_EQ ((int64_t) sample->length, want.length());
+    EXPECT_EQ ((int64_t) sample->length, want.readerLength());
     EXPECT_EQ (sample->endsEarly, endsEarly);
     EXPECT_FALSE (sample->truncated);
     const auto n = std::min<int64_t> (sample->length, want.length());
@@ -51,7 +51,7 @@ void expectAsTheLinkedDecoderReads (const std::vector<uint8_t>& bytes, bool ends
 
     const auto ir = palix::readImpulseResponseBytes (bytes.data(), bytes.size(), "short");
     ASSERT_TRUE (ir.ok()) << ir.error;
-    EXPECT_EQ ((int64_t) ir.buffer.getNumSamples(), want.length());
+    EXPECT_EQ ((int64_t) ir.buffer.getNumSamples(), want.readerLength());
     EXPECT_EQ (ir.endsEarly, endsEarly);
     const auto m = std::min<int64_t> (ir.buffer.getNumSamples(), want.length());
     for (int c = 0; c < ir.buffer.getNumChannels(); ++c)
@@ -178,6 +178,41 @@ TEST (ShortFlac, PastADamagedOrMissingFrameTheAudioFollowsOnAsTheLinkedDecoderRe
             EXPECT_EQ (short_, stated && c.bytes != jump);
             expectAsTheLinkedDecoderReads (bytes, short_);
         }
+    }
+}
+
+// A stream that states less than its frames hold (an encoder's estimate from a pipe, a damaged
+// stream information) is read as far as its stated length, as the framework's reader reads it,
+// whatever its stream information says of the frames' block sizes.
+TEST (ShortFlac, AStreamThatStatesLessThanItsFramesHoldIsReadToItsStatedLength)
+{
+    const auto noise = encodeWithLinkedFlac (audiotest::noise (2, 48000, 0.5f), 48000, 16, 4096);
+    // Stream information of one block size, 16 samples, over frames of 65,535: its bytes seem to
+    // hold far less than its length states.
+    auto understated = flacOfSilence (48000, 1, 3 * 65535, 100000);
+    for (size_t at : { 8u, 10u })
+    {
+        understated[at] = 0;
+        understated[at + 1] = 16;
+    }
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int64_t length;
+    };
+    const Case cases[] = {
+        { "a second of stereo noise stated as 30,000 frames, inside its eighth frame", withFlacLength (noise, 30000), 30000 },
+        { "100,000 of three frames of 65,535 stated, the largest block 16", understated, 100000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto want = decodeWithLinkedFlac (c.bytes);
+        EXPECT_GT (want.length(), c.length);
+        EXPECT_EQ (want.readerLength(), c.length);
+        expectAsTheLinkedDecoderReads (c.bytes, false);
     }
 }
 

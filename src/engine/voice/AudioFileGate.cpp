@@ -1094,7 +1094,9 @@ namespace
                             : total == 0 ? "the FLAC stream states no length and holds no frames"
                                          : "the FLAC stream holds none of the frames it states");
         }
-        r.countedFrames = total == 0 || impossible ? count.frames : std::min ((int64_t) total, count.frames);
+        // The reader reads no further than a stated length, even one the bytes seem unable to
+        // hold by the stream information's largest block: the frames may be larger than it says.
+        r.countedFrames = total == 0 ? count.frames : std::min ((int64_t) total, count.frames);
         r.countStopped = r.countedFrames >= kept;
         // A stream that states a length any caller could keep and holds less: a file cut short
         // (a larger length is a pipe's placeholder as often as a long recording's).

@@ -44,29 +44,38 @@ inline juce::int64 oggFramesInsideWav (const void* data, std::size_t size)
     return reader != nullptr ? reader->lengthInSamples : 0;
 }
 
-// For a FLAC stream, empty when the sample holds what the linked decoder yields the framework's
-// reader of it (the frames it decodes, in order) as far as a minute: all of them, the same
-// samples, and past them at most a block of silence (a frame whose check sums hold but whose samples overflow
-// their size is counted, and only a full decode refuses it). Empty for any other input.
-inline juce::String flacDecodeProblem (const void* data, std::size_t size, const palix::smp::SampleData& s)
+// For a FLAC stream, empty when the audio read from it (`length` frames of `channels` channels at
+// `rate`, channel c at `channel (c)`, of which the caller keeps at most `keptSeconds`) holds what the
+// linked decoder yields the framework's reader of it: the frames it decodes, in order, as far as
+// the length the stream states and what is kept, the same samples, and past them at most a block
+// of silence (a frame whose check sums hold but whose samples overflow their size is counted, and
+// only a full decode refuses it). Empty for any other input.
+template <typename Channel>
+juce::String flacDecodeProblem (const void* data, std::size_t size, int channels, juce::int64 length, double rate, double keptSeconds,
+                                Channel&& channel)
 {
     juce::MemoryInputStream in (data, size, false);
     const auto found = palix::audiofile::inspect (in);
     if (found.verdict != palix::audiofile::Verdict::readable || found.format != palix::audiofile::Format::flac)
         return {};
     const auto* bytes = static_cast<const std::uint8_t*> (data);
-    const auto want = audiotest::decodeWithLinkedFlac (std::vector<std::uint8_t> (bytes, bytes + size));
-    const auto expected = std::min<juce::int64> (want.length(), (juce::int64) std::floor (s.sampleRate * palix::smp::kMaxSeconds));
-    if ((juce::int64) s.length < expected || (juce::int64) s.length > expected + (juce::int64) want.largestBlock)
-        return juce::String ((juce::int64) s.length) + " frames where the decoder decodes " + juce::String (want.length());
-    for (int c = 0; c < s.channels && c < want.fewestChannels; ++c)
-        for (juce::int64 i = 0; i < (juce::int64) s.length; ++i)
+    // Decoding on past `length` frames only tells that there are more.
+    const auto want = audiotest::decodeWithLinkedFlac (std::vector<std::uint8_t> (bytes, bytes + size), length);
+    const auto expected = std::min<juce::int64> (want.readerLength(), (juce::int64) std::floor (rate * keptSeconds));
+    if (length < expected || length > expected + (juce::int64) want.largestBlock)
+        return juce::String (length) + " frames where the decoder decodes " + juce::String (want.length())
+               + (want.statedLength > 0 ? " (the stream states " + juce::String ((juce::int64) want.statedLength) + ")" : juce::String());
+    for (int c = 0; c < channels && c < want.fewestChannels; ++c)
+    {
+        const float* got = channel (c);
+        for (juce::int64 i = 0; i < length; ++i)
         {
             const float w = i < want.length() ? want.audio[(std::size_t) c][(std::size_t) i] : 0.0f;
-            if (! juce::exactlyEqual (s.channelData (c)[i], w))
-                return "sample " + juce::String (i) + " of channel " + juce::String (c) + " is " + juce::String (s.channelData (c)[i])
+            if (! juce::exactlyEqual (got[i], w))
+                return "sample " + juce::String (i) + " of channel " + juce::String (c) + " is " + juce::String (got[i])
                        + " where the decoder gives " + juce::String (w);
         }
+    }
     return {};
 }
 

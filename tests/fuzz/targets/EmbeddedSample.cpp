@@ -1,6 +1,8 @@
 // A sample embedded in a state or patch ("flac" of an "S" element): the text of a FLAC stream in
 // the framework's base64 form, decoded by decodeSampleFromState. An input that begins with a
-// decimal count and "." is that text; any other input is the stream's bytes, put into the text.
+// decimal count and "." and is UTF-8 as the framework writes it (the guards of the state and of
+// the patch file refuse any other text before it is parsed) is that text; any other input is the
+// stream's bytes, put into the text.
 //
 // Checks: as for a sample file (a refusal has a reason; a sample is sound; the heap it holds stays
 // within the largest sample's), a restored sample embeds and restores again unchanged, and white
@@ -9,6 +11,7 @@
 #include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
+#include "platform/TextRules.h"
 
 #include <cstring>
 
@@ -19,7 +22,7 @@ bool isBlockText (const std::uint8_t* data, std::size_t size)
     std::size_t i = 0;
     while (i < size && i < 12 && data[i] >= '0' && data[i] <= '9')
         ++i;
-    return i > 0 && i < size && data[i] == '.';
+    return i > 0 && i < size && data[i] == '.' && palix::platform::isOwnTextUtf8 (data, size);
 }
 } // namespace
 

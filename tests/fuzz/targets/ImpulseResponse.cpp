@@ -3,8 +3,9 @@
 //
 // Checks: a refusal has a reason and no samples, a response has samples; the response keeps the
 // reader's limits (channels, rate, length, total samples) and holds only finite samples; a WAV
-// wrapping Ogg Vorbis reads the stream of its data chunk alone; its loop-gain bound is finite and
-// not negative; the input never holds more heap than the largest response and its reader.
+// wrapping Ogg Vorbis reads the stream of its data chunk alone; a FLAC stream holds what the linked
+// decoder decodes of it, no silence after it; its loop-gain bound is finite and not negative; the
+// input never holds more heap than the largest response and its reader.
 #include "engine/fx/units/ImpulseResponse.h"
 #include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
@@ -41,6 +42,12 @@ VARN_FUZZ_TARGET (impulse_response)
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < (int) length; ++i)
                 VARN_FUZZ_CHECK (std::isfinite (ir.buffer.getSample (c, i)), "a sample that is not finite");
+        if (length * channels <= (1 << 20))
+        {
+            const auto decoded = varn::fuzz::flacDecodeProblem (data, size, channels, length, ir.sampleRate, IrFileLimits::maxSeconds,
+                                                                [&] (int c) { return ir.buffer.getReadPointer (c); });
+            VARN_FUZZ_CHECK (decoded.isEmpty(), "the FLAC response: " + decoded);
+        }
 
         palix::makeIrWave (ir.buffer, ir.sampleRate);
         if (length <= 65536)

@@ -36,7 +36,8 @@ VARN_FUZZ_TARGET (sample_file)
                              + juce::String (ogg));
         if ((juce::int64) sample->length * sample->channels <= (1 << 20))
         {
-            const auto decoded = varn::fuzz::flacDecodeProblem (data, size, *sample);
+            const auto decoded = varn::fuzz::flacDecodeProblem (data, size, sample->channels, (juce::int64) sample->length, sample->sampleRate,
+                                                                palix::smp::kMaxSeconds, [&] (int c) { return sample->channelData (c); });
             VARN_FUZZ_CHECK (decoded.isEmpty(), "the FLAC sample: " + decoded);
             const auto embedded = varn::fuzz::embeddingProblem (*sample);
             VARN_FUZZ_CHECK (embedded.isEmpty(), "embedded: " + embedded);
