@@ -164,54 +164,57 @@ Display* openWithTestExtension (TestExtension& calls, juce::String& error)
         error = "no X display (DISPLAY is not set or the server is gone)";
     return display;
 }
+
+// Runs `act` (the extension's calls, a connection of their own; false with `error` set when it
+// could not act) and waits until the server has taken what it sent.
+template <typename Act>
+bool withTestExtension (juce::String& error, Act&& act)
+{
+    TestExtension x;
+    Display* display = openWithTestExtension (x, error);
+    if (display == nullptr)
+        return false;
+    const bool acted = act (x, display);
+    XSync (display, False);
+    closeProbe (display);
+    return acted;
+}
 } // namespace
 
 bool clickScreenAt (juce::Point<int> point, juce::String& error)
 {
-    TestExtension x;
-    Display* display = openWithTestExtension (x, error);
-    if (display == nullptr)
-        return false;
-    x.motion (display, -1, point.x, point.y, 0);
-    x.button (display, 1, True, 30);
-    x.button (display, 1, False, 60);
-    XSync (display, False);
-    closeProbe (display);
-    return true;
+    return withTestExtension (error, [&] (const TestExtension& x, Display* display)
+    {
+        x.motion (display, -1, point.x, point.y, 0);
+        x.button (display, 1, True, 30);
+        x.button (display, 1, False, 60);
+        return true;
+    });
 }
 
 bool movePointerTo (juce::Point<int> point, juce::String& error)
 {
-    TestExtension x;
-    Display* display = openWithTestExtension (x, error);
-    if (display == nullptr)
-        return false;
-    x.motion (display, -1, point.x, point.y, 0);
-    XSync (display, False);
-    closeProbe (display);
-    return true;
+    return withTestExtension (error, [&] (const TestExtension& x, Display* display)
+    {
+        x.motion (display, -1, point.x, point.y, 0);
+        return true;
+    });
 }
 
 bool pressEscapeKey (juce::String& error)
 {
-    TestExtension x;
-    Display* display = openWithTestExtension (x, error);
-    if (display == nullptr)
-        return false;
-    const auto code = XKeysymToKeycode (display, XK_Escape);
-    const bool known = code != 0;
-    if (known)
+    return withTestExtension (error, [&] (const TestExtension& x, Display* display)
     {
+        const auto code = XKeysymToKeycode (display, XK_Escape);
+        if (code == 0)
+        {
+            error = "the keyboard has no Escape key";
+            return false;
+        }
         x.key (display, code, True, 0);
         x.key (display, code, False, 30);
-        XSync (display, False);
-    }
-    else
-    {
-        error = "the keyboard has no Escape key";
-    }
-    closeProbe (display);
-    return known;
+        return true;
+    });
 }
 
 int countShownTopLevelWindows (int minHeight, juce::String& error)
