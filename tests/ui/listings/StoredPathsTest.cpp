@@ -13,7 +13,9 @@
 #include "ui/editor/NativeEditor.h"
 #include "ui/fx/editors/IrChip.h"
 #include "ui/fx/page/FxPage.h"
+#include "ui/base/Palette.h"
 #include "ui/harmonics/HarmonicSection.h"
+#include "ui/osc/SourcePanelHost.h"
 #include "ui/osc/SamplePanel.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +202,15 @@ TEST_F (StoredPathsFixture, RefusedSampleAndIrTextsShowTheLoadersReasonAndOpenNo
         EXPECT_EQ (opens.events().joinIntoString (", "), "") << "nothing the text leads to is opened";
     }
 
+    // On the chassis with the panel's own chrome, as the editor shows it.
+    auto& panel = *editor->getMainPage().getHarmonicSection().getSourcePanel();
+    const auto painter = [&panel] (juce::Graphics& g)
+    {
+        varn::paintSourcePanelChrome (varn::oscSource::sample, g, panel.getLocalBounds().toFloat());
+        panel.paintEntireComponent (g, false);
+    };
     for (float scale : { 1.0f, 2.0f })
-        varn::test::writeGallery ("sample-panel", "home-form-refused", *editor->getMainPage().getHarmonicSection().getSourcePanel(), scale);
+        varn::test::writeGallery ("sample-panel", "home-form-refused", panel.getWidth(), panel.getHeight(), scale, painter,
+                                  varn::chassis);
 }
 #endif
