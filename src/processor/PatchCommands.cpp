@@ -8,6 +8,7 @@
 #include "state/StateChunk.h"
 
 #include <limits>
+#include <optional>
 
 // The processor's patch commands: saving and loading ".varn" files, the patch information
 // records, whole-sound snapshots, the A/B compare and Init. Every command that replaces the
@@ -127,14 +128,16 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
 {
     // The whole command under the document lock: a host save in between would see half of it.
     const juce::ScopedLock documentLock (stateLock);
-    const DirtyMarkingSuppressed suppress (editSuppressDepth);
+    // From the step's beginning on: the edit the step closes first is still an edit.
+    std::optional<DirtyMarkingSuppressed> suppress;
     palix::PatchSnapshot before;
     palix::PatchLoadSteps steps;
 
-    steps.begin = [this, &before]
+    steps.begin = [this, &before, &suppress]
     {
         before = capturePatchSnapshot();
         undoManager.beginNamedTransaction ("Load preset");
+        suppress.emplace (editSuppressDepth);
     };
 
     steps.restore = [this] (const juce::MemoryBlock& chunk)

@@ -463,6 +463,14 @@ juce::String PALIXAudioProcessor::FxAwareUndoManager::takeRefusalNotice()
 void PALIXAudioProcessor::FxAwareUndoManager::beginNamedTransaction (const juce::String& name)
 {
     catchUpWithRestores();
+    // Values the tree has not flushed yet (a knob moved a moment ago) are the running step's,
+    // never the named edit's: a command that replaces the whole sound would otherwise take the
+    // move into its own "before" and leave the knob's old value out of reach.
+    if (onMessageThread())
+    {
+        processor.absorbForeignParameterValues();
+        processor.parameters.copyState();
+    }
     processor.nameParameterUndoStep();
     processor.dropForeignOnlyStep();
     ++processor.undoEpoch;
