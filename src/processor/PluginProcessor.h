@@ -1097,6 +1097,10 @@ public:
     // Writes host and MIDI values that arrived off the message thread into the parameter
     // tree without recording them, so that no flush puts them into the history.
     void absorbForeignParameterValues();
+    // After an undo or redo: the tree holds the values the parameters hold. A recorded value
+    // that a skewed or stepped range does not give back as it was would otherwise differ from
+    // its parameter's, and the tree's next flush would record it as a new step over the redo list.
+    void settleParameterTree();
     // Removes the current step when it holds nothing but a host value the tree's own flush
     // recorded before it could be absorbed.
     void dropForeignOnlyStep();
