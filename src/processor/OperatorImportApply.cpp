@@ -10,6 +10,7 @@ juce::StringArray PALIXAudioProcessor::applyOperatorImport (const varn::Operator
 {
     const juce::ScopedLock documentLock (stateLock);
     auto before = capturePatchSnapshot();
+    const auto visualsBefore = getFxVisualsSlotModes();
     const auto name = varn::operatorPatchName (displayName);
     undoManager.beginNamedTransaction ("IMPORT OPERATOR: " + name);
 
@@ -49,7 +50,7 @@ juce::StringArray PALIXAudioProcessor::applyOperatorImport (const varn::Operator
 
     setPatchNameAndFile (name, {});
     patchDirty.store (true);
-    pushPatchStateAction (std::move (before));
+    pushPatchStateAction (std::move (before), visualsBefore);
 
     prepareFxSlotResources();
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });

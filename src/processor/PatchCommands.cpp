@@ -131,11 +131,13 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
     // From the step's beginning on: the edit the step closes first is still an edit.
     std::optional<DirtyMarkingSuppressed> suppress;
     palix::PatchSnapshot before;
+    FxVisualsSlotModes visualsBefore {};
     palix::PatchLoadSteps steps;
 
-    steps.begin = [this, &before, &suppress]
+    steps.begin = [this, &before, &visualsBefore, &suppress]
     {
         before = capturePatchSnapshot();
+        visualsBefore = getFxVisualsSlotModes();
         undoManager.beginNamedTransaction ("Load preset");
         suppress.emplace (editSuppressDepth);
     };
@@ -148,14 +150,14 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
 
     steps.abandon = [this] { undoManager.beginUnnamedTransaction(); };
 
-    steps.finish = [this, &before] (const juce::String& loadedName, const juce::File& loaded)
+    steps.finish = [this, &before, &visualsBefore] (const juce::String& loadedName, const juce::File& loaded)
     {
         clearFxVisualsSlotModes();
         setPatchNameAndFile (loadedName, loaded.getFullPathName());
         rememberChosenPatchFile (loaded);
         patchDirty.store (false);
         // A copy: should recording the step fail, the sound before is still at hand.
-        pushPatchStateAction (before);
+        pushPatchStateAction (before, visualsBefore);
     };
 
     steps.report = [this] (const juce::String& kind, const juce::String& message) { reportPatchEvent (kind, message); };
@@ -262,10 +264,11 @@ bool PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapsh
     return true;
 }
 
-void PALIXAudioProcessor::pushPatchStateAction (palix::PatchSnapshot before)
+void PALIXAudioProcessor::pushPatchStateAction (palix::PatchSnapshot before, const FxVisualsSlotModes& visualsBefore)
 {
     auto after = capturePatchSnapshot();
-    undoManager.perform (new varn::PatchStateAction (*this, std::move (before), std::move (after)));
+    undoManager.perform (new varn::PatchStateAction (*this, std::move (before), std::move (after), visualsBefore,
+                                                     getFxVisualsSlotModes()));
     undoManager.beginUnnamedTransaction();
 }
 
@@ -391,6 +394,7 @@ void PALIXAudioProcessor::loadInitPreset()
 {
     const juce::ScopedLock documentLock (stateLock);
     auto before = capturePatchSnapshot();
+    const auto visualsBefore = getFxVisualsSlotModes();
     undoManager.beginNamedTransaction ("Init preset");
 
     try
@@ -409,7 +413,7 @@ void PALIXAudioProcessor::loadInitPreset()
 
     setPatchNameAndFile ("Init", {});
     patchDirty.store (false);
-    pushPatchStateAction (std::move (before));
+    pushPatchStateAction (std::move (before), visualsBefore);
 
     prepareFxSlotResources();
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });

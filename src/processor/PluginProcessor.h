@@ -643,6 +643,10 @@ public:
     int getFxVisualsSlotMode (int pos) const noexcept;
     void setFxVisualsSlotMode (int pos, int v) noexcept;
     void clearFxVisualsSlotModes() noexcept;
+    // Every slot's own mode (0 = follow the global mode), and all of them set at once.
+    using FxVisualsSlotModes = std::array<int, numFxSlots>;
+    FxVisualsSlotModes getFxVisualsSlotModes() const noexcept;
+    void setFxVisualsSlotModes (const FxVisualsSlotModes& modes) noexcept;
     juce::uint64 getFxVisualsMask() const noexcept { return fxVisualsMask.load(); }
 
     juce::String getPatchName() const;
@@ -735,8 +739,10 @@ public:
     // and dirty flag included; false then.
     bool applyPatchSnapshot (const palix::PatchSnapshot& snapshot);
     // Records one whole-sound step from `before` to the live sound; the caller has begun the
-    // named transaction and changed the sound.
-    void pushPatchStateAction (palix::PatchSnapshot before);
+    // named transaction and changed the sound. The slots' own VISUALS modes, which the session
+    // keeps and the command cleared, go back and forth with the sound: `visualsBefore` are the
+    // modes before the command.
+    void pushPatchStateAction (palix::PatchSnapshot before, const FxVisualsSlotModes& visualsBefore);
 
     // The A/B commands; invalid or equal indices, an empty source and the active target do nothing.
     // False when the slot's sound was refused: then nothing changed and no step was recorded.

@@ -108,3 +108,55 @@ TEST_F (WholeSoundSteps, AKnobMoveTheTreeHasNotFlushedStaysItsOwnStep)
     }
 }
 } // namespace
+
+// A slot's own VISUALS mode belongs to the session: Init, a preset load and an Operator import set
+// every slot back to following the settings, and their undo brings each slot's own mode back with
+// the sound (redo clears them again). A/B and randomise leave the modes as they are.
+TEST_F (WholeSoundSteps, UndoBringsBackTheSlotsOwnVisualsModesTheCommandCleared)
+{
+    struct Command
+    {
+        const char* what;
+        std::function<void()> run;
+        bool clears;
+    };
+    const Command commands[] = {
+        { "Init", [this] { proc->loadInitPreset(); }, true },
+        { "a preset load", [this] { ASSERT_TRUE (proc->loadPresetFile (patchFile, {}).isObject()); }, true },
+        { "an Operator import", [this] { proc->applyOperatorImport (varn::OperatorImportRecipe(), "Imported"); }, true },
+        { "A/B to an empty B", [this] { proc->switchAbSlot (1); }, false },
+        { "randomise", [this]
+          {
+              juce::Random values (3);
+              proc->randomiseWith (values, juce::Random (4), juce::Random (5));
+          },
+          false },
+    };
+    const auto modes = [this]
+    {
+        juce::String text;
+        for (int slot = 0; slot < PALIXAudioProcessor::numFxSlots; ++slot)
+            text << proc->getFxVisualsSlotMode (slot);
+        return (text + " mask " + juce::String::toHexString ((juce::int64) proc->getFxVisualsMask())).toStdString();
+    };
+    writePatchFile();
+
+    for (const auto& c : commands)
+    {
+        SCOPED_TRACE (c.what);
+        proc = std::make_unique<PALIXAudioProcessor>();
+        const auto following = modes();
+        proc->setFxVisualsSlotMode (0, 3);
+        proc->setFxVisualsSlotMode (4, 1);
+        proc->setFxVisualsSlotMode (29, 2);
+        const auto own = modes();
+
+        c.run();
+        const auto after = c.clears ? following : own;
+        EXPECT_EQ (modes(), after);
+        ASSERT_TRUE (proc->undoManager.undoInFxScope());
+        EXPECT_EQ (modes(), own);
+        ASSERT_TRUE (proc->undoManager.redoInFxScope());
+        EXPECT_EQ (modes(), after);
+    }
+}
