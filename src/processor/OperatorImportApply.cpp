@@ -43,7 +43,8 @@ juce::StringArray PALIXAudioProcessor::applyOperatorImport (const varn::Operator
     catch (...)
     {
         reportBoundaryException ("operator import", "the preset could not be applied");
-        applyPatchSnapshot (before);
+        if (applyPatchSnapshot (before))
+            setFxVisualsSlotModes (visualsBefore);
         undoManager.beginUnnamedTransaction();
         return { "the preset could not be applied" };
     }

@@ -128,18 +128,23 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
 {
     // The whole command under the document lock: a host save in between would see half of it.
     const juce::ScopedLock documentLock (stateLock);
-    // From the step's beginning on: the edit the step closes first is still an edit.
-    std::optional<DirtyMarkingSuppressed> suppress;
-    palix::PatchSnapshot before;
-    FxVisualsSlotModes visualsBefore {};
+    // What the step keeps of the sound before. (Each step function captures no more than fits
+    // in it without allocating: nothing may fail before the guard below.)
+    struct Before
+    {
+        palix::PatchSnapshot sound;
+        FxVisualsSlotModes visuals {};
+        // From the step's beginning on: the edit the step closes first is still an edit.
+        std::optional<DirtyMarkingSuppressed> suppress;
+    } before;
     palix::PatchLoadSteps steps;
 
-    steps.begin = [this, &before, &visualsBefore, &suppress]
+    steps.begin = [this, &before]
     {
-        before = capturePatchSnapshot();
-        visualsBefore = getFxVisualsSlotModes();
+        before.sound = capturePatchSnapshot();
+        before.visuals = getFxVisualsSlotModes();
         undoManager.beginNamedTransaction ("Load preset");
-        suppress.emplace (editSuppressDepth);
+        before.suppress.emplace (editSuppressDepth);
     };
 
     steps.restore = [this] (const juce::MemoryBlock& chunk)
@@ -150,14 +155,14 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
 
     steps.abandon = [this] { undoManager.beginUnnamedTransaction(); };
 
-    steps.finish = [this, &before, &visualsBefore] (const juce::String& loadedName, const juce::File& loaded)
+    steps.finish = [this, &before] (const juce::String& loadedName, const juce::File& loaded)
     {
         clearFxVisualsSlotModes();
         setPatchNameAndFile (loadedName, loaded.getFullPathName());
         rememberChosenPatchFile (loaded);
         patchDirty.store (false);
         // A copy: should recording the step fail, the sound before is still at hand.
-        pushPatchStateAction (before, visualsBefore);
+        pushPatchStateAction (before.sound, before.visuals);
     };
 
     steps.report = [this] (const juce::String& kind, const juce::String& message) { reportPatchEvent (kind, message); };
@@ -186,7 +191,8 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
     {
         try
         {
-            applyPatchSnapshot (before);
+            if (applyPatchSnapshot (before.sound))
+                setFxVisualsSlotModes (before.visuals);
             undoManager.beginUnnamedTransaction();
         }
         catch (...)
@@ -406,7 +412,8 @@ void PALIXAudioProcessor::loadInitPreset()
     catch (...)
     {
         reportBoundaryException ("init preset", "the init sound could not be set");
-        applyPatchSnapshot (before);
+        if (applyPatchSnapshot (before))
+            setFxVisualsSlotModes (visualsBefore);
         undoManager.beginUnnamedTransaction();
         return;
     }
