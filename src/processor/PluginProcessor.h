@@ -362,8 +362,9 @@ public:
     juce::ValueTree parameterTreeSnapshot() const;
     // Clears the undo history where its users are: at once on the message thread (or when there
     // is none), else posted there, so a restore on a host thread never pulls it from under an edit;
-    // until then no undo or redo applies a step of it (FxAwareUndoManager::historyReplaced).
-    void clearUndoHistoryOnMessageThread();
+    // until then no undo or redo applies a step of it (FxAwareUndoManager::historyReplaced). Never
+    // throws: once counted, the history is replaced whether or not the clear could be sent.
+    void clearUndoHistoryOnMessageThread() noexcept;
 
     // Reads a host document (isPatch false) or a patch document and returns true when it was
     // applied. False means the document was rejected: nothing of the sound changed and the
@@ -481,10 +482,16 @@ public:
 
 private:
     void restoreBareDocument (juce::ValueTree& root, bool isPatch);
-    void restoreSessionSettings (const juce::ValueTree& root);
-    void restoreAbSlots (const juce::ValueTree& root);
     void restoreSoundSections (const juce::ValueTree& root, bool isPatch, const StateOperatorMedia& media);
-    void restoreSessionTail (const juce::ValueTree& root);
+    // A host's document beside its sound: the settings, A/B slots, MIDI map, EZ view, name, file
+    // and dirty flag. Read before anything changes; committed at the restore's end, where nothing
+    // fails, with the history it replaces (unless that went first).
+    struct HostSession;
+    std::unique_ptr<HostSession> readHostSession (const juce::ValueTree& root, bool bare);
+    void readAbSlots (const juce::ValueTree& root, palix::AbSlots& incoming);
+    void commitHostSession (HostSession& session, bool replaceHistory);
+    // Whether a document names operator samples or user wavetables, whose data a restore decodes.
+    static bool bringsOperatorMedia (const juce::ValueTree& root);
     void restoreEzAlgorithm (int picked);
     // The model sections of a document; each resets what the document does not mention.
     void restoreFxIrs (const juce::ValueTree& root);
@@ -1203,6 +1210,16 @@ public:
     // Clears the table and loads the saved "MidiMap" form (an invalid tree only clears);
     // any thread that loads state.
     void restoreMidiMap (const juce::ValueTree& map);
+    // The same in two halves: the mappings the saved form names (allocates), and the table set
+    // to them (allocates nothing).
+    struct MidiMapping
+    {
+        int controller;
+        juce::RangedAudioParameter* parameter;
+        bool further;
+    };
+    std::vector<MidiMapping> readMidiMap (const juce::ValueTree& map);
+    void installMidiMap (const std::vector<MidiMapping>& mappings);
     // The table in its saved form (any thread that saves state).
     void gatherMidiMap (std::array<palix::StateMidiMapEntry, 128>& out);
     // Removes mappings as one undo step "MIDI: unlearn CC <n>"; nothing when none is mapped.
