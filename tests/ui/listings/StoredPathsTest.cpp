@@ -2,7 +2,8 @@
 // home-folder form ("~user/...", "~nosuch/x") or a folded one ("/x/../y"). With the editor open,
 // the sample panel and the IR chip tell the loader's reason, and the look-up behind that opens
 // nothing, although the framework's own reading of each text reaches a real file (the user's
-// home, the working folder, the folded path).
+// home, the working folder, the folded path). A text that names a FIFO or a device is refused as
+// what it is, found out without opening it.
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
 #include "../../platform/BlockingPaths.h"
@@ -116,6 +117,42 @@ protected:
         return state;
     }
 
+    // Restores the session naming `text` and opens the editor on it; then the sample panel and
+    // the IR chip of slot 0 must show REFUSED with the loaders' reasons, each holding `why`.
+    void expectRefusedInTheEditor (const juce::String& text, const juce::String& why)
+    {
+        const auto session = sessionNaming (text);
+        editor.reset();
+        proc->setStateInformation (session.getData(), (int) session.getSize());
+        ASSERT_EQ (proc->getOperatorSampleRef (0).path, text) << "the text is kept";
+        ASSERT_TRUE (proc->isOperatorSampleMissing (0));
+        ASSERT_EQ (proc->getFxIrPath (0).path, text);
+        ASSERT_TRUE (proc->isFxIrMissing (0));
+
+        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (1129, 728);
+
+        // The sample panel: REFUSED with the loader's reason.
+        auto* samples = dynamic_cast<varn::SamplePanel*> (editor->getMainPage().getHarmonicSection().getSourcePanel());
+        ASSERT_NE (samples, nullptr);
+        const auto sampleReason = proc->getOperatorSampleRefusal (0);
+        EXPECT_TRUE (sampleReason.contains (why)) << sampleReason;
+        EXPECT_EQ (samples->getRefusal(), varn::reasonAsTail (sampleReason));
+        EXPECT_TRUE (samples->fileLabel().startsWith ("REFUSED")) << samples->fileLabel();
+        EXPECT_EQ (varn::sampleLoadFailure (text, sampleReason),
+                   text.fromLastOccurrenceOf ("/", false, false) + juce::String::fromUTF8 (" \xc2\xb7 ")
+                       + varn::reasonAsTail (sampleReason));
+
+        // The IR chip of slot 0: IR REFUSED, its help with the loader's reason.
+        auto& strip = editor->getFxPage().strip (0);
+        strip.refreshIrState();
+        const auto irReason = varn::reasonAsTail (proc->getFxIrRefusal (0));
+        EXPECT_TRUE (irReason.contains (why)) << irReason;
+        EXPECT_TRUE (strip.irChipText().startsWith ("IR REFUSED")) << strip.irChipText();
+        EXPECT_EQ (strip.irChip->refusal(), irReason);
+    }
+
     std::unique_ptr<PALIXAudioProcessor> proc;
     std::unique_ptr<varn::NativeEditor> editor;
     juce::File cwdBefore = juce::File::getCurrentWorkingDirectory(), homeFolder;
@@ -169,37 +206,9 @@ TEST_F (StoredPathsFixture, RefusedSampleAndIrTextsShowTheLoadersReasonAndOpenNo
     for (const auto& text : texts)
     {
         SCOPED_TRACE (text.toStdString());
-        const auto session = sessionNaming (text);
-        editor.reset();
-        proc->setStateInformation (session.getData(), (int) session.getSize());
-        ASSERT_EQ (proc->getOperatorSampleRef (0).path, text) << "the text is kept";
-        ASSERT_TRUE (proc->isOperatorSampleMissing (0));
-        ASSERT_EQ (proc->getFxIrPath (0).path, text);
-        ASSERT_TRUE (proc->isFxIrMissing (0));
-
-        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
-        ASSERT_NE (editor, nullptr);
-        editor->setSize (1129, 728);
-
-        // The sample panel: REFUSED with the loader's reason.
-        auto* samples = dynamic_cast<varn::SamplePanel*> (editor->getMainPage().getHarmonicSection().getSourcePanel());
-        ASSERT_NE (samples, nullptr);
-        const auto sampleReason = proc->getOperatorSampleRefusal (0);
-        EXPECT_TRUE (sampleReason.contains (text)) << sampleReason;
-        EXPECT_EQ (samples->getRefusal(), varn::reasonAsTail (sampleReason));
-        EXPECT_TRUE (samples->fileLabel().startsWith ("REFUSED")) << samples->fileLabel();
-        EXPECT_EQ (varn::sampleLoadFailure (text, sampleReason),
-                   text.fromLastOccurrenceOf ("/", false, false) + juce::String::fromUTF8 (" \xc2\xb7 ")
-                       + varn::reasonAsTail (sampleReason));
-
-        // The IR chip of slot 0: IR REFUSED, its help with the loader's reason.
-        auto& strip = editor->getFxPage().strip (0);
-        strip.refreshIrState();
-        const auto irReason = varn::reasonAsTail (proc->getFxIrRefusal (0));
-        EXPECT_TRUE (irReason.contains (text)) << irReason;
-        EXPECT_TRUE (strip.irChipText().startsWith ("IR REFUSED")) << strip.irChipText();
-        EXPECT_EQ (strip.irChip->refusal(), irReason);
-
+        expectRefusedInTheEditor (text, text);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ (opens.events().joinIntoString (", "), "") << "nothing the text leads to is opened";
     }
 
@@ -249,34 +258,9 @@ TEST_F (StoredPathsFixture, FifosAndDevicesAreRefusedWithoutBeingOpened)
     {
         const auto text = file.getFullPathName();
         SCOPED_TRACE (text.toStdString());
-        const auto session = sessionNaming (text);
-        editor.reset();
-        proc->setStateInformation (session.getData(), (int) session.getSize());
-        ASSERT_EQ (proc->getOperatorSampleRef (0).path, text);
-        ASSERT_TRUE (proc->isOperatorSampleMissing (0));
-        ASSERT_TRUE (proc->isFxIrMissing (0));
-
-        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
-        ASSERT_NE (editor, nullptr);
-        editor->setSize (1129, 728);
-
-        // The reasons as the loaders give them: REFUSED, not a regular file.
-        auto* samples = dynamic_cast<varn::SamplePanel*> (editor->getMainPage().getHarmonicSection().getSourcePanel());
-        ASSERT_NE (samples, nullptr);
-        const auto sampleReason = proc->getOperatorSampleRefusal (0);
-        EXPECT_TRUE (sampleReason.contains (palix::platform::fileRefusal::notRegular)) << sampleReason;
-        EXPECT_EQ (samples->getRefusal(), varn::reasonAsTail (sampleReason));
-        EXPECT_TRUE (samples->fileLabel().startsWith ("REFUSED")) << samples->fileLabel();
-        EXPECT_EQ (varn::sampleLoadFailure (text, sampleReason),
-                   file.getFileName() + juce::String::fromUTF8 (" \xc2\xb7 ") + varn::reasonAsTail (sampleReason));
-
-        auto& strip = editor->getFxPage().strip (0);
-        strip.refreshIrState();
-        const auto irReason = varn::reasonAsTail (proc->getFxIrRefusal (0));
-        EXPECT_TRUE (irReason.contains (palix::platform::fileRefusal::notRegular)) << irReason;
-        EXPECT_TRUE (strip.irChipText().startsWith ("IR REFUSED")) << strip.irChipText();
-        EXPECT_EQ (strip.irChip->refusal(), irReason);
-
+        expectRefusedInTheEditor (text, palix::platform::fileRefusal::notRegular);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ (ours (opens.events()), "") << "nothing but a regular file is opened";
         EXPECT_FALSE (writer.wasReleased()) << "the FIFO was opened: its writer went on";
     }
