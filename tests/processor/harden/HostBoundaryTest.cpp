@@ -195,10 +195,21 @@ TEST (HostBoundary, AFailedAllocationInARestoreGivesBackTheAbSlotsAndTheHistoryW
     other.setStateInformation (incoming.getData(), (int) incoming.getSize());
     const auto after = std::make_pair (wholeSound (other), besidesTheSound (other));
 
-    // Every allocation of the first ones, then every 127th: each part of the restore fails
-    // somewhere. The last round fails nowhere and takes the incoming document.
+    // How many allocations a whole restore makes.
+    setUpBefore();
+    std::size_t total = 0;
+    {
+        const varn::test::AllocationScope counted;
+        p.setStateInformation (incoming.getData(), (int) incoming.getSize());
+        total = counted.count();
+    }
+    ASSERT_GT (total, 300u);
+
+    // Every allocation of the first ones, then every 127th, and every one of the last ones,
+    // where the restore puts the session in place: each part of the restore fails somewhere.
+    // The last round fails nowhere and takes the incoming document.
     int kept = 0, taken = 0;
-    for (std::size_t n = 1;; n += n < 64 ? 1 : 127)
+    for (std::size_t n = 1;; n += n < 64 || n + 300 > total ? 1 : 127)
     {
         setUpBefore();
         ASSERT_EQ (std::make_pair (wholeSound (p), besidesTheSound (p)), before);
