@@ -274,12 +274,17 @@ std::vector<ModRow> ModRouteBank::copyRows() const
     return rowList;
 }
 
-void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyTrackAmounts* keyTrack) const noexcept
+void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyTrackAmounts* keyTrack, uint8_t* clear) const noexcept
 {
+    const bool noRows = activeSet().count <= 0;
+    if (noRows && clear != nullptr && *clear != 0)
+        return;
     std::memset (values, 0, sizeof (float) * (size_t) kModDestinations);
     if (keyTrack != nullptr)
         keyTrack->amounts.fill (0.0f);
-    if (activeSet().count <= 0)
+    if (clear != nullptr)
+        *clear = noRows ? 1 : 0;
+    if (noRows)
         return;
 
     // The value of every source for this block, and whether its group is present.

@@ -168,8 +168,11 @@ public:
     // source groups some row reads.
     uint32_t usedSources() const noexcept { return activeSet().sources; }
 
-    // Audio thread: a voice's 753 destination values (and key tracking when given).
-    void evaluateVoice (const VoiceModSources& sources, float* values, KeyTrackAmounts* keyTrack) const noexcept;
+    // Audio thread: a voice's 753 destination values (and key tracking when given). With
+    // `clear`: it is set when the call left every value (and key tracking) at zero, and a
+    // call that finds it set and no row to evaluate leaves the values as they are.
+    void evaluateVoice (const VoiceModSources& sources, float* values, KeyTrackAmounts* keyTrack,
+                        uint8_t* clear = nullptr) const noexcept;
 
     // Audio thread: the global sums and the KEY sums from the processor's frame.
     void sumGlobalSources (const GlobalSourceFrame& frame) noexcept;

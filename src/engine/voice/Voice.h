@@ -72,6 +72,19 @@ struct VoiceLinks
 // The number of modulation destinations a voice keeps values for.
 constexpr int numModDestinations = 753;
 
+// The parameter values of one render of several voices, read from the table once for all
+// of them (each voice's block set-up reads a few hundred). An absent slot holds a NaN, so
+// that a read of it falls to its default as a read of the table does.
+struct ParamSnapshot
+{
+    explicit ParamSnapshot (const ParamTable* t) noexcept : table (t) {}
+    const ParamTable* table = nullptr;
+    bool filled = false;
+    float values[slot::count];
+    // The values as the table holds them now (once; later calls keep them).
+    const float* take() noexcept;
+};
+
 // One of the synthesiser's voices: four operators A-D with their amplitude
 // envelopes (ENV1 A-D) and the three modulation envelopes ENV2-ENV4. The render
 // writes operator k into channels 2k and 2k + 1 of an eight-channel buffer, or sums
@@ -186,6 +199,9 @@ public:
     // tracking in semitones (operator frequency A-D, crunch A-D, formant shift A-D).
     float modValues[numModDestinations] {};
     KeyTrackAmounts keyTrack;
+    // The route bank's last evaluation left modValues and keyTrack at zero (a later one
+    // without rows need not clear them again).
+    uint8_t modValuesClear = 0;
 
     // The voice's voicing lane values of the block (neutral: no detune, scales 1),
     // and the tone shelf they drive.
@@ -332,7 +348,18 @@ private:
         alignas (16) float right[4][renderChunk][4];
     };
 
-    float param (int index, float fallback) const noexcept { return readParam (params, index, fallback); }
+    // A parameter value, from the render's snapshot while the block set-up runs.
+    float param (int index, float fallback) const noexcept
+    {
+        if (blockParams == nullptr || (unsigned) index >= (unsigned) slot::count)
+            return readParam (params, index, fallback);
+        const float v = blockParams[index];
+        return std::isfinite (v) ? v : fallback;
+    }
+    // Reads the parameters from `shared` (when it holds this voice's table) until
+    // releaseSnapshot.
+    void useSnapshot (ParamSnapshot* shared) noexcept;
+    void releaseSnapshot() noexcept { blockParams = nullptr; }
     float pitchFactor() noexcept;
     float operatorFrequency (int k, float pitch) const noexcept;
     void glideOneBlock (int n) noexcept;
@@ -351,8 +378,9 @@ private:
     void setUpStoredSources (int k, int source, int n, int startSample) noexcept;
     void followStoredSources (int k, int startSample) noexcept;
     void followStoredSourcesInTail (int startSample) noexcept;
-    // The block set-up, up to the sample loop.
-    void beginBlock (int startSample, int n) noexcept;
+    // The block set-up, up to the sample loop (parameters from the snapshot, which may
+    // be null).
+    void beginBlock (int startSample, int n, ParamSnapshot* shared) noexcept;
     void beginLoop (const BlockFrame& f, int startSample, int n) noexcept;
     void updateCoefficients (int m) noexcept;
     // ENV1 A-D for the next `count` samples into envChunk.
@@ -361,7 +389,7 @@ private:
     void runSamples (int offset, int count) noexcept;
     // The chunk's operator values onto the buses (through the tone shelf when it is on).
     void addChunk (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept;
-    void prepareTail (int startSample, int n) noexcept;
+    void prepareTail (int startSample, int n, ParamSnapshot* shared = nullptr) noexcept;
     void runTail (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept;
     // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none
     // has): attack, decay, release, or sustain at 0.0005 or above.
@@ -375,6 +403,7 @@ private:
     HarmonicTableBlock* harmonicTables = nullptr;
     ModRouteBank* routeBank = nullptr;
     const VoiceLinks* links = nullptr;
+    const float* blockParams = nullptr; // the snapshot's values while the set-up runs
 
     LoopState loop;
     TailRun tailRun;

@@ -1521,9 +1521,15 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
     if (n <= 0)
         return false;
 
+    // The parameters are read once for all the voices that render (voices reading
+    // another table read their own).
+    ParamSnapshot snapshot (nullptr);
+    for (int v = 0; v < count && snapshot.table == nullptr; ++v)
+        if (voices[v] != nullptr)
+            snapshot.table = voices[v]->params;
     for (int v = 0; v < count; ++v)
         if (voices[v] != nullptr)
-            voices[v]->beginBlock (startSample, n);
+            voices[v]->beginBlock (startSample, n, &snapshot);
 
     // The voices in order as units: runs of up to four consecutive vector voices, and
     // single voices (the full per-sample loop, or only a tail). A voice that neither
@@ -1622,7 +1628,7 @@ void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSam
 //==============================================================================
 // The tail of a hard stop
 
-void PALIXVoice::prepareTail (int startSample, int n) noexcept
+void PALIXVoice::prepareTail (int startSample, int n, ParamSnapshot* shared) noexcept
 {
     auto& run = tailRun;
     run.length = std::min (n, tail.remaining);
@@ -1631,6 +1637,7 @@ void PALIXVoice::prepareTail (int startSample, int n) noexcept
         run.length = 0;
         return;
     }
+    useSnapshot (shared);
     run.startSample = startSample;
     for (int k = 0; k < 4; ++k)
         run.width[k] = std::clamp (param (slot::width + k, 1.0f), 0.0f, 1.0f);

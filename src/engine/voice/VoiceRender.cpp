@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace palix
 {
@@ -238,7 +239,7 @@ void PALIXVoice::evaluateModulation (int n) noexcept
     sources.key = &key;
     sources.pressSlide = pressSlide;
     sources.lanes = laneSources;
-    routeBank->evaluateVoice (sources, modValues, &keyTrack);
+    routeBank->evaluateVoice (sources, modValues, &keyTrack, &modValuesClear);
 }
 
 void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
@@ -536,19 +537,41 @@ void PALIXVoice::publishNoteStart (int n) noexcept
     }
 }
 
-void PALIXVoice::beginBlock (int startSample, int n) noexcept
+const float* ParamSnapshot::take() noexcept
+{
+    if (! filled && table != nullptr)
+    {
+        for (int i = 0; i < slot::count; ++i)
+        {
+            const auto* p = (*table)[(size_t) i];
+            values[i] = p != nullptr ? p->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN();
+        }
+        filled = true;
+    }
+    return filled ? values : nullptr;
+}
+
+void PALIXVoice::useSnapshot (ParamSnapshot* shared) noexcept
+{
+    if (shared != nullptr && shared->table == params && params != nullptr)
+        blockParams = shared->take();
+}
+
+void PALIXVoice::beginBlock (int startSample, int n, ParamSnapshot* shared) noexcept
 {
     loop.rendering = false;
-    prepareTail (startSample, n);
+    prepareTail (startSample, n, shared);
     laneClock += n;
 
     // Nothing more before the first note, nor for a free voice with nothing left to
     // sound (a note that ended on a sustain level near 0 would otherwise keep
     // rendering silence until the voice is reused).
-    if (! (freq > 0.0f))
+    if (! (freq > 0.0f) || (getCurrentlyPlayingNote() < 0 && ! stillSounding()))
+    {
+        releaseSnapshot();
         return;
-    if (getCurrentlyPlayingNote() < 0 && ! stillSounding())
-        return;
+    }
+    useSnapshot (shared);
 
     updateLanes();
     tone.prepareBlock (lanes.cutoffLane, n, freq);
@@ -570,6 +593,7 @@ void PALIXVoice::beginBlock (int startSample, int n) noexcept
     setUpOperators (frame, n);
     beginLoop (frame, startSample, n);
     loop.rendering = true;
+    releaseSnapshot();
 }
 
 bool PALIXVoice::stillSounding() const noexcept
