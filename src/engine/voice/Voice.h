@@ -123,11 +123,31 @@ public:
     // block set-up in order, their sample loops (voices whose operators run as vector
     // lanes side by side, in chunks of renderChunk samples), and their tails and
     // buses added in voice order. Null entries are skipped. False when no voice had
-    // anything to render or a tail to run (the buses are untouched).
+    // anything to render or a tail to run (the buses are untouched). The lanes run four
+    // voices a vector, or eight where the processor has AVX2 (VectorPath.h).
     static bool renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
                               int numSamples) noexcept;
     static constexpr int renderChunk = 256;
-    static constexpr int maxVectorGroup = 4;
+    // The lanes' bus values go onto the buses this many samples at a time.
+    static constexpr int busPart = 64;
+    static constexpr int maxLanes = 8;
+
+    // The lane kernel for one set of vector operations (LaneKernel.h).
+    template <class V>
+    struct Lanes;
+
+    // The voices of one sub-block in order as units: a group of voices that run as vector
+    // lanes side by side (voices between them that add nothing left out), or a single
+    // voice (the full per-sample loop, or only a tail).
+    struct RenderUnit
+    {
+        PALIXVoice* voices[maxLanes] {};
+        int count = 0;
+        bool group = false;
+    };
+    static constexpr int maxRenderUnits = 64;
+    // The units of `voices` whose set-up ran, with groups of at most `groupSize` voices.
+    static int formUnits (PALIXVoice* const* voices, int count, int groupSize, RenderUnit* units) noexcept;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
     // f = a4 * 2^((12 * masterOct + masterSemi + note - 69) / 12).
@@ -337,17 +357,6 @@ private:
         bool rendered[4] {}, anySync = false, anyRing = false;
     };
 
-    struct LaneGroup;
-
-    // A group of vector voices keeps its chunk here, in its first voice:
-    // [operator][sample][voice].
-    struct GroupScratch
-    {
-        alignas (16) float env[4][renderChunk][4];
-        alignas (16) float left[4][renderChunk][4];
-        alignas (16) float right[4][renderChunk][4];
-    };
-
     // A parameter value, from the render's snapshot while the block set-up runs.
     float param (int index, float fallback) const noexcept
     {
@@ -412,7 +421,9 @@ private:
     alignas (16) float envChunk[renderChunk][4] {};
     alignas (16) float chunkL[renderChunk][4] {};
     alignas (16) float chunkR[renderChunk][4] {};
-    GroupScratch groupScratch {};
+    // A group of lane voices keeps one part of its chunk here, in its first voice: ENV1
+    // levels, left and right bus values, each [operator][sample][voice].
+    alignas (32) float groupScratch[3 * 4 * busPart * maxLanes] {};
 
     JUCE_DECLARE_NON_COPYABLE (PALIXVoice)
 };
