@@ -75,6 +75,38 @@ constexpr int numModDestinations = 753;
 // The parameter values of one render of several voices, read from the table once for all
 // of them (each voice's block set-up reads a few hundred). An absent slot holds a NaN, so
 // that a read of it falls to its default as a read of the table does.
+//
+// With them it keeps what every voice's block set-up computes alike from the parameters
+// alone: each value as a voice whose modulation leaves its destinations at 0 computes it
+// (the same operations on the same values), so that such a voice takes it as it is.
+struct CommonSetUp
+{
+    bool lanesNeutral = false; // voicing off: every voice's lanes are neutral
+    // ENV1 A-D: attack, decay, sustain, release, and the three curves.
+    float envTimes[4][4] {}, envCurves[4][3] {};
+    // Switched on, and audible or modulating; the operators rendered then, with their sync
+    // and ring sources (as the voice's closure over sync and ring finds them).
+    bool on[4] {}, wanted[4] {}, needed[4] {};
+    int32_t syncSource[4] { -1, -1, -1, -1 }, ringSource[4] { -1, -1, -1, -1 };
+    float ringMix[4] {};
+    bool anySync = false, anyRing = false;
+    float width[4] {};
+    int32_t unison[4] {};
+    float detune[4] {};
+    // The tuning mode and its factor on the voice's frequency and pitch (RATIO, SEMI), or
+    // the fixed frequency (HZ).
+    int32_t tune[4] {};
+    float tuning[4] {};
+    float keytrack[4] {}, level[4] {}, out[4] {}, panL[4] {}, panR[4] {};
+    int32_t source[4] {};
+    float inGain[4] {}, inFollow[4] {};
+    float fm[4][4] {}; // modulator, carrier (feedback on the diagonal), lanes' FM scale 1
+};
+
+//
+// A snapshot kept from one render to the next (the synthesiser's) reads the parameters again
+// only after a change to one of them was counted; the values the processor keeps itself are
+// read every render.
 struct ParamSnapshot
 {
     explicit ParamSnapshot (const ParamTable* t) noexcept : table (t) {}
@@ -83,6 +115,14 @@ struct ParamSnapshot
     float values[slot::count];
     // The values as the table holds them now (once; later calls keep them).
     const float* take() noexcept;
+    // A kept snapshot at the start of a render, given the count of parameter changes: every
+    // value again (and the common set-up anew) when the count moved, else only the values
+    // the processor keeps.
+    void renew (uint32_t changes) noexcept;
+    uint32_t changesSeen = 0;
+
+    bool commonReady = false;
+    CommonSetUp common;
 };
 
 // One of the synthesiser's voices: four operators A-D with their amplitude
@@ -125,8 +165,10 @@ public:
     // buses added in voice order. Null entries are skipped. False when no voice had
     // anything to render or a tail to run (the buses are untouched). The lanes run four
     // voices a vector, or eight where the processor has AVX2 (VectorPath.h).
+    // With `kept`, the parameters come from that snapshot, renewed with the count of
+    // parameter changes `changes` (ParamSnapshot::renew).
     static bool renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
-                              int numSamples) noexcept;
+                              int numSamples, ParamSnapshot* kept = nullptr, uint32_t changes = 0) noexcept;
     static constexpr int renderChunk = 256;
     // The lanes' bus values go onto the buses this many samples at a time.
     static constexpr int busPart = 64;
@@ -168,6 +210,9 @@ public:
     void responseInputs (float out[3]) const noexcept;
 
     void refreshOpEnvelopes() noexcept;
+    // ENV1 A-D from these settings (attack, decay, sustain, release; the three curves) and
+    // the voicing lane's envelope scale.
+    void applyOpEnvelopes (const float (*times)[4], const float (*curves)[3]) noexcept;
     void refreshModEnvelopes() noexcept;
     void reseedForNote() noexcept;
     // Mono legato: new note, pitch target and velocity target; envelopes and
@@ -180,6 +225,9 @@ public:
     // This block's voicing lanes from the voicing parameters and the lane clock,
     // with the change flags against the previous lanes.
     void updateLanes() noexcept;
+    // The same while voicing is off: neutral lanes.
+    void neutralLanes() noexcept;
+    void takeLanes (const VoiceLanes& next) noexcept;
     // Voicing lanes back to neutral, with their clock, change tracking and tone shelf.
     void resetLanes() noexcept;
     // The processor's hard reset, after the voice was stopped without tail-off: no tail,
@@ -370,14 +418,32 @@ private:
     void useSnapshot (ParamSnapshot* shared) noexcept;
     void releaseSnapshot() noexcept { blockParams = nullptr; }
     float pitchFactor() noexcept;
-    float operatorFrequency (int k, float pitch) const noexcept;
+    // Operator k's frequency from its tuning (OperatorMath::tuning), the pitch factor, the
+    // global and the operator's pitch modulation (when some row may reach them) and the
+    // voicing lane's cents.
+    float operatorFrequency (int k, int tune, float tuning, float pitch, bool pitchReached) const noexcept;
     void glideOneBlock (int n) noexcept;
     // The block's modulation sources and their evaluation through the route bank.
     void evaluateModulation (int n) noexcept;
     void smoothMpe (int n) noexcept;
     VoicingParams voicingParams (float* values, float* table) const noexcept;
     void takeHarmonicTables() noexcept;
-    void setUpOperators (BlockFrame& f, int n) noexcept;
+    // Which destinations the voice's modulation values may hold other than 0 this block.
+    struct ModReach
+    {
+        const uint32_t* bits = nullptr; // null: any
+        uint16_t keys = 0xFFFF;
+        bool none = false;
+        bool dest (int d) const noexcept { return ! none && (bits == nullptr || ((bits[d >> 5] >> (d & 31)) & 1u) != 0); }
+        bool key (int k) const noexcept { return ! none && ((keys >> k) & 1) != 0; }
+    };
+    ModReach modReach() const noexcept;
+    // The block set-up's values that follow from the parameters alone (modulation at 0),
+    // from the snapshot's parameters.
+    void computeCommonSetUp (CommonSetUp& c) noexcept;
+    // The set-up of the operators; with `common`, values whose destinations no row reaches
+    // are taken from it.
+    void setUpOperators (BlockFrame& f, int n, const CommonSetUp* common) noexcept;
     // The NOISE, PLUCK and FORMANT set-up of rendered operator k at frequency f: tilt
     // and crunch, then each source told whether it is the one chosen.
     void setUpSynthSources (int k, int source, float f, int n) noexcept;

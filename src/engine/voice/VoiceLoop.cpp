@@ -442,23 +442,37 @@ int PALIXVoice::formUnits (PALIXVoice* const* voices, int count, int groupSize, 
 }
 
 bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
-                               int n) noexcept
+                               int n, ParamSnapshot* kept, uint32_t changes) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
     if (n <= 0)
         return false;
 
     // The parameters are read once for all the voices that render (voices reading
-    // another table read their own).
-    ParamSnapshot shared (nullptr);
-    for (int v = 0; v < count && shared.table == nullptr; ++v)
+    // another table read their own), and a kept snapshot only after they changed.
+    ParamSnapshot fresh (nullptr);
+    const ParamTable* table = nullptr;
+    for (int v = 0; v < count && table == nullptr; ++v)
         if (voices[v] != nullptr)
-            shared.table = voices[v]->params;
+            table = voices[v]->params;
+    ParamSnapshot* shared = &fresh;
+    if (kept != nullptr && table != nullptr)
+    {
+        if (kept->table != table)
+        {
+            kept->table = table;
+            kept->filled = false;
+        }
+        kept->renew (changes);
+        shared = kept;
+    }
+    else
+        fresh.table = table;
     bool any = false;
     for (int v = 0; v < count; ++v)
         if (auto* voice = voices[v]; voice != nullptr)
         {
-            voice->beginBlock (startSample, n, &shared);
+            voice->beginBlock (startSample, n, shared);
             any = any || voice->loop.rendering || voice->tailRun.length > 0;
         }
     if (! any)
