@@ -17,6 +17,26 @@ void setPlain (Harness& h, const juce::String& id, float plain)
     p->setValueNotifyingHost (p->convertTo0to1 (plain));
 }
 
+void routeToPitch (Harness& h, int source)
+{
+    auto* row = new juce::DynamicObject();
+    row->setProperty ("modIdx", source);
+    row->setProperty ("target", "global.pitch");
+    row->setProperty ("depth", 0.02);
+    row->setProperty ("bipolar", false);
+    juce::Array<juce::var> rows;
+    rows.add (juce::var (row));
+    ASSERT_TRUE (h.processor().setModAssignmentsFromVar (juce::var (rows)));
+}
+
+std::vector<varn::test::Event> chordOn()
+{
+    std::vector<varn::test::Event> chord;
+    for (int note : { 48, 55, 60, 64, 67 })
+        chord.push_back ({ 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
+    return chord;
+}
+
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     for (int ch = 0; ch < 2; ++ch)
@@ -41,9 +61,7 @@ TEST (VoiceParameters, AChangeIsHeardInTheBlockItLandsIn)
     {
         SCOPED_TRACE (c.id);
         Harness changed (48000.0, 256), kept (48000.0, 256);
-        std::vector<varn::test::Event> chord;
-        for (int note : { 48, 55, 60, 64, 67 })
-            chord.push_back ({ 0, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
+        const auto chord = chordOn();
         const auto a = changed.render (48000, chord);
         const auto b = kept.render (48000, chord);
         ASSERT_TRUE (sameSamples (a, b));
@@ -51,4 +69,18 @@ TEST (VoiceParameters, AChangeIsHeardInTheBlockItLandsIn)
         setPlain (changed, c.id, c.plain);
         EXPECT_FALSE (sameSamples (changed.render (256), kept.render (256)));
     }
+}
+
+// Values the processor keeps itself (here the channel pressure, through an AT row) move with
+// no parameter change: the voices read them in every block all the same.
+TEST (VoiceParameters, ValuesTheProcessorKeepsAreReadInEveryBlock)
+{
+    Harness changed (48000.0, 256), kept (48000.0, 256);
+    routeToPitch (changed, 11);
+    routeToPitch (kept, 11);
+    const auto chord = chordOn();
+    ASSERT_TRUE (sameSamples (changed.render (48000, chord), kept.render (48000, chord)));
+
+    const auto pressed = changed.render (256, { { 0, juce::MidiMessage::channelPressureChange (1, 127) } });
+    EXPECT_FALSE (sameSamples (pressed, kept.render (256)));
 }
