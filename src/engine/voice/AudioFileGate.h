@@ -60,7 +60,9 @@ constexpr int maxChunks = 4096;
 constexpr int maxOggStreams = 64;
 // A FLAC stream has its frames counted up to what the caller keeps at the stream's rate: this
 // much unless the caller says less, the longest any caller keeps. The walk reads no more of the
-// stream's bytes than that length can take in frames.
+// stream's bytes than that length can take in frames, and it ends (the stream refused when it took
+// none) once it has done the work of eight of the stream's largest frames, and at least 1 MiB,
+// since the last frame it took: frames lie no further apart than one of them.
 constexpr double maxCountedSeconds = 60.0;
 
 // Bytes the reader is shown in place of the file's own.
