@@ -1141,6 +1141,7 @@ namespace
         // (a larger length is a pipe's placeholder as often as a long recording's).
         const int64_t longest = (int64_t) std::floor (rate * maxCountedSeconds) + 1;
         r.endsEarly = total > 0 && (int64_t) total <= longest && count.frames < (int64_t) total;
+        r.framesWhole = clean.finished && clean.stop == size && r.countedFrames == count.frames;
         if ((uint64_t) r.countedFrames != total)
         {
             // The stream information's rate, channels and sample size share these 8 bytes.
@@ -1274,6 +1275,7 @@ OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted
     opened.audioBytes = std::max<int64_t> (0, found.audioEnd - found.audioStart);
     opened.lengthCut = found.countStopped;
     opened.endsEarly = found.endsEarly;
+    opened.framesWhole = found.framesWhole;
     try
     {
         in->setPosition (0);

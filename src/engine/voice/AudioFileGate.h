@@ -91,6 +91,10 @@ struct Inspection
     bool countStopped = false;    // the counting stopped at what the caller keeps: there is more
     // The stream states a length of at most a minute and its frames hold less: a file cut short.
     bool endsEarly = false;
+    // A FLAC stream whose bytes after its metadata are frames as a writer lays them, one after the
+    // other to its end, and the reader is shown all of them: it reads every frame the stream
+    // holds (as far as the caller reads).
+    bool framesWhole = false;
     // What the reader is shown in place of the file's own bytes: a FLAC stream's counted length,
     // an AIFF's or RF64's sizes that run to the end of the file.
     std::vector<LaidBytes> laid;
@@ -119,6 +123,8 @@ struct OpenedAudio
     // The file holds less audio than its header states (a FLAC stream cut short): the reader's
     // length is what it holds.
     bool endsEarly = false;
+    // A FLAC stream of nothing but its metadata and whole frames, all of which the reader reads.
+    bool framesWhole = false;
 };
 
 // The gate, then the reader of the one format the file is (never another one tried on its bytes).

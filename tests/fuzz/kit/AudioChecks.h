@@ -107,7 +107,8 @@ inline juce::String sampleProblem (const palix::smp::SampleData& s)
 
 // The sample embedded as a state embeds it and restored again: empty when it comes back with its
 // channels, length and rate, and its samples within the 24-bit stream's step of what was there
-// (clipped to full scale), and embeds as the same text again.
+// (clipped to full scale), the text holding exactly it (so later saves keep the text), and embeds
+// as the same text again.
 inline juce::String embeddingProblem (const palix::smp::SampleData& s)
 {
     const auto text = palix::smp::encodeSampleForState (s);
@@ -115,9 +116,12 @@ inline juce::String embeddingProblem (const palix::smp::SampleData& s)
         return "could not be embedded (" + juce::String (s.channels) + " x " + juce::String ((juce::int64) s.length) + " at "
                + juce::String (s.sampleRate) + " Hz)";
     juce::String error;
-    const auto back = palix::smp::decodeSampleFromState (text, s.sampleRate, "back", 0, &error);
+    bool exact = false;
+    const auto back = palix::smp::decodeSampleFromState (text, s.sampleRate, "back", 0, &error, palix::smp::kSoundSampleBudget, &exact);
     if (back == nullptr)
         return "the embedded sample does not restore: " + error;
+    if (! exact)
+        return "the embedded text is not taken as holding exactly the sample";
     if (back->channels != s.channels || back->length != s.length || ! juce::exactlyEqual (back->sampleRate, s.sampleRate))
         return "restored as " + juce::String (back->channels) + " x " + juce::String ((juce::int64) back->length) + " at "
                + juce::String (back->sampleRate);
