@@ -297,6 +297,34 @@ TEST (ShortFlac, FrameHeaderLookAlikesAreRefusedAfterAFewFramesOfWorkWhateverFor
     }
 }
 
+// A stream of frames with two megabytes of look-alikes among them ends where they begin: the
+// count does not walk through them to the frames after (the linked decoder, left to it, does), and
+// the reader reads the frames before them.
+TEST (ShortFlac, FramesPastASpanOfLookAlikesAreNotReached)
+{
+    const auto noise = encodeWithLinkedFlac (audiotest::noise (2, 48000, 0.5f), 48000, 16, 4096);
+    const auto frames = flacFrames (withFlacLength (noise, 0));
+    ASSERT_EQ (frames.size(), 12u);
+    auto bytes = withFlacLength (noise, 0);
+    auto junk = LookAlikeFlacStream (cdFormat, juce::int64 (2) << 20).bytes();
+    junk.erase (junk.begin(), junk.begin() + 42); // "fLaC" and the stream information
+    bytes.insert (bytes.begin() + (long) frames[5].offset, junk.begin(), junk.end());
+
+    EXPECT_EQ (decodeWithLinkedFlac (bytes).length(), 48000);
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    const auto found = af::inspect (in);
+    EXPECT_EQ (found.countedFrames, 5 * 4096);
+    EXPECT_TRUE (found.countEndedInSpan);
+
+    juce::String error;
+    const auto sample = palix::smp::loadSampleBytes (bytes.data(), bytes.size(), &error);
+    ASSERT_NE (sample, nullptr) << error;
+    EXPECT_EQ (sample->length, 5u * 4096u);
+    const auto want = decodeWithLinkedFlac (noise);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (firstDifference (sample->channelData (c), want.audio[(size_t) c], sample->length), -1) << c;
+}
+
 // The ways in say so with the same reason: the sample loader, the impulse-response reader, and a
 // host state whose operator embeds such a stream (which keeps its reference, missing).
 TEST (ShortFlac, FrameHeaderLookAlikesOfTheWidestFormatAreRefusedByEveryWayIn)

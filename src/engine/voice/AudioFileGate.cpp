@@ -1137,6 +1137,7 @@ namespace
         // hold by the stream information's largest block: the frames may be larger than it says.
         r.countedFrames = total == 0 ? count.frames : std::min ((int64_t) total, count.frames);
         r.countStopped = r.countedFrames >= kept;
+        r.countEndedInSpan = count.noFrameSpan;
         // A stream that states a length any caller could keep and holds less: a file cut short
         // (a larger length is a pipe's placeholder as often as a long recording's).
         const int64_t longest = (int64_t) std::floor (rate * maxCountedSeconds) + 1;

@@ -89,6 +89,9 @@ struct Inspection
     // when it states one, at most a block more than the caller keeps); -1 for other formats.
     int64_t countedFrames = -1;
     bool countStopped = false;    // the counting stopped at what the caller keeps: there is more
+    // The counting ended at a span of bytes past its last frame in which it found no frame, after
+    // the work of several of the stream's largest frames: what may follow is not read.
+    bool countEndedInSpan = false;
     // The stream states a length of at most a minute and its frames hold less: a file cut short.
     bool endsEarly = false;
     // A FLAC stream whose bytes after its metadata are frames as a writer lays them, one after the

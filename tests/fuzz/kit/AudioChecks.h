@@ -49,7 +49,9 @@ inline juce::int64 oggFramesInsideWav (const void* data, std::size_t size)
 // linked decoder yields the framework's reader of it: the frames it decodes, in order, as far as
 // the length the stream states and what is kept, the same samples, and past them at most a block
 // of silence (a frame whose check sums hold but whose samples overflow their size is counted, and
-// only a full decode refuses it). Empty for any other input.
+// only a full decode refuses it); fewer frames only where the count ended at a span without a
+// frame, longer than several of the stream's largest, after which nothing is read. Empty for any
+// other input.
 template <typename Channel>
 juce::String flacDecodeProblem (const void* data, std::size_t size, int channels, juce::int64 length, double rate, double keptSeconds,
                                 Channel&& channel)
@@ -62,7 +64,7 @@ juce::String flacDecodeProblem (const void* data, std::size_t size, int channels
     // Decoding on past `length` frames only tells that there are more.
     const auto want = audiotest::decodeWithLinkedFlac (std::vector<std::uint8_t> (bytes, bytes + size), length);
     const auto expected = std::min<juce::int64> (want.readerLength(), (juce::int64) std::floor (rate * keptSeconds));
-    if (length < expected || length > expected + (juce::int64) want.largestBlock)
+    if ((length < expected && ! found.countEndedInSpan) || length > expected + (juce::int64) want.largestBlock)
         return juce::String (length) + " frames where the decoder decodes " + juce::String (want.length())
                + (want.statedLength > 0 ? " (the stream states " + juce::String ((juce::int64) want.statedLength) + ")" : juce::String());
     for (int c = 0; c < channels && c < want.fewestChannels; ++c)
