@@ -1115,7 +1115,7 @@ namespace
             count.frames += rest.frames;
             count.outOfBytes = rest.outOfBytes;
             count.noFrameSpan = rest.noFrameSpan;
-            count.spanWork = clean.walked + rest.spanWork;
+            count.spanWork = rest.spanWork + (clean.frames == 0 ? clean.walked : 0);
         }
         if (count.frames == 0)
         {
