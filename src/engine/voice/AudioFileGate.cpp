@@ -833,21 +833,11 @@ namespace
                 continue;
 
             FlacHeader next;
-            const bool syncFollows = hit + 1 >= base + held || (hit[1] & 0xfe) == 0xf8;
-            const bool header = syncFollows && flacHeaderAt (w, p, channels, next);
-            const bool numberedOn = header && next.sampleNumbered == h.sampleNumbered
-                                    && next.number == h.number + (h.sampleNumbered ? h.block : 1);
-            // A frame header that reads well where this frame's check fails: this frame is
-            // damaged, or holds the bytes of a header by chance (rare), and what the decoder takes
-            // of the rest is for it to tell (a check that happened to hold over all the bytes to
-            // the end would otherwise take the frames after a damaged one as one frame).
-            if (header && crc != 0)
-                return done (false);
-            if (header && crc == 0)
+            if (crc == 0 && flacHeaderAt (w, p, channels, next))
             {
                 // A frame that holds its check and does not number on from this one: frames are
                 // missing between them (a CRC-16 over whole frames holds as well).
-                if (! numberedOn)
+                if (next.sampleNumbered != h.sampleNumbered || next.number != h.number + (h.sampleNumbered ? h.block : 1))
                     return done (false);
                 r.frames += h.block;
                 if (r.frames >= limit)
