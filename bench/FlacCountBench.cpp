@@ -1,7 +1,8 @@
 // What counting a FLAC stream's frames costs the gate (af::inspect), against decoding the stream
 // as a sample: a minute of quiet 24-bit stereo noise at 48 kHz as the framework writes it (the
-// frames walked as laid), and the same stream cut short at 60 % of its bytes (the linked decoder
-// counting what follows the last whole frame).
+// frames walked as laid), the same stream cut short at 60 % of its bytes (the linked decoder
+// counting what follows the last whole frame), and the same stream with a byte of its first frame
+// damaged (the linked decoder counting all of it).
 #include "engine/voice/AudioFileGate.h"
 #include "engine/voice/SampleStore.h"
 
@@ -37,9 +38,8 @@ const juce::MemoryBlock& minuteOfFlac()
     return bytes;
 }
 
-void countFrames (benchmark::State& state, size_t bytes)
+void countFrames (benchmark::State& state, const juce::MemoryBlock& m, size_t bytes)
 {
-    const auto& m = minuteOfFlac();
     for (auto _ : state)
     {
         juce::MemoryInputStream in (m.getData(), bytes, false);
@@ -52,11 +52,27 @@ void countFrames (benchmark::State& state, size_t bytes)
 }
 } // namespace
 
-static void BM_FlacCountOfAMinute (benchmark::State& state) { countFrames (state, minuteOfFlac().getSize()); }
+static void BM_FlacCountOfAMinute (benchmark::State& state) { countFrames (state, minuteOfFlac(), minuteOfFlac().getSize()); }
 BENCHMARK (BM_FlacCountOfAMinute)->Unit (benchmark::kMillisecond);
 
-static void BM_FlacCountOfAMinuteCutShort (benchmark::State& state) { countFrames (state, minuteOfFlac().getSize() * 6 / 10); }
+static void BM_FlacCountOfAMinuteCutShort (benchmark::State& state)
+{
+    countFrames (state, minuteOfFlac(), minuteOfFlac().getSize() * 6 / 10);
+}
 BENCHMARK (BM_FlacCountOfAMinuteCutShort)->Unit (benchmark::kMillisecond);
+
+static void BM_FlacCountOfAMinuteDamagedAtItsStart (benchmark::State& state)
+{
+    static const juce::MemoryBlock damaged = []
+    {
+        auto m = minuteOfFlac();
+        // A byte of the first frame's audio: the metadata takes well under 2000 bytes.
+        static_cast<uint8_t*> (m.getData())[2000] ^= 0x5a;
+        return m;
+    }();
+    countFrames (state, damaged, damaged.getSize());
+}
+BENCHMARK (BM_FlacCountOfAMinuteDamagedAtItsStart)->Unit (benchmark::kMillisecond);
 
 static void BM_FlacSampleOfAMinute (benchmark::State& state)
 {

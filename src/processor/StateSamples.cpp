@@ -132,11 +132,15 @@ void PALIXAudioProcessor::readStateOperatorMedia (const juce::ValueTree& root, S
             {
                 // The sound's budget less what the document's other samples decoded so far hold.
                 juce::String error;
+                bool exact = false;
                 decoded = palix::smp::decodeSampleFromState (flac, rate, name, (juce::uint64) size, &error,
-                                                             palix::smp::roomBesides (out.samples, op));
+                                                             palix::smp::roomBesides (out.samples, op), &exact);
 
+                // The text is kept for later saves only while it holds the sample and nothing
+                // more; one of more than a minute or more than two channels is embedded anew as
+                // the sample it holds.
                 if (decoded != nullptr)
-                    out.texts[(size_t) op] = asWritten (flac);
+                    out.texts[(size_t) op] = exact ? asWritten (flac) : juce::String();
                 else
                 {
                     out.problems.add (where + " is not readable: " + asReasonTail (error));

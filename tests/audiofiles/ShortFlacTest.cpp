@@ -1,19 +1,19 @@
 // FLAC streams that hold less than they state or than their bytes suggest: a download cut short,
-// damaged and missing frames, stream information of two block sizes over frames of one, a file of
-// frame-header look-alikes. The sample and the impulse response hold what the FLAC library the
-// build links decodes of such a stream, frame for frame: the frames it decodes, one after the
-// other, and not a sample of silence after them.
+// damaged and missing frames, stream information of two block sizes over frames of one, files of
+// frame-header look-alikes under stream information of any format. The sample and the impulse
+// response hold what the FLAC library the build links decodes of such a stream, frame for frame:
+// the frames it decodes, one after the other, and not a sample of silence after them.
 #include "CraftedAudio.h"
 #include "LinkedFlac.h"
+#include "LookAlikeFlac.h"
 
 #include "engine/fx/units/ImpulseResponse.h"
 #include "engine/voice/AudioFileGate.h"
 #include "engine/voice/SampleStore.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <iostream>
 
 using namespace audiotest;
 namespace af = palix::audiofile;
@@ -231,76 +231,137 @@ TEST (ShortFlac, StreamInformationOfTwoBlockSizesOverFramesOfOneReadsEveryFrame)
 }
 
 //==============================================================================
-// A gigabyte of FLAC frame headers that read well and belong to no frame, counted without being
-// held: the walk stops once it has read the bytes that what the caller keeps can take, and says so.
+// Frame-header look-alikes, counted without being held: the walk ends once it has done the work
+// of a few of the stream's largest frames without taking one, and says so, whatever rate, channels
+// and sample size the stream information claims (the minute of the widest format, a gigabyte,
+// would otherwise bound it), as a sample, an impulse response and a state's embedded sample keep
+// it.
 namespace
 {
-class LookAlikeStream final : public juce::InputStream
+struct LookAlikes
 {
-public:
-    static constexpr juce::int64 size = juce::int64 (1) << 30;
-
-    LookAlikeStream()
-    {
-        Image b;
-        b.text ("fLaC");
-        streamInfo (b, true, 0, 48000, 2);
-        head = b.v;
-        // A header of a 4096-sample frame at 48 kHz, two channels of 16 bits, numbered 0.
-        Image h;
-        h.u8 (0xff).u8 (0xf8).u8 (0xca).u8 (0x18).u8 (0);
-        h.u8 (flacCrc (h.v, 8, 0x07));
-        header = h.v;
-    }
-
-    juce::int64 getTotalLength() override { return size; }
-    bool isExhausted() override { return pos >= size; }
-    juce::int64 getPosition() override { return pos; }
-    bool setPosition (juce::int64 p) override
-    {
-        pos = juce::jlimit (juce::int64 (0), size, p);
-        return true;
-    }
-    int read (void* dest, int n) override
-    {
-        auto* out = static_cast<uint8_t*> (dest);
-        int got = 0;
-        for (; got < n && pos < size; ++got, ++pos)
-            out[got] = pos < (juce::int64) head.size() ? head[(size_t) pos]
-                                                     : header[(size_t) ((pos - (juce::int64) head.size()) % (juce::int64) header.size())];
-        bytesRead += got;
-        return got;
-    }
-
-    juce::int64 bytesRead = 0;
-
-private:
-    std::vector<uint8_t> head, header;
-    juce::int64 pos = 0;
+    const char* what;
+    const LookAlikeFormat& format;
+    uint32_t block;
+    bool headersAlone;
+    juce::int64 bytes;
 };
+
+const LookAlikes lookAlikeCases[] = {
+    { "headers alone", cdFormat, 4096, true, juce::int64 (1) << 30 },
+    { "frames of 192", cdFormat, 192, false, juce::int64 (50) << 20 },
+    { "frames of 4096", cdFormat, 4096, false, juce::int64 (50) << 20 },
+    { "frames of 192", wideFormat, 192, false, juce::int64 (50) << 20 },
+    { "frames of 4096", wideFormat, 4096, false, juce::int64 (50) << 20 },
+};
+
+void expectTheLookAlikeReason (const juce::String& reason)
+{
+    EXPECT_TRUE (reason.startsWith ("no frame of the FLAC stream checks out in ")
+                 && reason.endsWith (" MB of reading, more than 8 of its largest frames take"))
+        << reason;
+}
 } // namespace
 
-TEST (ShortFlac, AGigabyteOfFrameHeaderLookAlikesIsRefusedAfterWhatAKeptLengthCanTake)
+TEST (ShortFlac, FrameHeaderLookAlikesAreRefusedAfterAFewFramesOfWorkWhateverFormatTheyClaim)
 {
-    for (double kept : { af::maxCountedSeconds, 20.0 })
+    struct Caller
     {
-        SCOPED_TRACE (juce::String (kept) + " s kept");
-        auto stream = std::make_unique<LookAlikeStream>();
-        auto* in = stream.get();
-        const auto start = std::chrono::steady_clock::now();
-        const auto found = af::inspect (*in, af::anyFormat, kept);
-        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        std::cout << "[ look-alikes ] " << kept << " s kept: refused after " << in->bytesRead / 1024 << " kB in "
-                  << seconds * 1000.0 << " ms" << std::endl;
+        const char* what;
+        unsigned accepted;
+        double kept;
+    };
+    const Caller callers[] = {
+        { "a sample", af::anyFormat, af::maxCountedSeconds },
+        { "an impulse response", af::anyFormat, 20.0 },
+        { "an embedded sample", af::flacOnly, af::maxCountedSeconds },
+    };
+    for (const auto& c : lookAlikeCases)
+    {
+        for (const auto& caller : callers)
+        {
+            SCOPED_TRACE (juce::String (c.bytes >> 20) + " MB of " + c.what + " at " + c.format.what + " as " + caller.what);
+            LookAlikeFlacStream in (c.format, c.bytes, c.block, c.headersAlone);
+            const auto found = af::inspect (in, caller.accepted, caller.kept);
+            EXPECT_EQ (found.verdict, af::Verdict::damaged);
+            expectTheLookAlikeReason (found.reason);
+            // A few frames of work: the decoder read each byte again at most a few times before
+            // it stopped, nowhere near the streams' lengths.
+            EXPECT_LT (in.bytesRead, juce::int64 (2) << 20);
 
-        EXPECT_EQ (found.verdict, af::Verdict::damaged);
-        // 60 s of two 16-bit channels at 48 kHz take at most 20.8 MB as frames, 20 s a third of it.
-        EXPECT_EQ (found.reason, kept == 20.0 ? "the FLAC stream's first 6.9 MB, more than 20 s of its audio can take, hold no frame"
-                                              : "the FLAC stream's first 20.8 MB, more than 60 s of its audio can take, hold no frame");
-        EXPECT_LT (in->bytesRead, (juce::int64) (kept == 20.0 ? 7 : 21) << 20);
-
-        const auto opened = af::openReader (std::move (stream), af::anyFormat, kept);
-        EXPECT_EQ (opened.reader, nullptr);
-        EXPECT_EQ (opened.reason, found.reason);
+            const auto opened = af::openReader (std::make_unique<LookAlikeFlacStream> (c.format, c.bytes, c.block, c.headersAlone),
+                                                caller.accepted, caller.kept);
+            EXPECT_EQ (opened.reader, nullptr);
+            EXPECT_EQ (opened.reason, found.reason);
+        }
     }
+}
+
+// A stream of frames with two megabytes of look-alikes among them ends where they begin: the
+// count does not walk through them to the frames after (the linked decoder, left to it, does), and
+// the reader reads the frames before them.
+TEST (ShortFlac, FramesPastASpanOfLookAlikesAreNotReached)
+{
+    const auto noise = encodeWithLinkedFlac (audiotest::noise (2, 48000, 0.5f), 48000, 16, 4096);
+    const auto frames = flacFrames (withFlacLength (noise, 0));
+    ASSERT_EQ (frames.size(), 12u);
+    auto bytes = withFlacLength (noise, 0);
+    auto junk = LookAlikeFlacStream (cdFormat, juce::int64 (2) << 20).bytes();
+    junk.erase (junk.begin(), junk.begin() + 42); // "fLaC" and the stream information
+    bytes.insert (bytes.begin() + (long) frames[5].offset, junk.begin(), junk.end());
+
+    EXPECT_EQ (decodeWithLinkedFlac (bytes).length(), 48000);
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    const auto found = af::inspect (in);
+    EXPECT_EQ (found.countedFrames, 5 * 4096);
+    EXPECT_TRUE (found.countEndedInSpan);
+
+    juce::String error;
+    const auto sample = palix::smp::loadSampleBytes (bytes.data(), bytes.size(), &error);
+    ASSERT_NE (sample, nullptr) << error;
+    EXPECT_EQ (sample->length, 5u * 4096u);
+    const auto want = decodeWithLinkedFlac (noise);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (firstDifference (sample->channelData (c), want.audio[(size_t) c], sample->length), -1) << c;
+}
+
+// The ways in say so with the same reason: the sample loader, the impulse-response reader, and a
+// host state whose operator embeds such a stream (which keeps its reference, missing).
+TEST (ShortFlac, FrameHeaderLookAlikesOfTheWidestFormatAreRefusedByEveryWayIn)
+{
+    const auto bytes = LookAlikeFlacStream (wideFormat, juce::int64 (10) << 20).bytes();
+
+    juce::String error;
+    EXPECT_EQ (palix::smp::loadSampleBytes (bytes.data(), bytes.size(), &error), nullptr);
+    EXPECT_TRUE (error.startsWith ("The file is damaged: no frame of the FLAC stream checks out in ")) << error;
+
+    const auto ir = palix::readImpulseResponseBytes (bytes.data(), bytes.size(), "look-alikes");
+    EXPECT_FALSE (ir.ok());
+    EXPECT_TRUE (ir.error.contains ("no frame of the FLAC stream checks out in ")) << ir.error;
+
+    juce::MemoryBlock state;
+    {
+        PALIXAudioProcessor maker;
+        juce::FlacAudioFormat flac;
+        const auto tone = encode (flac, audiotest::tone (1, 4800), 48000.0, 16);
+        const auto sample = palix::smp::loadSampleBytes (tone.data(), tone.size());
+        ASSERT_NE (sample, nullptr);
+        maker.setOperatorSample (0, { "/nowhere/look-alikes.flac", {}, 0, true }, sample);
+        maker.getStateInformation (state);
+    }
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    auto* entry = xml->getChildByName ("OpSamples")->getChildByName ("S");
+    ASSERT_NE (entry, nullptr);
+    ASSERT_TRUE (entry->hasAttribute ("flac"));
+    entry->setAttribute ("flac", juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+
+    PALIXAudioProcessor p;
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (p.getOperatorSample (0), nullptr);
+    EXPECT_TRUE (p.isOperatorSampleMissing (0));
+    EXPECT_EQ (p.getOperatorSampleRef (0).path, "/nowhere/look-alikes.flac");
+    EXPECT_TRUE (p.getOperatorSampleRefusal (0).startsWith ("The embedded sample cannot be read: no frame of the FLAC stream checks out in "))
+        << p.getOperatorSampleRefusal (0);
 }

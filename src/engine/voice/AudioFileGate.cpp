@@ -883,13 +883,28 @@ namespace
     {
         int64_t frames = 0;      // samples per channel, summed up to the limit
         bool outOfBytes = false; // the walk stopped at its byte budget
+        bool noFrameSpan = false; // the walk stopped at a span of its work that held no frame
+        int64_t spanWork = 0;    // what that span took
     };
+
+    // The decoder's work on a stream is what it reads (the bytes it reads again after going back
+    // from a frame it found damaged included) and what it goes over again within its own buffer
+    // after such a step back. Reads are handed over in pieces of at most this many bytes, so its
+    // buffer holds little more than one piece: going back further makes it read again, which
+    // counts. Every error it reports (one per frame that failed past its header, at least every
+    // other such frame) counts as a piece more, for what it went over within the buffer.
+    constexpr int flacCountPiece = 256;
+    // The work a walk spends without taking a frame before it ends: this many of the stream's
+    // largest frames, and at least this much.
+    constexpr int64_t flacSpanFrames = 8, flacSpanFloor = (int64_t) 1 << 20;
 
     class FlacFrameCounter
     {
     public:
-        FlacFrameCounter (Window& window, int64_t firstFrame, const FlacStreamInfo& info, int64_t budgetBytes)
-            : w (window), first (firstFrame), budget (budgetBytes)
+        // `spanBytes`: the most work the walk spends past the last frame it took (or from its
+        // start) without taking another.
+        FlacFrameCounter (Window& window, int64_t firstFrame, const FlacStreamInfo& info, int64_t budgetBytes, int64_t spanBytes)
+            : w (window), first (firstFrame), budget (budgetBytes), span (spanBytes)
         {
             // The decoder is shown "fLaC", the stream information as the last metadata block,
             // then the frames: the file's other blocks (a picture of megabytes) are never read.
@@ -907,10 +922,11 @@ namespace
             if (decoder == nullptr)
                 throw std::bad_alloc();
             if (FLAC__stream_decoder_init_stream (decoder, readBytes, seekTo, tellPosition, lengthOf, atEnd, ignoreFrame,
-                                                  nullptr, ignoreError, this)
+                                                  nullptr, countError, this)
                 == FLAC__STREAM_DECODER_INIT_STATUS_OK)
             {
                 FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+                spanStart = work;
                 while (result.frames < limit)
                 {
                     const bool stepped = FLAC__stream_decoder_skip_single_frame (decoder);
@@ -918,13 +934,16 @@ namespace
                     if (! stepped || (state != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC && state != FLAC__STREAM_DECODER_READ_FRAME))
                         break;
                     result.frames += FLAC__stream_decoder_get_blocksize (decoder);
+                    spanStart = work;
                 }
             }
             const bool noMemory = FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR;
             FLAC__stream_decoder_delete (decoder);
             if (noMemory)
                 throw std::bad_alloc();
-            result.outOfBytes = walked >= budget;
+            result.outOfBytes = work >= budget;
+            result.noFrameSpan = spanOver();
+            result.spanWork = work - spanStart;
             return result;
         }
 
@@ -932,6 +951,8 @@ namespace
         static constexpr int headLength = 42;
 
         int64_t length() const noexcept { return headLength + std::max<int64_t> (0, w.size - first); }
+        bool spanOver() const noexcept { return work - spanStart >= span; }
+        bool stopped() const noexcept { return work >= budget || spanOver(); }
 
         static FLAC__StreamDecoderReadStatus readBytes (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
         {
@@ -940,18 +961,17 @@ namespace
             size_t got = 0;
             for (; got < wanted && c.pos < headLength; ++got)
                 buffer[got] = c.head[c.pos++];
-            if (got < wanted && c.pos < c.length())
+            if (got < wanted && c.pos < c.length() && ! c.stopped())
             {
-                // Every byte handed over counts against the budget, the ones read again after
-                // the decoder went back to a frame it found damaged included.
-                const int64_t room = c.budget - c.walked;
-                const auto n = (int) std::min<int64_t> ({ (int64_t) (wanted - got), c.length() - c.pos, std::max<int64_t> (0, room),
-                                                          (int64_t) 1 << 20 });
+                // Every byte handed over counts, the ones read again after the decoder went back
+                // to a frame it found damaged included.
+                const auto n = (int) std::min<int64_t> ({ (int64_t) (wanted - got), c.length() - c.pos, c.budget - c.work,
+                                                          (int64_t) flacCountPiece });
                 if (n > 0 && c.w.readDirect (c.first + c.pos - headLength, buffer + got, n))
                 {
                     got += (size_t) n;
                     c.pos += n;
-                    c.walked += n;
+                    c.work += n;
                 }
             }
             *bytes = got;
@@ -982,20 +1002,24 @@ namespace
         static FLAC__bool atEnd (const FLAC__StreamDecoder*, void* data)
         {
             const auto& c = *static_cast<FlacFrameCounter*> (data);
-            return c.pos >= c.length() || (c.pos >= headLength && c.walked >= c.budget);
+            return c.pos >= c.length() || (c.pos >= headLength && c.stopped());
         }
 
-        // Nothing is decoded, so no frame is written; the errors are the walk's ordinary course.
+        // Nothing is decoded, so no frame is written; the errors are the walk's ordinary course,
+        // each counted as the work it stands for.
         static FLAC__StreamDecoderWriteStatus ignoreFrame (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
         {
             return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
         }
-        static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+        static void countError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+        {
+            static_cast<FlacFrameCounter*> (data)->work += flacCountPiece;
+        }
 
         Window& w;
-        const int64_t first, budget;
+        const int64_t first, budget, span;
         uint8_t head[headLength];
-        int64_t pos = 0, walked = 0;
+        int64_t pos = 0, work = 0, spanStart = 0;
     };
 
     //==========================================================================
@@ -1071,15 +1095,27 @@ namespace
         stream.channels = channels;
         stream.bitsPerSample = bits;
         const int64_t budget = flacBytesFor (kept, channels, bits);
+        // The largest frame the stream information allows: its largest frame size when it states
+        // one, at most its largest block at its format stored as it is. Frames lie no further
+        // apart than that, so walking far more than that without a frame that checks out (a span
+        // of look-alikes, each of which the decoder reads through before it fails) ends the walk,
+        // whatever budget the format's minute gives it.
+        const uint32_t statedFrameSize = be24 (info + 7);
+        int64_t largestFrame = flacBytesFor (maxBlock >= 16 ? maxBlock : 65535, channels, bits);
+        if (statedFrameSize > 0)
+            largestFrame = std::min<int64_t> (largestFrame, statedFrameSize);
+        const int64_t span = std::max<int64_t> (flacSpanFloor, flacSpanFrames * largestFrame);
         // The frames as a writer lays them first; the decoder tells what it reads of the rest.
         const auto clean = countCleanFrames (w, pos, channels, bits, kept, budget);
         FlacCount count;
         count.frames = clean.frames;
         if (! clean.finished)
         {
-            const auto rest = FlacFrameCounter (w, clean.stop, stream, budget - clean.walked).count (kept - clean.frames);
+            const auto rest = FlacFrameCounter (w, clean.stop, stream, budget - clean.walked, span).count (kept - clean.frames);
             count.frames += rest.frames;
             count.outOfBytes = rest.outOfBytes;
+            count.noFrameSpan = rest.noFrameSpan;
+            count.spanWork = rest.spanWork + (clean.frames == 0 ? clean.walked : 0);
         }
         if (count.frames == 0)
         {
@@ -1090,6 +1126,9 @@ namespace
                 return damaged ("the FLAC stream's first " + juce::String ((double) budget / 1048576.0, 1) + " MB, more than "
                                 + secondsText + " s of its audio can take, hold no frame");
             }
+            if (count.noFrameSpan)
+                return damaged ("no frame of the FLAC stream checks out in " + juce::String ((double) count.spanWork / 1048576.0, 1)
+                                + " MB of reading, more than " + juce::String (flacSpanFrames) + " of its largest frames take");
             return damaged (impossible   ? "the FLAC stream claims more samples than its frames can hold"
                             : total == 0 ? "the FLAC stream states no length and holds no frames"
                                          : "the FLAC stream holds none of the frames it states");
@@ -1098,10 +1137,12 @@ namespace
         // hold by the stream information's largest block: the frames may be larger than it says.
         r.countedFrames = total == 0 ? count.frames : std::min ((int64_t) total, count.frames);
         r.countStopped = r.countedFrames >= kept;
+        r.countEndedInSpan = count.noFrameSpan;
         // A stream that states a length any caller could keep and holds less: a file cut short
         // (a larger length is a pipe's placeholder as often as a long recording's).
         const int64_t longest = (int64_t) std::floor (rate * maxCountedSeconds) + 1;
         r.endsEarly = total > 0 && (int64_t) total <= longest && count.frames < (int64_t) total;
+        r.framesWhole = clean.finished && clean.stop == size && r.countedFrames == count.frames;
         if ((uint64_t) r.countedFrames != total)
         {
             // The stream information's rate, channels and sample size share these 8 bytes.
@@ -1235,6 +1276,7 @@ OpenedAudio openReader (std::unique_ptr<juce::InputStream> in, unsigned accepted
     opened.audioBytes = std::max<int64_t> (0, found.audioEnd - found.audioStart);
     opened.lengthCut = found.countStopped;
     opened.endsEarly = found.endsEarly;
+    opened.framesWhole = found.framesWhole;
     try
     {
         in->setPosition (0);

@@ -60,7 +60,9 @@ constexpr int maxChunks = 4096;
 constexpr int maxOggStreams = 64;
 // A FLAC stream has its frames counted up to what the caller keeps at the stream's rate: this
 // much unless the caller says less, the longest any caller keeps. The walk reads no more of the
-// stream's bytes than that length can take in frames.
+// stream's bytes than that length can take in frames, and it ends (the stream refused when it took
+// none) once it has done the work of eight of the stream's largest frames, and at least 1 MiB,
+// since the last frame it took: frames lie no further apart than one of them.
 constexpr double maxCountedSeconds = 60.0;
 
 // Bytes the reader is shown in place of the file's own.
@@ -87,8 +89,15 @@ struct Inspection
     // when it states one, at most a block more than the caller keeps); -1 for other formats.
     int64_t countedFrames = -1;
     bool countStopped = false;    // the counting stopped at what the caller keeps: there is more
+    // The counting ended at a span of bytes past its last frame in which it found no frame, after
+    // the work of several of the stream's largest frames: what may follow is not read.
+    bool countEndedInSpan = false;
     // The stream states a length of at most a minute and its frames hold less: a file cut short.
     bool endsEarly = false;
+    // A FLAC stream whose bytes after its metadata are frames as a writer lays them, one after the
+    // other to its end, and the reader is shown all of them: it reads every frame the stream
+    // holds (as far as the caller reads).
+    bool framesWhole = false;
     // What the reader is shown in place of the file's own bytes: a FLAC stream's counted length,
     // an AIFF's or RF64's sizes that run to the end of the file.
     std::vector<LaidBytes> laid;
@@ -117,6 +126,8 @@ struct OpenedAudio
     // The file holds less audio than its header states (a FLAC stream cut short): the reader's
     // length is what it holds.
     bool endsEarly = false;
+    // A FLAC stream of nothing but its metadata and whole frames, all of which the reader reads.
+    bool framesWhole = false;
 };
 
 // The gate, then the reader of the one format the file is (never another one tried on its bytes).

@@ -37,6 +37,19 @@ namespace
         return (int) std::clamp (v, -8388608.0, 8388607.0);
     }
 
+    // The rate an embedded sample's stream names: the nearest a streamable FLAC frame can carry
+    // (any whole rate to 65535 Hz, tens of hertz to 655350 Hz; the encoder refuses others). The
+    // exact rate is kept beside the stream.
+    double embeddedStreamRate (double rate)
+    {
+        rate = std::clamp (std::round (rate), 1.0, 655350.0);
+        return rate > 65535.0 ? std::round (rate / 10.0) * 10.0 : rate;
+    }
+
+    // The most bytes of metadata an embedded stream that stands for its sample may hold: the
+    // writer's own take a hundred (its stream information and the encoder's name).
+    constexpr int64_t kKeptTextMetadataBytes = 4096;
+
     juce::String sizeText (uint64_t bytes)
     {
         return bytes < (1u << 20) ? juce::String ((double) bytes / 1024.0, 1) + " kB" : juce::String ((double) bytes / 1048576.0, 1) + " MB";
@@ -435,14 +448,8 @@ juce::String encodeSampleForState (const SampleData& sample)
         {
             auto* stream = new juce::MemoryOutputStream (bytes, false);
             juce::FlacAudioFormat flac;
-            // The stream names the nearest rate a streamable FLAC frame can carry (any whole rate
-            // to 65535 Hz, tens of hertz to 655350 Hz; the encoder refuses others); the exact rate
-            // is kept beside it.
-            double rate = std::clamp (std::round (sample.sampleRate), 1.0, 655350.0);
-            if (rate > 65535.0)
-                rate = std::round (rate / 10.0) * 10.0;
             std::unique_ptr<juce::AudioFormatWriter> writer (
-                flac.createWriterFor (stream, rate, (unsigned int) sample.channels, 24, {}, 5));
+                flac.createWriterFor (stream, embeddedStreamRate (sample.sampleRate), (unsigned int) sample.channels, 24, {}, 5));
             if (writer == nullptr)
             {
                 delete stream;
@@ -478,8 +485,10 @@ juce::String encodeSampleForState (const SampleData& sample)
 }
 
 SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, const juce::String& name,
-                                 uint64_t fileSize, juce::String* error, uint64_t room)
+                                 uint64_t fileSize, juce::String* error, uint64_t room, bool* exact)
 {
+    if (exact != nullptr)
+        *exact = false;
     if (text.isEmpty())
     {
         fail (error, "No embedded sample.");
@@ -527,6 +536,10 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
         s->name = name;
         s->fileSize = fileSize;
         s->modificationTime = 0;
+        if (exact != nullptr)
+            *exact = opened.framesWhole && (int64_t) bytes.getSize() - opened.audioBytes <= kKeptTextMetadataBytes
+                     && reader->numChannels == (unsigned int) s->channels && length == reader->lengthInSamples
+                     && juce::exactlyEqual (reader->sampleRate, embeddedStreamRate (s->sampleRate));
         return s;
     }
     catch (const std::bad_alloc&)

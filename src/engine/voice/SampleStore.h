@@ -84,10 +84,14 @@ juce::String encodeSampleForState (const SampleData& sample);
 
 // Restores a sample embedded by encodeSampleForState (rate <= 0 takes the stream's
 // rate) into at most `room` bytes. Empty on failure; `error`, when given, receives the
-// reason.
+// reason. `exact`, when given, tells whether the text holds the sample and nothing more, so
+// that it can stand for it in a later save: a stream of its metadata (at most a few kilobytes)
+// and whole frames, each of them read; as many channels as the sample, none left out; no frame
+// past its length, none cut at the minute; at the rate the sample would be embedded at.
+// Otherwise the sample is to be embedded anew.
 SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, const juce::String& name,
                                  uint64_t fileSize, juce::String* error = nullptr,
-                                 uint64_t room = kSoundSampleBudget);
+                                 uint64_t room = kSoundSampleBudget, bool* exact = nullptr);
 
 //==============================================================================
 // The four operators' samples. The message thread (or a thread restoring the

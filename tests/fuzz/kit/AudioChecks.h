@@ -49,7 +49,9 @@ inline juce::int64 oggFramesInsideWav (const void* data, std::size_t size)
 // linked decoder yields the framework's reader of it: the frames it decodes, in order, as far as
 // the length the stream states and what is kept, the same samples, and past them at most a block
 // of silence (a frame whose check sums hold but whose samples overflow their size is counted, and
-// only a full decode refuses it). Empty for any other input.
+// only a full decode refuses it); fewer frames only where the count ended at a span without a
+// frame, longer than several of the stream's largest, after which nothing is read. Empty for any
+// other input.
 template <typename Channel>
 juce::String flacDecodeProblem (const void* data, std::size_t size, int channels, juce::int64 length, double rate, double keptSeconds,
                                 Channel&& channel)
@@ -62,7 +64,7 @@ juce::String flacDecodeProblem (const void* data, std::size_t size, int channels
     // Decoding on past `length` frames only tells that there are more.
     const auto want = audiotest::decodeWithLinkedFlac (std::vector<std::uint8_t> (bytes, bytes + size), length);
     const auto expected = std::min<juce::int64> (want.readerLength(), (juce::int64) std::floor (rate * keptSeconds));
-    if (length < expected || length > expected + (juce::int64) want.largestBlock)
+    if ((length < expected && ! found.countEndedInSpan) || length > expected + (juce::int64) want.largestBlock)
         return juce::String (length) + " frames where the decoder decodes " + juce::String (want.length())
                + (want.statedLength > 0 ? " (the stream states " + juce::String ((juce::int64) want.statedLength) + ")" : juce::String());
     for (int c = 0; c < channels && c < want.fewestChannels; ++c)
@@ -107,7 +109,8 @@ inline juce::String sampleProblem (const palix::smp::SampleData& s)
 
 // The sample embedded as a state embeds it and restored again: empty when it comes back with its
 // channels, length and rate, and its samples within the 24-bit stream's step of what was there
-// (clipped to full scale), and embeds as the same text again.
+// (clipped to full scale), the text holding exactly it (so later saves keep the text), and embeds
+// as the same text again.
 inline juce::String embeddingProblem (const palix::smp::SampleData& s)
 {
     const auto text = palix::smp::encodeSampleForState (s);
@@ -115,9 +118,12 @@ inline juce::String embeddingProblem (const palix::smp::SampleData& s)
         return "could not be embedded (" + juce::String (s.channels) + " x " + juce::String ((juce::int64) s.length) + " at "
                + juce::String (s.sampleRate) + " Hz)";
     juce::String error;
-    const auto back = palix::smp::decodeSampleFromState (text, s.sampleRate, "back", 0, &error);
+    bool exact = false;
+    const auto back = palix::smp::decodeSampleFromState (text, s.sampleRate, "back", 0, &error, palix::smp::kSoundSampleBudget, &exact);
     if (back == nullptr)
         return "the embedded sample does not restore: " + error;
+    if (! exact)
+        return "the embedded text is not taken as holding exactly the sample";
     if (back->channels != s.channels || back->length != s.length || ! juce::exactlyEqual (back->sampleRate, s.sampleRate))
         return "restored as " + juce::String (back->channels) + " x " + juce::String ((juce::int64) back->length) + " at "
                + juce::String (back->sampleRate);

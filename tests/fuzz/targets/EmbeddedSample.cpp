@@ -5,9 +5,11 @@
 // stream's bytes, put into the text.
 //
 // Checks: as for a sample file (a refusal has a reason; a sample is sound; the heap it holds stays
-// within the largest sample's), a restored sample embeds and restores again unchanged, and white
+// within the largest sample's), a restored sample embeds and restores again unchanged, white
 // space in the text (spaces, tabs, line breaks, which the framework's own reader passes over)
-// changes nothing: the text without it restores the same, or is refused the same.
+// changes nothing: the text without it restores the same, or is refused the same, and a text
+// taken as holding exactly its sample holds no frame or channel more than the linked decoder
+// yields of it.
 #include "kit/AudioChecks.h"
 #include "kit/FuzzKit.h"
 #include "kit/Seeds.h"
@@ -37,7 +39,8 @@ VARN_FUZZ_TARGET (embedded_sample)
     varn::fuzz::withinHeapBudget (varn::fuzz::sampleInputBudget, [&]
     {
         juce::String error;
-        const auto sample = palix::smp::decodeSampleFromState (text, 0.0, "fuzzed", 0, &error);
+        bool exact = false;
+        const auto sample = palix::smp::decodeSampleFromState (text, 0.0, "fuzzed", 0, &error, palix::smp::kSoundSampleBudget, &exact);
         VARN_FUZZ_CHECK ((sample == nullptr) != error.isEmpty(), "a sample with a reason, or neither: " + error);
 
         // (Two small samples at once stay within the heap the input may hold.)
@@ -66,6 +69,18 @@ VARN_FUZZ_TARGET (embedded_sample)
 
         const auto problem = varn::fuzz::sampleProblem (*sample);
         VARN_FUZZ_CHECK (problem.isEmpty(), "the restored sample: " + problem);
+        if (exact)
+        {
+            juce::MemoryBlock stream;
+            VARN_FUZZ_CHECK (stream.fromBase64Encoding (text.removeCharacters (" \t\r\n")), "an exact text that does not decode");
+            const auto* bytes = static_cast<const std::uint8_t*> (stream.getData());
+            const auto whole = audiotest::decodeWithLinkedFlac (std::vector<std::uint8_t> (bytes, bytes + stream.getSize()),
+                                                                (juce::int64) sample->length);
+            VARN_FUZZ_CHECK (whole.length() <= (juce::int64) sample->length && whole.channels == sample->channels,
+                             "a text taken as exact holds " + juce::String (whole.channels) + " x " + juce::String (whole.length())
+                                 + " frames for a sample of " + juce::String (sample->channels) + " x "
+                                 + juce::String ((juce::int64) sample->length));
+        }
         if ((juce::int64) sample->length * sample->channels <= (1 << 20))
         {
             const auto embedded = varn::fuzz::embeddingProblem (*sample);

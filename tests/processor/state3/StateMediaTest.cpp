@@ -228,6 +228,86 @@ TEST_F (StateMedia, ARestoredSampleKeepsTheTextItCameFrom)
     EXPECT_EQ (now.at (2), texts[2]);
 }
 
+// A restored text that holds more than the sample plays (more than the minute and the frame a
+// restore keeps, more than two channels) is not kept for later saves: they embed the sample as it
+// plays, which restores as the same sample and is kept from then on. A text of the minute and the
+// frame, or of two channels, is kept as it came (16-bit streams, which this system would write
+// otherwise).
+TEST_F (StateMedia, ARestoredTextThatHoldsMoreThanItsSampleIsSavedAsTheSampleItHolds)
+{
+    PALIXAudioProcessor source;
+    fillMedia (source);
+    const auto document = parse (save (source, true));
+    ASSERT_NE (document, nullptr);
+
+    constexpr int rate = 8000, minuteAndAFrame = rate * 60 + 1;
+    struct Case
+    {
+        const char* what;
+        int channels, frames, bits;
+        bool kept;
+    };
+    const Case cases[] = {
+        { "90 s", 1, rate * 90, 24, false },
+        { "a minute and two frames", 1, minuteAndAFrame + 1, 24, false },
+        { "six channels", 6, rate * 2, 24, false },
+        { "a minute and a frame", 1, minuteAndAFrame, 16, true },
+        { "two channels", 2, rate * 2, 16, true },
+    };
+    juce::FlacAudioFormat flac;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto stream = audiotest::encode (flac, audiotest::tone (c.channels, c.frames), rate, c.bits);
+        ASSERT_FALSE (stream.empty());
+        const auto text = juce::MemoryBlock (stream.data(), stream.size()).toBase64Encoding();
+        auto xml = std::make_unique<juce::XmlElement> (*document);
+        auto* entry = const_cast<juce::XmlElement*> (entryFor (*xml, "OpSamples", 1));
+        ASSERT_NE (entry, nullptr);
+        entry->setAttribute ("rate", (double) rate);
+        entry->setAttribute ("flac", text);
+
+        PALIXAudioProcessor p;
+        ASSERT_TRUE (restore (p, chunkOf (*xml))) << p.getLastStateRejection();
+        const auto held = p.getOperatorSample (1);
+        ASSERT_NE (held, nullptr);
+        EXPECT_EQ ((int) held->length, std::min (c.frames, minuteAndAFrame));
+        EXPECT_EQ (held->channels, std::min (c.channels, 2));
+
+        const auto savedText = [] (PALIXAudioProcessor& q)
+        {
+            const auto saved = parse (save (q, false));
+            const auto* e = saved != nullptr ? entryFor (*saved, "OpSamples", 1) : nullptr;
+            return e != nullptr ? e->getStringAttribute ("flac") : juce::String();
+        };
+        const auto saved = savedText (p);
+        if (c.kept)
+        {
+            EXPECT_EQ (saved, text);
+            continue;
+        }
+        EXPECT_EQ (saved, palix::smp::encodeSampleForState (*held));
+        if (c.frames > minuteAndAFrame + 1)
+        {
+            EXPECT_LT (saved.length(), text.length() * 3 / 4);
+        }
+
+        // The text saved restores as the sample, and is kept from then on.
+        auto again = std::make_unique<juce::XmlElement> (*document);
+        const_cast<juce::XmlElement*> (entryFor (*again, "OpSamples", 1))->setAttribute ("flac", saved);
+        const_cast<juce::XmlElement*> (entryFor (*again, "OpSamples", 1))->setAttribute ("rate", (double) rate);
+        PALIXAudioProcessor q;
+        ASSERT_TRUE (restore (q, chunkOf (*again))) << q.getLastStateRejection();
+        const auto back = q.getOperatorSample (1);
+        ASSERT_NE (back, nullptr);
+        ASSERT_EQ (back->length, held->length);
+        ASSERT_EQ (back->channels, held->channels);
+        for (int ch = 0; ch < held->channels; ++ch)
+            EXPECT_EQ (std::memcmp (back->channelData (ch), held->channelData (ch), sizeof (float) * held->length), 0) << ch;
+        EXPECT_EQ (savedText (q), saved);
+    }
+}
+
 TEST_F (StateMedia, EmbeddedSamplePlaysWhenItsFileIsGone)
 {
     PALIXAudioProcessor source;
