@@ -1,6 +1,7 @@
 #include "processor/MidiLearn.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -35,29 +36,40 @@ int savedController (const juce::var& v)
 }
 } // namespace
 
+std::vector<PALIXAudioProcessor::MidiMapping> PALIXAudioProcessor::readMidiMap (const juce::ValueTree& map)
+{
+    std::vector<MidiMapping> mappings;
+    mappings.reserve ((size_t) map.getNumChildren());
+
+    for (const auto& entry : map)
+    {
+        const int controller = savedController (entry.getProperty ("cc"));
+        if (controller < 0)
+            continue;
+
+        const auto id = entry.getProperty ("param").toString();
+        if (auto* parameter = id.isNotEmpty() ? parameters.getParameter (id) : nullptr)
+            mappings.push_back ({ controller, parameter, (bool) entry.getProperty ("fan", false) });
+    }
+    return mappings;
+}
+
+void PALIXAudioProcessor::installMidiMap (const std::vector<MidiMapping>& mappings)
+{
+    const std::lock_guard<std::mutex> lock (learnMutex);
+    for (auto& primary : ccPrimary)
+        primary.store (nullptr);
+    for (auto& extras : ccExtras)
+        for (auto& slot : extras)
+            slot.store (nullptr);
+
+    for (const auto& m : mappings)
+        assignCcParameter (m.controller, m.parameter, m.further);
+}
+
 void PALIXAudioProcessor::restoreMidiMap (const juce::ValueTree& map)
 {
-    {
-        const std::lock_guard<std::mutex> lock (learnMutex);
-        for (auto& primary : ccPrimary)
-            primary.store (nullptr);
-        for (auto& extras : ccExtras)
-            for (auto& slot : extras)
-                slot.store (nullptr);
-
-        for (const auto& entry : map)
-        {
-            const int controller = savedController (entry.getProperty ("cc"));
-            if (controller < 0)
-                continue;
-
-            const auto id = entry.getProperty ("param").toString();
-            auto* parameter = id.isNotEmpty() ? parameters.getParameter (id) : nullptr;
-            if (parameter != nullptr)
-                assignCcParameter (controller, parameter, (bool) entry.getProperty ("fan", false));
-        }
-    }
-
+    installMidiMap (readMidiMap (map));
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyMidiLearn ({}, -1); });
 }
 

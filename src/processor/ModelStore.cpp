@@ -207,6 +207,21 @@ void PALIXAudioProcessor::setFxVisualsSlotMode (int pos, int v) noexcept
     recomputeFxVisualsMask();
 }
 
+PALIXAudioProcessor::FxVisualsSlotModes PALIXAudioProcessor::getFxVisualsSlotModes() const noexcept
+{
+    FxVisualsSlotModes modes {};
+    for (int i = 0; i < numFxSlots; ++i)
+        modes[(size_t) i] = fxVisualsSlotModes[(size_t) i].load();
+    return modes;
+}
+
+void PALIXAudioProcessor::setFxVisualsSlotModes (const FxVisualsSlotModes& modes) noexcept
+{
+    for (int i = 0; i < numFxSlots; ++i)
+        fxVisualsSlotModes[(size_t) i].store (juce::jlimit (0, 3, modes[(size_t) i]));
+    recomputeFxVisualsMask();
+}
+
 void PALIXAudioProcessor::clearFxVisualsSlotModes() noexcept
 {
     for (auto& m : fxVisualsSlotModes)

@@ -10,6 +10,7 @@ juce::StringArray PALIXAudioProcessor::applyOperatorImport (const varn::Operator
 {
     const juce::ScopedLock documentLock (stateLock);
     auto before = capturePatchSnapshot();
+    const auto visualsBefore = getFxVisualsSlotModes();
     const auto name = varn::operatorPatchName (displayName);
     undoManager.beginNamedTransaction ("IMPORT OPERATOR: " + name);
 
@@ -42,14 +43,15 @@ juce::StringArray PALIXAudioProcessor::applyOperatorImport (const varn::Operator
     catch (...)
     {
         reportBoundaryException ("operator import", "the preset could not be applied");
-        applyPatchSnapshot (before);
+        if (applyPatchSnapshot (before))
+            setFxVisualsSlotModes (visualsBefore);
         undoManager.beginUnnamedTransaction();
         return { "the preset could not be applied" };
     }
 
     setPatchNameAndFile (name, {});
     patchDirty.store (true);
-    pushPatchStateAction (std::move (before));
+    pushPatchStateAction (std::move (before), visualsBefore);
 
     prepareFxSlotResources();
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });

@@ -26,7 +26,16 @@ PatchStateAction::PatchStateAction (PALIXAudioProcessor& p, palix::PatchSnapshot
 {
 }
 
-// A snapshot the restore refuses changes nothing (the restore reports why).
+PatchStateAction::PatchStateAction (PALIXAudioProcessor& p, palix::PatchSnapshot b, palix::PatchSnapshot a,
+                                    const VisualsModes& vb, const VisualsModes& va)
+    : PatchStateAction (p, std::move (b), std::move (a))
+{
+    visualsBefore = vb;
+    visualsAfter = va;
+}
+
+// A snapshot the restore refuses changes nothing (the restore reports why), the VISUALS modes
+// included.
 bool PatchStateAction::apply (bool forward)
 {
     if (forward && ! performedOnce)
@@ -34,7 +43,11 @@ bool PatchStateAction::apply (bool forward)
         performedOnce = true;
         return true;
     }
-    return processor->applyPatchSnapshot (forward ? after : before);
+    if (! processor->applyPatchSnapshot (forward ? after : before))
+        return false;
+    if (const auto& modes = forward ? visualsAfter : visualsBefore)
+        processor->setFxVisualsSlotModes (*modes);
+    return true;
 }
 
 void PatchStateAction::collectBlocks (std::vector<Block>& out) const

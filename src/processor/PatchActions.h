@@ -8,13 +8,20 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 
+#include <optional>
+
 namespace varn
 {
-// A whole-sound step: the sound before and after as snapshots (state, name, file, dirty flag).
+// A whole-sound step: the sound before and after as snapshots (state, name, file, dirty flag),
+// and, for a command that set them back, the slots' own VISUALS modes before and after.
 class PatchStateAction : public palix::HeldDataStep
 {
 public:
+    using VisualsModes = PALIXAudioProcessor::FxVisualsSlotModes;
+
     PatchStateAction (PALIXAudioProcessor& p, palix::PatchSnapshot before, palix::PatchSnapshot after);
+    PatchStateAction (PALIXAudioProcessor& p, palix::PatchSnapshot before, palix::PatchSnapshot after,
+                      const VisualsModes& visualsBefore, const VisualsModes& visualsAfter);
     void collectBlocks (std::vector<Block>& out) const override;
 
 private:
@@ -24,6 +31,7 @@ private:
     int sizeInUnits() const override;
 
     palix::PatchSnapshot before, after;
+    std::optional<VisualsModes> visualsBefore, visualsAfter;
     bool performedOnce = false;
 };
 

@@ -8,6 +8,7 @@
 #include "state/StateChunk.h"
 
 #include <limits>
+#include <optional>
 
 // The processor's patch commands: saving and loading ".varn" files, the patch information
 // records, whole-sound snapshots, the A/B compare and Init. Every command that replaces the
@@ -127,14 +128,23 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
 {
     // The whole command under the document lock: a host save in between would see half of it.
     const juce::ScopedLock documentLock (stateLock);
-    const DirtyMarkingSuppressed suppress (editSuppressDepth);
-    palix::PatchSnapshot before;
+    // What the step keeps of the sound before. (Each step function captures no more than fits
+    // in it without allocating: nothing may fail before the guard below.)
+    struct Before
+    {
+        palix::PatchSnapshot sound;
+        FxVisualsSlotModes visuals {};
+        // From the step's beginning on: the edit the step closes first is still an edit.
+        std::optional<DirtyMarkingSuppressed> suppress;
+    } before;
     palix::PatchLoadSteps steps;
 
     steps.begin = [this, &before]
     {
-        before = capturePatchSnapshot();
+        before.sound = capturePatchSnapshot();
+        before.visuals = getFxVisualsSlotModes();
         undoManager.beginNamedTransaction ("Load preset");
+        before.suppress.emplace (editSuppressDepth);
     };
 
     steps.restore = [this] (const juce::MemoryBlock& chunk)
@@ -152,7 +162,7 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
         rememberChosenPatchFile (loaded);
         patchDirty.store (false);
         // A copy: should recording the step fail, the sound before is still at hand.
-        pushPatchStateAction (before);
+        pushPatchStateAction (before.sound, before.visuals);
     };
 
     steps.report = [this] (const juce::String& kind, const juce::String& message) { reportPatchEvent (kind, message); };
@@ -181,7 +191,8 @@ juce::var PALIXAudioProcessor::loadPresetFile (const juce::File& file, const juc
     {
         try
         {
-            applyPatchSnapshot (before);
+            if (applyPatchSnapshot (before.sound))
+                setFxVisualsSlotModes (before.visuals);
             undoManager.beginUnnamedTransaction();
         }
         catch (...)
@@ -259,10 +270,11 @@ bool PALIXAudioProcessor::applyPatchSnapshot (const palix::PatchSnapshot& snapsh
     return true;
 }
 
-void PALIXAudioProcessor::pushPatchStateAction (palix::PatchSnapshot before)
+void PALIXAudioProcessor::pushPatchStateAction (palix::PatchSnapshot before, const FxVisualsSlotModes& visualsBefore)
 {
     auto after = capturePatchSnapshot();
-    undoManager.perform (new varn::PatchStateAction (*this, std::move (before), std::move (after)));
+    undoManager.perform (new varn::PatchStateAction (*this, std::move (before), std::move (after), visualsBefore,
+                                                     getFxVisualsSlotModes()));
     undoManager.beginUnnamedTransaction();
 }
 
@@ -388,6 +400,7 @@ void PALIXAudioProcessor::loadInitPreset()
 {
     const juce::ScopedLock documentLock (stateLock);
     auto before = capturePatchSnapshot();
+    const auto visualsBefore = getFxVisualsSlotModes();
     undoManager.beginNamedTransaction ("Init preset");
 
     try
@@ -399,14 +412,15 @@ void PALIXAudioProcessor::loadInitPreset()
     catch (...)
     {
         reportBoundaryException ("init preset", "the init sound could not be set");
-        applyPatchSnapshot (before);
+        if (applyPatchSnapshot (before))
+            setFxVisualsSlotModes (visualsBefore);
         undoManager.beginUnnamedTransaction();
         return;
     }
 
     setPatchNameAndFile ("Init", {});
     patchDirty.store (false);
-    pushPatchStateAction (std::move (before));
+    pushPatchStateAction (std::move (before), visualsBefore);
 
     prepareFxSlotResources();
     runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });

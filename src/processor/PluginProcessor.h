@@ -368,8 +368,9 @@ public:
     juce::ValueTree parameterTreeSnapshot() const;
     // Clears the undo history where its users are: at once on the message thread (or when there
     // is none), else posted there, so a restore on a host thread never pulls it from under an edit;
-    // until then no undo or redo applies a step of it (FxAwareUndoManager::historyReplaced).
-    void clearUndoHistoryOnMessageThread();
+    // until then no undo or redo applies a step of it (FxAwareUndoManager::historyReplaced). Never
+    // throws: once counted, the history is replaced whether or not the clear could be sent.
+    void clearUndoHistoryOnMessageThread() noexcept;
 
     // Reads a host document (isPatch false) or a patch document and returns true when it was
     // applied. False means the document was rejected: nothing of the sound changed and the
@@ -487,10 +488,16 @@ public:
 
 private:
     void restoreBareDocument (juce::ValueTree& root, bool isPatch);
-    void restoreSessionSettings (const juce::ValueTree& root);
-    void restoreAbSlots (const juce::ValueTree& root);
     void restoreSoundSections (const juce::ValueTree& root, bool isPatch, const StateOperatorMedia& media);
-    void restoreSessionTail (const juce::ValueTree& root);
+    // A host's document beside its sound: the settings, A/B slots, MIDI map, EZ view, name, file
+    // and dirty flag. Read before anything changes; committed at the restore's end, where nothing
+    // fails, with the history it replaces (unless that went first).
+    struct HostSession;
+    std::unique_ptr<HostSession> readHostSession (const juce::ValueTree& root, bool bare);
+    void readAbSlots (const juce::ValueTree& root, palix::AbSlots& incoming);
+    void commitHostSession (HostSession& session, bool replaceHistory);
+    // Whether a document names operator samples or user wavetables, whose data a restore decodes.
+    static bool bringsOperatorMedia (const juce::ValueTree& root);
     void restoreEzAlgorithm (int picked);
     // The model sections of a document; each resets what the document does not mention.
     void restoreFxIrs (const juce::ValueTree& root);
@@ -649,6 +656,10 @@ public:
     int getFxVisualsSlotMode (int pos) const noexcept;
     void setFxVisualsSlotMode (int pos, int v) noexcept;
     void clearFxVisualsSlotModes() noexcept;
+    // Every slot's own mode (0 = follow the global mode), and all of them set at once.
+    using FxVisualsSlotModes = std::array<int, numFxSlots>;
+    FxVisualsSlotModes getFxVisualsSlotModes() const noexcept;
+    void setFxVisualsSlotModes (const FxVisualsSlotModes& modes) noexcept;
     juce::uint64 getFxVisualsMask() const noexcept { return fxVisualsMask.load(); }
 
     juce::String getPatchName() const;
@@ -741,8 +752,10 @@ public:
     // and dirty flag included; false then.
     bool applyPatchSnapshot (const palix::PatchSnapshot& snapshot);
     // Records one whole-sound step from `before` to the live sound; the caller has begun the
-    // named transaction and changed the sound.
-    void pushPatchStateAction (palix::PatchSnapshot before);
+    // named transaction and changed the sound. The slots' own VISUALS modes, which the session
+    // keeps and the command cleared, go back and forth with the sound: `visualsBefore` are the
+    // modes before the command.
+    void pushPatchStateAction (palix::PatchSnapshot before, const FxVisualsSlotModes& visualsBefore);
 
     // The A/B commands; invalid or equal indices, an empty source and the active target do nothing.
     // False when the slot's sound was refused: then nothing changed and no step was recorded.
@@ -1108,6 +1121,10 @@ public:
     // Writes host and MIDI values that arrived off the message thread into the parameter
     // tree without recording them, so that no flush puts them into the history.
     void absorbForeignParameterValues();
+    // After an undo or redo: the tree holds the values the parameters hold. A recorded value
+    // that a skewed or stepped range does not give back as it was would otherwise differ from
+    // its parameter's, and the tree's next flush would record it as a new step over the redo list.
+    void settleParameterTree();
     // Removes the current step when it holds nothing but a host value the tree's own flush
     // recorded before it could be absorbed.
     void dropForeignOnlyStep();
@@ -1204,6 +1221,16 @@ public:
     // Clears the table and loads the saved "MidiMap" form (an invalid tree only clears);
     // any thread that loads state.
     void restoreMidiMap (const juce::ValueTree& map);
+    // The same in two halves: the mappings the saved form names (allocates), and the table set
+    // to them (allocates nothing).
+    struct MidiMapping
+    {
+        int controller;
+        juce::RangedAudioParameter* parameter;
+        bool further;
+    };
+    std::vector<MidiMapping> readMidiMap (const juce::ValueTree& map);
+    void installMidiMap (const std::vector<MidiMapping>& mappings);
     // The table in its saved form (any thread that saves state).
     void gatherMidiMap (std::array<palix::StateMidiMapEntry, 128>& out);
     // Removes mappings as one undo step "MIDI: unlearn CC <n>"; nothing when none is mapped.

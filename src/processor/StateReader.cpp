@@ -94,9 +94,13 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     read.xml.reset();
     const bool bare = kind == palix::StateRootKind::bare;
 
-    // A host's document replaces the history, which goes first: the samples and sounds its
-    // steps keep are not held beside the ones decoded below.
-    if (! isPatch)
+    // A host's document replaces the undo history, the A/B slots and the session's settings too.
+    // They are read first and put in place once nothing of the restore can fail any more, so a
+    // restore that fails part way gives them back with the sound it had. Samples and wavetables
+    // are the exception: when the document brings some, the history goes before they are decoded,
+    // so the samples and sounds its steps keep are not held beside them.
+    const bool historyFirst = ! isPatch && ! bare && bringsOperatorMedia (root);
+    if (historyFirst)
         clearUndoHistoryOnMessageThread();
 
     // The embedded samples and user wavetables are decoded before anything changes. A
@@ -105,24 +109,19 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     if (! bare)
         readStateOperatorMedia (root, *media);
 
+    std::unique_ptr<HostSession> session;
+    if (! isPatch)
+        session = readHostSession (root, bare);
+
     const ScopedEditSuppression suppress (editSuppressDepth);
 
     if (bare)
-    {
         restoreBareDocument (root, isPatch);
-    }
     else
-    {
-        if (! isPatch)
-            restoreSessionSettings (root);
-
         restoreSoundSections (root, isPatch, *media);
 
-        if (isPatch)
-            patchDirty.store (false);
-        else
-            restoreSessionTail (root);
-    }
+    if (isPatch)
+        patchDirty.store (false);
 
     if (! media->problems.isEmpty())
     {
@@ -132,33 +131,66 @@ bool PALIXAudioProcessor::restoreState (const void* data, int sizeInBytes, bool 
     }
 
     media.reset();
+
+    // From here on nothing fails: the host's session goes in place and the history it replaces
+    // goes, then the editor and the FX units are told.
+    if (session != nullptr)
+        commitHostSession (*session, ! historyFirst);
     refreshAfterStateLoad();
     return true;
 }
 
-void PALIXAudioProcessor::clearUndoHistoryOnMessageThread()
+bool PALIXAudioProcessor::bringsOperatorMedia (const juce::ValueTree& root)
+{
+    return root.getChildWithName ("OpSamples").getNumChildren() > 0
+           || root.getChildWithName ("OpWavetables").getNumChildren() > 0;
+}
+
+void PALIXAudioProcessor::clearUndoHistoryOnMessageThread() noexcept
 {
     // Counted at once, under the document lock that undo and redo take too: a step from before
     // this restore never applies once it has returned, though the clear itself waits for the
     // message thread.
     undoManager.historyReplaced();
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread())
+    try
     {
-        undoManager.catchUpWithRestores();
-        return;
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        if (mm == nullptr || mm->isThisTheMessageThread())
+            undoManager.catchUpWithRestores();
+        else
+            runOnMessageThread ([] (PALIXAudioProcessor& p) { p.undoManager.catchUpWithRestores(); });
     }
-    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.undoManager.catchUpWithRestores(); });
+    catch (...)
+    {
+        // The steps are gone or left behind: the next undo, redo or edit catches up with the count.
+    }
 }
 
 void PALIXAudioProcessor::refreshAfterStateLoad()
 {
-    // The units the restored FX types need are made at once (under the rack's lock), so the
-    // audio thread does not wait for the next housekeeping tick to play them.
-    prepareFxSlotResources();
     stateLoadGeneration.fetch_add (1);
-    stateLoadBroadcaster.sendChangeMessage();
-    runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
+
+    // The sound is in place whatever happens here: a unit or a notice that cannot be had for
+    // want of memory is reported, and the housekeeping timer makes the units on its next tick.
+    try
+    {
+        // The units the restored FX types need are made at once (under the rack's lock), so the
+        // audio thread does not wait for the next housekeeping tick to play them.
+        prepareFxSlotResources();
+        stateLoadBroadcaster.sendChangeMessage();
+        runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyModelListeners(); });
+    }
+    catch (...)
+    {
+        // Reported if there is memory for that much.
+        try
+        {
+            reportBoundaryException ("state restore", "the editor was not told of the restore");
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 //==============================================================================
@@ -198,87 +230,111 @@ void PALIXAudioProcessor::restoreBareDocument (juce::ValueTree& root, bool isPat
     }
 
     applyParameterTree (root, isPatch);
-
-    if (! isPatch)
-    {
-        advancedFm.store (true);
-        restoreMidiMap ({});
-        clearUndoHistoryOnMessageThread();
-    }
-
     restoreEzAlgorithm (0);
     patchDirty.store (false);
 }
 
 //==============================================================================
-void PALIXAudioProcessor::restoreSessionSettings (const juce::ValueTree& root)
+// What a host's document sets beside the sound: read before anything changes, and put in place
+// by commitHostSession without allocating.
+struct PALIXAudioProcessor::HostSession
 {
+    bool bare = false; // the older bare document: no settings, no A/B slots, no name
+
+    bool editorSize = false;
+    int editorW = 0, editorH = 0;
+    int specMode = 0, settingsCollapsed = 24, specFft = 2, specSpeed = 0;
+    palix::PaneLayout pane {};
+    palix::AbSlots abSlots;
+    int midiChannel = 0, mpeRange = 48, tipDelay = 2;
+    bool mpeOn = false;
+    FxVisualsSlotModes visualsOverrides {};
+    int visualsMode = 0;
+    int randomMask = 0, randomAmount = 100, randomFxCount = 0;
+    bool randomTuneTypes = false;
+    bool advancedFm = true;
+    std::vector<MidiMapping> midiMap;
+    bool hasPatchName = false;
+    juce::String patchName, patchFile;
+    bool dirty = false;
+};
+
+std::unique_ptr<PALIXAudioProcessor::HostSession> PALIXAudioProcessor::readHostSession (const juce::ValueTree& root, bool bare)
+{
+    auto s = std::make_unique<HostSession>();
+    s->bare = bare;
+    if (bare)
+        return s; // an empty MIDI map, the EZ view off, nothing else
+
     // Editor size: both or neither, and only within the sizes the editor can take.
     if (root.hasProperty ("editorW") && root.hasProperty ("editorH"))
     {
         const int w = intAttribute (root, "editorW", 0);
         const int h = intAttribute (root, "editorH", 0);
-
-        if (w >= 600 && w <= 3000 && h >= 400 && h <= 2200)
-        {
-            editorW.store (w);
-            editorH.store (h);
-        }
+        s->editorSize = w >= 600 && w <= 3000 && h >= 400 && h <= 2200;
+        s->editorW = w;
+        s->editorH = h;
     }
 
-    setSpecMode (intAttribute (root, "specMode", 0));
-    settingsCollapsed.store (intAttribute (root, "settingsCollapsed", 24) & 63);
-    setSpecFft (intAttribute (root, "specFft", 2));
-    setSpecSpeed (intAttribute (root, "specSpeed", 0));
+    s->specMode = intAttribute (root, "specMode", 0);
+    s->settingsCollapsed = intAttribute (root, "settingsCollapsed", 24) & 63;
+    s->specFft = intAttribute (root, "specFft", 2);
+    s->specSpeed = intAttribute (root, "specSpeed", 0);
 
-    palix::PaneLayout pane;
-    palix::clearPaneLayout (pane);
-
+    palix::clearPaneLayout (s->pane);
     if (root.hasProperty ("paneL") || root.hasProperty ("paneR"))
     {
-        pane.paneL = intAttribute (root, "paneL", 0);
-        pane.paneR = intAttribute (root, "paneR", 0);
-        pane.paneFull = intAttribute (root, "paneFull", 0);
-        pane.paneMatFull = (bool) root.getProperty ("paneMatFull", false);
+        s->pane.paneL = intAttribute (root, "paneL", 0);
+        s->pane.paneR = intAttribute (root, "paneR", 0);
+        s->pane.paneFull = intAttribute (root, "paneFull", 0);
+        s->pane.paneMatFull = (bool) root.getProperty ("paneMatFull", false);
     }
     else if ((bool) root.getProperty ("fxExpanded", false))
     {
-        pane = palix::paneLayoutFromLegacy (1, true);
+        s->pane = palix::paneLayoutFromLegacy (1, true);
     }
     else if ((bool) root.getProperty ("routeExpanded", false))
     {
-        pane = palix::paneLayoutFromLegacy (2, true);
+        s->pane = palix::paneLayoutFromLegacy (2, true);
     }
 
-    setPaneLayout (pane);
+    readAbSlots (root, s->abSlots);
 
-    restoreAbSlots (root);
+    s->midiChannel = intAttribute (root, "midiCh", 0);
+    s->mpeOn = (bool) root.getProperty ("mpeOn", false);
+    s->mpeRange = intAttribute (root, "mpeRange", 48);
+    s->tipDelay = intAttribute (root, "tipDelay", 2);
 
-    setMidiChannel (intAttribute (root, "midiCh", 0));
-    setMpeOn ((bool) root.getProperty ("mpeOn", false));
-    setMpeRange (intAttribute (root, "mpeRange", 48));
-    setTipDelay (intAttribute (root, "tipDelay", 2));
-
-    clearFxVisualsSlotModes();
     for (const auto& v : root.getChildWithName ("FxVisuals"))
     {
         const int slot = intAttribute (v, "slot", -1);
 
         if (slot >= 0 && slot < numFxSlots)
-            setFxVisualsSlotMode (slot, juce::jlimit (0, 2, intAttribute (v, "m", 0)) + 1);
+            s->visualsOverrides[(size_t) slot] = juce::jlimit (0, 2, intAttribute (v, "m", 0)) + 1;
     }
-    setFxVisualsMode (intAttribute (root, "fxVisuals", 0));
+    s->visualsMode = intAttribute (root, "fxVisuals", 0);
 
     // Only categories 6..15 are stored; 0..5 are switched by their own parameters.
-    setRandomiseMask (intAttribute (root, "randMask", palix::defaultRandomiseMask()));
-    setRandomAmount (intAttribute (root, "randAmount", 100));
-    setRandomFxCount (intAttribute (root, "randFxCount", 0));
-    randomTuneTypes.store ((bool) root.getProperty ("randTuneTypes", false));
+    s->randomMask = intAttribute (root, "randMask", palix::defaultRandomiseMask());
+    s->randomAmount = intAttribute (root, "randAmount", 100);
+    s->randomFxCount = intAttribute (root, "randFxCount", 0);
+    s->randomTuneTypes = (bool) root.getProperty ("randTuneTypes", false);
+
+    s->advancedFm = root.getProperty ("ezMode", "adv").toString() != "ez";
+    s->midiMap = readMidiMap (root.getChildWithName ("MidiMap"));
+
+    s->hasPatchName = root.hasProperty ("patchName");
+    if (s->hasPatchName)
+    {
+        s->patchName = root.getProperty ("patchName").toString();
+        s->patchFile = palix::resolvePatchFile (root.getProperty ("patchRel").toString()).getFullPathName();
+    }
+    s->dirty = (bool) root.getProperty ("dirty", false);
+    return s;
 }
 
-void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
+void PALIXAudioProcessor::readAbSlots (const juce::ValueTree& root, palix::AbSlots& incoming)
 {
-    palix::AbSlots incoming;
     incoming.active = juce::jlimit (0, 1, intAttribute (root, "abActive", 0));
 
     const auto blobText = root.getProperty ("abBlob").toString();
@@ -310,11 +366,68 @@ void PALIXAudioProcessor::restoreAbSlots (const juce::ValueTree& root)
             other.snapshot.dirty = (bool) root.getProperty ("abDirty", false);
         }
     }
+}
 
-    // The previous slots are discarded whatever the document holds; the swapped-out entries
-    // are freed when `incoming` goes, outside the lock.
-    const juce::ScopedLock lock (abLock);
-    abSlots.moveFrom (incoming);
+void PALIXAudioProcessor::commitHostSession (HostSession& s, bool replaceHistory)
+{
+    if (! s.bare)
+    {
+        if (s.editorSize)
+        {
+            editorW.store (s.editorW);
+            editorH.store (s.editorH);
+        }
+        setSpecMode (s.specMode);
+        settingsCollapsed.store (s.settingsCollapsed);
+        setSpecFft (s.specFft);
+        setSpecSpeed (s.specSpeed);
+        setPaneLayout (s.pane);
+
+        // The previous slots are discarded whatever the document holds; the entries swapped out
+        // go with the session record, outside the lock.
+        {
+            const juce::ScopedLock lock (abLock);
+            abSlots.moveFrom (s.abSlots);
+        }
+
+        setMidiChannel (s.midiChannel);
+        setMpeOn (s.mpeOn);
+        setMpeRange (s.mpeRange);
+        setTipDelay (s.tipDelay);
+        setFxVisualsSlotModes (s.visualsOverrides);
+        setFxVisualsMode (s.visualsMode);
+        setRandomiseMask (s.randomMask);
+        setRandomAmount (s.randomAmount);
+        setRandomFxCount (s.randomFxCount);
+        randomTuneTypes.store (s.randomTuneTypes);
+
+        // Tooltips switched off in the document's parameters keep the tips away.
+        if (auto* tooltips = parameters.getParameter ("global.tooltips"))
+            if (tooltips->convertFrom0to1 (tooltips->getValue()) < 0.5f)
+                setTipDelay (4);
+    }
+
+    advancedFm.store (s.advancedFm);
+    installMidiMap (s.midiMap);
+
+    if (replaceHistory)
+        clearUndoHistoryOnMessageThread();
+
+    if (s.hasPatchName)
+        setPatchNameAndFile (s.patchName, s.patchFile);
+    if (! s.bare)
+        patchDirty.store (s.dirty);
+    else
+        patchDirty.store (false);
+
+    try
+    {
+        runOnMessageThread ([] (PALIXAudioProcessor& p) { p.notifyMidiLearn ({}, -1); });
+    }
+    catch (...)
+    {
+        // The MIDI map list reads the table again when it is shown.
+    }
 }
 
 //==============================================================================
@@ -336,20 +449,9 @@ void PALIXAudioProcessor::restoreSoundSections (const juce::ValueTree& root, boo
         applyParameterTree (params, isPatch);
     }
 
-    if (! isPatch)
-        if (auto* tooltips = parameters.getParameter ("global.tooltips"))
-            if (tooltips->convertFrom0to1 (tooltips->getValue()) < 0.5f)
-                setTipDelay (4);
-
-    if (isPatch)
-    {
-        restoreEzAlgorithm (0);
-    }
-    else
-    {
-        advancedFm.store (root.getProperty ("ezMode", "adv").toString() != "ez");
-        restoreEzAlgorithm (juce::jlimit (0, 11, intAttribute (root, "ezAlg", 0)));
-    }
+    // A patch has no algorithm of its own; the host's document names the one shown (its EZ
+    // view flag is the session's, set with the rest of it).
+    restoreEzAlgorithm (isPatch ? 0 : juce::jlimit (0, 11, intAttribute (root, "ezAlg", 0)));
 
     restoreFxIrs (root);
     restoreFxUnitModels (root, upgrades.eq);
@@ -628,23 +730,4 @@ void PALIXAudioProcessor::restoreEzAlgorithm (int picked)
 {
     ezPickedAlgorithm.exchange (picked);
     ezCurrentAlgorithm.exchange (varn::ez::bestAlgorithm (picked, varn::ez::readFmState (parameters)));
-}
-
-void PALIXAudioProcessor::restoreSessionTail (const juce::ValueTree& root)
-{
-    restoreMidiMap (root.getChildWithName ("MidiMap"));
-    clearUndoHistoryOnMessageThread();
-
-    if (root.hasProperty ("patchName"))
-    {
-        const auto name = root.getProperty ("patchName").toString();
-        const auto file = palix::resolvePatchFile (root.getProperty ("patchRel").toString());
-
-        if (file != juce::File())
-            setPatchNameAndFile (name, file.getFullPathName());
-        else
-            setPatchName (name);
-    }
-
-    patchDirty.store ((bool) root.getProperty ("dirty", false));
 }

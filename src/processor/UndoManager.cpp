@@ -401,6 +401,7 @@ bool PALIXAudioProcessor::FxAwareUndoManager::step (bool back)
         juce::UndoManager::undo();
     else
         juce::UndoManager::redo();
+    processor.settleParameterTree();
     if (history->round != palix::HistoryData::Round::refused)
         return true;
 
@@ -411,6 +412,7 @@ bool PALIXAudioProcessor::FxAwareUndoManager::step (bool back)
         juce::UndoManager::redo();
     else
         juce::UndoManager::undo();
+    processor.settleParameterTree();
     history->round = palix::HistoryData::Round::plain;
     processor.patchDirty.store (dirty);
     refusalNotice = juce::String (back ? "UNDO" : "REDO") + " NOT DONE: ITS " + history->refusedWhat + " WAS REFUSED";
@@ -463,6 +465,14 @@ juce::String PALIXAudioProcessor::FxAwareUndoManager::takeRefusalNotice()
 void PALIXAudioProcessor::FxAwareUndoManager::beginNamedTransaction (const juce::String& name)
 {
     catchUpWithRestores();
+    // Values the tree has not flushed yet (a knob moved a moment ago) are the running step's,
+    // never the named edit's: a command that replaces the whole sound would otherwise take the
+    // move into its own "before" and leave the knob's old value out of reach.
+    if (onMessageThread())
+    {
+        processor.absorbForeignParameterValues();
+        processor.parameters.copyState();
+    }
     processor.nameParameterUndoStep();
     processor.dropForeignOnlyStep();
     ++processor.undoEpoch;
@@ -623,6 +633,12 @@ void PALIXAudioProcessor::absorbForeignParameterValues()
         undoWiring.origins->absorbPending();
 }
 
+void PALIXAudioProcessor::settleParameterTree()
+{
+    if (undoWiring.origins != nullptr && onMessageThread())
+        undoWiring.origins->settleTree();
+}
+
 //==============================================================================
 void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
@@ -720,15 +736,26 @@ struct PALIXAudioProcessor::EditOriginWatch::Origin : public juce::AudioProcesso
 
     void writeToTree (float value)
     {
-        if (! std::isfinite (value))
-            return;
-        // The node is looked up again only when the tree's state was replaced.
-        if (node.getParent() != processor.parameters.state || node.getProperty (idProperty).toString() != id)
-            node = processor.parameters.state.getChildWithProperty (idProperty, id);
-        if (! node.isValid())
+        if (! std::isfinite (value) || ! treeNode().isValid())
             return;
         const juce::ScopedValueSetter<bool> writing (processor.writingForeignValue, true);
         node.setProperty (valueProperty, value, nullptr);
+    }
+
+    // The value the parameter holds, where its node holds another.
+    void settle()
+    {
+        const float held = current->load();
+        if (treeNode().isValid() && (float) node.getProperty (valueProperty) != held)
+            writeToTree (held);
+    }
+
+    const juce::ValueTree& treeNode()
+    {
+        // Looked up again only when the tree's state was replaced.
+        if (node.getParent() != processor.parameters.state || node.getProperty (idProperty).toString() != id)
+            node = processor.parameters.state.getChildWithProperty (idProperty, id);
+        return node;
     }
 
     PALIXAudioProcessor& processor;
@@ -770,6 +797,12 @@ void PALIXAudioProcessor::EditOriginWatch::absorbPending()
     for (auto& origin : origins)
         if (origin->pending.exchange (false) && origin->gestures.load() == 0)
             origin->writeToTree (origin->current->load());
+}
+
+void PALIXAudioProcessor::EditOriginWatch::settleTree()
+{
+    for (auto& origin : origins)
+        origin->settle();
 }
 
 bool PALIXAudioProcessor::EditOriginWatch::takePending (const juce::String& parameterId)

@@ -155,6 +155,9 @@ public:
 
     // Message thread: writes the marked values into the tree.
     void absorbPending();
+    // Message thread: writes into the tree the value each parameter holds where the tree holds
+    // another, without recording it.
+    void settleTree();
     // Message thread: true when the parameter's last change is foreign and not yet absorbed;
     // clears the mark.
     bool takePending (const juce::String& parameterId);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 // Nothing throws into the host: an allocation that fails anywhere inside the host's entry
 // points, or an exception on the audio thread, is caught at the boundary and reported, and the
@@ -132,6 +133,109 @@ TEST (HostBoundary, AFailedAllocationInARestoreKeepsTheSoundBeforeOrTheNewOne)
         failed += now == before ? 1 : 0;
     }
     EXPECT_GT (failed, 0);
+}
+
+// Everything a host restore replaces besides the sound: both A/B slots with their sounds, names,
+// files and marks, the active slot, the session's settings and MIDI map, and the undo history.
+std::string besidesTheSound (PALIXAudioProcessor& p)
+{
+    const auto slots = p.getAbSlots();
+    std::string text = "channel " + std::to_string (p.getMidiChannel()) + " tips " + std::to_string (p.getTipDelay())
+                       + " editor " + std::to_string (p.editorW.load()) + " visuals " + std::to_string (p.getFxVisualsSlotMode (2))
+                       + " map " + juce::JSON::toString (p.midiMapToVar(), true).toStdString()
+                       + " | active " + std::to_string (slots.active);
+    for (const auto& e : slots.entries)
+        text += std::string (" | ") + (e.filled ? "filled " : "empty ") + e.snapshot.name.toStdString() + " "
+                + e.snapshot.file.toStdString() + (e.snapshot.dirty ? " dirty " : " clean ")
+                + std::to_string (std::hash<std::string_view> {} (std::string_view (static_cast<const char*> (e.snapshot.state.getData()),
+                                                                                   e.snapshot.state.getSize())));
+    return text + " | history " + p.undoManager.getUndoDescriptions().joinIntoString (", ").toStdString()
+           + (p.undoManager.canRedo() ? " | redo" : "");
+}
+
+// At every allocation that fails, the restore gives back all it found with the sound before, or
+// takes all the incoming document holds: never the sound before with the other A/B slot's sound,
+// the history or the session's settings gone.
+TEST (HostBoundary, AFailedAllocationInARestoreGivesBackTheAbSlotsAndTheHistoryWithTheSound)
+{
+    // Saved in the patches folder, so that the slots keep their files through the host's document.
+    std::vector<juce::File> saved;
+    const juce::ScopeGuard removeSaved { [&saved] { for (auto& f : saved) f.deleteFile(); } };
+    const auto twoSlots = [&] (PALIXAudioProcessor& p, const char* a, const char* b, int setting)
+    {
+        p.setMidiChannel (setting);
+        p.setTipDelay (setting);
+        p.editorW.store (900 + setting);
+        p.setFxVisualsSlotMode (2, setting);
+        p.assignCcById (20 + setting, "voice.glide", false);
+        p.setMacroName (0, a);
+        saved.push_back (palix::patchFolder().getChildFile (juce::String ("host-boundary ") + a + ".varn"));
+        ASSERT_TRUE (p.savePatch (a, "Leads", {}, "User", saved.back()));
+        p.switchAbSlot (1);
+        p.setMacroName (0, b);
+        p.setParameterPlain ("master.vol", 0.3f);
+    };
+    PALIXAudioProcessor p;
+    twoSlots (p, "A before", "B before", 1);
+    const auto beforeHost = harden::hostState (p);
+    const auto setUpBefore = [&]
+    {
+        p.setStateInformation (beforeHost.getData(), (int) beforeHost.getSize());
+        p.renameMacroWithUndo (1, "First");
+        p.renameMacroWithUndo (1, "Second");
+        ASSERT_TRUE (p.undoManager.undoInFxScope());
+    };
+    setUpBefore();
+    const auto before = std::make_pair (wholeSound (p), besidesTheSound (p));
+    ASSERT_NE (before.second.find ("history Rename M2: FIRST | redo"), std::string::npos) << before.second;
+
+    PALIXAudioProcessor other;
+    twoSlots (other, "A after", "B after", 3);
+    const auto incoming = harden::hostState (other);
+    other.setStateInformation (incoming.getData(), (int) incoming.getSize());
+    const auto after = std::make_pair (wholeSound (other), besidesTheSound (other));
+
+    // How many allocations a whole restore makes.
+    setUpBefore();
+    std::size_t total = 0;
+    {
+        const varn::test::AllocationScope counted;
+        p.setStateInformation (incoming.getData(), (int) incoming.getSize());
+        total = counted.count();
+    }
+    ASSERT_GT (total, 300u);
+
+    // Every allocation of the first ones, then every 127th, and every one of the last ones,
+    // where the restore puts the session in place: each part of the restore fails somewhere.
+    // The last round fails nowhere and takes the incoming document.
+    int kept = 0, taken = 0;
+    for (std::size_t n = 1;; n += n < 64 || n + 300 > total ? 1 : 127)
+    {
+        setUpBefore();
+        ASSERT_EQ (std::make_pair (wholeSound (p), besidesTheSound (p)), before);
+
+        bool fired = false;
+        {
+            AllocationFailure failure (n);
+            EXPECT_NO_THROW (p.setStateInformation (incoming.getData(), (int) incoming.getSize())) << n;
+            fired = failure.fired();
+        }
+        const auto now = std::make_pair (wholeSound (p), besidesTheSound (p));
+        if (now.first == before.first)
+        {
+            EXPECT_EQ (now.second, before.second) << n;
+            ++kept;
+        }
+        else
+        {
+            EXPECT_TRUE (now == after) << n << "\n" << now.second << "\n" << after.second;
+            ++taken;
+        }
+        if (! fired)
+            break;
+    }
+    EXPECT_GT (kept, 0);
+    EXPECT_GT (taken, 0);
 }
 
 TEST (HostBoundary, AFailedSaveGivesAnEmptyStateAndAFailedLoadKeepsTheSound)

@@ -4,54 +4,20 @@
 // state the history recorded.
 #include "UndoTestSupport.h"
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-using varn::test::UndoFixture;
+using varn::test::RecordedHistory;
 
 namespace
 {
 constexpr int delay = 1, eq = 11, dynamics = 24, resonator = 25;
 
-class HiddenModels : public UndoFixture
+class HiddenModels : public RecordedHistory
 {
 public: // the table below names the steps by member pointer
     ~HiddenModels() override { patchFile.deleteFile(); }
-
-    // Everything the sound holds: its document with the models its slots hide, as stored.
-    juce::String exact()
-    {
-        juce::MemoryBlock block;
-        proc->writeState (block, false, PALIXAudioProcessor::StateWriteParts { true, true, true });
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine()) : juce::String();
-    }
-
-    // Where two documents first part, for the failure message.
-    static std::string firstDifference (const juce::String& a, const juce::String& b)
-    {
-        const std::string x = a.toStdString(), y = b.toStdString();
-        const auto i = (size_t) (std::mismatch (x.begin(), x.begin() + (std::ptrdiff_t) std::min (x.size(), y.size()), y.begin()).first - x.begin());
-        const auto from = i < 60 ? 0 : i - 60;
-        return "now:      ..." + x.substr (from, 120) + "\nrecorded: ..." + y.substr (from, 120);
-    }
-
-    void expectRecorded (size_t k, const char* how)
-    {
-        const auto now = exact();
-        EXPECT_TRUE (now == recorded[k]) << how << " state " << k << "\n" << firstDifference (now, recorded[k]);
-    }
-
-    // One step of the history, and the state it leaves.
-    void step (const std::function<void()>& edit)
-    {
-        const int before = proc->undoManager.getUndoDescriptions().size();
-        edit();
-        ASSERT_EQ (proc->undoManager.getUndoDescriptions().size(), before + 1) << steps();
-        recorded.push_back (exact());
-    }
 
     void setType (int type)
     {
@@ -60,25 +26,6 @@ public: // the table below names the steps by member pointer
             drag ("fx.0.type", { (float) type });
             commit();
         });
-    }
-
-    // Undo to the first state and redo to the last, twice: every state on the way as recorded.
-    void walkTheHistory()
-    {
-        for (int round = 0; round < 2; ++round)
-        {
-            expectRecorded (recorded.size() - 1, "at the top");
-            for (size_t k = recorded.size() - 1; k > 0; --k)
-            {
-                ASSERT_TRUE (proc->undoManager.undoInFxScope()) << k;
-                expectRecorded (k - 1, "undone to");
-            }
-            for (size_t k = 1; k < recorded.size(); ++k)
-            {
-                ASSERT_TRUE (proc->undoManager.redoInFxScope()) << k;
-                expectRecorded (k, "redone to");
-            }
-        }
     }
 
     // The models, each left hidden behind a later step.
@@ -157,7 +104,6 @@ public: // the table below names the steps by member pointer
         expectRecorded (recorded.size() - 1, "its own snapshot applied");
     }
 
-    std::vector<juce::String> recorded;
     juce::File patchFile;
 };
 
@@ -189,7 +135,7 @@ TEST_F (HiddenModels, WholeSoundStepsKeepEveryModelTheSoundHas)
         {
             SCOPED_TRACE (std::string (m.what) + ", then " + b.what);
             proc = std::make_unique<PALIXAudioProcessor>();
-            recorded = { exact() };
+            recorded = { recordedState() };
             (this->*m.hide)();
             (this->*b.steps)();
             walkTheHistory();
@@ -207,13 +153,13 @@ TEST_F (HiddenModels, UndoingARandomiseAfterASnapshotReturnsTheSoundBeforeIt)
         proc->setRandomFxCount (4);
         juce::Random first (seed), second (seed + 1000);
         proc->randomiseWith (first, juce::Random (seed + 2000), juce::Random (seed + 3000));
-        const auto beforeSecond = exact();
+        const auto beforeSecond = recordedState();
         proc->randomiseWith (second, juce::Random (seed + 4000), juce::Random (seed + 5000));
 
         ASSERT_TRUE (proc->applyPatchSnapshot (proc->capturePatchSnapshot()));
         ASSERT_TRUE (proc->undoManager.undoInFxScope());
-        const auto now = exact();
-        EXPECT_TRUE (now == beforeSecond) << firstDifference (now, beforeSecond);
+        const auto now = recordedState();
+        EXPECT_TRUE (now == beforeSecond) << varn::test::firstDifference (now, beforeSecond);
     }
 }
 } // namespace

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace varn::test
 {
@@ -25,6 +29,25 @@ struct HostView : public juce::AudioProcessorListener
     std::map<int, float> lastValue;
     std::map<int, int> changes;
 };
+
+// Everything the sound holds: its document with the models its slots hide, as undo steps and the
+// A/B slots keep it.
+inline juce::String wholeSoundText (PALIXAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.writeState (block, false, PALIXAudioProcessor::StateWriteParts { true, true, true });
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine()) : juce::String();
+}
+
+// Where two documents first part, for a failure message.
+inline std::string firstDifference (const juce::String& a, const juce::String& b)
+{
+    const std::string x = a.toStdString(), y = b.toStdString();
+    const auto i = (size_t) (std::mismatch (x.begin(), x.begin() + (std::ptrdiff_t) std::min (x.size(), y.size()), y.begin()).first - x.begin());
+    const auto from = i < 60 ? 0 : i - 60;
+    return "now:      ..." + x.substr (from, 120) + "\nrecorded: ..." + y.substr (from, 120);
+}
 
 class UndoFixture : public ::testing::Test
 {
@@ -66,5 +89,51 @@ protected:
 
     std::unique_ptr<PALIXAudioProcessor> proc;
     HostView host;
+};
+
+// Steps made one by one with the state each left, and a walk through the history that must find
+// every one of them again.
+class RecordedHistory : public UndoFixture
+{
+protected:
+    // What a state is compared by; the whole sound unless a test needs more.
+    virtual juce::String recordedState() { return wholeSoundText (*proc); }
+
+    void expectRecorded (size_t k, const char* how)
+    {
+        const auto now = recordedState();
+        EXPECT_TRUE (now == recorded[k]) << how << " state " << k << "\n" << firstDifference (now, recorded[k]);
+    }
+
+    // One step of the history (or `added` steps at once, the states between them recorded
+    // beforehand), and the state it leaves.
+    void step (const std::function<void()>& edit, int added = 1)
+    {
+        const int before = proc->undoManager.getUndoDescriptions().size();
+        edit();
+        ASSERT_EQ (proc->undoManager.getUndoDescriptions().size(), before + added) << steps();
+        recorded.push_back (recordedState());
+    }
+
+    // Undo to the first state and redo to the last, twice: every state on the way as recorded.
+    void walkTheHistory()
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            expectRecorded (recorded.size() - 1, "at the top");
+            for (size_t k = recorded.size() - 1; k > 0; --k)
+            {
+                ASSERT_TRUE (proc->undoManager.undoInFxScope()) << k;
+                expectRecorded (k - 1, "undone to");
+            }
+            for (size_t k = 1; k < recorded.size(); ++k)
+            {
+                ASSERT_TRUE (proc->undoManager.redoInFxScope()) << k;
+                expectRecorded (k, "redone to");
+            }
+        }
+    }
+
+    std::vector<juce::String> recorded;
 };
 } // namespace varn::test
