@@ -10,139 +10,42 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if JUCE_LINUX
- #include <fcntl.h>
- #include <pwd.h>
- #include <signal.h>
- #include <spawn.h>
- #include <sys/wait.h>
- #include <unistd.h>
-
-extern char** environ;
+ #include "support/ChildTest.h"
 #endif
 
 // A host may start the plug-in with any HOME: "~" or "~/x" (a shell that did not expand it), "",
-// a relative text, bytes that are not UTF-8. Each case makes an instance and opens its editor in
-// a process of its own (the environment is the process's) and reports every folder the plug-in
-// takes from the home folder; each must be a plain full path the test can name: the case's own
-// folder when HOME is one, otherwise the account's home from the user database. The host's HOME
-// stays as it was.
+// a relative text, bytes that are not UTF-8, a text that folds to "~" ("/../~", "x/../~"). Each
+// case makes an instance and opens its editor in a process of its own (the environment is the
+// process's) and reports every folder the plug-in takes from the home folder; each must be a
+// plain full path the test can name: the case's own folder when HOME is one, otherwise the
+// account's home from the user database. The host's HOME stays as it was.
 namespace
 {
 #if JUCE_LINUX
-const char* const reportVariable = "VARN_HOME_CASE_REPORT";
 const char* const ownPatchesVariable = "VARN_HOME_CASE_OWN_PATCHES";
 
-// What the instance uses, one "key=path" a line.
-std::map<std::string, std::string> readReport (const juce::File& file)
-{
-    std::map<std::string, std::string> out;
-    juce::StringArray lines;
-    file.readLines (lines);
-    for (const auto& line : lines)
-        if (line.containsChar ('='))
-            out[line.upToFirstOccurrenceOf ("=", false, false).toStdString()] = line.fromFirstOccurrenceOf ("=", false, false).toStdString();
-    return out;
-}
-
-// The account's home as the system's user database gives it.
-std::string accountHome()
-{
-    std::vector<char> buffer (1 << 16);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return {};
-    return juce::String (found->pw_dir).trimCharactersAtEnd ("/").toStdString();
-}
-
-struct ChildResult
-{
-    bool exited = false;
-    int status = 0;
-    std::string log;
-    std::map<std::string, std::string> report;
-};
-
-// The child's working folder (a relative HOME would name a place in it).
-juce::File workingFolderOfChild (const juce::File& folder) { return folder.getChildFile ("Work"); }
-
 // Runs the child test with HOME as given (unset for nullptr) and the other variables set.
-ChildResult runChild (const juce::File& folder, const char* home, const std::vector<std::string>& extra)
+varn::test::ChildOutcome runChild (const juce::File& folder, const char* home, const std::vector<std::string>& extra)
 {
-    const auto report = folder.getChildFile ("report.txt");
-    const auto log = folder.getChildFile ("child.log");
-    report.deleteFile();
-
-    std::vector<std::string> env;
-    const auto named = [] (const char* entry, const char* name)
-    { return std::strncmp (entry, name, std::strlen (name)) == 0 && entry[std::strlen (name)] == '='; };
-    for (char** e = environ; *e != nullptr; ++e)
-        if (! named (*e, "HOME") && ! named (*e, "VARN_PATCHES_DIR") && ! named (*e, reportVariable) && ! named (*e, ownPatchesVariable))
-            env.push_back (*e);
+    varn::test::ChildSpec spec;
+    spec.test = "HomeFolders.DISABLED_InstanceInAChild";
+    spec.folder = folder;
     if (home != nullptr)
-        env.push_back (std::string ("HOME=") + home);
-    env.push_back (std::string (reportVariable) + "=" + report.getFullPathName().toStdString());
-    for (const auto& e : extra)
-        env.push_back (e);
-
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    std::string exe = "/proc/self/exe", filter = "--gtest_filter=HomeFolders.DISABLED_InstanceInAChild",
-                disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = { exe.data(), filter.data(), disabled.data(), nullptr };
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    workingFolderOfChild (folder).createDirectory();
-    posix_spawn_file_actions_addchdir_np (&actions, workingFolderOfChild (folder).getFullPathName().toRawUTF8());
-
-    ChildResult result;
-    pid_t pid = 0;
-    const int spawned = posix_spawn (&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-    if (spawned != 0)
-    {
-        result.log = "could not start the child";
-        return result;
-    }
-
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
-    pid_t done = 0;
-    while ((done = ::waitpid (pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    if (done == 0)
-    {
-        ::kill (pid, SIGKILL);
-        ::waitpid (pid, &status, 0);
-    }
-
-    result.exited = done == pid && WIFEXITED (status);
-    result.status = WIFEXITED (status) ? WEXITSTATUS (status) : -WTERMSIG (status);
-    result.log = log.loadFileAsString().getLastCharacters (2000).toStdString();
-    result.report = readReport (report);
-    return result;
+        spec.home = home;
+    spec.drop = { "VARN_PATCHES_DIR", ownPatchesVariable };
+    spec.set = extra;
+    return varn::test::runChildTest (spec);
 }
 
 // The child: one instance, then every folder it takes from the home folder.
 TEST (HomeFolders, DISABLED_InstanceInAChild)
 {
-    const char* reportPath = std::getenv (reportVariable);
-    ASSERT_NE (reportPath, nullptr);
+    ASSERT_TRUE (varn::test::isChildTest());
     if (std::getenv (ownPatchesVariable) != nullptr)
         ::unsetenv ("VARN_PATCHES_DIR");
 
@@ -160,8 +63,7 @@ TEST (HomeFolders, DISABLED_InstanceInAChild)
     }
     const auto home = palix::platform::userHomeFolder();
 
-    juce::StringArray lines;
-    const auto add = [&lines] (const char* key, const juce::String& path) { lines.add (juce::String (key) + "=" + path); };
+    const auto add = [] (const char* key, const juce::String& path) { varn::test::reportFromChild (key, path); };
     add ("home", home.getFullPathName());
     add ("documents", palix::platform::userDocumentsFolder().getFullPathName());
     add ("music", palix::platform::userMusicFolder().getFullPathName());
@@ -172,20 +74,18 @@ TEST (HomeFolders, DISABLED_InstanceInAChild)
     add ("patches", palix::patchFolder().getFullPathName());
     add ("factoryMarker", palix::factoryMarkerFile().getFullPathName());
     add ("operatorPresets", varn::defaultOperatorPresetFolder().getFullPathName());
-    lines.add ("redacted=" + varn::diag::redactText (home.getChildFile ("Pad.varn").getFullPathName(), 200));
-    lines.add (juce::String ("installed=") + (palix::factoryPatchesInstalled() ? "1" : "0"));
+    add ("redacted", varn::diag::redactText (home.getChildFile ("Pad.varn").getFullPathName(), 200));
+    add ("installed", palix::factoryPatchesInstalled() ? "1" : "0");
     const char* now = std::getenv ("HOME");
-    lines.add (juce::String ("homeKept=") + ((now != nullptr) == hadHome && (now == nullptr || heldHome == now) ? "1" : "0"));
+    add ("homeKept", (now != nullptr) == hadHome && (now == nullptr || heldHome == now) ? "1" : "0");
     processor.reset();
-
-    ASSERT_TRUE (juce::File (juce::String::fromUTF8 (reportPath)).replaceWithText (lines.joinIntoString ("\n")));
 }
 
 TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
 {
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-homes-" + juce::Uuid().toString());
     ASSERT_TRUE (scratch.createDirectory());
-    const auto account = accountHome();
+    const auto account = varn::test::accountHomeFolder();
     ASSERT_FALSE (account.empty());
     ASSERT_NE (account, "/") << "the account needs a home of its own for this test";
     const auto plain = scratch.getChildFile ("Home");
@@ -196,7 +96,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
     // written into the account's own folders).
     const auto patchesFor = [&scratch] (const juce::String& name) { return scratch.getChildFile (name).getChildFile ("Patches"); };
     const auto reference = runChild (scratch, account.c_str(), { "VARN_PATCHES_DIR=" + patchesFor ("reference").getFullPathName().toStdString() });
-    ASSERT_TRUE (reference.exited && reference.status == 0) << reference.log;
+    ASSERT_TRUE (reference.passed()) << reference.log;
     ASSERT_EQ (reference.report.at ("home"), account);
 
     struct Case
@@ -208,6 +108,9 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
     const Case cases[] = {
         { "~", "~", false, false },
         { "~/x", "~/x", false, false },
+        { "/../~", "/../~", false, false },
+        { "x/../~", "x/../~", false, false },
+        { "/../~/x", "/../~/x", false, false },
         { "empty", "", false, false },
         { "relative", "relative", false, false },
         { "not UTF-8", "/tmp/caf\xe9", false, false },
@@ -218,7 +121,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
         { "a plain folder and a separator", plainPath + "/", false, true },
     };
 
-    const auto working = workingFolderOfChild (scratch);
+    const auto working = varn::test::childWorkingFolder (scratch);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
@@ -231,7 +134,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
 
         const auto result = runChild (scratch, c.unset ? nullptr : c.home.c_str(), extra);
         // Each case on its own: one that kills the instance does not hide the others.
-        const bool made = result.exited && result.status == 0 && result.report.size() == 13u;
+        const bool made = result.passed() && result.report.size() == 13u;
         EXPECT_TRUE (made) << "the instance was not made (status " << result.status << ")\n" << result.log;
         if (! made)
             continue;
