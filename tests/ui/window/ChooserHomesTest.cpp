@@ -59,6 +59,20 @@ juce::FileChooserDialogBox* shownDialog()
     return nullptr;
 }
 
+// Case i of a table: the child test with HOME as given, in a folder of its own, with a patches
+// folder there.
+varn::test::ChildSpec childCase (const char* test, const juce::File& scratch, size_t i, const std::string& home)
+{
+    varn::test::ChildSpec spec;
+    spec.test = test;
+    spec.folder = scratch.getChildFile ("case" + juce::String ((int) i));
+    spec.folder.createDirectory();
+    spec.home = home;
+    spec.set = { "VARN_PATCHES_DIR=" + spec.folder.getChildFile ("Patches").getFullPathName().toStdString() };
+    spec.seconds = 60;
+    return spec;
+}
+
 juce::String rootNamed (const juce::StringArray& names, const juce::StringArray& paths, const char* name)
 {
     const int i = names.indexOf (name);
@@ -168,7 +182,7 @@ TEST (ChooserHomes, EveryChooserOpensWhateverHomeAndUserDirsHold)
     ASSERT_EQ (::symlink ("/dev/zero", zeroHome.getChildFile (".config/user-dirs.dirs").getFullPathName().toRawUTF8()), 0);
     const auto plainHome = homeWithUserDirs ("PlainHome");
     ASSERT_TRUE (plainHome.getChildFile ("Desk").createDirectory());
-    ASSERT_TRUE (plainHome.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DESKTOP_DIR=\"$HOME/Desk\"\n"));
+    ASSERT_TRUE (plainHome.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", false, false, "\n"));
 
     struct Case
     {
@@ -188,16 +202,7 @@ TEST (ChooserHomes, EveryChooserOpensWhateverHomeAndUserDirsHold)
 
     std::vector<varn::test::ChildSpec> specs;
     for (size_t i = 0; i < std::size (cases); ++i)
-    {
-        varn::test::ChildSpec spec;
-        spec.test = "ChooserHomes.DISABLED_ChoosersInAChild";
-        spec.folder = scratch.getChildFile ("case" + juce::String ((int) i));
-        spec.folder.createDirectory();
-        spec.home = cases[i].home;
-        spec.set = { "VARN_PATCHES_DIR=" + path (spec.folder.getChildFile ("Patches")) };
-        spec.seconds = 60;
-        specs.push_back (spec);
-    }
+        specs.push_back (childCase ("ChooserHomes.DISABLED_ChoosersInAChild", scratch, i, cases[i].home));
     const auto outcomes = varn::test::runChildTests (specs, 3);
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -235,7 +240,7 @@ TEST (ChooserHomes, TheSystemDialogStartsInTheHomeFolderWhateverHomeHolds)
     const auto bin = scratch.getChildFile ("bin");
     ASSERT_TRUE (bin.createDirectory());
     const auto zenity = bin.getChildFile ("zenity");
-    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > \"$VARN_DIALOG_NOTE\"\nexit 1\n"));
+    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > \"$VARN_DIALOG_NOTE\"\nexit 1\n", false, false, "\n"));
     ASSERT_TRUE (zenity.setExecutePermission (true));
     const auto account = varn::test::accountHomeFolder();
     const auto plain = scratch.getChildFile ("Home");
@@ -249,15 +254,9 @@ TEST (ChooserHomes, TheSystemDialogStartsInTheHomeFolderWhateverHomeHolds)
     std::vector<varn::test::ChildSpec> specs;
     for (size_t i = 0; i < std::size (cases); ++i)
     {
-        varn::test::ChildSpec spec;
-        spec.test = "ChooserHomes.DISABLED_SystemDialogInAChild";
-        spec.folder = scratch.getChildFile ("case" + juce::String ((int) i));
-        spec.folder.createDirectory();
-        spec.home = cases[i].first;
-        spec.set = { "PATH=" + bin.getFullPathName().toStdString() + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
-                     "VARN_DIALOG_NOTE=" + spec.folder.getChildFile ("note.txt").getFullPathName().toStdString(),
-                     "VARN_PATCHES_DIR=" + spec.folder.getChildFile ("Patches").getFullPathName().toStdString() };
-        spec.seconds = 60;
+        auto spec = childCase ("ChooserHomes.DISABLED_SystemDialogInAChild", scratch, i, cases[i].first);
+        spec.set.push_back ("PATH=" + bin.getFullPathName().toStdString() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+        spec.set.push_back ("VARN_DIALOG_NOTE=" + spec.folder.getChildFile ("note.txt").getFullPathName().toStdString());
         specs.push_back (spec);
     }
     const auto outcomes = varn::test::runChildTests (specs, 3);
