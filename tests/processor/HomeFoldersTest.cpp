@@ -16,6 +16,10 @@
 
 #if JUCE_LINUX
  #include "support/ChildTest.h"
+
+ #include <pwd.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 // A host may start the plug-in with any HOME: "~" or "~/x" (a shell that did not expand it), "",
@@ -29,8 +33,10 @@ namespace
 #if JUCE_LINUX
 const char* const ownPatchesVariable = "VARN_HOME_CASE_OWN_PATCHES";
 
-// Runs the child test with HOME as given (unset for nullptr) and the other variables set.
-varn::test::ChildOutcome runChild (const juce::File& folder, const char* home, const std::vector<std::string>& extra)
+// Runs the child test with HOME as given (unset for nullptr) and the other variables set, as
+// the account `runAs` when one is given.
+varn::test::ChildOutcome runChild (const juce::File& folder, const char* home, const std::vector<std::string>& extra,
+                                   const varn::test::ChildAccount* runAs = nullptr)
 {
     varn::test::ChildSpec spec;
     spec.test = "HomeFolders.DISABLED_InstanceInAChild";
@@ -39,6 +45,8 @@ varn::test::ChildOutcome runChild (const juce::File& folder, const char* home, c
         spec.home = home;
     spec.drop = { "VARN_PATCHES_DIR", ownPatchesVariable };
     spec.set = extra;
+    if (runAs != nullptr)
+        spec.runAs = *runAs;
     return varn::test::runChildTest (spec);
 }
 
@@ -88,6 +96,8 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
     const auto account = varn::test::accountHomeFolder();
     ASSERT_FALSE (account.empty());
     ASSERT_NE (account, "/") << "the account needs a home of its own for this test";
+    const auto missing = scratch.getChildFile ("Missing");
+    const auto missingPath = missing.getFullPathName().toStdString();
     const auto plain = scratch.getChildFile ("Home");
     ASSERT_TRUE (plain.createDirectory());
     const auto plainPath = plain.getFullPathName().toStdString();
@@ -117,6 +127,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
         { "cut off", plainPath + "\xe4\xb8", false, false },
         { "the root", "/", false, false },
         { "unset", "", true, false },
+        { "a folder that is not there", missingPath, false, false },
         { "a plain folder", plainPath, false, true },
         { "a plain folder and a separator", plainPath + "/", false, true },
     };
@@ -176,6 +187,59 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
                 }
             EXPECT_EQ (result.report.at ("patches"), patches.getFullPathName().toStdString());
         }
+    }
+    EXPECT_FALSE (missing.exists()) << "a home that was not there was made";
+    scratch.deleteRecursively();
+}
+
+// An account whose home is not there (Debian gives its service users HOME=/nonexistent) and a
+// HOME that names no folder: the instance has no home, documents or settings folder, and makes
+// none, though it could (the case's folder is open to everyone). Tried as such an account (the
+// system's "nobody") when the test runs as root, else as this account when its home is missing.
+TEST (HomeFolders, AnAccountWithoutAHomeMakesNone)
+{
+    varn::test::ChildAccount account;
+    std::string accountHome;
+    {
+        std::vector<char> buffer (1 << 16);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::geteuid() == 0 && ::getpwnam_r ("nobody", &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        {
+            account = { found->pw_uid, found->pw_gid };
+            accountHome = found->pw_dir != nullptr ? found->pw_dir : "";
+        }
+        else if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        {
+            account = { found->pw_uid, found->pw_gid };
+            accountHome = found->pw_dir != nullptr ? found->pw_dir : "";
+        }
+    }
+    if (accountHome.empty() || juce::File (accountHome).exists() || (account.uid != ::getuid() && ::geteuid() != 0))
+        GTEST_SKIP() << "no account without a home to run as";
+
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-nohome-" + juce::Uuid().toString());
+    ASSERT_TRUE (scratch.createDirectory());
+    ASSERT_EQ (::chmod (scratch.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_TRUE (varn::test::childWorkingFolder (scratch).createDirectory());
+    ASSERT_EQ (::chmod (varn::test::childWorkingFolder (scratch).getFullPathName().toRawUTF8(), 0777), 0);
+    const auto gone = scratch.getChildFile ("Gone");
+
+    for (const auto& home : { gone.getFullPathName().toStdString(), accountHome })
+    {
+        SCOPED_TRACE (home);
+        const auto result = runChild (scratch, home.c_str(), { std::string (ownPatchesVariable) + "=1" },
+                                      account.uid != ::getuid() ? &account : nullptr);
+        ASSERT_TRUE (result.passed() && result.report.size() == 13u)
+            << "the instance was not made (status " << result.status << ")\n" << result.log;
+
+        for (const char* key : { "home", "documents", "music", "settings", "optIn", "serviceAddress", "defaultPatches", "patches",
+                                 "factoryMarker", "operatorPresets" })
+            EXPECT_EQ (result.report.at (key), "") << key;
+        EXPECT_EQ (result.report.at ("installed"), "0");
+        EXPECT_EQ (result.report.at ("homeKept"), "1");
+        EXPECT_FALSE (juce::File (home).exists()) << "a home that was not there was made";
+        gone.deleteRecursively();
     }
     scratch.deleteRecursively();
 }

@@ -8,9 +8,11 @@
  #include <thread>
 
  #include <fcntl.h>
+ #include <grp.h>
  #include <pwd.h>
  #include <signal.h>
  #include <spawn.h>
+ #include <sys/stat.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -53,7 +55,7 @@ Running start (const ChildSpec& spec)
     { return std::strncmp (entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '='; };
     for (char** e = environ; *e != nullptr; ++e)
     {
-        bool keep = ! named (*e, "HOME") && ! named (*e, reportVariable);
+        bool keep = ! named (*e, "HOME") && ! named (*e, reportVariable) && ! named (*e, "XDG_RUNTIME_DIR");
         for (const auto& d : spec.drop)
             keep = keep && ! named (*e, d);
         for (const auto& s : spec.set)
@@ -63,6 +65,10 @@ Running start (const ChildSpec& spec)
     }
     if (spec.home.has_value())
         env.push_back ("HOME=" + *spec.home);
+    const auto runtime = spec.folder.getChildFile ("Runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0777);
+    env.push_back ("XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString());
     env.push_back (std::string (reportVariable) + "=" + reportFileIn (spec.folder).getFullPathName().toStdString());
     for (const auto& s : spec.set)
         env.push_back (s);
@@ -72,22 +78,46 @@ Running start (const ChildSpec& spec)
         envp.push_back (e.data());
     envp.push_back (nullptr);
 
-    std::string exe = "/proc/self/exe", filter = "--gtest_filter=" + spec.test, disabled = "--gtest_also_run_disabled_tests";
+    // The program's own path (another account may not read this process's /proc/self/exe).
+    std::string exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString(),
+                filter = "--gtest_filter=" + spec.test, disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = { exe.data(), filter.data(), disabled.data(), nullptr };
 
     const auto working = childWorkingFolder (spec.folder);
     working.createDirectory();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, logFileIn (spec.folder).getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    posix_spawn_file_actions_addchdir_np (&actions, working.getFullPathName().toRawUTF8());
+    const auto logPath = logFileIn (spec.folder).getFullPathName().toStdString(), workPath = working.getFullPathName().toStdString();
 
     Running r;
+    r.deadline = std::chrono::steady_clock::now() + std::chrono::seconds (spec.seconds);
+    if (spec.runAs.has_value())
+    {
+        // fork, then only system calls until the program is replaced.
+        const auto account = *spec.runAs;
+        const int logFd = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        r.pid = ::fork();
+        if (r.pid == 0)
+        {
+            if (logFd < 0 || ::dup2 (logFd, 1) < 0 || ::dup2 (1, 2) < 0 || ::chdir (workPath.c_str()) != 0 || ::setgroups (0, nullptr) != 0
+                || ::setgid (account.gid) != 0 || ::setuid (account.uid) != 0)
+                ::_exit (126);
+            ::execve (exe.c_str(), argv, envp.data());
+            ::_exit (127);
+        }
+        if (logFd >= 0)
+            ::close (logFd);
+        if (r.pid < 0)
+            r.pid = 0;
+        return r;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    posix_spawn_file_actions_addchdir_np (&actions, workPath.c_str());
     if (posix_spawn (&r.pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
         r.pid = 0;
     posix_spawn_file_actions_destroy (&actions);
-    r.deadline = std::chrono::steady_clock::now() + std::chrono::seconds (spec.seconds);
     return r;
 }
 
@@ -178,7 +208,7 @@ void reportFromChild (const juce::String& key, const juce::String& value)
         return;
     const auto line = key + "=" + value + "\n";
     // Appended and written through at once: what comes before a crash is kept.
-    const int fd = ::open (path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const int fd = ::open (path, O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd < 0)
         return;
     const auto* bytes = line.toRawUTF8();

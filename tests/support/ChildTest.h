@@ -12,8 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace varn::test
 {
+struct ChildAccount
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
 struct ChildSpec
 {
     std::string test;                 // "Suite.DISABLED_Name"
@@ -22,6 +30,7 @@ struct ChildSpec
     std::vector<std::string> drop;    // further variables the child does not get
     std::vector<std::string> set;     // "NAME=value" entries the child gets
     int seconds = 120;                // then it is killed
+    std::optional<ChildAccount> runAs;  // another account to run it as (when this one may)
 };
 
 struct ChildOutcome
@@ -36,6 +45,10 @@ struct ChildOutcome
 };
 
 // The working folder the child starts in: `folder`'s "Work" (a relative HOME names a place in it).
+// The child also gets a runtime folder there (XDG_RUNTIME_DIR, as a desktop session has one):
+// where no X settings name the desktop's theme, the framework asks the gsettings program, whose
+// settings backend keeps a cache in the runtime folder and without one below HOME, whatever HOME
+// is, so what the child makes below HOME is its own doing.
 juce::File childWorkingFolder (const juce::File& folder);
 
 ChildOutcome runChildTest (const ChildSpec& spec);
