@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -276,12 +277,13 @@ juce::MemoryBlock withTextsInLines (const juce::MemoryBlock& chunk)
         return out;
     for (auto* entry : xml->getChildByName ("OpSamples")->getChildIterator())
     {
-        const auto text = entry->getStringAttribute ("flac");
-        const int dot = text.indexOfChar ('.');
-        juce::String lines = text.substring (0, dot + 1);
-        for (int i = dot + 1; i < text.length(); i += 76)
-            lines << text.substring (i, i + 76) << "\r\n";
-        entry->setAttribute ("flac", lines);
+        // The text is ASCII: its lines are cut in its bytes.
+        const auto text = entry->getStringAttribute ("flac").toStdString();
+        const auto dot = text.find ('.');
+        std::string lines = text.substr (0, dot + 1);
+        for (size_t i = dot + 1; i < text.size(); i += 76)
+            lines.append (text, i, 76).append ("\r\n");
+        entry->setAttribute ("flac", juce::String (lines));
     }
     juce::AudioProcessor::copyXmlToBinary (*xml, out);
     return out;

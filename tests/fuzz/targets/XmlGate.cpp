@@ -73,7 +73,7 @@ std::string decodedValue (const std::string& v)
             const auto code = std::stoull (digits, nullptr, hex ? 16 : 10);
             char bytes[8] {};
             juce::CharPointer_UTF8 write (bytes);
-            write.write ((juce_wchar) code);
+            write.write ((juce::juce_wchar) code);
             out.append (bytes, (size_t) (write.getAddress() - bytes));
         }
         else
@@ -129,6 +129,8 @@ std::vector<std::string> attributeValuesIn (const std::string& t)
 
 void parsedValuesOf (const juce::XmlElement& e, std::vector<std::string>& out)
 {
+    if (e.isTextElement())   // its text is held as an attribute of its own
+        return;
     for (int i = 0; i < e.getNumAttributes(); ++i)
     {
         const auto value = e.getAttributeValue (i);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 
 using namespace statetest;
 
@@ -259,9 +260,9 @@ TEST_F (StateMedia, AnEmbeddedTextInLinesRestoresTheSampleOfItsOneLineForm)
         if (e->getIntAttribute ("op") == 1)
             entry = e;
     ASSERT_NE (entry, nullptr);
-    const auto text = entry->getStringAttribute ("flac");
-    const int dot = text.indexOfChar ('.');
-    ASSERT_GT (dot, 0);
+    const auto text = entry->getStringAttribute ("flac").toStdString();
+    const auto dot = text.find ('.');
+    ASSERT_NE (dot, std::string::npos);
 
     PALIXAudioProcessor plain;
     plain.setStateInformation (oneLine.getData(), (int) oneLine.getSize());
@@ -272,10 +273,11 @@ TEST_F (StateMedia, AnEmbeddedTextInLinesRestoresTheSampleOfItsOneLineForm)
     for (const char* lineEnd : { "\r\n", "\n" })
     {
         SCOPED_TRACE (lineEnd[0] == '\r' ? "CR LF" : "LF");
-        juce::String wrapped = text.substring (0, dot + 1);
-        for (int i = dot + 1; i < text.length(); i += 76)
-            wrapped << text.substring (i, i + 76) << lineEnd;
-        entry->setAttribute ("flac", wrapped);
+        // The text is ASCII: its lines are cut in its bytes.
+        std::string wrapped = text.substr (0, dot + 1);
+        for (size_t i = dot + 1; i < text.size(); i += 76)
+            wrapped.append (text, i, 76).append (lineEnd);
+        entry->setAttribute ("flac", juce::String (wrapped));
         const auto inLines = chunkOf (*xml);
         const auto document = juce::String::fromUTF8 (static_cast<const char*> (inLines.getData()) + 8, (int) inLines.getSize() - 9);
         ASSERT_GT (document.length(), 100000);
