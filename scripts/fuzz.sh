@@ -76,7 +76,7 @@ fi
 
 # --- build --------------------------------------------------------------------
 cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
-# shellcheck source=juce-tree.sh
+# shellcheck source=SCRIPTDIR/juce-tree.sh
 source "$here/scripts/juce-tree.sh"
 # This checkout's framework tree, patched (CMake builds against it unless VARN_JUCE_DIR names one).
 [ -n "${VARN_JUCE_DIR:-}" ] || [ -f "$juce_dir/.varn-ready" ] || "$here/scripts/setup.sh" --deps

@@ -1,3 +1,5 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034,SC2154  # sets variables for the script that sources it, from its $here and $cache
 # Sourced by the scripts: which JUCE tree this checkout builds against. Debian's JUCE source
 # package with Debian's patches and then the project's own (scripts/juce-patches/series), unpacked
 # by scripts/setup.sh into a folder named by the JUCE version and a hash of the series: a cache

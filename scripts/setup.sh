@@ -17,7 +17,7 @@ cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
 build="${VARN_BUILD_DIR:-$here/build}"
 mkdir -p "$cache"
 # juce_version, juce_dir (named by a hash of the project's patch series) and the series.
-# shellcheck source=juce-tree.sh
+# shellcheck source=SCRIPTDIR/juce-tree.sh
 source "$here/scripts/juce-tree.sh"
 
 log() { printf '[setup] %s\n' "$*"; }

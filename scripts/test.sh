@@ -10,7 +10,7 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="${VARN_BUILD_DIR:-$here/build}"
 
 cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
-# shellcheck source=juce-tree.sh
+# shellcheck source=SCRIPTDIR/juce-tree.sh
 source "$here/scripts/juce-tree.sh"
 
 if [ ! -f "$build/build.ninja" ]; then
