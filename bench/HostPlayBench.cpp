@@ -7,7 +7,11 @@
 //   BM_HostInitOneNote        the Init patch with one held note (middle C)
 //   BM_HostHeavyPad16Notes    "Evolving FM Pad" with filter 2 on and a CHORUS added
 //   BM_HostIdle               the Init patch, no notes, every tail run out
+//   BM_HostIdleAfterNote      the Init patch, one note played and released, 8 s later
 //   BM_HostReverbTail         "Evolving FM Pad" after its notes ended, its reverb ringing
+//
+// Each case runs at host blocks of 64, 256 and 1024 frames (the reverb tail at 256).
+// scripts/bench-compare.sh runs these cases of two builds side by side.
 #include "processor/PluginProcessor.h"
 #include "engine/fx/FxMappings.h"
 #include "state/FactorySounds.h"
@@ -181,6 +185,19 @@ void BM_HostIdle (benchmark::State& state)
     player.finish (state);
 }
 
+void BM_HostIdleAfterNote (benchmark::State& state)
+{
+    Player player ((int) state.range (0));
+    player.prepare();
+    player.holdOne();
+    player.midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    player.block();
+    player.play (8.0); // the release and every tail run out
+    for (auto _ : state)
+        player.timedBlock();
+    player.finish (state);
+}
+
 void BM_HostReverbTail (benchmark::State& state)
 {
     // Notes of 0.3 s, then the measurement runs from 1 s after the release (the voices
@@ -209,10 +226,19 @@ void BM_HostReverbTail (benchmark::State& state)
     }
     player.finish (state);
 }
+
+// Host block sizes from a small to a large buffer.
+void hostBlocks (benchmark::internal::Benchmark* b)
+{
+    b->ArgName ("block");
+    for (const int frames : { 64, 256, 1024 })
+        b->Arg (frames);
+}
 } // namespace
 
-BENCHMARK (BM_HostInit16Notes)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_HostInitOneNote)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_HostHeavyPad16Notes)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_HostIdle)->ArgName ("block")->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostInit16Notes)->Apply (hostBlocks)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostInitOneNote)->Apply (hostBlocks)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostHeavyPad16Notes)->Apply (hostBlocks)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostIdle)->Apply (hostBlocks)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_HostIdleAfterNote)->Apply (hostBlocks)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_HostReverbTail)->ArgName ("block")->Arg (256)->Unit (benchmark::kMicrosecond);

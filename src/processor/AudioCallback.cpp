@@ -237,6 +237,40 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
     }
 }
 
+void PALIXAudioProcessor::applyBypassFade (juce::AudioBuffer<float>& out, int m) noexcept
+{
+    const float target = hostBypassed ? 0.0f : 1.0f;
+    if (juce::exactlyEqual (bypassGain, target))
+    {
+        if (hostBypassed && ! outputKnownSilent)
+        {
+            out.clear();
+            outputKnownSilent = true;
+        }
+        return;
+    }
+
+    // 10 ms from full level to silence or back, the same steps on every channel.
+    const float step = 1.0f / (0.01f * currentSampleRate());
+    const auto next = [target, step] (float g) noexcept
+    { return target > g ? juce::jmin (target, g + step) : juce::jmax (target, g - step); };
+    float gain = bypassGain;
+    for (int ch = 0; ch < out.getNumChannels() && ! outputKnownSilent; ++ch)
+    {
+        gain = bypassGain;
+        float* x = out.getWritePointer (ch);
+        for (int j = 0; j < m; ++j)
+        {
+            gain = next (gain);
+            x[j] *= gain;
+        }
+    }
+    if (outputKnownSilent || out.getNumChannels() == 0)
+        for (int j = 0; j < m; ++j)
+            gain = next (gain);
+    bypassGain = gain;
+}
+
 void PALIXAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& out, int m) noexcept
 {
     const float dt = (float) juce::jmax (0, m) / currentSampleRate();
@@ -482,6 +516,9 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
 
     // 24. The audition player adds its preview after the rack.
     renderAudition (out, m);
+
+    // The host's bypass mutes what the engine renders; the engine itself runs on.
+    applyBypassFade (out, m);
 
     // 25.
     applyMasterGain (out, m);

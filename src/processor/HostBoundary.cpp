@@ -47,6 +47,17 @@ void PALIXAudioProcessor::reportAudioThreadException() noexcept
 //==============================================================================
 void PALIXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    runHostBlock (buffer, midi, false);
+}
+
+void PALIXAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    runHostBlock (buffer, midi, true);
+}
+
+void PALIXAudioProcessor::runHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    hostBypassed = bypassed;
     try
     {
         renderHostBlock (buffer, midi);

@@ -86,6 +86,11 @@ public:
     void releaseResources() override { audioRunning.store (false); }
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass (the framework's bypass parameter): the engine goes on following the
+    // MIDI (note-offs, bend, pedal, controllers, the note chain), its output fades to silence
+    // in 10 ms and back when the bypass ends. What the player let go of meanwhile stays let go.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     // Any thread: asks the next audio block to hard-stop the voices and clear the FX.
@@ -293,6 +298,7 @@ public:
 private:
     // The bodies the guarded entry points run.
     void renderHostBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    void runHostBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, bool bypassed);
     void preparePlayback (double sampleRate, int samplesPerBlock);
     void restoreHostState (const void* data, int sizeInBytes);
 
@@ -1070,6 +1076,11 @@ private:
 
     float lastMasterGain = 1.0f;
     bool masterRampPrimed = false, masterModulatedLast = false;
+
+    // The host's bypass, as the current block asks it, and the output's gain fading to it.
+    bool hostBypassed = false;
+    float bypassGain = 1.0f;
+    void applyBypassFade (juce::AudioBuffer<float>& out, int numSamples) noexcept;
     bool offlineSeen = false;
 
     // MONO state.

@@ -803,12 +803,19 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
         }
         else
         {
+            const bool silentInput = inputsZero (v - 4);
             FVO::clear (nl, count);
             FVO::clear (nr, count);
             zeroNodes &= ~(1u << (unsigned) v);
             sumInto (nl, nr, v - 4);
             if (filter.isOn() && ! (filter.restsOnSilence() && isSilent (nl, nr, count)))
+            {
                 filter.processBlock (nl, nr, count);
+                // A ringing filter fed silence comes to rest exactly (its last traces far
+                // below anything audible), and from then on silence skips it.
+                if (silentInput)
+                    filter.settleAfterSilence();
+            }
         }
 
         if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed)

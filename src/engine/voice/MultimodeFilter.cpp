@@ -944,6 +944,24 @@ int MultiFilter::runMoving (float* left, float* right, int n) noexcept
     return j;
 }
 
+void MultiFilter::settleAfterSilence() noexcept
+{
+    // -600 dBFS; a zero keeps its sign, so a filter that holds no trace changes no bit.
+    constexpr float floor = 1.0e-30f;
+    const auto settle = [] (float& s) noexcept
+    {
+        if (std::abs (s) < floor && ! juce::exactlyEqual (s, 0.0f))
+            s = 0.0f;
+    };
+    for (int i = 0; i < stageCount; ++i)
+    {
+        settle (stagesL[(size_t) i].s1);
+        settle (stagesL[(size_t) i].s2);
+        settle (stagesR[(size_t) i].s1);
+        settle (stagesR[(size_t) i].s2);
+    }
+}
+
 void MultiFilter::processBlock (float* left, float* right, int n) noexcept
 {
     if (! on)

@@ -189,6 +189,13 @@ public:
     // stretches, and once the filter has settled (no cut-off glide, no coefficient
     // steps, no pan movement) the rest of the block runs without those steps.
     void processBlock (float* left, float* right, int n) noexcept;
+    // After a block whose input held only zeros: a biquad state far below anything audible
+    // (-600 dBFS) is taken as the zero it stands for. With denormals flushed a cascade fed
+    // silence does not always decay to zero: near the smallest normal floats the products
+    // that flush to zero act as a coarse rounding, and stages with poles near Nyquist (a
+    // low-pass with its cut-off at the top of the band) keep a cycle of alternating sign
+    // at about 3e-38 for ever. Settled, the filter comes to rest and passes silence on.
+    void settleAfterSilence() noexcept;
 
     bool isOn() const noexcept { return on != 0; }
     // True when samples of silence would leave the filter exactly as it is and come out

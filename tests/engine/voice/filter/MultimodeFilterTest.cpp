@@ -485,6 +485,56 @@ TEST (MultiFilterRest, RestsOnlyWhenSilenceWouldChangeNothing)
     EXPECT_FALSE (off.restsOnSilence());
 }
 
+// A low-pass at the top of the band has poles near Nyquist: fed silence with denormals
+// flushed, its stages can keep a cycle of alternating sign near the smallest normal float
+// for ever. Settled after each silent block, every such filter comes to rest and gives
+// exact zeros; one that is only run on silence may not (the fault the settling mends).
+TEST (MultiFilterRest, SilenceAfterSoundComesToRestWithFlushedDenormals)
+{
+    juce::ScopedNoDenormals noDenormals; // as the rack runs it
+    constexpr int block = 512;
+    bool someCycled = false;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const int slope : { 0, 1, 2 })
+            for (const float cutoff : { 1.0f, 0.9f })
+                for (const unsigned seed : { 1u, 2u, 3u })
+                {
+                    SCOPED_TRACE (juce::String (rate) + " Hz, slope " + juce::String (slope) + ", cut-off "
+                                  + juce::String (cutoff) + ", seed " + juce::String (seed));
+                    auto settled = makeFilter (rate, 0, slope, cutoff, 0.0f);
+                    auto plain = settled;
+                    auto l = whiteNoise (block, seed), r = whiteNoise (block, seed + 10);
+                    auto l2 = l, r2 = r;
+                    settled.processBlock (l.data(), r.data(), block);
+                    plain.processBlock (l2.data(), r2.data(), block);
+
+                    std::vector<float> zl (block), zr (block);
+                    for (int b = 0; b < (int) (4.0 * rate) / block && ! settled.restsOnSilence(); ++b)
+                    {
+                        std::fill (zl.begin(), zl.end(), 0.0f);
+                        std::fill (zr.begin(), zr.end(), 0.0f);
+                        settled.processBlock (zl.data(), zr.data(), block);
+                        settled.settleAfterSilence();
+                    }
+                    EXPECT_TRUE (settled.restsOnSilence());
+                    std::fill (zl.begin(), zl.end(), 0.0f);
+                    std::fill (zr.begin(), zr.end(), 0.0f);
+                    settled.processBlock (zl.data(), zr.data(), block);
+                    for (int i = 0; i < block; ++i)
+                        ASSERT_TRUE (zl[(size_t) i] == 0.0f && zr[(size_t) i] == 0.0f) << i;
+
+                    for (int b = 0; b < (int) (4.0 * rate) / block; ++b)
+                    {
+                        std::fill (zl.begin(), zl.end(), 0.0f);
+                        std::fill (zr.begin(), zr.end(), 0.0f);
+                        plain.processBlock (zl.data(), zr.data(), block);
+                    }
+                    someCycled = someCycled || ! plain.restsOnSilence();
+                }
+    // The fixture does show the cycle where nothing settles the states.
+    EXPECT_TRUE (someCycled);
+}
+
 // The block form gives every sample bit for bit as the per-sample form, for each biquad
 // type and slope, with drive, mix and pan, across a cut-off glide and a pan movement
 // that settle inside a block, and for a character type (which never settles).
