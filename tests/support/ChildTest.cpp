@@ -65,10 +65,13 @@ Running start (const ChildSpec& spec)
     }
     if (spec.home.has_value())
         env.push_back ("HOME=" + *spec.home);
-    const auto runtime = spec.folder.getChildFile ("Runtime");
-    runtime.createDirectory();
-    ::chmod (runtime.getFullPathName().toRawUTF8(), 0777);
-    env.push_back ("XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString());
+    if (std::find (spec.drop.begin(), spec.drop.end(), "XDG_RUNTIME_DIR") == spec.drop.end())
+    {
+        const auto runtime = spec.folder.getChildFile ("Runtime");
+        runtime.createDirectory();
+        ::chmod (runtime.getFullPathName().toRawUTF8(), 0777);
+        env.push_back ("XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString());
+    }
     env.push_back (std::string (reportVariable) + "=" + reportFileIn (spec.folder).getFullPathName().toStdString());
     for (const auto& s : spec.set)
         env.push_back (s);

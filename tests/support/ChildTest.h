@@ -48,7 +48,8 @@ struct ChildOutcome
 // The child also gets a runtime folder there (XDG_RUNTIME_DIR, as a desktop session has one):
 // where no X settings name the desktop's theme, the framework asks the gsettings program, whose
 // settings backend keeps a cache in the runtime folder and without one below HOME, whatever HOME
-// is, so what the child makes below HOME is its own doing.
+// is, so what the child makes below HOME is its own doing. A spec that drops XDG_RUNTIME_DIR
+// gets none (as a service account has none).
 juce::File childWorkingFolder (const juce::File& folder);
 
 ChildOutcome runChildTest (const ChildSpec& spec);

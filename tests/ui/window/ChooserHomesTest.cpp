@@ -155,6 +155,7 @@ TEST (ChooserHomes, DISABLED_SystemDialogInAChild)
         juce::Thread::sleep (10);
     }
     varn::test::reportFromChild ("dialogStartedIn", note.loadFileAsString().trim());
+    varn::test::reportFromChild ("dialogHome", juce::File (note.getFullPathName() + ".home").loadFileAsString().trim());
     varn::test::reportFromChild ("home", palix::platform::userHomeFolder().getFullPathName());
 }
 
@@ -240,7 +241,8 @@ TEST (ChooserHomes, TheSystemDialogStartsInTheHomeFolderWhateverHomeHolds)
     const auto bin = scratch.getChildFile ("bin");
     ASSERT_TRUE (bin.createDirectory());
     const auto zenity = bin.getChildFile ("zenity");
-    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > \"$VARN_DIALOG_NOTE\"\nexit 1\n", false, false, "\n"));
+    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > \"$VARN_DIALOG_NOTE\"\nprintf '%s\\n' \"${HOME-(unset)}\" > \"$VARN_DIALOG_NOTE.home\"\nexit 1\n",
+                                         false, false, "\n"));
     ASSERT_TRUE (zenity.setExecutePermission (true));
     const auto account = varn::test::accountHomeFolder();
     const auto plain = scratch.getChildFile ("Home");
@@ -265,9 +267,75 @@ TEST (ChooserHomes, TheSystemDialogStartsInTheHomeFolderWhateverHomeHolds)
         SCOPED_TRACE (cases[i].first);
         const auto& r = outcomes[i];
         EXPECT_TRUE (r.passed()) << (r.killed ? "stopped and killed" : "ended with status " + std::to_string (r.status)) << "\n" << r.log;
-        const auto it = r.report.find ("dialogStartedIn");
-        EXPECT_EQ (it != r.report.end() ? it->second : std::string ("(not reached)"), cases[i].second);
+        const auto reported = [&r] (const char* key) { const auto it = r.report.find (key); return it == r.report.end() ? std::string ("(not reached)") : it->second; };
+        EXPECT_EQ (reported ("dialogStartedIn"), cases[i].second);
+        // The dialog program's own HOME is that folder too, not the text the host was given.
+        EXPECT_EQ (reported ("dialogHome"), cases[i].second);
     }
+    scratch.deleteRecursively();
+}
+} // namespace
+
+namespace
+{
+// The child: a processor and its editor on the desktop. Where no X settings name the theme or
+// the scale, the framework asks the desktop's settings programs (gsettings, dconf) as its
+// desktop starts.
+TEST (ChooserHomes, DISABLED_DesktopInAChild)
+{
+    ASSERT_TRUE (varn::test::isChildTest());
+    ASSERT_TRUE (haveDisplay());
+    auto processor = std::make_unique<PALIXAudioProcessor>();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    varn::test::deliverPendingMessages();
+    varn::test::reportFromChild ("darkMode", juce::Desktop::getInstance().isDarkModeActive() ? "yes" : "no");
+    varn::test::reportFromChild ("displays", juce::String (juce::Desktop::getInstance().getDisplays().displays.size()));
+    editor.reset();
+    processor.reset();
+}
+
+// A service account has no runtime folder: the settings programs then keep their cache below
+// HOME and make the folders for it. They are started with the home folder the plug-in takes, so
+// a HOME that names no folder, or a text that is none, makes nothing: not the missing folder,
+// not a ".cache" or "~" in the working folder.
+TEST (ChooserHomes, TheDesktopSettingsProgramsMakeNoHome)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "no display";
+    if (! juce::File ("/usr/bin/gsettings").existsAsFile())
+        GTEST_SKIP() << "no gsettings program";
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-settings-homes-" + juce::Uuid().toString());
+    ASSERT_TRUE (scratch.createDirectory());
+    const auto missing = scratch.getChildFile ("Missing");
+
+    const std::string cases[] = { missing.getFullPathName().toStdString(), "", "~", "~/x", "x/../~", "relative" };
+    std::vector<varn::test::ChildSpec> specs;
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto spec = childCase ("ChooserHomes.DISABLED_DesktopInAChild", scratch, i, cases[i]);
+        spec.drop.push_back ("XDG_RUNTIME_DIR");
+        spec.drop.push_back ("XDG_CACHE_HOME");
+        specs.push_back (spec);
+    }
+    const auto outcomes = varn::test::runChildTests (specs, 3);
+    // A settings program the child left running has its time to make what it makes.
+    juce::Thread::sleep (1000);
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE ("HOME=\"" + cases[i] + "\"");
+        const auto& r = outcomes[i];
+        EXPECT_TRUE (r.passed()) << (r.killed ? "stopped and killed" : "ended with status " + std::to_string (r.status)) << "\n" << r.log;
+        juce::StringArray made;
+        for (const auto& f : varn::test::childWorkingFolder (specs[i].folder).findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*", juce::File::FollowSymlinks::no))
+            made.add (f.getFileName());
+        for (const auto& f : varn::test::childWorkingFolder (specs[i].folder).findChildFiles (juce::File::findFilesAndDirectories, false, ".*", juce::File::FollowSymlinks::no))
+            made.addIfNotAlreadyThere (f.getFileName());
+        EXPECT_EQ (made.joinIntoString (", "), juce::String()) << "made in the working folder";
+    }
+    EXPECT_FALSE (missing.exists()) << "the missing home was made";
     scratch.deleteRecursively();
 }
 } // namespace
