@@ -1,8 +1,9 @@
 // What restoring an operator's sample costs: the embedded text of a 10 MB FLAC stream decoded
 // against the same bytes read from a file (the embedded one should take at most 1.5 times as
 // long), a host restore of a sound that embeds four samples of a minute, into a new instance
-// and into one that plays that sound already, and the same project restored three times into one
-// instance (the third should take at most 1.5 times as long as the first).
+// and into one that plays that sound already, the same project restored three times into one
+// instance (the third should take at most 1.5 times as long as the first), and a restore whose
+// embedded text comes in lines against the same text in one line.
 #include "PrivatePatches.h"
 #include "engine/voice/SampleStore.h"
 #include "processor/PluginProcessor.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -262,3 +264,64 @@ static void BM_RestoreProjectThreeTimes (benchmark::State& state)
     state.counters["state_MB"] = (double) chunk.getSize() / 1.0e6;
 }
 BENCHMARK (BM_RestoreProjectThreeTimes)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (3);
+
+namespace
+{
+// The same state with each embedded text in lines of 76 characters ended by "\r\n", as another
+// XML library writes a text with line breaks: the document holds each line end as "&#13;&#10;".
+juce::MemoryBlock withTextsInLines (const juce::MemoryBlock& chunk)
+{
+    juce::MemoryBlock out;
+    auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    if (xml == nullptr || xml->getChildByName ("OpSamples") == nullptr)
+        return out;
+    for (auto* entry : xml->getChildByName ("OpSamples")->getChildIterator())
+    {
+        // The text is ASCII: its lines are cut in its bytes.
+        const auto text = entry->getStringAttribute ("flac").toStdString();
+        const auto dot = text.find ('.');
+        std::string lines = text.substr (0, dot + 1);
+        for (size_t i = dot + 1; i < text.size(); i += 76)
+            lines.append (text, i, 76).append ("\r\n");
+        entry->setAttribute ("flac", juce::String (lines));
+    }
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+
+double restoreSeconds (const juce::MemoryBlock& chunk, bool& restored)
+{
+    auto p = std::make_unique<PALIXAudioProcessor>();
+    const auto t0 = std::chrono::steady_clock::now();
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+    restored = restored && p->getOperatorSample (0) != nullptr;
+    return seconds;
+}
+} // namespace
+
+// A host restore of a sound that embeds one sample of 20 s or 60 s (stereo noise at 48 kHz),
+// its text in one line and in lines, into a new instance each: the lines' time over the one
+// line's (which load on the machine moves for both alike).
+static void BM_RestoreEmbeddedTextInLines (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    varn::bench::usePrivatePatchesFolder();
+    const auto oneLine = projectChunk (1, (double) state.range (0), 48000.0);
+    const auto inLines = withTextsInLines (oneLine);
+    double oneLineSeconds = 0.0, linesSeconds = 0.0;
+    bool restored = inLines.getSize() > oneLine.getSize();
+    for (auto _ : state)
+    {
+        oneLineSeconds += restoreSeconds (oneLine, restored);
+        linesSeconds += restoreSeconds (inLines, restored);
+    }
+    if (! restored)
+        state.SkipWithError ("a sample did not restore");
+    const auto n = (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["one_line_ms"] = oneLineSeconds / n * 1000.0;
+    state.counters["lines_ms"] = linesSeconds / n * 1000.0;
+    state.counters["lines_over_one_line"] = linesSeconds / std::max (oneLineSeconds, 1.0e-9);
+    state.counters["state_MB"] = (double) inLines.getSize() / 1.0e6;
+}
+BENCHMARK (BM_RestoreEmbeddedTextInLines)->Arg (20)->Arg (60)->Iterations (1)->Unit (benchmark::kMillisecond);

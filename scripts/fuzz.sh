@@ -75,6 +75,12 @@ if ! has_libfuzzer; then
 fi
 
 # --- build --------------------------------------------------------------------
+cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
+# shellcheck source=SCRIPTDIR/juce-tree.sh
+source "$here/scripts/juce-tree.sh"
+# This checkout's framework tree, patched (CMake builds against it unless VARN_JUCE_DIR names one).
+[ -n "${VARN_JUCE_DIR:-}" ] || [ -f "$juce_dir/.varn-ready" ] || "$here/scripts/setup.sh" --deps
+
 if [ ! -f "$build/build.ninja" ]; then
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a new machine for VARN: build dependencies from apt, JUCE 8.0.6 from
-# Debian's trixie source package (with Debian's patches applied), then configures,
-# builds, installs the bundle into ~/.vst3 and renders a short sound through it.
+# Debian's trixie source package (with Debian's patches and then the project's own,
+# scripts/juce-patches, applied), then configures, builds, installs the bundle into
+# ~/.vst3 and renders a short sound through it.
 #
 #   scripts/setup.sh            set up + build + install + render
 #   scripts/setup.sh --deps     only install the apt dependencies and fetch JUCE
@@ -14,15 +15,17 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
 build="${VARN_BUILD_DIR:-$here/build}"
-juce_version="8.0.6"
 mkdir -p "$cache"
+# juce_version, juce_dir (named by a hash of the project's patch series) and the series.
+# shellcheck source=SCRIPTDIR/juce-tree.sh
+source "$here/scripts/juce-tree.sh"
 
 log() { printf '[setup] %s\n' "$*"; }
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # --- 1. build dependencies ---------------------------------------------------
-pkgs=(build-essential cmake ninja-build ccache pkg-config dpkg-dev
+pkgs=(build-essential cmake ninja-build ccache pkg-config dpkg-dev patch
       libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
       libasound2-dev libfreetype-dev libfontconfig1-dev libgl-dev libglu1-mesa-dev
       libcurl4-openssl-dev libflac-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
@@ -38,7 +41,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # --- 2. JUCE from Debian's source package ------------------------------------
-juce_dir="$cache/juce-$juce_version"
 if [ ! -f "$juce_dir/.varn-ready" ]; then
   dl="$cache/juce-src"
   mkdir -p "$dl"
@@ -82,10 +84,16 @@ SRC
   rm -rf "$juce_dir.tmp"
   (cd "$dl" && dpkg-source --no-check -x "$(basename "$dsc")" "$juce_dir.tmp" >/dev/null)
   rm -f "$cache"/juce_*.orig.tar.* 2>/dev/null || true
-  # dpkg-source applies debian/patches (quilt format 3.0) while unpacking.
+  # dpkg-source applies debian/patches (quilt format 3.0) while unpacking; the project's own
+  # follow, in the series' order, and the tree keeps the series' hash (CMake checks it).
+  while IFS= read -r p; do
+    patch -d "$juce_dir.tmp" -p1 --forward --batch --quiet < "$juce_patches_dir/$p" \
+      || { echo "setup: $p does not apply to JUCE $juce_version" >&2; exit 1; }
+  done < <(juce_patch_names)
+  echo "$juce_patch_hash" > "$juce_dir.tmp/.varn-patches"
   rm -rf "$juce_dir"; mv "$juce_dir.tmp" "$juce_dir"
   touch "$juce_dir/.varn-ready"
-  log "JUCE ready in $juce_dir"
+  log "JUCE ready in $juce_dir (patch series $juce_patch_hash)"
 fi
 
 [ "${1:-}" = "--deps" ] && exit 0

@@ -7,13 +7,20 @@
 # information (close to 1 GB each), so without VARN_SANITIZE_TARGETS the programs are built,
 # run and deleted a batch at a time (VARN_SANITIZE_BATCH programs, 8 unless set): the whole
 # suite then needs the disk of one batch, not of every program at once.
-# Needs a machine set up by scripts/setup.sh (JUCE fetched).
+# Needs a machine set up by scripts/setup.sh (this checkout's patched JUCE tree is unpacked when
+# it is missing).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 build="${VARN_SANITIZE_BUILD_DIR:-$here/build-asan}"
 jobs="${VARN_JOBS:-$(nproc)}"
 batch="${VARN_SANITIZE_BATCH:-8}"
+
+cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
+# shellcheck source=SCRIPTDIR/juce-tree.sh
+source "$here/scripts/juce-tree.sh"
+# This checkout's framework tree, patched (CMake builds against it unless VARN_JUCE_DIR names one).
+[ -n "${VARN_JUCE_DIR:-}" ] || [ -f "$juce_dir/.varn-ready" ] || "$here/scripts/setup.sh" --deps
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -9,9 +9,16 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="${VARN_BUILD_DIR:-$here/build}"
 
+cache="${VARN_CACHE_DIR:-$HOME/.cache/varn}"
+# shellcheck source=SCRIPTDIR/juce-tree.sh
+source "$here/scripts/juce-tree.sh"
+
 if [ ! -f "$build/build.ninja" ]; then
   "$here/scripts/setup.sh"
 else
+  # This checkout's framework tree (its patch series may be newer than the build folder's):
+  # unpacked when missing; CMake then builds against it.
+  [ -f "$juce_dir/.varn-ready" ] || "$here/scripts/setup.sh" --deps
   cmake --build "$build" --parallel "$(nproc)"
 fi
 cd "$build"

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -371,13 +370,6 @@ juce::File workingFolder()
     return fileFromOutsidePath (juce::File::getCurrentWorkingDirectory().getFullPathName());
 }
 
-void withHomeTheFrameworkCanExpand (const std::function<void()>& fn)
-{
-    // The shell folders expand nothing.
-    if (fn)
-        fn();
-}
-
 juce::File xdgUserFolder (const juce::File& home, const char*, const char* fallbackName)
 {
     return home == juce::File() ? juce::File() : childOf (home, fallbackName);
@@ -397,35 +389,6 @@ juce::File userHomeFolder()
     if (const auto home = existingFolder (plainFolder (environmentText ("HOME"))); home != juce::File())
         return home;
     return existingFolder (accountHome());
-}
-
-void withHomeTheFrameworkCanExpand (const std::function<void()>& fn)
-{
-    const char* raw = std::getenv ("HOME");
-    const bool endless = raw != nullptr && raw[0] == '~' && (raw[1] == 0 || raw[1] == '/');
-    if (! endless)
-    {
-        if (fn)
-            fn();
-        return;
-    }
-
-    // HOME exists, so the system's table of variables keeps its size: a reader on another thread
-    // sees the one text or the other, and neither is freed while the process lives.
-    const std::string held (raw);
-    const auto home = userHomeFolder().getFullPathName();
-    ::setenv ("HOME", home.toRawUTF8(), 1);
-    try
-    {
-        if (fn)
-            fn();
-    }
-    catch (...)
-    {
-        ::setenv ("HOME", held.c_str(), 1);
-        throw;
-    }
-    ::setenv ("HOME", held.c_str(), 1);
 }
 
 juce::File workingFolder()

@@ -2,15 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
-
 // The user's own folders and the process's environment, the one place that asks the system for
 // them. Everything here is outside text: a host may run the plug-in with HOME="~", "~/x", "",
 // a relative text or bytes that are not UTF-8, and ~/.config/user-dirs.dirs is a file the user
-// edits. The framework's own look-ups take such texts as they come and expand "~" from HOME again
-// ("~" then recurses until the stack is gone; "" puts the folders at the root of the file system),
-// so none of them is asked for these folders: each text passes fileFromOutsidePath's rule (a plain
-// full path in well-formed UTF-8) before a juce::File is made of it.
+// edits. The framework's own look-ups would take such texts as they come and expand "~" from HOME
+// again ("~" then recurses until the stack is gone; "" puts the folders at the root of the file
+// system), so none of them is asked for these folders: each text passes fileFromOutsidePath's
+// rule (a plain full path in well-formed UTF-8) before a juce::File is made of it. The framework
+// itself asks the functions here for the home and XDG folders (platform/FrameworkFolders.h), so
+// they never make a file of a text that starts with "~" nor ask the framework for these folders.
 //
 // Every folder is a plain full path other than the root, or no file (an empty path) when the
 // system names none; never the working folder. Nothing is created. Any thread but the audio
@@ -39,13 +39,6 @@ juce::File userMusicFolder();
 // of user-dirs.dirs, else the home folder's ".config"; on macOS the home folder's "Library"; on
 // Windows the shell's roaming application data folder. The framework's own places, read safely.
 juce::File userSettingsFolder();
-
-// Runs fn while the framework's own look-ups can expand HOME: where HOME is "~" or starts with
-// "~/" (which the framework expands from HOME again, without end), HOME holds the user's home
-// folder (userHomeFolder, empty when there is none) for the call and is put back afterwards.
-// For the look-ups this system cannot route through userHomeFolder: the framework's font list
-// reads "~/.fonts" from the fonts configuration when the first typeface is made. Message thread.
-void withHomeTheFrameworkCanExpand (const std::function<void()>& fn);
 
 // The process's working folder, when it is a plain full path; else no file.
 juce::File workingFolder();

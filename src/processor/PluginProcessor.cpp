@@ -2,6 +2,7 @@
 #include "processor/StealableSynth.h"
 #include "diag/Reporter.h"
 #include "params/ParameterLayout.h"
+#include "platform/FrameworkFolders.h"
 #include "state/PatchFolders.h"
 #include "state/PatchPaths.h"
 #include "ui/fm/EzAlgorithmModel.h"
@@ -99,6 +100,10 @@ PALIXAudioProcessor::PALIXAudioProcessor()
     : juce::AudioProcessor (makeBuses()),
       parameters (*this, &undoManager, "PALIX", makeLayout (hostTempo, constructionErrors))
 {
+    // The framework's own look-ups of the home and user folders (its file dialogs, its font
+    // list) take the folders this instance takes.
+    palix::platform::routeFrameworkFolderLookups();
+
     for (int i = 0; i < numFxSlots; ++i)
     {
         fxSlotOrder[(size_t) i].store ((juce::uint8) i);

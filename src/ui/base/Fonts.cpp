@@ -1,23 +1,19 @@
 #include "ui/base/Fonts.h"
 
-#include "platform/UserFolders.h"
 #include "ui/base/TabularFigures.h"
 
 #include "VarnResources.h"
-
-#include <functional>
 
 namespace varn
 {
 namespace
 {
 // The first typeface makes the framework's font list, which reads the font folders of the
-// system's configuration ("~/.fonts" among them) and expands HOME for them.
+// system's configuration ("~/.fonts" among them): "~" is the platform layer's home folder
+// (platform/FrameworkFolders.h).
 juce::Typeface::Ptr typefaceOf (const void* data, size_t size)
 {
-    juce::Typeface::Ptr typeface;
-    palix::platform::withHomeTheFrameworkCanExpand ([&] { typeface = juce::Typeface::createSystemTypefaceFor (data, size); });
-    return typeface;
+    return juce::Typeface::createSystemTypefaceFor (data, size);
 }
 
 juce::Typeface::Ptr loadTypeface (const char* data, int size)

@@ -7,14 +7,17 @@
 // root (the text the file names, with "$HOME" read as the home folder, is taken only as such and
 // only when it names a folder; else the home folder's own); the file is read line by line, so a
 // line of other bytes added after it changes no entry, and a line added that assigns an entry
-// decides it; HOME is put back as it was.
+// decides it; the framework's own look-ups (its special locations, a "~" it expands) give the
+// same folders; HOME is put back as it was.
 #include "kit/FuzzKit.h"
 #include "platform/FileAccess.h"
+#include "platform/FrameworkFolders.h"
 #include "platform/UserFolders.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace
@@ -28,6 +31,7 @@ bool isPlainFolder (const juce::File& f)
 
 VARN_FUZZ_TARGET (user_dirs)
 {
+    palix::platform::routeFrameworkFolderLookups();
     varn::fuzz::ByteSource in (data, size);
     const auto start = std::chrono::steady_clock::now();
     const auto home = varn::fuzz::freshFolder ("user-dirs");
@@ -73,19 +77,24 @@ VARN_FUZZ_TARGET (user_dirs)
     ::setenv ("HOME", value.c_str(), 1);
     const juce::File found[] = { palix::platform::userHomeFolder(), palix::platform::userDocumentsFolder(),
                                  palix::platform::userMusicFolder(), palix::platform::userSettingsFolder() };
+    const juce::File framework[] = { juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                     juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                     juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                                     juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory) };
+    const juce::File expanded ("~");
     bool notUtf8 = false;
     const auto text = palix::platform::environmentText ("HOME", &notUtf8);
-    std::string during;
-    palix::platform::withHomeTheFrameworkCanExpand ([&during] { during = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : ""; });
     const std::string after = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
     before != nullptr ? ::setenv ("HOME", held.c_str(), 1) : ::unsetenv ("HOME");
 
     for (const auto& f : found)
         VARN_FUZZ_CHECK (isPlainFolder (f), "a user folder that is not a plain full path: " + f.getFullPathName());
     VARN_FUZZ_CHECK (notUtf8 ? text.isEmpty() : text == juce::String::fromUTF8 (value.c_str()), "HOME read otherwise than its bytes");
-    VARN_FUZZ_CHECK (after == value, "HOME was not put back");
-    VARN_FUZZ_CHECK (! (during.size() > 0 && during[0] == '~' && (during.size() == 1 || during[1] == '/')),
-                     "the framework was left a HOME it expands without end");
+    VARN_FUZZ_CHECK (after == value, "HOME was changed");
+    for (size_t i = 0; i < std::size (found); ++i)
+        VARN_FUZZ_CHECK (framework[i] == found[i], "the framework looks up another folder: " + framework[i].getFullPathName()
+                                                       + " for " + found[i].getFullPathName());
+    VARN_FUZZ_CHECK (expanded == found[0], "the framework expands \"~\" to another folder: " + expanded.getFullPathName());
 #else
     (void) homeBytes;
 #endif

@@ -3,12 +3,15 @@
 //
 // Checks: a document the gate accepts, the framework parses without an error, and the gate
 // counted it exactly: it accepts the document at the parsed tree's depth and element count and
-// refuses it one level or one element below. The same holds for the text after the framework's
-// UTF-8 conversion.
+// refuses it one level or one element below; every attribute value the parser gives is its text
+// between the quotes with each reference replaced by the character it names, as a reading of
+// its own finds it. The same holds for the text after the framework's UTF-8 conversion.
 #include "kit/FuzzKit.h"
 #include "state/XmlGuard.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,106 @@ Shape shapeOf (const juce::XmlElement& root)
     return shape;
 }
 
+// An attribute value's text with its references replaced (the gate lets through only the five
+// named ones, in any case, and character numbers), each character written as a string holds it.
+std::string decodedValue (const std::string& v)
+{
+    std::string out;
+    for (size_t i = 0; i < v.size();)
+    {
+        if (v[i] != '&')
+        {
+            out += v[i++];
+            continue;
+        }
+        const auto semicolon = v.find (';', i);
+        if (semicolon == std::string::npos)
+            return out + "(a reference without its end)";
+        std::string name = v.substr (i + 1, semicolon - i - 1);
+        i = semicolon + 1;
+        for (auto& c : name)
+            c = (char) std::tolower ((unsigned char) c);
+        if (name == "amp")       out += '&';
+        else if (name == "lt")   out += '<';
+        else if (name == "gt")   out += '>';
+        else if (name == "quot") out += '"';
+        else if (name == "apos") out += '\'';
+        else if (name.size() > 1 && name[0] == '#')
+        {
+            const bool hex = name[1] == 'x';
+            const auto digits = name.substr (hex ? 2 : 1);
+            if (digits.empty() || digits.size() > 12)
+                return out + "(a reference out of the grammar)";
+            const auto code = std::stoull (digits, nullptr, hex ? 16 : 10);
+            char bytes[8] {};
+            juce::CharPointer_UTF8 write (bytes);
+            write.write ((juce::juce_wchar) code);
+            out.append (bytes, (size_t) (write.getAddress() - bytes));
+        }
+        else
+        {
+            return out + "(a reference out of the grammar)";
+        }
+    }
+    return out;
+}
+
+// Every attribute value of a document the gate accepted, in document order: the grammar is
+// strict enough that a pass over the text finds them.
+std::vector<std::string> attributeValuesIn (const std::string& t)
+{
+    std::vector<std::string> values;
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto skipTo = [&t] (size_t from, const char* end) { const auto at = t.find (end, from); return at == std::string::npos ? t.size() : at + std::strlen (end); };
+    size_t i = 0;
+    while (i < t.size())
+    {
+        if (t[i] != '<')                              { ++i; continue; }
+        if (t.compare (i, 4, "<!--") == 0)            { i = skipTo (i + 4, "-->"); continue; }
+        if (t.compare (i, 9, "<![CDATA[") == 0)       { i = skipTo (i + 9, "]]>"); continue; }
+        if (t.compare (i, 2, "<?") == 0)              { i = skipTo (i + 2, "?>"); continue; }
+        if (t.compare (i, 2, "</") == 0)              { i = skipTo (i + 2, ">"); continue; }
+
+        ++i;
+        while (i < t.size() && ! isSpace (t[i]) && t[i] != '>' && t[i] != '/')
+            ++i;
+        for (;;)
+        {
+            while (i < t.size() && isSpace (t[i]))
+                ++i;
+            if (i >= t.size() || t[i] == '>' || t[i] == '/')
+                break;
+            while (i < t.size() && t[i] != '=')
+                ++i;
+            ++i;
+            while (i < t.size() && isSpace (t[i]))
+                ++i;
+            if (i >= t.size())
+                break;
+            const char quote = t[i++];
+            const auto end = t.find (quote, i);
+            if (end == std::string::npos)
+                break;
+            values.push_back (decodedValue (t.substr (i, end - i)));
+            i = end + 1;
+        }
+    }
+    return values;
+}
+
+void parsedValuesOf (const juce::XmlElement& e, std::vector<std::string>& out)
+{
+    if (e.isTextElement())   // its text is held as an attribute of its own
+        return;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+    {
+        const auto value = e.getAttributeValue (i);
+        out.emplace_back (value.toRawUTF8(), value.getNumBytesAsUTF8());
+    }
+    for (auto* child : e.getChildIterator())
+        parsedValuesOf (*child, out);
+}
+
 palix::xmlguard::Limits limitsOf (int depth, int elements)
 {
     palix::xmlguard::Limits limits;
@@ -55,6 +158,11 @@ void checkGate (const char* text, size_t length, const juce::String& parsedText,
     const auto xml = document.getDocumentElement();
     VARN_FUZZ_CHECK (xml != nullptr && document.getLastParseError().isEmpty(),
                      juce::String (form) + ": the gate let through what the parser refuses: " + document.getLastParseError());
+
+    std::vector<std::string> parsedValues;
+    parsedValuesOf (*xml, parsedValues);
+    VARN_FUZZ_CHECK (parsedValues == attributeValuesIn (std::string (text, length)),
+                     juce::String (form) + ": the parser reads an attribute value otherwise than its text and references say");
 
     const auto shape = shapeOf (*xml);
     const auto counted = juce::String (form) + ": " + juce::String (shape.depth) + " levels, " + juce::String (shape.elements) + " elements";
@@ -101,6 +209,8 @@ VARN_FUZZ_SEEDS (xml_gate)
                                        "<PALIX><PARAM id=\"op.A.tune\" value=\"0.5\"/><PARAM id='x' value=\"&amp;&lt;&#65;&#x42;\"/></PALIX>"
                                        "<!-- a comment --><Harmonics><Op id=\"0\" amps=\"1 0.5\"/></Harmonics></PALIXState>\n") },
         { "cdata", varn::fuzz::bytesOf ("<a><![CDATA[<not/> & markup]]><b>text &quot;q&apos;</b><c d = \"1\" e='2'/></a>") },
+        { "lines", varn::fuzz::bytesOf ("<PALIXState><OpSamples><S op=\"1\" flac=\"21.AAAAAAAAAA&#13;&#10;BBBBBBBBBB&#13;&#10;CCCC&#10;\" "
+                                        "rate=\"48000.0\"/></OpSamples></PALIXState>") },
         { "operator", varn::fuzz::bytesOf ("\xef\xbb\xbf<?xml version=\"1.0\"?><Ableton><LiveSet><Operator><Globals><Algorithm Value=\"3\"/>"
                                            "</Globals><UserName Value=\"P\"/></Operator></LiveSet></Ableton>") },
     };

@@ -5,7 +5,9 @@
 #include "../state/StateTestUtil.h"
 #include "processor/ModelFiles.h"
 
+#include <cstring>
 #include <map>
+#include <string>
 
 using namespace statetest;
 
@@ -305,6 +307,74 @@ TEST_F (StateMedia, ARestoredTextThatHoldsMoreThanItsSampleIsSavedAsTheSampleItH
         for (int ch = 0; ch < held->channels; ++ch)
             EXPECT_EQ (std::memcmp (back->channelData (ch), held->channelData (ch), sizeof (float) * held->length), 0) << ch;
         EXPECT_EQ (savedText (q), saved);
+    }
+}
+
+// A document written by another XML library breaks an embedded sample's text into lines of 76
+// characters, each line end a character reference in the attribute ("&#13;&#10;" or "&#10;"):
+// 20 s of stereo at 48 kHz holds about 120,000 of them. The sound it restores is the one its
+// text on one line restores.
+TEST_F (StateMedia, AnEmbeddedTextInLinesRestoresTheSampleOfItsOneLineForm)
+{
+    auto sample = std::make_shared<palix::smp::SampleData>();
+    sample->channels = 2;
+    sample->sampleRate = 48000.0;
+    sample->length = 48000 * 20;
+    sample->audio.setSize (2, (int) sample->length + 2 * palix::smp::SampleData::guard);
+    sample->audio.clear();
+    juce::Random random (1847);
+    for (int c = 0; c < 2; ++c)
+        for (uint32_t i = 0; i < sample->length; ++i)
+            sample->audio.setSample (c, (int) i + palix::smp::SampleData::guard, 0.003f * (random.nextFloat() - 0.5f));
+
+    PALIXAudioProcessor source;
+    Ref ref;
+    ref.path = samples.getChildFile ("gone/quiet.wav").getFullPathName();
+    ref.embed = true;
+    source.setOperatorSample (1, ref, sample);
+    const auto oneLine = save (source, true);
+    auto xml = parse (oneLine);
+    ASSERT_NE (xml, nullptr);
+    juce::XmlElement* entry = nullptr;
+    for (auto* e : xml->getChildByName ("OpSamples")->getChildIterator())
+        if (e->getIntAttribute ("op") == 1)
+            entry = e;
+    ASSERT_NE (entry, nullptr);
+    const auto text = entry->getStringAttribute ("flac").toStdString();
+    const auto dot = text.find ('.');
+    ASSERT_NE (dot, std::string::npos);
+
+    PALIXAudioProcessor plain;
+    plain.setStateInformation (oneLine.getData(), (int) oneLine.getSize());
+    const auto expected = plain.getOperatorSample (1);
+    ASSERT_NE (expected, nullptr);
+    ASSERT_EQ (expected->length, sample->length);
+
+    for (const char* lineEnd : { "\r\n", "\n" })
+    {
+        SCOPED_TRACE (lineEnd[0] == '\r' ? "CR LF" : "LF");
+        // The text is ASCII: its lines are cut in its bytes.
+        std::string wrapped = text.substr (0, dot + 1);
+        for (size_t i = dot + 1; i < text.size(); i += 76)
+            wrapped.append (text, i, 76).append (lineEnd);
+        entry->setAttribute ("flac", juce::String (wrapped));
+        const auto inLines = chunkOf (*xml);
+        const auto document = juce::String::fromUTF8 (static_cast<const char*> (inLines.getData()) + 8, (int) inLines.getSize() - 9);
+        ASSERT_GT (document.length(), 100000);
+        EXPECT_GT (document.indexOf (lineEnd[0] == '\r' ? "&#13;&#10;" : "&#10;"), 0);
+
+        PALIXAudioProcessor p;
+        p.setStateInformation (inLines.getData(), (int) inLines.getSize());
+        const auto restored = p.getOperatorSample (1);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->channels, expected->channels);
+        EXPECT_EQ (restored->sampleRate, expected->sampleRate);
+        ASSERT_EQ (restored->length, expected->length);
+        bool same = true;
+        for (int c = 0; c < 2 && same; ++c)
+            same = std::memcmp (restored->audio.getReadPointer (c), expected->audio.getReadPointer (c),
+                                sizeof (float) * (size_t) expected->audio.getNumSamples()) == 0;
+        EXPECT_TRUE (same) << "the lines restore other audio than the one line";
     }
 }
 
