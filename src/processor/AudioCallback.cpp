@@ -350,6 +350,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         {
             buffer.clear();
             clearSidechainCapture();
+            quietWatch.armed = false;
             return;
         }
     }
@@ -365,6 +366,13 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
     const int recent = juce::jmax (preparedBlockSize, previousWindowLargest, windowLargest);
     if (recent != maxRecentBlock.load (std::memory_order_relaxed))
         maxRecentBlock.store (recent);
+
+    if (blockCanBeQuiet (midi, n, sc))
+    {
+        renderQuietBlock (midi, n);
+        return;
+    }
+    const auto inputs = quietInputs();
 
     const int capacity = subBlockCapacity;
     const int size = capacity > 0 ? chooseSubBlockSize (midi) : 0;
@@ -394,6 +402,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         }
         subBlockOffset = 0;
         publishLiveModulation();
+        armQuietWatch (inputs);
         return;
     }
 
@@ -412,6 +421,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         renderSubBlock (view, midi, n);
     }
     publishLiveModulation();
+    armQuietWatch (inputs);
 }
 
 void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, int m)
@@ -480,13 +490,7 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
 
     // 17. Macro smoothing, then the global sources with the bend smoothing.
     smoothMacros (m);
-    {
-        const auto position = readTransport();
-        const double bpm = std::isfinite (position.bpm) ? juce::jmax (0.0, position.bpm) : 0.0;
-        const double ppqAtEnd = bpm > 0.0 ? position.ppq + (double) m * bpm / (juce::jmax (1.0, (double) currentSampleRate()) * 60.0)
-                                          : position.ppq;
-        updateGlobalSources (m, record, (float) bpm, ppqAtEnd, position.playing != 0 && bpm > 0.0);
-    }
+    updateGlobalSources (m, record, generatorTransport (m));
     publishPartialModulation();
 
     // 18.

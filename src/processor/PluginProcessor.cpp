@@ -167,6 +167,7 @@ PALIXAudioProcessor::PALIXAudioProcessor()
             const auto id = p.getParameterID();
             if (watchesDirt (id))
                 parameters.addParameterListener (id, &dirtyWatcher);
+            parameters.addParameterListener (id, &parameterEpoch);
             if (id.startsWith ("fx."))
                 p.addListener (&fxGestureWatch);
         });
@@ -222,6 +223,7 @@ PALIXAudioProcessor::~PALIXAudioProcessor()
     forEachRangedParameter ([this] (juce::RangedAudioParameter& p)
     {
         parameters.removeParameterListener (p.getParameterID(), &dirtyWatcher);
+        parameters.removeParameterListener (p.getParameterID(), &parameterEpoch);
         p.removeListener (&fxGestureWatch);
     });
 

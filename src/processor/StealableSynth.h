@@ -25,6 +25,10 @@ public:
     // Stops a voice as the framework's note-off would (with or without its release).
     void stopVoiceNow (juce::SynthesiserVoice* v, bool allowTailOff);
 
+    // A quiet block's share of the voices (all of them free, none with a tail): what
+    // their render does then, their lane clocks run on.
+    void passIdleVoices (int numSamples) noexcept;
+
     int stealRuleValue = oldest;   // written every sub-block
     bool rendered = false;         // a voice wrote into the buses since this was cleared
     bool rotatingStart = false;    // written every sub-block

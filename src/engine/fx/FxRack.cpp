@@ -288,6 +288,7 @@ bool FxRack::loadImpulseResponse (int index, const juce::File& file, juce::Strin
         if (! ir.load (std::move (contents.buffer), contents.sampleRate, isPrepared(), getSampleRate(), maximumChunk))
             return fail ("There is not enough memory for the convolution engine.", &ir);
     }
+    impulseResponsesPending.store (true, std::memory_order_release);
 
     ir.setWave (std::move (picture));
     ir.setLastError ({});
@@ -322,8 +323,18 @@ bool FxRack::impulseResponseEndsEarly (int index) const noexcept
 
 void FxRack::takePendingImpulseResponses() noexcept
 {
+    // The slots are looked at only after a load handed one over; one that cannot take its
+    // response yet is looked at again next block.
+    if (! impulseResponsesPending.exchange (false, std::memory_order_acq_rel))
+        return;
+    bool left = false;
     for (auto& s : slots)
+    {
         s.ir.takePending();
+        left = left || s.ir.hasPending();
+    }
+    if (left)
+        impulseResponsesPending.store (true, std::memory_order_release);
 }
 
 //==============================================================================
@@ -710,6 +721,55 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
 
     if (readoutsOn)
         publishReadouts (n);
+}
+
+bool FxRack::atRest() const noexcept
+{
+    if (! outputSilent || snapSlots || snapStackFades || layoutFadePending || ! evaluationValid
+        || evaluatedGrid.cells != routingGrid.cells || readoutsOn != readoutsWereOn
+        || zeroNodes != (1u << (unsigned) numNodeBuffers) - 1u)
+        return false;
+    for (size_t k = 0; k < (size_t) numStacks; ++k)
+        if (stackOn[k] ? stackFade[k] < 1.0f : stackFade[k] > 0.0f)
+            return false;
+    for (const auto& f : sectionFilters)
+        if (f.isOn() && ! f.restsOnSilence())
+            return false;
+    return slotsEmptyAndSettled();
+}
+
+void FxRack::passSilence (int n) noexcept
+{
+    // What process() changes of a rack at rest, in its order.
+    busesKnownSilent = false;
+    outputSilent = n > 0;
+    if (n <= 0 || maximumChunk <= 0)
+        return;
+    retireUnwantedUnits();
+    takePendingImpulseResponses();
+
+    auto& clock = unitContext.clock;
+    clock.blockLength = n;
+    clock.beatsPerSample = (transportRunning && tempo > 0.0f) ? (double) tempo / (getSampleRate() * 60.0) : 0.0;
+
+    // The listened filter's ring receives the zeros it passed on.
+    if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed))
+    {
+        const int v = routing::nodeFilter1 + scope->filterIndex.load (std::memory_order_relaxed);
+        bool evaluated = false;
+        for (int e = 0; e < evaluation.count && ! evaluated; ++e)
+            evaluated = evaluation.nodes[(size_t) e] == v && v >= routing::nodeFilter1 && v < routing::nodeStack1;
+        if (evaluated)
+        {
+            uint32_t w = scope->writeCount.load (std::memory_order_relaxed);
+            for (int i = 0; i < n; ++i)
+                scope->ring[(w++) % SectionFilterScope::ringSize].store (0.0f, std::memory_order_relaxed);
+            scope->writeCount.store (w, std::memory_order_release);
+        }
+    }
+
+    clock.songPosition += (double) n * clock.beatsPerSample;
+    triggerTimeBase += n;
 }
 
 void FxRack::markNodeZero (int v) noexcept
