@@ -313,6 +313,12 @@ private:
     bool outputSilent = false;
     bool busesKnownSilent = false, busesSilentThisBlock = false;
     void markNodeZero (int v) noexcept;
+    // Where readers find node v's samples in this chunk: its own buffer, the bus it is, or
+    // the one source it passes on unchanged.
+    std::array<const float*, numNodeBuffers> nodeLeft {}, nodeRight {};
+    // Node v as the sum of the column's sources that hold sound (its own buffer), or the one
+    // such source read in place when `mayPassOn`.
+    void gatherNode (int v, int column, int count, bool mayPassOn) noexcept;
     // The stack's node runs this block (it reaches "OUT" and has input or a tail).
     bool stackMayRun (int k) const noexcept;
     std::array<bool, numStacks> stackIdle {};
