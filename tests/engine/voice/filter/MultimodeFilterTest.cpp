@@ -586,14 +586,19 @@ TEST (MultiFilterBlock, SameSamplesAsOneAtATime)
 }
 
 // A settled cascade's block of any length, from one sample on, gives every sample and the
-// state after it bit for bit as the per-sample form.
+// state after it bit for bit as the per-sample form: every slope (one, two and four
+// stages), fully wet and mixed with the dry input under a pan.
 TEST (MultiFilterBlock, SettledBlocksOfAnyLengthSameAsOneAtATime)
 {
     const auto x = whiteNoise (2048, 77);
+    for (const auto& [mix, pan] : { std::pair { 1.0f, 0.0f }, std::pair { 0.6f, -0.4f } })
     for (const int slope : { 0, 1, 2 })
         for (const int type : { 0, 1, 3, 7 })
         {
-            auto one = makeFilter (48000.0, type, slope, 0.55f, 0.6f, 0.3f);
+            SCOPED_TRACE (testing::Message() << "mix " << mix << " pan " << pan);
+            MultiFilter one;
+            one.prepare (48000.0);
+            one.update (true, type, slope, 0.55f, 0.6f, 0.0f, mix, 0.3f, pan, 0.0f);
             auto block = one;
             std::vector<float> l1 (x), r1 (x.rbegin(), x.rend()), l2 (l1), r2 (r1);
             size_t at = 0;
