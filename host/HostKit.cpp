@@ -585,20 +585,20 @@ private:
 } // namespace
 
 juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> designPoint, int count,
-                              int stuckAfterMs, MenuRounds& rounds)
+                              int stuckAfterMs, MenuRounds& rounds, const MenuClicks& clicks)
 {
     juce::AudioPluginInstance* plugin = nullptr;
     if (auto err = prepareEditorAt (session, percent, plugin); err.isNotEmpty())
         return err;
 
-    constexpr int openMs = 600, restMs = 1200, pollMs = 10, waitLimitMs = 2000, pauseMs = 30;
-    // A menu is a window of the screen's top level this high at least (a tooltip is lower).
-    constexpr int menuMinHeight = 100;
+    // A click before the rounds waits longer than a double click takes.
+    constexpr int openMs = 600, restMs = 1200, pollMs = 10, waitLimitMs = 2000, pauseMs = 30, firstClickMs = 600;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::String error;
     rounds = {};
     int round = 0, shownBefore = 0;
     juce::Point<int> target, away;
+    std::vector<juce::Point<int>> firstTargets;
     const auto baseErrors = windowSystemErrors().count;
 
     std::atomic<int> roundsDone { 0 };
@@ -620,16 +620,16 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
             return next (false);
         juce::Timer::callAfterDelay (pollMs, [&, done, next, waitedMs] { waitFor (done, next, waitedMs + pollMs); });
     };
-    const auto shown = [&] { return countShownTopLevelWindows (menuMinHeight, error); };
+    const auto shown = [&] { return countShownMenus (error); };
 
     // A click or key is tried again (three times at the most) when nothing came of it: a click
     // that comes before the last menu's result has reached the box does not open a new menu.
     constexpr int attempts = 3;
-    std::function<void()> nextRound;
+    std::function<void()> nextRound, endRound;
     std::function<void (int)> openMenu, closeMenu;
     openMenu = [&] (int attempt)
     {
-        if (! clickScreenAt (target, error))
+        if (! clickScreenAt (target, error, clicks.right))
             return stop();
         waitFor ([&] { return shown() > shownBefore; }, [&, attempt] (bool opened)
         {
@@ -638,7 +638,9 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
                 ++rounds.retries;
                 return openMenu (attempt + 1);
             }
-            rounds.opened += opened ? 1 : 0;
+            if (! opened)
+                return endRound(); // nothing to close: the round counts neither way
+            ++rounds.opened;
             juce::Timer::callAfterDelay (pauseMs, [&] { closeMenu (1); });
         }, 0);
     };
@@ -654,10 +656,35 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
                 return closeMenu (attempt + 1);
             }
             rounds.closed += closed ? 1 : 0;
+            endRound();
+        }, 0);
+    };
+    endRound = [&]
+    {
+        if (! movePointerTo (away, error))
+            return stop();
+        juce::Timer::callAfterDelay (pauseMs, [&] { nextRound(); });
+    };
+    // The clicks before the rounds, one at a time, then the count of menus shown before any.
+    std::function<void (size_t)> clickFirst;
+    clickFirst = [&] (size_t i)
+    {
+        watch.progress();
+        if (i == firstTargets.size())
+        {
             if (! movePointerTo (away, error))
                 return stop();
-            juce::Timer::callAfterDelay (pauseMs, [&] { nextRound(); });
-        }, 0);
+            return juce::Timer::callAfterDelay (pauseMs, [&]
+            {
+                shownBefore = shown();
+                if (shownBefore < 0)
+                    return stop();
+                nextRound();
+            });
+        }
+        if (! clickScreenAt (firstTargets[i], error))
+            return stop();
+        juce::Timer::callAfterDelay (firstClickMs, [&, i] { clickFirst (i + 1); });
     };
     nextRound = [&]
     {
@@ -674,17 +701,13 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
             return stop();
         const float s = (float) editor->getWidth() / 1129.0f;
         const auto& displays = juce::Desktop::getInstance().getDisplays();
-        target = displays.logicalToPhysical (editor->getScreenPosition() + (designPoint * s).roundToInt());
+        const auto onScreen = [&] (juce::Point<float> p)
+        { return displays.logicalToPhysical (editor->getScreenPosition() + (p * s).roundToInt()); };
+        target = onScreen (designPoint);
+        for (const auto& p : clicks.first)
+            firstTargets.push_back (onScreen (p));
         away = displays.logicalToPhysical (editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40));
-        if (! movePointerTo (away, error))
-            return stop();
-        juce::Timer::callAfterDelay (pauseMs, [&]
-        {
-            shownBefore = shown();
-            if (shownBefore < 0)
-                return stop();
-            nextRound();
-        });
+        clickFirst (0);
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
     juce::PopupMenu::dismissAllActiveMenus();

@@ -128,13 +128,23 @@ struct MenuRounds
     juce::StringArray errorKinds;
 };
 
+// How the menus are opened: with the right button instead of the left, and the points of the
+// design clicked once each (left, a pause between) before the first round, as a user makes edits
+// that a menu then lists.
+struct MenuClicks
+{
+    bool right = false;
+    std::vector<juce::Point<float>> first;
+};
+
 // Opens the editor at the UI size in percent, then `count` times in turn clicks at a point of the
 // design, waits until a menu shows on the screen, presses Escape, waits until the menu has gone
 // and moves the pointer off the window (so that no tooltip opens), as a user opens and closes a
-// menu. Each wait lasts at most 2 s; a click or key that brought nothing is made again, three
-// times at the most. When the message loop stops answering for `stuckAfterMs`,
-// the process prints where its threads wait and ends with exit code 3 instead of hanging. An
-// error text, empty on success.
+// menu. A round counts as opened only when its menu was seen on the screen, and as closed only
+// when that menu was then seen to go. Each wait lasts at most 2 s; a click or key that brought
+// nothing is made again, three times at the most (a round whose menu never showed is not closed).
+// When the message loop stops answering for `stuckAfterMs`, the process prints where its threads
+// wait and ends with exit code 3 instead of hanging. An error text, empty on success.
 juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> designPoint, int count,
-                              int stuckAfterMs, MenuRounds& rounds);
+                              int stuckAfterMs, MenuRounds& rounds, const MenuClicks& clicks = {});
 } // namespace varnhost

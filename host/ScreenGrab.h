@@ -24,9 +24,10 @@ WindowSystemErrors windowSystemErrors();
 // invalid image, and the reason in `error`, when the screen cannot be read.
 juce::Image grabScreenArea (juce::Rectangle<int> area, juce::String& error);
 
-// A click of the left mouse button at a screen point, as the user makes it (the pointer moves
-// there first); false, and the reason in `error`, when the window system cannot do it.
-bool clickScreenAt (juce::Point<int> point, juce::String& error);
+// A click of the left mouse button (the right one with `right`) at a screen point, as the user
+// makes it (the pointer moves there first); false, and the reason in `error`, when the window
+// system cannot do it.
+bool clickScreenAt (juce::Point<int> point, juce::String& error, bool right = false);
 
 // Moves the pointer to a screen point, as the user does; false, and the reason, when the window
 // system cannot do it.
@@ -36,8 +37,9 @@ bool movePointerTo (juce::Point<int> point, juce::String& error);
 // keyboard focus, or the one under the pointer); false, and the reason, when it cannot be done.
 bool pressEscapeKey (juce::String& error);
 
-// How many windows of the screen's top level are shown (mapped, with every parent) and at least
-// `minHeight` screen pixels high: a menu that opens adds one. -1, and the reason, when the
+// How many popup menus of the framework's windows the screen shows: windows of its top level
+// that are mapped and carry the name the framework gives a menu's window ("menu"), however
+// small the menu (a tooltip's window has a name of its own). -1, and the reason, when the
 // window system cannot tell.
-int countShownTopLevelWindows (int minHeight, juce::String& error);
+int countShownMenus (juce::String& error);
 } // namespace varnhost

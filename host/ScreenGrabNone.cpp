@@ -12,7 +12,7 @@ juce::Image grabScreenArea (juce::Rectangle<int>, juce::String& error)
     return {};
 }
 
-bool clickScreenAt (juce::Point<int>, juce::String& error)
+bool clickScreenAt (juce::Point<int>, juce::String& error, bool)
 {
     error = "clicking on the screen is not built for this platform";
     return false;
@@ -30,7 +30,7 @@ bool pressEscapeKey (juce::String& error)
     return false;
 }
 
-int countShownTopLevelWindows (int, juce::String& error)
+int countShownMenus (juce::String& error)
 {
     error = "listing the screen's windows is not built for this platform";
     return -1;

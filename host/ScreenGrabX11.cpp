@@ -181,13 +181,14 @@ bool withTestExtension (juce::String& error, Act&& act)
 }
 } // namespace
 
-bool clickScreenAt (juce::Point<int> point, juce::String& error)
+bool clickScreenAt (juce::Point<int> point, juce::String& error, bool right)
 {
     return withTestExtension (error, [&] (const TestExtension& x, Display* display)
     {
+        const unsigned int button = right ? 3u : 1u;
         x.motion (display, -1, point.x, point.y, 0);
-        x.button (display, 1, True, 30);
-        x.button (display, 1, False, 60);
+        x.button (display, button, True, 30);
+        x.button (display, button, False, 60);
         return true;
     });
 }
@@ -217,7 +218,7 @@ bool pressEscapeKey (juce::String& error)
     });
 }
 
-int countShownTopLevelWindows (int minHeight, juce::String& error)
+int countShownMenus (juce::String& error)
 {
     Display* display = openProbe();
     if (display == nullptr)
@@ -235,9 +236,15 @@ int countShownTopLevelWindows (int minHeight, juce::String& error)
         {
             // A window that went meanwhile fails the question (an error the handler counts).
             XWindowAttributes attributes {};
-            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
-                && attributes.height >= minHeight)
-                ++shown;
+            if (XGetWindowAttributes (display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+                continue;
+            XTextProperty name {};
+            if (XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                if (name.format == 8 && juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems) == "menu")
+                    ++shown;
+                XFree (name.value);
+            }
         }
         if (children != nullptr)
             XFree (children);

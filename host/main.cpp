@@ -11,13 +11,16 @@
 //                                       opens the editor at the UI size, clicks at the design
 //                                       point X, Y and writes the window as the screen shows it
 //                                       150, 700, 1300 and 1900 ms later to OUT-<ms>.png
-//   varn_host menus BUNDLE X Y COUNT [PERCENT]
-//                                       opens the editor at the UI size, then COUNT times clicks
-//                                       at the design point X, Y, waits for the menu, presses
-//                                       Escape and waits until it has gone; prints how many menus
-//                                       opened and closed and the window system errors the
-//                                       plug-in caused. A message loop stuck for 30 s prints the
-//                                       threads' stacks (with gdb) and ends the run (exit code 3)
+//   varn_host menus BUNDLE X Y COUNT [PERCENT] [right] [first X Y]...
+//                                       opens the editor at the UI size, clicks once at each
+//                                       design point given after "first" (edits a menu then
+//                                       lists), then COUNT times clicks at the design point X, Y
+//                                       (with the right button after "right"), waits for the
+//                                       menu, presses Escape and waits until it has gone; prints
+//                                       how many menus were seen to open and then to close, and
+//                                       the window system errors the plug-in caused. A message
+//                                       loop stuck for 30 s prints the threads' stacks (with
+//                                       gdb) and ends the run (exit code 3)
 //   varn_host resize BUNDLE OUT.png W H [WAIT_MS]
 //                                       opens the editor, resizes the open window to W x H as a
 //                                       host does, waits and prints the size the window keeps
@@ -27,6 +30,7 @@
 //                                       window keeps after each and writes the window at the end
 #include "HostKit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -38,7 +42,7 @@ int usage()
                           "       varn_host resize BUNDLE OUT.png W H [WAIT_MS]\n"
                           "       varn_host resizes BUNDLE OUT.png PERCENT STEP_MS W H [W H ...]\n"
                           "       varn_host click BUNDLE OUT X Y [PERCENT]\n"
-                          "       varn_host menus BUNDLE X Y COUNT [PERCENT]\n");
+                          "       varn_host menus BUNDLE X Y COUNT [PERCENT] [right] [first X Y]...\n");
     return 2;
 }
 
@@ -166,13 +170,28 @@ int main (int argc, char** argv)
     }
     if (cmd == "menus" && argc >= 6)
     {
-        const juce::Point<float> at { juce::String (argv[3]).getFloatValue(), juce::String (argv[4]).getFloatValue() };
+        const auto designPoint = [] (const char* x, const char* y)
+        { return juce::Point<float> { juce::String (x).getFloatValue(), juce::String (y).getFloatValue() }; };
+        const auto inDesign = [] (juce::Point<float> point)
+        { return point.x >= 0 && point.y >= 0 && point.x <= 1129 && point.y <= 728; };
+        const auto at = designPoint (argv[3], argv[4]);
         const int count = juce::String (argv[5]).getIntValue();
-        const int percent = argc >= 7 ? juce::String (argv[6]).getIntValue() : 100;
-        if (percent < 50 || percent > 200 || count < 1 || at.x < 0 || at.y < 0 || at.x > 1129 || at.y > 728)
+        int next = 6, percent = 100;
+        if (argc > next && juce::String (argv[next]).containsOnly ("0123456789"))
+            percent = juce::String (argv[next++]).getIntValue();
+        varnhost::MenuClicks clicks;
+        if (argc > next && juce::String (argv[next]) == "right")
+        {
+            clicks.right = true;
+            ++next;
+        }
+        for (; argc > next + 2 && juce::String (argv[next]) == "first"; next += 3)
+            clicks.first.push_back (designPoint (argv[next + 1], argv[next + 2]));
+        const bool firstInDesign = std::all_of (clicks.first.begin(), clicks.first.end(), inDesign);
+        if (next != argc || percent < 50 || percent > 200 || count < 1 || ! inDesign (at) || ! firstInDesign)
             return usage();
         varnhost::MenuRounds rounds;
-        if (auto err = varnhost::openMenusInTurn (session, percent, at, count, 30000, rounds); err.isNotEmpty())
+        if (auto err = varnhost::openMenusInTurn (session, percent, at, count, 30000, rounds, clicks); err.isNotEmpty())
         {
             std::fprintf (stderr, "varn_host: %s\n", err.toRawUTF8());
             return 1;

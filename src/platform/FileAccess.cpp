@@ -40,11 +40,36 @@ namespace
             CloseHandle (toHandle (h));
     }
 
-    // Opens for reading without following the name anywhere that is not a local regular file:
-    // the handle's own type and attributes decide, after the system resolved links.
+    // Opens for reading without following the name anywhere that is not a local regular file.
+    // What the name is is asked first: a name Windows takes for a device ("com1", "con.wav") in
+    // any folder, a folder or a device is never opened (opening a device can act). The handle's
+    // own type and attributes then decide, after the system resolved links.
     juce::pointer_sized_int openHandle (const juce::File& file, juce::int64& size, juce::String* error)
     {
         const auto path = file.getFullPathName();
+        for (const auto& part : juce::StringArray::fromTokens (path, "\\/", ""))
+        {
+            if (isWindowsDeviceName (part))
+            {
+                setError (error, fileRefusal::notRegular);
+                return -1;
+            }
+        }
+
+        const DWORD attributes = GetFileAttributesW (path.toWideCharPointer());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+        {
+            const auto code = GetLastError();
+            setError (error, code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? fileRefusal::missing
+                                                                                            : fileRefusal::unreadable);
+            return -1;
+        }
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
+        {
+            setError (error, fileRefusal::notRegular);
+            return -1;
+        }
+
         auto h = CreateFileW (path.toWideCharPointer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (h == INVALID_HANDLE_VALUE)
@@ -88,14 +113,35 @@ namespace
             ::close ((int) h);
     }
 
-    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer. The system
-    // follows links while opening; the descriptor's own type then decides.
+    // The file system is asked what the name is (following links to what they name) before
+    // anything is opened: opening a device can act (a tape rewinds, a serial line raises its
+    // signals) and opening a FIFO lets a writer that waits on it go. Only a regular file is
+    // opened, without waiting all the same (O_NONBLOCK: the name may have been replaced
+    // meanwhile), and the descriptor must then be that very file.
     juce::pointer_sized_int openHandle (const juce::File& file, juce::int64& size, juce::String* error)
     {
         const auto path = file.getFullPathName();
+        const auto* name = path.toRawUTF8();
+
+        struct stat named {};
+        int result = -1;
+        do
+            result = ::stat (name, &named);
+        while (result != 0 && errno == EINTR);
+        if (result != 0)
+        {
+            setError (error, errno == ENOENT || errno == ENOTDIR ? fileRefusal::missing : fileRefusal::unreadable);
+            return -1;
+        }
+        if (! S_ISREG (named.st_mode))
+        {
+            setError (error, fileRefusal::notRegular);
+            return -1;
+        }
+
         int fd = -1;
         do
-            fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            fd = ::open (name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         while (fd < 0 && errno == EINTR);
 
         if (fd < 0)
@@ -104,8 +150,9 @@ namespace
             return -1;
         }
 
-        struct stat info {};
-        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        struct stat opened {};
+        if (::fstat (fd, &opened) != 0 || ! S_ISREG (opened.st_mode) || opened.st_dev != named.st_dev
+            || opened.st_ino != named.st_ino)
         {
             ::close (fd);
             setError (error, fileRefusal::notRegular);
@@ -117,7 +164,7 @@ namespace
         if (flags >= 0)
             ::fcntl (fd, F_SETFL, flags & ~O_NONBLOCK);
 
-        size = (juce::int64) info.st_size;
+        size = (juce::int64) opened.st_size;
         return fd;
     }
 

@@ -8,10 +8,11 @@
 // operating system is asked directly.
 //
 // A name from outside may point at something that is not a file: a FIFO (opening it waits for
-// a writer for ever), a device (/dev/zero, /dev/urandom read without end), a directory, or on
-// Windows a device path. Every reader of such names opens through here: the name is opened
-// without waiting, links are resolved by the opening itself, and the opened handle (not the
-// name, which may change meanwhile) must be a regular file. Reads are capped at the caller's
+// a writer for ever, or lets one that waits on it go), a device (/dev/zero, /dev/urandom read
+// without end; a tape or a serial line acts when opened), a directory, or on Windows a device
+// path. Every reader of such names opens through here: the file system is asked what the name
+// is (links followed to what they name) and only a regular file is opened, without waiting;
+// the opened handle (not the name, which may change meanwhile) must then be that regular file. Reads are capped at the caller's
 // limit, the format's own. Network shares named by documents are refused by the callers
 // (palix::isNetworkOrDevicePath outside the user's own folders).
 namespace palix::platform
@@ -62,8 +63,9 @@ private:
 };
 
 // Opens the file when it is a regular local file of at most maxBytes; otherwise null with the
-// refusal's text in *error (pathRefusal::notUtf8 for a path that is not whole UTF-8). Never
-// waits for a FIFO, a device or a share to answer. Any thread but the audio thread.
+// refusal's text in *error (pathRefusal::notUtf8 for a path that is not whole UTF-8). A FIFO, a
+// device or a folder is refused without being opened; nothing waits for a share to answer. Any
+// thread but the audio thread.
 std::unique_ptr<RegularFileStream> openRegularFile (const juce::File& file, juce::int64 maxBytes,
                                                     juce::String* error = nullptr);
 

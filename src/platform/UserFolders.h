@@ -22,15 +22,16 @@ namespace palix::platform
 // its bytes are not UTF-8.
 juce::String environmentText (const char* name, bool* notUtf8 = nullptr);
 
-// The user's home folder: HOME when it is a plain full path other than the root, otherwise the
-// account's home from the system's user database (getpwuid_r) when that is one. On Windows the
-// profile folder of the shell.
+// The user's home folder: HOME when it is a plain full path other than the root and names an
+// existing folder, otherwise the account's home from the system's user database (getpwuid_r)
+// when that is one and exists; else no file. A home that does not exist is never made. On
+// Windows the profile folder of the shell, when it exists.
 juce::File userHomeFolder();
 
 // The documents and music folders: on Linux the XDG_DOCUMENTS_DIR and XDG_MUSIC_DIR entries of
-// the home folder's .config/user-dirs.dirs when they name an existing folder ("$HOME" at their
-// start is the home folder), else the home folder's "Documents" and "Music"; on macOS the home
-// folder's; on Windows the shell's personal folders.
+// the home folder's .config/user-dirs.dirs (read as userDirsEntry reads it) when they name an
+// existing folder, else the home folder's "Documents" and "Music"; on macOS the home folder's; on
+// Windows the shell's personal folders.
 juce::File userDocumentsFolder();
 juce::File userMusicFolder();
 
@@ -51,6 +52,16 @@ juce::File workingFolder();
 
 // The user-dirs.dirs entry `key` of a home folder, as userDocumentsFolder reads it (for the
 // tests): the folder it names when that exists, else home's child `fallbackName`; no file when
-// home is none.
+// home is none. The file is read only when it is a small regular file.
 juce::File xdgUserFolder (const juce::File& home, const char* key, const char* fallbackName);
+
+#if JUCE_LINUX || JUCE_BSD
+// The text that the bytes of a user-dirs.dirs give `key`, as the shell that sources the file
+// (xdg-user-dir) sets it, each line read on its own: the last line that assigns the key decides,
+// "$HOME", "${HOME}" and a leading "~" in it are `home`. Empty when no line assigns it, or when
+// the last one gives it a text this reading cannot know (another variable, a command's output,
+// a quote left open) or that is not UTF-8: the shell would not have kept an earlier line's value.
+// The rule in full is at the reader (UserFolders.cpp). Any bytes.
+juce::String userDirsEntry (const juce::MemoryBlock& bytes, const char* key, const juce::File& home);
+#endif
 } // namespace palix::platform

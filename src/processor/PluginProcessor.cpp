@@ -192,6 +192,12 @@ PALIXAudioProcessor::PALIXAudioProcessor()
         synth->addVoice (voice);
         synth->registerVoice (voice, k);
     }
+    // The voices read their parameters again only after one of them changed.
+    forEachRangedParameter ([this] (juce::RangedAudioParameter& p)
+    {
+        if (! p.getParameterID().startsWith ("fx."))
+            parameters.addParameterListener (p.getParameterID(), &synth->parameterChanges);
+    });
     monoNoteStack.reserve (128);
     pedalHeldReleases.reserve (128);
     monoScratch.reserve (128);
@@ -225,6 +231,8 @@ PALIXAudioProcessor::~PALIXAudioProcessor()
         parameters.removeParameterListener (p.getParameterID(), &dirtyWatcher);
         parameters.removeParameterListener (p.getParameterID(), &parameterEpoch);
         p.removeListener (&fxGestureWatch);
+        if (synth != nullptr)
+            parameters.removeParameterListener (p.getParameterID(), &synth->parameterChanges);
     });
 
     cancelPendingUpdate();

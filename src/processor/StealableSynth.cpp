@@ -146,6 +146,7 @@ void PALIXAudioProcessor::StealableSynth::renderVoices (juce::AudioBuffer<float>
             rendered = true;
         }
     }
-    if (palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples))
+    if (palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples, &keptParams,
+                                         parameterChanges.count.load (std::memory_order_acquire)))
         rendered = true;
 }

@@ -29,6 +29,18 @@ public:
     // their render does then, their lane clocks run on.
     void passIdleVoices (int numSamples) noexcept;
 
+    // Counts every change of a parameter value that the voices read (the processor adds it to
+    // those parameters), on whichever thread sets it: the voices' kept parameter snapshot is
+    // read again only after the count moved. It listens through the parameter tree, which
+    // stores the value the voices read before it calls its listeners (a parameter's own
+    // listeners run before that store).
+    struct ParameterChanges : public juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override { count.fetch_add (1, std::memory_order_release); }
+        std::atomic<uint32_t> count { 0 };
+    };
+    ParameterChanges parameterChanges;
+
     int stealRuleValue = oldest;   // written every sub-block
     bool rendered = false;         // a voice wrote into the buses since this was cleared
     bool rotatingStart = false;    // written every sub-block
@@ -52,4 +64,7 @@ private:
     std::array<juce::SynthesiserVoice*, maxListed> seenVoices {};
     std::array<palix::PALIXVoice*, maxListed> seenEngineVoices {};
     int seenCount = -1;
+
+    // The voices' parameters as last read (audio thread).
+    palix::ParamSnapshot keptParams { nullptr };
 };

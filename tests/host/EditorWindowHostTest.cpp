@@ -400,3 +400,34 @@ TEST (EditorWindowHost, TheWaveMenuOpensAndClosesAgainAndAgainWithoutAnError)
     EXPECT_TRUE (run.output.contains ("menus opened " + all + ", closed " + all + ", of " + all)) << run.output;
     EXPECT_TRUE (run.output.contains ("window system errors of the plug-in: 0\n")) << run.output;
 }
+
+// The host's count of menus takes a round as opened only when its menu was seen on the screen,
+// and as closed only when that menu then went, whatever the menu's size: a click where no menu
+// opens counts nothing either way, and the short UNDO HISTORY of two steps (opened by a right
+// click on the UNDO chip after two clicks on MONO) counts every round.
+TEST (EditorWindowHost, TheMenuCountSeesEveryMenuThatOpenedAndNothingElse)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (2560, 1600)) << "Xvfb did not start";
+    const auto display = "DISPLAY=" + juce::String (x.server.display());
+    const auto bundle = x.bundle.getFullPathName();
+
+    // The chassis left of the columns (design pixels): nothing opens there.
+    const auto nothing = runTool ({ "/usr/bin/env", display, VARN_HOST_BINARY, "menus", bundle, "5", "400", "2", "100" },
+                                  120000);
+    if (nothing.output.contains ("libXtst"))
+        GTEST_SKIP() << nothing.output;
+    ASSERT_EQ (nothing.exitCode, 0) << nothing.output;
+    EXPECT_TRUE (nothing.output.contains ("menus opened 0, closed 0, of 2")) << nothing.output;
+
+    // MONO in the keyboard bar (the bar at 10, 638; the switch at 970, 32, 70 x 16 in it), then the
+    // UNDO chip (722, 14, 26 x 26).
+    const auto history = runTool ({ "/usr/bin/env", display, VARN_HOST_BINARY, "menus", bundle, "735", "27", "3", "100",
+                                    "right", "first", "988", "678", "first", "988", "678" },
+                                  120000);
+    ASSERT_EQ (history.exitCode, 0) << history.output;
+    EXPECT_TRUE (history.output.contains ("menus opened 3, closed 3, of 3")) << history.output;
+    EXPECT_TRUE (history.output.contains ("window system errors of the plug-in: 0\n")) << history.output;
+}

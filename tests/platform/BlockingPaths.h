@@ -3,10 +3,12 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -60,4 +62,41 @@ inline bool returnsAtOnce (const std::function<void()>& fn, const Fifo* fifo = n
 }
 
 inline const char* const endlessDevices[] = { "/dev/zero", "/dev/urandom" };
+
+// A writer that waits on a FIFO until something opens it for reading (a reader's open lets it
+// go); let go at the end.
+class WaitingWriter
+{
+public:
+    explicit WaitingWriter (const juce::File& f) : fifo (f.getFullPathName().toStdString())
+    {
+        writer = std::thread ([this]
+        {
+            const int fd = ::open (fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            released = true;
+            if (fd >= 0)
+                ::close (fd);
+        });
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));   // into its open
+    }
+
+    ~WaitingWriter()
+    {
+        for (int i = 0; i < 500 && ! released; ++i)
+        {
+            const int fd = ::open (fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            if (fd >= 0)
+                ::close (fd);
+        }
+        writer.join();
+    }
+
+    bool wasReleased() const noexcept { return released; }
+
+private:
+    std::string fifo;
+    std::atomic<bool> released { false };
+    std::thread writer;
+};
 } // namespace blocking

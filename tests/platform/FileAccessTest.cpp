@@ -54,6 +54,31 @@ TEST (FileAccess, OpensOnlyRegularLocalFiles)
     }
 }
 
+// What the name is is asked before anything is opened: a FIFO is never opened (a writer waiting
+// on it stays waiting), whether named or reached through a link, by any of the readers.
+TEST (FileAccess, FifosAreRefusedWithoutBeingOpened)
+{
+    Folder f;
+    blocking::Fifo fifo;
+    ASSERT_TRUE (fifo.ok);
+    const auto link = f.root.getChildFile ("fifo-link.json");
+    ASSERT_TRUE (fifo.file().createSymbolicLink (link, true));
+
+    blocking::WaitingWriter writer (fifo.file());
+    for (const auto& file : { fifo.file(), link })
+    {
+        juce::String error;
+        EXPECT_EQ (openRegularFile (file, 1 << 20, &error), nullptr);
+        EXPECT_EQ (error, fileRefusal::notRegular);
+        juce::MemoryBlock data;
+        EXPECT_FALSE (readRegularFile (file, 1 << 20, data, &error));
+        EXPECT_EQ (error, fileRefusal::notRegular);
+        EXPECT_EQ (readRegularFileText (file, 1 << 20, &error), "");
+        EXPECT_EQ (error, fileRefusal::notRegular);
+        EXPECT_FALSE (writer.wasReleased()) << file.getFullPathName() << " was opened";
+    }
+}
+
 TEST (FileAccess, NetworkAndDevicePathsAreKnownByTheirForm)
 {
     for (const char* path : { "\\\\.\\PhysicalDrive0", "\\\\?\\C:\\ir.wav", "//./x", "//?/UNC/server/x" })

@@ -20,7 +20,9 @@
 
 #if JUCE_LINUX
  #include <fcntl.h>
+ #include <grp.h>
  #include <pwd.h>
+ #include <sys/stat.h>
  #include <signal.h>
  #include <spawn.h>
  #include <sys/wait.h>
@@ -75,8 +77,17 @@ struct ChildResult
 // The child's working folder (a relative HOME would name a place in it).
 juce::File workingFolderOfChild (const juce::File& folder) { return folder.getChildFile ("Work"); }
 
-// Runs the child test with HOME as given (unset for nullptr) and the other variables set.
-ChildResult runChild (const juce::File& folder, const char* home, const std::vector<std::string>& extra)
+// Runs the child test with HOME as given (unset for nullptr) and the other variables set, as
+// the account `runAs` (uid and gid) when one is given.
+struct Account
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string home;
+};
+
+ChildResult runChild (const juce::File& folder, const char* home, const std::vector<std::string>& extra,
+                      const Account* runAs = nullptr)
 {
     const auto report = folder.getChildFile ("report.txt");
     const auto log = folder.getChildFile ("child.log");
@@ -86,10 +97,19 @@ ChildResult runChild (const juce::File& folder, const char* home, const std::vec
     const auto named = [] (const char* entry, const char* name)
     { return std::strncmp (entry, name, std::strlen (name)) == 0 && entry[std::strlen (name)] == '='; };
     for (char** e = environ; *e != nullptr; ++e)
-        if (! named (*e, "HOME") && ! named (*e, "VARN_PATCHES_DIR") && ! named (*e, reportVariable) && ! named (*e, ownPatchesVariable))
+        if (! named (*e, "HOME") && ! named (*e, "VARN_PATCHES_DIR") && ! named (*e, reportVariable) && ! named (*e, ownPatchesVariable)
+            && ! named (*e, "XDG_RUNTIME_DIR"))
             env.push_back (*e);
     if (home != nullptr)
         env.push_back (std::string ("HOME=") + home);
+    // Where no X settings name the desktop's theme (no X server here), the framework asks the
+    // gsettings program, whose settings backend keeps a cache in the session's runtime folder and
+    // without one below HOME, whatever HOME is. The child has a runtime folder, as a desktop
+    // session does, so what it makes below HOME is the plug-in's own doing.
+    const auto runtime = folder.getChildFile ("Runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0777);
+    env.push_back ("XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString());
     env.push_back (std::string (reportVariable) + "=" + report.getFullPathName().toStdString());
     for (const auto& e : extra)
         env.push_back (e);
@@ -99,25 +119,51 @@ ChildResult runChild (const juce::File& folder, const char* home, const std::vec
         envp.push_back (e.data());
     envp.push_back (nullptr);
 
-    std::string exe = "/proc/self/exe", filter = "--gtest_filter=HomeFolders.DISABLED_InstanceInAChild",
-                disabled = "--gtest_also_run_disabled_tests";
+    // The program's own path (another account may not read this process's /proc/self/exe).
+    std::string exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString(),
+                filter = "--gtest_filter=HomeFolders.DISABLED_InstanceInAChild", disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = { exe.data(), filter.data(), disabled.data(), nullptr };
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    workingFolderOfChild (folder).createDirectory();
-    posix_spawn_file_actions_addchdir_np (&actions, workingFolderOfChild (folder).getFullPathName().toRawUTF8());
 
     ChildResult result;
     pid_t pid = 0;
-    const int spawned = posix_spawn (&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-    if (spawned != 0)
+    workingFolderOfChild (folder).createDirectory();
+    if (runAs != nullptr)
     {
-        result.log = "could not start the child";
-        return result;
+        // fork, then only system calls until the program is replaced.
+        const auto logPath = log.getFullPathName().toStdString(), workPath = workingFolderOfChild (folder).getFullPathName().toStdString();
+        const int logFd = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        pid = ::fork();
+        if (pid == 0)
+        {
+            if (logFd < 0 || ::dup2 (logFd, 1) < 0 || ::dup2 (1, 2) < 0 || ::chdir (workPath.c_str()) != 0 || ::setgroups (0, nullptr) != 0
+                || ::setgid (runAs->gid) != 0 || ::setuid (runAs->uid) != 0)
+                ::_exit (126);
+            ::execve (exe.c_str(), argv, envp.data());
+            ::_exit (127);
+        }
+        if (logFd >= 0)
+            ::close (logFd);
+        if (pid < 0)
+        {
+            result.log = "could not start the child";
+            return result;
+        }
+    }
+    else
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np (&actions, workingFolderOfChild (folder).getFullPathName().toRawUTF8());
+
+        const int spawned = posix_spawn (&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy (&actions);
+        if (spawned != 0)
+        {
+            result.log = "could not start the child";
+            return result;
+        }
     }
 
     int status = 0;
@@ -188,6 +234,8 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
     const auto account = accountHome();
     ASSERT_FALSE (account.empty());
     ASSERT_NE (account, "/") << "the account needs a home of its own for this test";
+    const auto missing = scratch.getChildFile ("Missing");
+    const auto missingPath = missing.getFullPathName().toStdString();
     const auto plain = scratch.getChildFile ("Home");
     ASSERT_TRUE (plain.createDirectory());
     const auto plainPath = plain.getFullPathName().toStdString();
@@ -214,6 +262,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
         { "cut off", plainPath + "\xe4\xb8", false, false },
         { "the root", "/", false, false },
         { "unset", "", true, false },
+        { "a folder that is not there", missingPath, false, false },
         { "a plain folder", plainPath, false, true },
         { "a plain folder and a separator", plainPath + "/", false, true },
     };
@@ -273,6 +322,52 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
                 }
             EXPECT_EQ (result.report.at ("patches"), patches.getFullPathName().toStdString());
         }
+    }
+    EXPECT_FALSE (missing.exists()) << "a home that was not there was made";
+    scratch.deleteRecursively();
+}
+
+// An account whose home is not there (Debian gives its service users HOME=/nonexistent) and a
+// HOME that names no folder: the instance has no home, documents or settings folder, and makes
+// none, though it could (the case's folder is open to everyone). Tried as such an account (the
+// system's "nobody") when the test runs as root, else as this account when its home is missing.
+TEST (HomeFolders, AnAccountWithoutAHomeMakesNone)
+{
+    Account account;
+    {
+        std::vector<char> buffer (1 << 16);
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        if (::geteuid() == 0 && ::getpwnam_r ("nobody", &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+            account = { found->pw_uid, found->pw_gid, found->pw_dir != nullptr ? found->pw_dir : "" };
+        else if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+            account = { found->pw_uid, found->pw_gid, found->pw_dir != nullptr ? found->pw_dir : "" };
+    }
+    if (account.home.empty() || juce::File (account.home).exists() || (account.uid != ::getuid() && ::geteuid() != 0))
+        GTEST_SKIP() << "no account without a home to run as";
+
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-nohome-" + juce::Uuid().toString());
+    ASSERT_TRUE (scratch.createDirectory());
+    ASSERT_EQ (::chmod (scratch.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_TRUE (workingFolderOfChild (scratch).createDirectory());
+    ASSERT_EQ (::chmod (workingFolderOfChild (scratch).getFullPathName().toRawUTF8(), 0777), 0);
+    const auto gone = scratch.getChildFile ("Gone");
+
+    for (const auto& home : { gone.getFullPathName().toStdString(), account.home })
+    {
+        SCOPED_TRACE (home);
+        const auto result = runChild (scratch, home.c_str(), { std::string (ownPatchesVariable) + "=1" },
+                                      account.uid != ::getuid() ? &account : nullptr);
+        ASSERT_TRUE (result.exited && result.status == 0 && result.report.size() == 13u)
+            << "the instance was not made (status " << result.status << ")\n" << result.log;
+
+        for (const char* key : { "home", "documents", "music", "settings", "optIn", "serviceAddress", "defaultPatches", "patches",
+                                 "factoryMarker", "operatorPresets" })
+            EXPECT_EQ (result.report.at (key), "") << key;
+        EXPECT_EQ (result.report.at ("installed"), "0");
+        EXPECT_EQ (result.report.at ("homeKept"), "1");
+        EXPECT_FALSE (juce::File (home).exists()) << "a home that was not there was made";
+        gone.deleteRecursively();
     }
     scratch.deleteRecursively();
 }

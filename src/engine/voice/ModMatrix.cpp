@@ -245,6 +245,8 @@ void ModRouteBank::publish (std::vector<ModRow> rows)
     int32_t n = 0;
     bool perNote = false, envelope = false;
     uint32_t used = 0;
+    set.reached.fill (0u);
+    set.keyTracked = 0;
     for (auto& r : rows)
     {
         if (r.destination < 0)
@@ -261,6 +263,20 @@ void ModRouteBank::publish (std::vector<ModRow> rows)
     }
     set.count = n;
     set.sources = used;
+    forEachRoutedRow (set, [&set] (const PackedModRow& r) {
+        if (r.source != modsrc::key)
+        {
+            set.reached[(size_t) (r.destination >> 5)] |= 1u << (unsigned) (r.destination & 31);
+            return;
+        }
+        const int d = r.destination;
+        if (d >= moddest::opFreq && d < moddest::opFreq + 4)
+            set.keyTracked = (uint16_t) (set.keyTracked | (1u << (unsigned) (d - moddest::opFreq)));
+        else if (d >= moddest::opCrunch && d < moddest::opCrunch + 4)
+            set.keyTracked = (uint16_t) (set.keyTracked | (1u << (unsigned) (4 + d - moddest::opCrunch)));
+        else if (d >= moddest::opFshift && d < moddest::opFshift + 4)
+            set.keyTracked = (uint16_t) (set.keyTracked | (1u << (unsigned) (8 + d - moddest::opFshift)));
+    });
     set.perNote = (uint8_t) perNote;
     set.envelope = (uint8_t) envelope;
     sets.publish();
@@ -274,12 +290,17 @@ std::vector<ModRow> ModRouteBank::copyRows() const
     return rowList;
 }
 
-void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyTrackAmounts* keyTrack) const noexcept
+void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyTrackAmounts* keyTrack, uint8_t* clear) const noexcept
 {
+    const bool noRows = activeSet().count <= 0;
+    if (noRows && clear != nullptr && *clear != 0)
+        return;
     std::memset (values, 0, sizeof (float) * (size_t) kModDestinations);
     if (keyTrack != nullptr)
         keyTrack->amounts.fill (0.0f);
-    if (activeSet().count <= 0)
+    if (clear != nullptr)
+        *clear = noRows ? 1 : 0;
+    if (noRows)
         return;
 
     // The value of every source for this block, and whether its group is present.

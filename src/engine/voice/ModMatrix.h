@@ -103,6 +103,11 @@ struct ModRouteSet
     uint8_t perNote = 0;  // a row uses VEL, NOTE, AT, RND, KEY, PRESSURE, SLIDE or VOICE A-D
     uint8_t envelope = 0; // a row uses ENV2-ENV4
     uint32_t sources = 0; // bit s: a row reads source s
+    // Bit d of word d / 32: a row may write destination d (a KEY row writes only key
+    // tracking); bit k of keyTracked: a KEY row reaches key-tracking amount k. Every other
+    // destination of an evaluated voice holds 0.
+    std::array<uint32_t, 24> reached {};
+    uint16_t keyTracked = 0;
 };
 
 // The processor's frame of global source values: the four generators at
@@ -170,8 +175,11 @@ public:
     // source groups some row reads.
     uint32_t usedSources() const noexcept { return activeSet().sources; }
 
-    // Audio thread: a voice's 753 destination values (and key tracking when given).
-    void evaluateVoice (const VoiceModSources& sources, float* values, KeyTrackAmounts* keyTrack) const noexcept;
+    // Audio thread: a voice's 753 destination values (and key tracking when given). With
+    // `clear`: it is set when the call left every value (and key tracking) at zero, and a
+    // call that finds it set and no row to evaluate leaves the values as they are.
+    void evaluateVoice (const VoiceModSources& sources, float* values, KeyTrackAmounts* keyTrack,
+                        uint8_t* clear = nullptr) const noexcept;
 
     // Audio thread: the global sums and the KEY sums from the processor's frame.
     void sumGlobalSources (const GlobalSourceFrame& frame) noexcept;

@@ -8,6 +8,7 @@
 #include "engine/voice/WaveGenerator.h"
 #include "engine/voice/WavetableGenerator.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace palix
@@ -89,6 +90,16 @@ struct Operator
     // syncOffset (time since this sample's cycle wrap in samples, or -1).
     float nextSample (float phaseModulation) noexcept;
 
+    // A WAVE operator that reads its harmonic table with one copy, no crossfade running, at
+    // a playable frequency: the source a vector lane computes itself.
+    bool readsOneTableCopy() const noexcept
+    {
+        return readsTableOnly() && unisonCount < 2 && freq < 4194304.0f * sampleRate;
+    }
+    // A WAVE operator with unison copies and nothing that needs its own generator (no
+    // crossfade, no sync tracking): the copies run as vector lanes, one voice a lane.
+    bool readsTableCopies() const noexcept { return readsTableOnly() && unisonCount >= 2 && syncTrack == 0; }
+
     // Chooses the table level for fundamental f: the level built for
     // (40 * 2^(i-1), 40 * 2^i] Hz, level 0 up to 40 Hz, level 9 above 10240 Hz.
     void pickMip (float f) noexcept;
@@ -154,6 +165,13 @@ struct Operator
     // The WAVETABLE and sampler steps of nextSample.
     float nextWavetableSample (float phaseModulation) noexcept;
     float nextSamplerSample (float phaseModulation) noexcept;
+
+private:
+    bool readsTableOnly() const noexcept
+    {
+        return isAudioIn == 0 && isNoise == 0 && isPluck == 0 && isFormant == 0 && wavetable.isWavetable == 0 && sampler.mode == 0
+               && table != nullptr && mip != nullptr && oldMip == nullptr && freq > 0.0f && std::isfinite (freq);
+    }
 };
 
 } // namespace palix

@@ -63,6 +63,13 @@ namespace slot
                   voicingSeed = 361;
 
     constexpr int count = 363;
+
+    // The slots that hold values the processor keeps itself rather than parameters (the
+    // macros and BEND source, the modulation-envelope display flag, channel and poly
+    // pressure, the per-note switch, tables and ranges, the master bend, the voicing table):
+    // they change without a parameter change.
+    constexpr int processorKept[] = { 216, 217, 218, 219, 220, 221, 222, 223, 224, 301, 334,
+                                      335, 337, 338, 339, 340, 341, 342, 362 };
 } // namespace slot
 
 // The value of a slot, or `fallback` when there is no table, the slot is null or the

@@ -13,13 +13,24 @@ namespace palix::vec
 // The vector constants of the reads, kept in memory out of the compiler's sight: the
 // arithmetic then takes them as memory operands instead of building each one anew
 // (a scalar load and a shuffle) wherever registers run short in a long loop.
+// Eight of each, for the widest lanes.
 struct Constants
 {
-    alignas (16) float one[4], half[4], cyclesPerRadian[4], tableSize[4], tableLast[4], wholeFrom[4], fmScale[4];
+    alignas (32) float one[8];
+    alignas (32) float half[8];
+    alignas (32) float cyclesPerRadian[8];
+    alignas (32) float tableSize[8];
+    alignas (32) float tableLast[8];
+    alignas (32) float wholeFrom[8];
+    alignas (32) float fmScale[8];
 };
 extern const Constants constants;
 
-inline __m128 constant (const float (&c)[4]) noexcept { return _mm_load_ps (c); }
+inline __m128 constant (const float* c) noexcept { return _mm_load_ps (c); }
+
+// What vector lanes without a table level read (2049 zeros and room for a read past the
+// guard sample); never used for their output.
+extern const float silentLevel[2049 + 7];
 
 inline __m128 select (__m128 mask, __m128 a, __m128 b) noexcept
 {

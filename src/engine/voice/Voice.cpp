@@ -69,14 +69,28 @@ float PALIXVoice::velocityCurve (float v) const noexcept
 
 void PALIXVoice::refreshOpEnvelopes() noexcept
 {
+    float times[4][4], curves[4][3];
+    for (int k = 0; k < 4; ++k)
+    {
+        times[k][0] = param (slot::ampAttack + k, 0.001f);
+        times[k][1] = param (slot::ampDecay + k, 1.0f);
+        times[k][2] = param (slot::ampSustain + k, 1.0f);
+        times[k][3] = param (slot::ampRelease + k, 0.015f);
+        curves[k][0] = param (slot::ampACurve + k, 0.0f);
+        curves[k][1] = param (slot::ampDCurve + k, 0.0f);
+        curves[k][2] = param (slot::ampRCurve + k, 0.0f);
+    }
+    applyOpEnvelopes (times, curves);
+}
+
+void PALIXVoice::applyOpEnvelopes (const float (*times)[4], const float (*curves)[3]) noexcept
+{
     const float envScale = lanes.envScale;
     for (int k = 0; k < 4; ++k)
     {
         auto& e = env[k];
-        e.setTimes (param (slot::ampAttack + k, 0.001f) * envScale, param (slot::ampDecay + k, 1.0f) * envScale,
-                    param (slot::ampSustain + k, 1.0f), param (slot::ampRelease + k, 0.015f) * envScale);
-        e.setCurves (param (slot::ampACurve + k, 0.0f), param (slot::ampDCurve + k, 0.0f),
-                     param (slot::ampRCurve + k, 0.0f));
+        e.setTimes (times[k][0] * envScale, times[k][1] * envScale, times[k][2], times[k][3] * envScale);
+        e.setCurves (curves[k][0], curves[k][1], curves[k][2]);
     }
 }
 
@@ -177,13 +191,21 @@ VoicingParams PALIXVoice::voicingParams (float* values, float* table) const noex
 
 void PALIXVoice::updateLanes() noexcept
 {
+    float values[9] {}, table[VoicingTable::kEntries];
+    takeLanes (computeVoiceLanes (voicingParams (values, table), voiceIndex, laneClock / std::max (sampleRate, 1.0)));
+}
+
+void PALIXVoice::neutralLanes() noexcept
+{
+    takeLanes (VoiceLanes {});
+}
+
+void PALIXVoice::takeLanes (const VoiceLanes& next) noexcept
+{
     for (int k = 0; k < 4; ++k)
         prevCents[k] = lanes.cents[(size_t) k];
     prevFmScale = lanes.fmScale;
-
-    float values[9] {}, table[VoicingTable::kEntries];
-    lanes = computeVoiceLanes (voicingParams (values, table), voiceIndex, laneClock / std::max (sampleRate, 1.0));
-
+    lanes = next;
     fmScaleChanged = lanes.fmScale != prevFmScale ? 1 : 0;
     for (int k = 0; k < 4; ++k)
         centsChanged[k] = lanes.cents[(size_t) k] != prevCents[k] ? 1 : 0;

@@ -72,6 +72,59 @@ struct VoiceLinks
 // The number of modulation destinations a voice keeps values for.
 constexpr int numModDestinations = 753;
 
+// The parameter values of one render of several voices, read from the table once for all
+// of them (each voice's block set-up reads a few hundred). An absent slot holds a NaN, so
+// that a read of it falls to its default as a read of the table does.
+//
+// With them it keeps what every voice's block set-up computes alike from the parameters
+// alone: each value as a voice whose modulation leaves its destinations at 0 computes it
+// (the same operations on the same values), so that such a voice takes it as it is.
+struct CommonSetUp
+{
+    bool lanesNeutral = false; // voicing off: every voice's lanes are neutral
+    // ENV1 A-D: attack, decay, sustain, release, and the three curves.
+    float envTimes[4][4] {}, envCurves[4][3] {};
+    // Switched on, and audible or modulating; the operators rendered then, with their sync
+    // and ring sources (as the voice's closure over sync and ring finds them).
+    bool on[4] {}, wanted[4] {}, needed[4] {};
+    int32_t syncSource[4] { -1, -1, -1, -1 }, ringSource[4] { -1, -1, -1, -1 };
+    float ringMix[4] {};
+    bool anySync = false, anyRing = false;
+    float width[4] {};
+    int32_t unison[4] {};
+    float detune[4] {};
+    // The tuning mode and its factor on the voice's frequency and pitch (RATIO, SEMI), or
+    // the fixed frequency (HZ).
+    int32_t tune[4] {};
+    float tuning[4] {};
+    float keytrack[4] {}, level[4] {}, out[4] {}, panL[4] {}, panR[4] {};
+    int32_t source[4] {};
+    float inGain[4] {}, inFollow[4] {};
+    float fm[4][4] {}; // modulator, carrier (feedback on the diagonal), lanes' FM scale 1
+};
+
+//
+// A snapshot kept from one render to the next (the synthesiser's) reads the parameters again
+// only after a change to one of them was counted; the values the processor keeps itself are
+// read every render.
+struct ParamSnapshot
+{
+    explicit ParamSnapshot (const ParamTable* t) noexcept : table (t) {}
+    const ParamTable* table = nullptr;
+    bool filled = false;
+    float values[slot::count];
+    // The values as the table holds them now (once; later calls keep them).
+    const float* take() noexcept;
+    // A kept snapshot at the start of a render, given the count of parameter changes: every
+    // value again (and the common set-up anew) when the count moved, else only the values
+    // the processor keeps.
+    void renew (uint32_t changes) noexcept;
+    uint32_t changesSeen = 0;
+
+    bool commonReady = false;
+    CommonSetUp common;
+};
+
 // One of the synthesiser's voices: four operators A-D with their amplitude
 // envelopes (ENV1 A-D) and the three modulation envelopes ENV2-ENV4. The render
 // writes operator k into channels 2k and 2k + 1 of an eight-channel buffer, or sums
@@ -110,11 +163,33 @@ public:
     // block set-up in order, their sample loops (voices whose operators run as vector
     // lanes side by side, in chunks of renderChunk samples), and their tails and
     // buses added in voice order. Null entries are skipped. False when no voice had
-    // anything to render or a tail to run (the buses are untouched).
+    // anything to render or a tail to run (the buses are untouched). The lanes run four
+    // voices a vector, or eight where the processor has AVX2 (VectorPath.h).
+    // With `kept`, the parameters come from that snapshot, renewed with the count of
+    // parameter changes `changes` (ParamSnapshot::renew).
     static bool renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
-                              int numSamples) noexcept;
+                              int numSamples, ParamSnapshot* kept = nullptr, uint32_t changes = 0) noexcept;
     static constexpr int renderChunk = 256;
-    static constexpr int maxVectorGroup = 4;
+    // The lanes' bus values go onto the buses this many samples at a time.
+    static constexpr int busPart = 64;
+    static constexpr int maxLanes = 8;
+
+    // The lane kernel for one set of vector operations (LaneKernel.h).
+    template <class V>
+    struct Lanes;
+
+    // The voices of one sub-block in order as units: a group of voices that run as vector
+    // lanes side by side (voices between them that add nothing left out), or a single
+    // voice (the full per-sample loop, or only a tail).
+    struct RenderUnit
+    {
+        PALIXVoice* voices[maxLanes] {};
+        int count = 0;
+        bool group = false;
+    };
+    static constexpr int maxRenderUnits = 64;
+    // The units of `voices` whose set-up ran, with groups of at most `groupSize` voices.
+    static int formUnits (PALIXVoice* const* voices, int count, int groupSize, RenderUnit* units) noexcept;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
     // f = a4 * 2^((12 * masterOct + masterSemi + note - 69) / 12).
@@ -135,6 +210,9 @@ public:
     void responseInputs (float out[3]) const noexcept;
 
     void refreshOpEnvelopes() noexcept;
+    // ENV1 A-D from these settings (attack, decay, sustain, release; the three curves) and
+    // the voicing lane's envelope scale.
+    void applyOpEnvelopes (const float (*times)[4], const float (*curves)[3]) noexcept;
     void refreshModEnvelopes() noexcept;
     void reseedForNote() noexcept;
     // Mono legato: new note, pitch target and velocity target; envelopes and
@@ -147,6 +225,9 @@ public:
     // This block's voicing lanes from the voicing parameters and the lane clock,
     // with the change flags against the previous lanes.
     void updateLanes() noexcept;
+    // The same while voicing is off: neutral lanes.
+    void neutralLanes() noexcept;
+    void takeLanes (const VoiceLanes& next) noexcept;
     // Voicing lanes back to neutral, with their clock, change tracking and tone shelf.
     void resetLanes() noexcept;
     // The processor's hard reset, after the voice was stopped without tail-off: no tail,
@@ -186,6 +267,9 @@ public:
     // tracking in semitones (operator frequency A-D, crunch A-D, formant shift A-D).
     float modValues[numModDestinations] {};
     KeyTrackAmounts keyTrack;
+    // The route bank's last evaluation left modValues and keyTrack at zero (a later one
+    // without rows need not clear them again).
+    uint8_t modValuesClear = 0;
 
     // The voice's voicing lane values of the block (neutral: no detune, scales 1),
     // and the tone shelf they drive.
@@ -321,27 +405,45 @@ private:
         bool rendered[4] {}, anySync = false, anyRing = false;
     };
 
-    struct LaneGroup;
-
-    // A group of vector voices keeps its chunk here, in its first voice:
-    // [operator][sample][voice].
-    struct GroupScratch
+    // A parameter value, from the render's snapshot while the block set-up runs.
+    float param (int index, float fallback) const noexcept
     {
-        alignas (16) float env[4][renderChunk][4];
-        alignas (16) float left[4][renderChunk][4];
-        alignas (16) float right[4][renderChunk][4];
-    };
-
-    float param (int index, float fallback) const noexcept { return readParam (params, index, fallback); }
+        if (blockParams == nullptr || (unsigned) index >= (unsigned) slot::count)
+            return readParam (params, index, fallback);
+        const float v = blockParams[index];
+        return std::isfinite (v) ? v : fallback;
+    }
+    // Reads the parameters from `shared` (when it holds this voice's table) until
+    // releaseSnapshot.
+    void useSnapshot (ParamSnapshot* shared) noexcept;
+    void releaseSnapshot() noexcept { blockParams = nullptr; }
     float pitchFactor() noexcept;
-    float operatorFrequency (int k, float pitch) const noexcept;
+    // Operator k's frequency from its tuning (OperatorMath::tuning), the pitch factor, the
+    // global and the operator's pitch modulation (when some row may reach them) and the
+    // voicing lane's cents.
+    float operatorFrequency (int k, int tune, float tuning, float pitch, bool pitchReached) const noexcept;
     void glideOneBlock (int n) noexcept;
     // The block's modulation sources and their evaluation through the route bank.
     void evaluateModulation (int n) noexcept;
     void smoothMpe (int n) noexcept;
     VoicingParams voicingParams (float* values, float* table) const noexcept;
     void takeHarmonicTables() noexcept;
-    void setUpOperators (BlockFrame& f, int n) noexcept;
+    // Which destinations the voice's modulation values may hold other than 0 this block.
+    struct ModReach
+    {
+        const uint32_t* bits = nullptr; // null: any
+        uint16_t keys = 0xFFFF;
+        bool none = false;
+        bool dest (int d) const noexcept { return ! none && (bits == nullptr || ((bits[d >> 5] >> (d & 31)) & 1u) != 0); }
+        bool key (int k) const noexcept { return ! none && ((keys >> k) & 1) != 0; }
+    };
+    ModReach modReach() const noexcept;
+    // The block set-up's values that follow from the parameters alone (modulation at 0),
+    // from the snapshot's parameters.
+    void computeCommonSetUp (CommonSetUp& c) noexcept;
+    // The set-up of the operators; with `common`, values whose destinations no row reaches
+    // are taken from it.
+    void setUpOperators (BlockFrame& f, int n, const CommonSetUp* common) noexcept;
     // The NOISE, PLUCK and FORMANT set-up of rendered operator k at frequency f: tilt
     // and crunch, then each source told whether it is the one chosen.
     void setUpSynthSources (int k, int source, float f, int n) noexcept;
@@ -351,8 +453,9 @@ private:
     void setUpStoredSources (int k, int source, int n, int startSample) noexcept;
     void followStoredSources (int k, int startSample) noexcept;
     void followStoredSourcesInTail (int startSample) noexcept;
-    // The block set-up, up to the sample loop.
-    void beginBlock (int startSample, int n) noexcept;
+    // The block set-up, up to the sample loop (parameters from the snapshot, which may
+    // be null).
+    void beginBlock (int startSample, int n, ParamSnapshot* shared) noexcept;
     void beginLoop (const BlockFrame& f, int startSample, int n) noexcept;
     void updateCoefficients (int m) noexcept;
     // ENV1 A-D for the next `count` samples into envChunk.
@@ -361,7 +464,7 @@ private:
     void runSamples (int offset, int count) noexcept;
     // The chunk's operator values onto the buses (through the tone shelf when it is on).
     void addChunk (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept;
-    void prepareTail (int startSample, int n) noexcept;
+    void prepareTail (int startSample, int n, ParamSnapshot* shared = nullptr) noexcept;
     void runTail (juce::AudioBuffer<float>& buffer, int offset, int count) noexcept;
     // Some ENV1 still shapes an operator that reached its bus (any ENV1 when none
     // has): attack, decay, release, or sustain at 0.0005 or above.
@@ -375,6 +478,7 @@ private:
     HarmonicTableBlock* harmonicTables = nullptr;
     ModRouteBank* routeBank = nullptr;
     const VoiceLinks* links = nullptr;
+    const float* blockParams = nullptr; // the snapshot's values while the set-up runs
 
     LoopState loop;
     TailRun tailRun;
@@ -383,7 +487,9 @@ private:
     alignas (16) float envChunk[renderChunk][4] {};
     alignas (16) float chunkL[renderChunk][4] {};
     alignas (16) float chunkR[renderChunk][4] {};
-    GroupScratch groupScratch {};
+    // A group of lane voices keeps one part of its chunk here, in its first voice: ENV1
+    // levels, left and right bus values, each [operator][sample][voice].
+    alignas (32) float groupScratch[3 * 4 * busPart * maxLanes] {};
 
     JUCE_DECLARE_NON_COPYABLE (PALIXVoice)
 };

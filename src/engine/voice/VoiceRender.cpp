@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace palix
 {
@@ -34,6 +35,160 @@ namespace
 
     constexpr int sourceWave = 0, sourceAudioIn = 2, sourcePluck = 3, sourceFormant = 4, sourceWavetable = 7;
 
+    // The set-up's per-operator values from the parameters (through `param` and `has`) and
+    // the modulation values: one place for each computation, whether a voice works it out
+    // with its own modulation or the common set-up with modulation at 0.
+    template <class Param, class Has>
+    struct OperatorMath
+    {
+        const Param& param;
+        const Has& has;
+        const float* mod;
+        const KeyTrackAmounts& key;
+
+        bool on (int k) const noexcept { return ! has (slot::on + k) || param (slot::on + k, 1.0f) > 0.5f; }
+
+        // Audible, or modulating another operator.
+        bool wanted (int k) const noexcept
+        {
+            bool w = std::clamp (param (slot::out + k, 0.0f) + mod[dest::out + k], 0.0f, 1.0f) > 0.0001f;
+            for (int j = 0; j < 4 && ! w; ++j)
+                if (j != k && std::clamp (param (slot::fmAmount (k, j), 0.0f) + mod[dest::fm (k, j)], 0.0f, 1.0f) > 0.0001f)
+                    w = true;
+            return w;
+        }
+
+        float width (int k) const noexcept { return std::clamp (param (slot::width + k, 1.0f), 0.0f, 1.0f); }
+        int unison (int k) const noexcept
+        {
+            return std::clamp (nearest (7.0f * mod[dest::uni + k] + param (slot::uni + k, 1.0f)), 1, 8);
+        }
+        float detune (int k) const noexcept { return std::clamp (param (slot::det + k, 0.0f) + mod[dest::det + k], 0.0f, 1.0f); }
+        int tune (int k) const noexcept { return nearest (param (slot::tune + k, 0.0f)); }
+
+        // RATIO and SEMI: the factor on the voice's frequency and pitch; HZ: the frequency.
+        float tuning (int k, int mode) const noexcept
+        {
+            if (mode == 1)
+            {
+                const float st = std::clamp (48.0f * mod[dest::oct + k] + 12.0f * (float) nearest (param (slot::oct + k, 0.0f))
+                                                 + (float) nearest (param (slot::semi + k, 0.0f)) + 12.0f * mod[dest::semi + k]
+                                                 + 48.0f * mod[dest::coarse + k],
+                                             -60.0f, 60.0f);
+                const float cents = std::clamp (param (slot::semifine + k, 0.0f) + mod[dest::semifine + k] + mod[dest::fine + k], -1.0f, 1.0f);
+                return std::exp2 ((0.5f * cents + st) / 12.0f);
+            }
+            if (mode == 2)
+            {
+                // The multiplier choices "×0", "×0.001", "×0.01", "×0.1", "×1", "×10".
+                static constexpr float multipliers[6] = { 0.0f, 0.001f, 0.01f, 0.1f, 1.0f, 10.0f };
+                const int m = std::clamp (nearest (param (slot::multi + k, 0.0f)), 0, 5);
+                const float f = std::clamp (param (slot::freq + k, 0.0f) + 1990.0f * mod[dest::hz + k], 10.0f, 2000.0f) * multipliers[m];
+                return keyTrackedFixedFrequency (f, key.amounts[(size_t) k]);
+            }
+            const int c = nearest (param (slot::coarse + k, 0.0f));
+            const int x = nearest (std::clamp ((float) c + 23.0f * mod[dest::coarse + k], -2.0f, 24.0f));
+            const float ratio = x <= -2 ? 0.25f : (x <= -1 ? 0.5f : (x < 1 ? 1.0f : (float) x));
+            const float fine = std::clamp (param (slot::fine + k, 0.0f) + mod[dest::fine + k], 0.0f, 1.0f);
+            return std::min (ratio, 1.0f) * fine + ratio;
+        }
+
+        float keytrack (int k) const noexcept { return param (slot::keytrack + k, 0.0f); }
+        float level (int k) const noexcept { return std::clamp (param (slot::level + k, 0.0f) + mod[dest::level + k], 0.0f, 1.0f); }
+        float out (int k) const noexcept { return std::clamp (param (slot::out + k, 0.0f) + mod[dest::out + k], 0.0f, 1.0f); }
+        void pan (int k, float& left, float& right) const noexcept
+        {
+            const float p = std::clamp (param (slot::pan + k, 0.0f) + 2.0f * mod[dest::pan + k], -1.0f, 1.0f);
+            left = p > 0.0f ? 1.0f - p : 1.0f;
+            right = p < 0.0f ? 1.0f + p : 1.0f;
+        }
+        int source (int k) const noexcept { return nearest (param (slot::src + k, 0.0f)); }
+
+        float inGain (int k) const noexcept
+        {
+            float g = param (slot::ingain + k, 0.0f);
+            if (mod[dest::inGain + k] != 0.0f)
+                g = std::clamp (g + 48.0f * mod[dest::inGain + k], -24.0f, 24.0f);
+            g = std::clamp (g, -24.0f, 24.0f);
+            return std::pow (10.0f, g / 20.0f);
+        }
+        float inFollow (int k) const noexcept
+        {
+            float follow = param (slot::follow + k, 0.0f);
+            if (mod[dest::follow + k] != 0.0f)
+                follow = std::clamp (follow + mod[dest::follow + k], 0.0f, 1.0f);
+            return std::clamp (follow, 0.0f, 1.0f);
+        }
+
+        // Sync masters and ring sources of rendered operators are rendered too: up to four
+        // passes over the rendered operators, stopping after a pass that adds nothing.
+        void closeOverSyncAndRing (const bool* isOn, bool* needed, int32_t* syncSource, int32_t* ringSource, float* ringMix,
+                                   bool& anySync, bool& anyRing) const noexcept
+        {
+            bool visited[4] = { false, false, false, false };
+            for (int k = 0; k < 4; ++k)
+                syncSource[k] = ringSource[k] = -1;
+            for (int pass = 0; pass < 4; ++pass)
+            {
+                bool added = false;
+                for (int l = 0; l < 4; ++l)
+                {
+                    if (! needed[l] || visited[l])
+                        continue;
+                    visited[l] = true;
+                    const int sy = has (slot::sync + l) ? nearest (param (slot::sync + l, 0.0f)) - 1 : -1;
+                    const int r = has (slot::ring + l) ? nearest (param (slot::ring + l, 0.0f)) - 1 : -1;
+                    if (sy >= 0 && sy <= 3 && sy != l && isOn[sy])
+                    {
+                        syncSource[l] = sy;
+                        added = added || ! needed[sy];
+                        needed[sy] = true;
+                        anySync = true;
+                    }
+                    if (r >= 0 && r <= 3 && r != l)
+                    {
+                        ringSource[l] = r;
+                        ringMix[l] = std::clamp (param (slot::ringmix + l, 1.0f), 0.0f, 1.0f);
+                        if (isOn[r])
+                        {
+                            added = added || ! needed[r];
+                            needed[r] = true;
+                        }
+                        anyRing = true;
+                    }
+                }
+                if (! added)
+                    break;
+            }
+        }
+
+        // The FM amount of modulator m into carrier c (feedback on the diagonal, which the
+        // voicing lane does not scale).
+        float fm (int m, int c, float fmScale) const noexcept
+        {
+            float a = 0.0f;
+            if (m == c)
+                a = param (slot::fb + m, 0.0f) + mod[dest::fb + m];
+            else
+            {
+                a = param (slot::fmAmount (m, c), 0.0f) + mod[dest::fm (m, c)];
+                if (fmScale != 1.0f)
+                    a *= fmScale;
+            }
+            return std::clamp (a, 0.0f, 1.0f);
+        }
+    };
+
+    template <class Param, class Has>
+    OperatorMath<Param, Has> operatorMath (const Param& param, const Has& has, const float* mod, const KeyTrackAmounts& key) noexcept
+    {
+        return { param, has, mod, key };
+    }
+
+    // The modulation a voice has when no row reaches it.
+    const float noModulation[numModDestinations] {};
+    const KeyTrackAmounts noKeyTracking {};
+
 } // namespace
 
 float PALIXVoice::pitchFactor() noexcept
@@ -63,40 +218,17 @@ float PALIXVoice::pitchFactor() noexcept
     return std::isfinite (factor) ? factor : 1.0f;
 }
 
-float PALIXVoice::operatorFrequency (int k, float pitch) const noexcept
+float PALIXVoice::operatorFrequency (int k, int tune, float tuning, float pitch, bool pitchReached) const noexcept
 {
-    const float* mod = modValues;
-    const int tune = nearest (param (slot::tune + k, 0.0f));
-    float f = 0.0f;
-    if (tune == 1)
+    // RATIO and SEMI follow the note, the glide and the pitch factor; HZ is fixed.
+    float f = tune == 2 ? tuning : tuning * freq * pitch;
+    if (pitchReached)
     {
-        const float st = std::clamp (48.0f * mod[dest::oct + k] + 12.0f * (float) nearest (param (slot::oct + k, 0.0f))
-                                         + (float) nearest (param (slot::semi + k, 0.0f)) + 12.0f * mod[dest::semi + k]
-                                         + 48.0f * mod[dest::coarse + k],
-                                     -60.0f, 60.0f);
-        const float cents = std::clamp (param (slot::semifine + k, 0.0f) + mod[dest::semifine + k] + mod[dest::fine + k], -1.0f, 1.0f);
-        f = std::exp2 ((0.5f * cents + st) / 12.0f) * freq * pitch;
+        const float* mod = modValues;
+        const float x = std::clamp (48.0f * (mod[dest::pitchAll] + mod[dest::pitchOp + k]), -96.0f, 96.0f);
+        if (x != 0.0f)
+            f *= std::exp2 (x / 12.0f);
     }
-    else if (tune == 2)
-    {
-        // The multiplier choices "×0", "×0.001", "×0.01", "×0.1", "×1", "×10".
-        static constexpr float multipliers[6] = { 0.0f, 0.001f, 0.01f, 0.1f, 1.0f, 10.0f };
-        const int m = std::clamp (nearest (param (slot::multi + k, 0.0f)), 0, 5);
-        f = std::clamp (param (slot::freq + k, 0.0f) + 1990.0f * mod[dest::hz + k], 10.0f, 2000.0f) * multipliers[m];
-        f = keyTrackedFixedFrequency (f, keyTrack.amounts[(size_t) k]);
-    }
-    else
-    {
-        const int c = nearest (param (slot::coarse + k, 0.0f));
-        const int x = nearest (std::clamp ((float) c + 23.0f * mod[dest::coarse + k], -2.0f, 24.0f));
-        const float ratio = x <= -2 ? 0.25f : (x <= -1 ? 0.5f : (x < 1 ? 1.0f : (float) x));
-        const float fine = std::clamp (param (slot::fine + k, 0.0f) + mod[dest::fine + k], 0.0f, 1.0f);
-        f = (std::min (ratio, 1.0f) * fine + ratio) * freq * pitch;
-    }
-
-    const float x = std::clamp (48.0f * (mod[dest::pitchAll] + mod[dest::pitchOp + k]), -96.0f, 96.0f);
-    if (x != 0.0f)
-        f *= std::exp2 (x / 12.0f);
     if (lanes.cents[(size_t) k] != 0.0f)
         f *= std::exp2 (lanes.cents[(size_t) k] / 1200.0f);
     return std::isfinite (f) ? f : 0.0f;
@@ -238,62 +370,112 @@ void PALIXVoice::evaluateModulation (int n) noexcept
     sources.key = &key;
     sources.pressSlide = pressSlide;
     sources.lanes = laneSources;
-    routeBank->evaluateVoice (sources, modValues, &keyTrack);
+    routeBank->evaluateVoice (sources, modValues, &keyTrack, &modValuesClear);
 }
 
-void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
+PALIXVoice::ModReach PALIXVoice::modReach() const noexcept
+{
+    ModReach reach;
+    if (modValuesClear != 0)
+        reach.none = true;
+    else if (routeBank != nullptr)
+    {
+        // An evaluated voice holds 0 wherever no row writes.
+        reach.bits = routeBank->activeSet().reached.data();
+        reach.keys = routeBank->activeSet().keyTracked;
+    }
+    return reach;
+}
+
+void PALIXVoice::computeCommonSetUp (CommonSetUp& c) noexcept
+{
+    const auto p = [this] (int index, float fallback) noexcept { return param (index, fallback); };
+    const auto has = [this] (int index) noexcept { return hasParam (params, index); };
+    const auto math = operatorMath (p, has, noModulation, noKeyTracking);
+
+    float voicing[9] {}, table[VoicingTable::kEntries];
+    const auto v = voicingParams (voicing, table);
+    c.lanesNeutral = v.on == nullptr || v.analog == nullptr || ! (*v.on > 0.5f) || ! (*v.analog > 0.0f);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        c.envTimes[k][0] = param (slot::ampAttack + k, 0.001f);
+        c.envTimes[k][1] = param (slot::ampDecay + k, 1.0f);
+        c.envTimes[k][2] = param (slot::ampSustain + k, 1.0f);
+        c.envTimes[k][3] = param (slot::ampRelease + k, 0.015f);
+        c.envCurves[k][0] = param (slot::ampACurve + k, 0.0f);
+        c.envCurves[k][1] = param (slot::ampDCurve + k, 0.0f);
+        c.envCurves[k][2] = param (slot::ampRCurve + k, 0.0f);
+
+        c.on[k] = math.on (k);
+        c.wanted[k] = math.wanted (k);
+        c.needed[k] = c.on[k] && c.wanted[k];
+        c.width[k] = math.width (k);
+        c.unison[k] = math.unison (k);
+        c.detune[k] = math.detune (k);
+        c.tune[k] = math.tune (k);
+        c.tuning[k] = math.tuning (k, c.tune[k]);
+        c.keytrack[k] = math.keytrack (k);
+        c.level[k] = math.level (k);
+        c.out[k] = math.out (k);
+        math.pan (k, c.panL[k], c.panR[k]);
+        c.source[k] = math.source (k);
+        c.inGain[k] = math.inGain (k);
+        c.inFollow[k] = math.inFollow (k);
+        for (int j = 0; j < 4; ++j)
+            c.fm[k][j] = math.fm (k, j, 1.0f);
+    }
+    c.anySync = c.anyRing = false;
+    math.closeOverSyncAndRing (c.on, c.needed, c.syncSource, c.ringSource, c.ringMix, c.anySync, c.anyRing);
+}
+
+void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common) noexcept
 {
     const float* mod = modValues;
     const float sr = (float) sampleRate;
+    const auto p = [this] (int index, float fallback) noexcept { return param (index, fallback); };
+    const auto has = [this] (int index) noexcept { return hasParam (params, index); };
+    const auto math = operatorMath (p, has, mod, keyTrack);
+    // A value is taken from the common set-up when no row reaches the destinations it reads
+    // (they then hold 0, as the common set-up took them).
+    const ModReach reach = modReach();
+    const auto reached = [&reach] (std::initializer_list<int> destinations) noexcept
+    {
+        for (int d : destinations)
+            if (reach.dest (d))
+                return true;
+        return false;
+    };
 
     // Activity: switched on and either audible or modulating another operator.
     bool on[4], needed[4];
     for (int k = 0; k < 4; ++k)
     {
-        on[k] = ! hasParam (params, slot::on + k) || param (slot::on + k, 1.0f) > 0.5f;
-        bool wanted = std::clamp (param (slot::out + k, 0.0f) + mod[dest::out + k], 0.0f, 1.0f) > 0.0001f;
-        for (int j = 0; j < 4 && ! wanted; ++j)
-            if (j != k && std::clamp (param (slot::fmAmount (k, j), 0.0f) + mod[dest::fm (k, j)], 0.0f, 1.0f) > 0.0001f)
-                wanted = true;
-        needed[k] = on[k] && wanted;
+        on[k] = common != nullptr ? common->on[k] : math.on (k);
+        const bool commonWanted = common != nullptr && ! reach.dest (dest::out + k) && ! reach.dest (dest::fm (k, (k + 1) & 3))
+                                  && ! reach.dest (dest::fm (k, (k + 2) & 3)) && ! reach.dest (dest::fm (k, (k + 3) & 3));
+        needed[k] = on[k] && (commonWanted ? common->wanted[k] : math.wanted (k));
     }
 
     // Sync masters and ring sources of rendered operators are rendered too.
-    bool visited[4] = { false, false, false, false };
-    for (int k = 0; k < 4; ++k)
-        syncSource[k] = ringSource[k] = -1;
-    for (int pass = 0; pass < 4; ++pass)
+    bool commonClosure = common != nullptr;
+    for (int k = 0; k < 4 && commonClosure; ++k)
+        commonClosure = needed[k] == (common->on[k] && common->wanted[k]);
+    if (commonClosure)
     {
-        bool added = false;
-        for (int l = 0; l < 4; ++l)
+        for (int k = 0; k < 4; ++k)
         {
-            if (! needed[l] || visited[l])
-                continue;
-            visited[l] = true;
-            const int s = hasParam (params, slot::sync + l) ? nearest (param (slot::sync + l, 0.0f)) - 1 : -1;
-            const int r = hasParam (params, slot::ring + l) ? nearest (param (slot::ring + l, 0.0f)) - 1 : -1;
-            if (s >= 0 && s <= 3 && s != l && on[s])
-            {
-                syncSource[l] = s;
-                added = added || ! needed[s];
-                needed[s] = true;
-                f.anySync = true;
-            }
-            if (r >= 0 && r <= 3 && r != l)
-            {
-                ringSource[l] = r;
-                ringMix[l] = std::clamp (param (slot::ringmix + l, 1.0f), 0.0f, 1.0f);
-                if (on[r])
-                {
-                    added = added || ! needed[r];
-                    needed[r] = true;
-                }
-                f.anyRing = true;
-            }
+            needed[k] = common->needed[k];
+            syncSource[k] = common->syncSource[k];
+            ringSource[k] = common->ringSource[k];
+            if (ringSource[k] >= 0)
+                ringMix[k] = common->ringMix[k];
         }
-        if (! added)
-            break;
+        f.anySync = common->anySync;
+        f.anyRing = common->anyRing;
     }
+    else
+        math.closeOverSyncAndRing (on, needed, syncSource, ringSource, ringMix, f.anySync, f.anyRing);
 
     // Ring-mix ramps run from the previous block's mix to this one.
     for (int l = 0; l < 4; ++l)
@@ -322,7 +504,7 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
     {
         auto& op = ops[k];
         f.needed[k] = needed[k];
-        f.width[k] = std::clamp (param (slot::width + k, 1.0f), 0.0f, 1.0f);
+        f.width[k] = common != nullptr ? common->width[k] : math.width (k);
         if (! needed[k])
         {
             if (harmonicTables != nullptr)
@@ -337,36 +519,40 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
             continue;
         }
 
-        op.setUnison (std::clamp (nearest (7.0f * mod[dest::uni + k] + param (slot::uni + k, 1.0f)), 1, 8),
-                      std::clamp (param (slot::det + k, 0.0f) + mod[dest::det + k], 0.0f, 1.0f));
-        const float fk = operatorFrequency (k, f.pitch);
+        const bool unisonCommon = common != nullptr && ! reach.dest (dest::uni + k) && ! reach.dest (dest::det + k);
+        op.setUnison (unisonCommon ? common->unison[k] : math.unison (k), unisonCommon ? common->detune[k] : math.detune (k));
+
+        const int tune = common != nullptr ? common->tune[k] : math.tune (k);
+        const bool tuningReached = reach.key (k)
+                                   || (tune == 1 ? reached ({ dest::oct + k, dest::semi + k, dest::coarse + k, dest::semifine + k, dest::fine + k })
+                                                 : tune == 2 ? reach.dest (dest::hz + k)
+                                                             : reached ({ dest::coarse + k, dest::fine + k }));
+        const float tuning = common != nullptr && ! tuningReached ? common->tuning[k] : math.tuning (k, tune);
+        const float fk = operatorFrequency (k, tune, tuning, f.pitch, reach.dest (dest::pitchAll) || reach.dest (dest::pitchOp + k));
         f.freq[k] = fk;
 
-        const float keytrack = param (slot::keytrack + k, 0.0f);
+        const float keytrack = common != nullptr ? common->keytrack[k] : math.keytrack (k);
         const float kt = keytrack != 0.0f ? std::exp2 (keytrack * (float) (note - 69) / 12.0f) : 1.0f;
-        f.level[k] = std::clamp (param (slot::level + k, 0.0f) + mod[dest::level + k], 0.0f, 1.0f) * kt;
-        const float p = std::clamp (param (slot::pan + k, 0.0f) + 2.0f * mod[dest::pan + k], -1.0f, 1.0f);
-        f.panL[k] = p > 0.0f ? 1.0f - p : 1.0f;
-        f.panR[k] = p < 0.0f ? 1.0f + p : 1.0f;
-        f.outLevel[k] = std::clamp (param (slot::out + k, 0.0f) + mod[dest::out + k], 0.0f, 1.0f) * kt;
+        f.level[k] = (common != nullptr && ! reach.dest (dest::level + k) ? common->level[k] : math.level (k)) * kt;
+        if (common != nullptr && ! reach.dest (dest::pan + k))
+        {
+            f.panL[k] = common->panL[k];
+            f.panR[k] = common->panR[k];
+        }
+        else
+            math.pan (k, f.panL[k], f.panR[k]);
+        f.outLevel[k] = (common != nullptr && ! reach.dest (dest::out + k) ? common->out[k] : math.out (k)) * kt;
         f.audible[k] = f.outLevel[k] > 0.0f;
 
-        const int source = nearest (param (slot::src + k, 0.0f));
+        const int source = common != nullptr ? common->source[k] : math.source (k);
         f.source[k] = source;
         op.isAudioIn = source == sourceAudioIn ? 1 : 0;
         if (source == sourceAudioIn)
         {
             audioIn[k] = 1;
             f.anyAudioIn = true;
-            float g = param (slot::ingain + k, 0.0f);
-            if (mod[dest::inGain + k] != 0.0f)
-                g = std::clamp (g + 48.0f * mod[dest::inGain + k], -24.0f, 24.0f);
-            g = std::clamp (g, -24.0f, 24.0f);
-            const float gain = std::pow (10.0f, g / 20.0f);
-            float follow = param (slot::follow + k, 0.0f);
-            if (mod[dest::follow + k] != 0.0f)
-                follow = std::clamp (follow + mod[dest::follow + k], 0.0f, 1.0f);
-            follow = std::clamp (follow, 0.0f, 1.0f);
+            const float gain = common != nullptr && ! reach.dest (dest::inGain + k) ? common->inGain[k] : math.inGain (k);
+            const float follow = common != nullptr && ! reach.dest (dest::follow + k) ? common->inFollow[k] : math.inFollow (k);
             if (audioInPrimed[k] == 0)
             {
                 inGain[k] = gain;
@@ -411,21 +597,15 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
 
     // FM matrix; the voicing lane scales the cross-modulation, not the feedback.
     for (int m = 0; m < 4; ++m)
-        for (int c = 0; c < 4; ++c)
+        for (int j = 0; j < 4; ++j)
         {
-            float a = 0.0f;
-            if (needed[m] && needed[c])
+            if (! needed[m] || ! needed[j])
             {
-                if (m == c)
-                    a = param (slot::fb + m, 0.0f) + mod[dest::fb + m];
-                else
-                {
-                    a = param (slot::fmAmount (m, c), 0.0f) + mod[dest::fm (m, c)];
-                    if (lanes.fmScale != 1.0f)
-                        a *= lanes.fmScale;
-                }
+                f.fm[m][j] = 0.0f;
+                continue;
             }
-            f.fm[m][c] = std::clamp (a, 0.0f, 1.0f);
+            const bool commonAmount = common != nullptr && (m == j ? ! reach.dest (dest::fb + m) : ! reach.dest (dest::fm (m, j)) && lanes.fmScale == 1.0f);
+            f.fm[m][j] = commonAmount ? common->fm[m][j] : math.fm (m, j, lanes.fmScale);
         }
 
     // Ramps from the previous block's values where modulation moves them.
@@ -436,14 +616,20 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n) noexcept
             wasActive[k] = ampModulated[k] = pitchModulated[k] = 0;
             continue;
         }
-        const bool ampNow = mod[dest::level + k] != 0.0f || mod[dest::out + k] != 0.0f || mod[dest::pan + k] != 0.0f
-                            || mod[dest::fb + k] != 0.0f || fmScaleChanged != 0 || mod[49 + 3 * k] != 0.0f
-                            || mod[50 + 3 * k] != 0.0f || mod[51 + 3 * k] != 0.0f;
-        const bool pitchNow = mod[dest::tuneA4] != 0.0f || mod[dest::pitchWide] != 0.0f || mod[dest::pitchSemis] != 0.0f
-                              || mod[dest::fine + k] != 0.0f || mod[dest::coarse + k] != 0.0f || mod[dest::oct + k] != 0.0f
-                              || mod[dest::semi + k] != 0.0f || mod[dest::semifine + k] != 0.0f || mod[dest::hz + k] != 0.0f
-                              || mod[dest::pitchOp + k] != 0.0f || mod[dest::pitchAll] != 0.0f || keyTrack.amounts[(size_t) k] != 0.0f
-                              || centsChanged[k] != 0;
+        // (A destination no row reaches holds 0: it moves nothing.)
+        const bool ampNow = fmScaleChanged != 0
+                            || (reached ({ dest::level + k, dest::out + k, dest::pan + k, dest::fb + k, 49 + 3 * k, 50 + 3 * k, 51 + 3 * k })
+                                && (mod[dest::level + k] != 0.0f || mod[dest::out + k] != 0.0f || mod[dest::pan + k] != 0.0f
+                                    || mod[dest::fb + k] != 0.0f || mod[49 + 3 * k] != 0.0f || mod[50 + 3 * k] != 0.0f
+                                    || mod[51 + 3 * k] != 0.0f));
+        const bool pitchNow = centsChanged[k] != 0 || (reach.key (k) && keyTrack.amounts[(size_t) k] != 0.0f)
+                              || (reached ({ dest::tuneA4, dest::pitchWide, dest::pitchSemis, dest::fine + k, dest::coarse + k,
+                                             dest::oct + k, dest::semi + k, dest::semifine + k, dest::hz + k, dest::pitchOp + k,
+                                             dest::pitchAll })
+                                  && (mod[dest::tuneA4] != 0.0f || mod[dest::pitchWide] != 0.0f || mod[dest::pitchSemis] != 0.0f
+                                      || mod[dest::fine + k] != 0.0f || mod[dest::coarse + k] != 0.0f || mod[dest::oct + k] != 0.0f
+                                      || mod[dest::semi + k] != 0.0f || mod[dest::semifine + k] != 0.0f || mod[dest::hz + k] != 0.0f
+                                      || mod[dest::pitchOp + k] != 0.0f || mod[dest::pitchAll] != 0.0f));
         if (wasActive[k] != 0)
         {
             f.interpolateAmp[k] = ampNow || ampModulated[k] != 0;
@@ -536,21 +722,74 @@ void PALIXVoice::publishNoteStart (int n) noexcept
     }
 }
 
-void PALIXVoice::beginBlock (int startSample, int n) noexcept
+const float* ParamSnapshot::take() noexcept
+{
+    if (! filled && table != nullptr)
+    {
+        for (int i = 0; i < slot::count; ++i)
+        {
+            const auto* p = (*table)[(size_t) i];
+            values[i] = p != nullptr ? p->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN();
+        }
+        filled = true;
+    }
+    return filled ? values : nullptr;
+}
+
+void ParamSnapshot::renew (uint32_t changes) noexcept
+{
+    if (! filled || changes != changesSeen)
+    {
+        filled = commonReady = false;
+        changesSeen = changes;
+        take();
+        return;
+    }
+    for (int i : slot::processorKept)
+    {
+        const auto* p = (*table)[(size_t) i];
+        values[i] = p != nullptr ? p->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
+void PALIXVoice::useSnapshot (ParamSnapshot* shared) noexcept
+{
+    if (shared != nullptr && shared->table == params && params != nullptr)
+        blockParams = shared->take();
+}
+
+void PALIXVoice::beginBlock (int startSample, int n, ParamSnapshot* shared) noexcept
 {
     loop.rendering = false;
-    prepareTail (startSample, n);
+    prepareTail (startSample, n, shared);
     laneClock += n;
 
     // Nothing more before the first note, nor for a free voice with nothing left to
     // sound (a note that ended on a sustain level near 0 would otherwise keep
     // rendering silence until the voice is reused).
-    if (! (freq > 0.0f))
+    if (! (freq > 0.0f) || (getCurrentlyPlayingNote() < 0 && ! stillSounding()))
+    {
+        releaseSnapshot();
         return;
-    if (getCurrentlyPlayingNote() < 0 && ! stillSounding())
-        return;
+    }
+    useSnapshot (shared);
 
-    updateLanes();
+    // What every voice reading the snapshot's parameters computes alike, once for all.
+    const CommonSetUp* common = nullptr;
+    if (blockParams != nullptr && shared != nullptr)
+    {
+        if (! shared->commonReady)
+        {
+            computeCommonSetUp (shared->common);
+            shared->commonReady = true;
+        }
+        common = &shared->common;
+    }
+
+    if (common != nullptr && common->lanesNeutral)
+        neutralLanes();
+    else
+        updateLanes();
     tone.prepareBlock (lanes.cutoffLane, n, freq);
     glideOneBlock (n);
     takeHarmonicTables();
@@ -562,14 +801,18 @@ void PALIXVoice::beginBlock (int startSample, int n) noexcept
         for (int j = 4; j < 7; ++j)
             env[j].advanceBlock (n);
     }
-    refreshOpEnvelopes();
+    if (common != nullptr)
+        applyOpEnvelopes (common->envTimes, common->envCurves);
+    else
+        refreshOpEnvelopes();
 
     BlockFrame frame;
     frame.startSample = startSample;
     frame.pitch = pitchFactor();
-    setUpOperators (frame, n);
+    setUpOperators (frame, n, common);
     beginLoop (frame, startSample, n);
     loop.rendering = true;
+    releaseSnapshot();
 }
 
 bool PALIXVoice::stillSounding() const noexcept

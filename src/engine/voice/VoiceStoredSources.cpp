@@ -61,13 +61,16 @@ void PALIXVoice::setUpStoredSources (int k, int source, int n, int startSample) 
     }
 
     const wt::TableStore* tables = links != nullptr ? links->wavetables : nullptr;
+    const bool wavetable = source == sourceWavetable && tables != nullptr;
     wt::ReaderParams w;
-    w.position = unitModulated (param (slot::wtpos + k, 0.0f), mod[storeddest::wtpos + k]);
-    w.warp = unitModulated (param (slot::wtwarp + k, 0.0f), mod[storeddest::wtwarp + k]);
-    w.spread = unitModulated (param (slot::wtspread + k, 0.0f), mod[storeddest::wtspread + k]);
-    w.warpMode = nearestChoice (param (slot::wtmode + k, 0.0f));
-    op.wavetable.setup (source == sourceWavetable && tables != nullptr, tables != nullptr ? tables->live (k) : nullptr, w, n,
-                        op.sampleRate);
+    if (wavetable) // a reader that is off reads no settings
+    {
+        w.position = unitModulated (param (slot::wtpos + k, 0.0f), mod[storeddest::wtpos + k]);
+        w.warp = unitModulated (param (slot::wtwarp + k, 0.0f), mod[storeddest::wtwarp + k]);
+        w.spread = unitModulated (param (slot::wtspread + k, 0.0f), mod[storeddest::wtspread + k]);
+        w.warpMode = nearestChoice (param (slot::wtmode + k, 0.0f));
+    }
+    op.wavetable.setup (wavetable, tables != nullptr ? tables->live (k) : nullptr, w, n, op.sampleRate);
 }
 
 void PALIXVoice::followStoredSources (int k, int startSample) noexcept

@@ -7,6 +7,7 @@
 #include "ui/base/Wells.h"
 
 #include <cmath>
+#include <utility>
 
 namespace varn
 {
@@ -46,17 +47,27 @@ void DragBox::step (int direction)
         onStep (direction);
 }
 
+void DragBox::endOpenPress()
+{
+    pressWatch.disarm();
+    held = false;
+    altClickArmed = false;
+    dragStepsTaken = 0;
+}
+
 void DragBox::mouseDown (const juce::MouseEvent& e)
 {
     motion.press();
     dragStepsTaken = 0;
     altClickArmed = e.mods.isAltDown() && onAltClick != nullptr;
+    held = true;
+    pressWatch.arm (*this);
 }
 
 void DragBox::mouseDrag (const juce::MouseEvent& e)
 {
     motion.drag (e);
-    if (altClickArmed)
+    if (! held || altClickArmed)
         return;
     const int dy = juce::roundToInt (e.position.y - e.mouseDownPosition.y);
     const int target = dy / -pixelsPerStep; // truncated toward zero; upwards counts positive
@@ -75,6 +86,9 @@ void DragBox::mouseDrag (const juce::MouseEvent& e)
 
 void DragBox::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
+    if (! std::exchange (held, false))
+        return;
     if (altClickArmed)
     {
         altClickArmed = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/base/HideWatch.h"
 #include "ui/base/PressMotion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,10 +46,16 @@ struct DragBox : public juce::Component, public juce::SettableTooltipClient
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     juce::MouseCursor getMouseCursor() override;
 
+    // A press still held ends here (when the box or a parent is hidden, at an undo key): the
+    // steps taken stay, the rest of the drag and the release do nothing.
+    virtual void endOpenPress();
+
 private:
     void step (int direction);
 
     PressMotion motion;
+    bool held = false; // from the press to its release or its end
+    HideWatch pressWatch { [this] { endOpenPress(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragBox)
 };

@@ -227,6 +227,13 @@ void FeedbackLayer::beginDragHint (juce::Component* pressed)
     }
 }
 
+void FeedbackLayer::endPressHint()
+{
+    endDragHint();
+    hintTarget = nullptr;
+    hintArmed = false;
+}
+
 void FeedbackLayer::endDragHint()
 {
     if (! bannerShown && valueText.isEmpty())

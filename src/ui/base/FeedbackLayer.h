@@ -55,6 +55,9 @@ public:
     // While a drag shows the banner: the value hint shows the text next to the pointer.
     // Otherwise nothing.
     void showHint (const juce::String& text);
+    // The press held now no longer drags (an undo key ended it): its banner and value hint go
+    // and stay down until the next press.
+    void endPressHint();
 
     bool isBannerShown() const noexcept { return bannerShown; }
     const juce::String& getBannerText() const noexcept { return bannerText; }

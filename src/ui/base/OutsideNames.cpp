@@ -100,24 +100,59 @@ bool hasExtension (const juce::String& path, const char* extensions)
     return false;
 }
 
+bool isMarkedCharacter (juce::juce_wchar c) noexcept
+{
+    // The controls, and the line and paragraph separators, which break a line.
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029)
+        return true;
+
+    // The characters that draw as nothing or reorder what follows them: the format characters
+    // and the rest of what is ignorable by default. Two names that differ only in them look the
+    // same, and an override draws "RLO\u{202E}EMAN" as "RLONAME". None of them draws a sign of
+    // its own in the editor's fonts (neither holds emoji or the scripts that shape with them).
+    struct Range { juce::juce_wchar first, last; };
+    static constexpr Range invisible[] = {
+        { 0x00ad, 0x00ad },   // soft hyphen
+        { 0x034f, 0x034f },   // combining grapheme joiner
+        { 0x061c, 0x061c },   // Arabic letter mark
+        { 0x115f, 0x1160 },   // Hangul fillers
+        { 0x17b4, 0x17b5 },   // Khmer inherent vowels
+        { 0x180b, 0x180f },   // Mongolian variation selectors and vowel separator
+        { 0x200b, 0x200f },   // zero-width space, non-joiner and joiner, direction marks
+        { 0x202a, 0x202e },   // embeddings and overrides
+        { 0x2060, 0x206f },   // word joiner, invisible operators, isolates, deprecated formats
+        { 0x3164, 0x3164 },   // Hangul filler
+        { 0xfe00, 0xfe0f },   // variation selectors
+        { 0xfeff, 0xfeff },   // byte order mark, zero-width no-break space
+        { 0xffa0, 0xffa0 },   // halfwidth Hangul filler
+        { 0xfff0, 0xfffb },   // unassigned, and the interlinear annotation marks
+        { 0x13430, 0x1343f }, // Egyptian hieroglyph format controls
+        { 0x1bca0, 0x1bca3 }, // shorthand format controls
+        { 0x1d173, 0x1d17a }, // musical beam and phrase formats
+        { 0xe0000, 0xe0fff }, // tags (text that is never drawn) and the variation selectors beyond
+    };
+    for (const auto& r : invisible)
+        if (c >= r.first && c <= r.last)
+            return true;
+    return false;
+}
+
 juce::String markControls (const juce::String& name)
 {
-    const auto isControl = [] (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029; };
-
     // A text that is not whole UTF-8 is not walked (its last sequence may run past its end).
     if (! palix::platform::isOwnTextUtf8 (name))
         return name;
 
     bool any = false;
     for (auto p = name.getCharPointer(); ! p.isEmpty() && ! any; ++p)
-        any = isControl (*p);
+        any = isMarkedCharacter (*p);
     if (! any)
         return name;
 
     juce::String shown;
     shown.preallocateBytes (std::strlen (name.toRawUTF8()) + 8);
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        shown += isControl (*p) ? controlMark : *p;
+        shown += isMarkedCharacter (*p) ? controlMark : *p;
     return shown;
 }
 

@@ -42,12 +42,22 @@ void walkFolder (const juce::File& folder, int maxDepth, int maxEntries, bool en
 // ASCII letters compared without regard to case), read from its bytes alone: safe on any text.
 bool hasExtension (const juce::String& path, const char* extensions);
 
-// A name as the editor draws it: every control character (U+0000 to U+001F, U+007F to U+009F)
-// and the line and paragraph separators (U+2028, U+2029) shown as the mark "\u{B6}", which both
-// of the editor's fonts hold, so "a\nb" reads "a\u{B6}b" on one line rather than "a" cut at the
-// break; the rest stays as it is. Only what is drawn changes: files, ids and comparisons keep the
-// name itself.
+// A name as the editor draws it: every control character (U+0000 to U+001F, U+007F to U+009F),
+// the line and paragraph separators (U+2028, U+2029) and every character that draws as nothing
+// or reorders the text after it (isMarkedCharacter) shown as the mark "\u{B6}", which both of the
+// editor's fonts hold. So "a\nb" reads "a\u{B6}b" on one line rather than "a" cut at the break,
+// "a\u{200B}b" reads "a\u{B6}b" rather than "ab", and "RLO\u{202E}EMAN" reads "RLO\u{B6}EMAN"
+// rather than "RLONAME"; the rest stays as it is. Only what is drawn changes: files, ids and
+// comparisons keep the name itself.
 juce::String markControls (const juce::String& name);
+
+// The characters markControls marks: the controls and separators above; zero-width characters
+// (U+200B to U+200D, U+2060 to U+2064, U+180E, U+FEFF), the direction marks (U+200E, U+200F,
+// U+061C), embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069), and the rest
+// of what Unicode draws as nothing by default: the soft hyphen, the grapheme joiner, the Hangul
+// fillers, variation selectors, tags and the other invisible format controls. Format characters
+// that draw a sign of their own (the Arabic number signs U+0600 to U+0605) are not marked.
+bool isMarkedCharacter (juce::juce_wchar c) noexcept;
 constexpr juce::juce_wchar controlMark = 0xb6;
 
 // The last part of a path for a message: bytes that are not UTF-8 shown as U+FFFD, control

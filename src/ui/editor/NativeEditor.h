@@ -54,6 +54,8 @@ public:
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    // A drag and drop of a panel starts: its picture is kept, so an undo key can call it off.
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details) override;
 
     // ---- what the panels below find by walking up their parents ---------------------------
     // The modulation-assignment rows of every panel, filled from the processor.
@@ -243,7 +245,9 @@ public:
     // under a held drag: it ends first, as its release would (endHeldPresses), so an undo
     // takes back the drag itself. The panels that keep a copy of a model read it again after.
     bool stepHistory (bool redo);
-    // Ends every press still held on a control of the editor; true when one was.
+    // Ends every press still held on a control of the editor, and the readout of its drag;
+    // a drag and drop running from the editor is called off, as Escape calls it off (nothing
+    // is dropped). True when something was held.
     bool endHeldPresses();
     // True while no control keeps an undo step of its own open (an assignment being dragged,
     // a level of the EZ FM view).
@@ -280,8 +284,14 @@ private:
                        const char* help);
     bool isOverSettingsChip (juce::Point<int> p) const;
 
+    // Calls off every drag and drop still running; true when one was.
+    bool cancelRunningDrags();
+
     // The processor as its own type (the base's `processor` is the same object).
     PALIXAudioProcessor& processorRef;
+    // The pictures of the drags and drops started here, which the framework adds to the editor
+    // as its last child when a drag starts and deletes when it ends.
+    std::vector<juce::Component::SafePointer<juce::Component>> dragPictures;
     editor::WindowSizeRule sizeRule;
     DefaultLookScope::Hold sharedLook;
     VarnLookAndFeel look;

@@ -8,6 +8,9 @@
 #include "ui/base/HideWatch.h"
 #include "ui/base/OutsideNames.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace varn
 {
 namespace
@@ -31,6 +34,9 @@ void NativeEditor::HistoryChip::mouseDown (const juce::MouseEvent& e)
 {
     stopTimer();
     suppressNextClick = false;
+    // A disabled chip has nothing to step or to list: no press of any button acts.
+    if (! isEnabled())
+        return;
     if (e.mods.isPopupMenu())
     {
         suppressNextClick = true;
@@ -102,7 +108,9 @@ void NativeEditor::installUndoHistory()
     content.addAndMakeVisible (*redoChip);
 
     undoTracker = std::make_unique<UndoGestureTracker> (*this);
-    content.addMouseListener (undoTracker.get(), true);
+    // On the editor itself: the pop-overs (the glide curve, the pickers) are its children beside
+    // the content, and their presses and drags hold a step open as much as the content's do.
+    addMouseListener (undoTracker.get(), true);
     processorRef.undoManager.addChangeListener (this);
     updateHistoryChips();
     startTimer (undohistory::timerMs);
@@ -112,7 +120,7 @@ void NativeEditor::removeUndoHistory()
 {
     stopTimer();
     processorRef.undoManager.removeChangeListener (this);
-    content.removeMouseListener (undoTracker.get());
+    removeMouseListener (undoTracker.get());
     undoChip->onStep = nullptr;
     undoChip->onHistory = nullptr;
     redoChip->onStep = nullptr;
@@ -194,11 +202,39 @@ void NativeEditor::applyHistoryChoice (int itemId, bool redo, int undoCount, int
     updateHistoryChips();
 }
 
+void NativeEditor::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&)
+{
+    dragPictures.erase (std::remove_if (dragPictures.begin(), dragPictures.end(),
+                                        [] (const auto& picture) { return picture == nullptr; }),
+                        dragPictures.end());
+    // The framework has just added the drag's picture, which stays on top, as the last child.
+    if (const int n = getNumChildComponents(); n > 0)
+        if (auto* picture = getChildComponent (n - 1); picture != &content && picture->isAlwaysOnTop())
+            dragPictures.emplace_back (picture);
+}
+
+bool NativeEditor::cancelRunningDrags()
+{
+    bool cancelled = false;
+    // A drop takes its picture out of the editor at once; the framework deletes it a little later.
+    for (auto picture : std::exchange (dragPictures, {}))
+        if (picture != nullptr && picture->getParentComponent() == this)
+        {
+            // Escape is the framework's own way to call a drag off: the picture goes back and is
+            // deleted, the target under it hears the drag leave, and nothing is dropped.
+            picture->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+            cancelled = true;
+        }
+    return cancelled;
+}
+
 bool NativeEditor::endHeldPresses()
 {
-    if (HideWatch::endEveryPress (*this) == 0)
+    const bool dragsCancelled = cancelRunningDrags();
+    if (HideWatch::endEveryPress (*this) == 0 && ! dragsCancelled)
         return false;
-    // The ended drag's parameter values close as a step of their own.
+    // The drag's readout goes with it, and its parameter values close as a step of their own.
+    feedback.endPressHint();
     palix::commitParameterStep (processorRef.parameters);
     return true;
 }

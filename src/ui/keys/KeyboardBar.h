@@ -180,11 +180,16 @@ public:
         std::function<void (int)> step;
         std::function<void()> reset, typeValue;
 
+        // A press still held ends here (when the stepper or a parent is hidden, at an undo key):
+        // the steps taken stay, the rest of the drag and the release do nothing.
+        void endOpenPress();
+
     private:
         bool greyed() const { return isGreyed && isGreyed(); }
 
         bool altPending = false;
         PressMotion motion;
+        HideWatch pressWatch { [this] { endOpenPress(); } };
         int direction = 1, stepsTaken = 0;
         bool moved = false, handled = false;
     };
@@ -209,8 +214,16 @@ public:
         std::function<void()> onRelease;
         bool dragging = false;
 
+        // A press of a drag handle still held ends here (when the switch or a parent is hidden,
+        // at an undo key): a drag ends as its release would, a press that has not moved yet
+        // toggles nothing; the rest of the drag and the release do nothing.
+        void endOpenPress();
+
     private:
         int barX (const juce::MouseEvent& e) const;
+
+        bool held = false; // a press of a drag handle, until its release or its end
+        HideWatch pressWatch { [this] { endOpenPress(); } };
     };
 
     class GlideCurvePopup : public juce::Component
@@ -228,12 +241,20 @@ public:
         float curveValue() const;
         static juce::String curveText (float m);
 
+        // A press still held ends as its release would, without an alt-click's reset (at the
+        // next press, when the pop-up or a parent is hidden, at an undo key): the rest of the
+        // drag moves nothing.
+        void endOpenPress();
+
     private:
         juce::RangedAudioParameter* parameter = nullptr;
         bool altPress = false;
         PressMotion motion;
         bool gestureOpen = false; // a drag's gesture, from the press to the release
         float pressValue = 0.0f, pressY = 0.0f;
+        HideWatch pressWatch { [this] { endOpenPress(); } };
+        // Repaints whenever the curve changes, by this pop-up or not (an undo, the host).
+        std::unique_ptr<juce::ParameterAttachment> follow;
     };
 
 

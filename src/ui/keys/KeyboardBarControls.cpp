@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace varn
 {
@@ -277,9 +278,17 @@ void KeyboardBar::PolyStepper::paint (juce::Graphics& g)
     g.fillPath (arrows);
 }
 
+void KeyboardBar::PolyStepper::endOpenPress()
+{
+    pressWatch.disarm();
+    altPending = false;
+    handled = true;
+}
+
 void KeyboardBar::PolyStepper::mouseDown (const juce::MouseEvent& e)
 {
     motion.press();
+    pressWatch.disarm();
     if (e.mods.isRightButtonDown())
     {
         handled = true;
@@ -293,6 +302,8 @@ void KeyboardBar::PolyStepper::mouseDown (const juce::MouseEvent& e)
     stepsTaken = 0;
     moved = false;
     handled = greyed() || altPending;
+    if (! greyed())
+        pressWatch.arm (*this);
 }
 
 void KeyboardBar::PolyStepper::mouseDrag (const juce::MouseEvent& e)
@@ -321,6 +332,7 @@ void KeyboardBar::PolyStepper::mouseDrag (const juce::MouseEvent& e)
 
 void KeyboardBar::PolyStepper::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     if (altPending)
     {
         altPending = false;
@@ -385,8 +397,21 @@ int KeyboardBar::LedToggle::barX (const juce::MouseEvent& e) const
     return getX() + juce::roundToInt (e.position.x);
 }
 
+void KeyboardBar::LedToggle::endOpenPress()
+{
+    pressWatch.disarm();
+    if (! held)
+        return;
+    held = false;
+    dragging = false;
+    if (onRelease)
+        onRelease();
+}
+
 void KeyboardBar::LedToggle::mouseDown (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
+    held = false;
     if (e.mods.isRightButtonDown() && onRightClick)
     {
         onRightClick();
@@ -395,6 +420,8 @@ void KeyboardBar::LedToggle::mouseDown (const juce::MouseEvent& e)
     if (onPress)
     {
         dragging = false;
+        held = true;
+        pressWatch.arm (*this);
         onPress (barX (e));
         return;
     }
@@ -405,7 +432,7 @@ void KeyboardBar::LedToggle::mouseDown (const juce::MouseEvent& e)
 
 void KeyboardBar::LedToggle::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! onPress || e.mods.isRightButtonDown())
+    if (! onPress || ! held || e.mods.isRightButtonDown())
         return;
     if (! dragging && juce::roundToInt (e.getDistanceFromDragStart()) < 5)
         return;
@@ -416,7 +443,10 @@ void KeyboardBar::LedToggle::mouseDrag (const juce::MouseEvent& e)
 
 void KeyboardBar::LedToggle::mouseUp (const juce::MouseEvent& e)
 {
-    if (! onPress || e.mods.isRightButtonDown())
+    if (! onPress)
+        return;
+    pressWatch.disarm();
+    if (! std::exchange (held, false) || e.mods.isRightButtonDown())
         return;
     if (dragging)
     {
@@ -437,6 +467,8 @@ KeyboardBar::GlideCurvePopup::GlideCurvePopup (juce::RangedAudioParameter* curve
     : parameter (curveParameter)
 {
     setSize (150, 112);
+    if (parameter != nullptr)
+        follow = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float) { repaint(); });
 }
 
 KeyboardBar::GlideCurvePopup::~GlideCurvePopup()
@@ -462,15 +494,25 @@ juce::String KeyboardBar::GlideCurvePopup::curveText (float m)
     return (u > 0.0 ? "+" : "") + juce::String (u, 2);
 }
 
+void KeyboardBar::GlideCurvePopup::endOpenPress()
+{
+    pressWatch.disarm();
+    altPress = false;
+    if (gestureOpen && parameter != nullptr)
+        parameter->endChangeGesture();
+    gestureOpen = false;
+}
+
 void KeyboardBar::GlideCurvePopup::mouseDown (const juce::MouseEvent& e)
 {
     motion.press();
     // A drag whose release never arrived (the window lost the mouse) ends its gesture first.
-    if (gestureOpen && parameter != nullptr)
-        parameter->endChangeGesture();
-    gestureOpen = false;
+    endOpenPress();
+    if (parameter == nullptr)
+        return;
     altPress = e.mods.isAltDown();
-    if (altPress || parameter == nullptr)
+    pressWatch.arm (*this);
+    if (altPress)
         return;
     pressValue = curveValue();
     pressY = e.position.y;
@@ -481,7 +523,7 @@ void KeyboardBar::GlideCurvePopup::mouseDown (const juce::MouseEvent& e)
 void KeyboardBar::GlideCurvePopup::mouseDrag (const juce::MouseEvent& e)
 {
     motion.drag (e);
-    if (altPress || parameter == nullptr)
+    if (! gestureOpen || parameter == nullptr)
         return;
     const float v = juce::jlimit (-1.0f, 1.0f, (pressY - e.position.y) * 0.01f + pressValue);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (v)));
@@ -490,6 +532,7 @@ void KeyboardBar::GlideCurvePopup::mouseDrag (const juce::MouseEvent& e)
 
 void KeyboardBar::GlideCurvePopup::mouseUp (const juce::MouseEvent& e)
 {
+    pressWatch.disarm();
     if (parameter == nullptr)
         return;
     if (! altPress)

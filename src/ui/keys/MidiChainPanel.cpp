@@ -243,6 +243,7 @@ void MidiChainPanel::mouseDown (const juce::MouseEvent& e)
 {
     // A block drag whose release never arrived (the window lost the mouse) is let go: the
     // floating block goes and nothing is reordered.
+    pressWatch.disarm();
     if (draggedStage >= 0)
         repaint();
     pressedStage = -1;
@@ -259,6 +260,7 @@ void MidiChainPanel::mouseDown (const juce::MouseEvent& e)
         pressedSlot = p;
         grabOffset = e.x - block.getX();
         ledPressed = ledArea (p).contains (e.x, e.y);
+        pressWatch.arm (*this);
         return;
     }
 }
@@ -285,8 +287,32 @@ void MidiChainPanel::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
+void MidiChainPanel::dropDraggedBlock()
+{
+    draggedStage = -1;
+    if (previewOrder == state.order)
+        repaint();
+    else
+    {
+        setArpOrder (tree, previewOrder, {});
+        refresh();
+        repaint(); // the floating block goes even when the order reads back unchanged
+    }
+}
+
+void MidiChainPanel::endOpenPress()
+{
+    pressWatch.disarm();
+    const bool dragging = pressedStage >= 0 && draggedStage >= 0;
+    pressedStage = -1;
+    ledPressed = false;
+    if (dragging)
+        dropDraggedBlock();
+}
+
 void MidiChainPanel::mouseUp (const juce::MouseEvent&)
 {
+    pressWatch.disarm();
     const int stage = pressedStage;
     pressedStage = -1;
     if (stage < 0)
@@ -294,15 +320,7 @@ void MidiChainPanel::mouseUp (const juce::MouseEvent&)
 
     if (draggedStage >= 0)
     {
-        draggedStage = -1;
-        if (previewOrder == state.order)
-            repaint();
-        else
-        {
-            setArpOrder (tree, previewOrder, {});
-            refresh();
-            repaint(); // the floating block goes even when the order reads back unchanged
-        }
+        dropDraggedBlock();
         return;
     }
 

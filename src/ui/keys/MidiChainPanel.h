@@ -7,6 +7,7 @@
 // host gesture inside a named undo step. The panel has no timer: its owner calls refresh when
 // the page is shown and on its own tick. Message thread.
 
+#include "ui/base/HideWatch.h"
 #include "ui/base/TipRegions.h"
 #include "ui/keys/ChordLibrary.h"
 #include "ui/keys/MidiChainOrder.h"
@@ -98,10 +99,17 @@ public:
     // The tip of the RESET key, also its tooltip.
     static juce::String resetTip();
 
+    // A press still held ends here (when the panel or a parent is hidden, at an undo key): a
+    // block drag puts its block down as its release would; a press that has not moved yet
+    // (a click on a block or its LED) does nothing.
+    void endOpenPress();
+
 private:
     void paintBlock (juce::Graphics& g, int stage, juce::Rectangle<int> r, bool floating) const;
     void toggleStage (int stage);
     void resetOrder();
+    // Puts the dragged block down: the previewed order, one undo step when it changed.
+    void dropDraggedBlock();
 
     ChainState state;
     KeyButton resetKey;
@@ -113,6 +121,7 @@ private:
     int previewOrder = 0;
     bool ledPressed = false;
     juce::Rectangle<int> floatingBounds;
+    HideWatch pressWatch { [this] { endOpenPress(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiChainPanel)
 };

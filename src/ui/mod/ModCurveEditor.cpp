@@ -606,6 +606,12 @@ void ModCurveEditor::SmoothBox::mouseUp (const juce::MouseEvent& e)
     closeGesture();
 }
 
+void ModCurveEditor::SmoothBox::endOpenPress()
+{
+    DragBox::endOpenPress();
+    closeGesture();
+}
+
 void ModCurveEditor::SmoothBox::timerCallback()
 {
     closeGesture();

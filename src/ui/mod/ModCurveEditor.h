@@ -64,6 +64,8 @@ public:
         void paint (juce::Graphics& g) override;
         void timerCallback() override;
         void closeGesture();
+        // A drag cut short closes its gesture, as its release does.
+        void endOpenPress() override;
     };
 
     explicit ModCurveEditor (PALIXAudioProcessor& processor);

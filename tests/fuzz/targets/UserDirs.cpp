@@ -5,13 +5,16 @@
 //
 // Checks: each look-up ends at once; every folder is no file or a plain full path other than the
 // root (the text the file names, with "$HOME" read as the home folder, is taken only as such and
-// only when it names a folder; else the home folder's own); HOME is put back as it was.
+// only when it names a folder; else the home folder's own); the file is read line by line, so a
+// line of other bytes added after it changes no entry, and a line added that assigns an entry
+// decides it; HOME is put back as it was.
 #include "kit/FuzzKit.h"
 #include "platform/FileAccess.h"
 #include "platform/UserFolders.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -46,6 +49,20 @@ VARN_FUZZ_TARGET (user_dirs)
         VARN_FUZZ_CHECK (folder == home.getChildFile (k.fallback) || (isPlainFolder (folder) && folder.isDirectory()),
                          juce::String (k.key) + " names what is not a plain folder: " + folder.getFullPathName());
     }
+
+#if JUCE_LINUX || JUCE_BSD
+    const auto withLine = [&file] (const char* line)
+    {
+        juce::MemoryBlock more (file);
+        more.append (line, std::strlen (line));
+        return more;
+    };
+    const auto entry = [&home] (const juce::MemoryBlock& bytes) { return palix::platform::userDirsEntry (bytes, "XDG_DOCUMENTS_DIR", home); };
+    VARN_FUZZ_CHECK (entry (withLine ("\n# f\xfcr XDG_MUSIC_DIR\nXDG_MUSIC_DIR=\"$HOME/M\xfcsik\" \"'\n")) == entry (file),
+                     "a line of other bytes changed the entry");
+    VARN_FUZZ_CHECK (entry (withLine ("\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n")) == home.getChildFile ("Docs").getFullPathName(),
+                     "a last line that assigns the entry did not decide it");
+#endif
 
 #if ! JUCE_WINDOWS
     // HOME itself: held as the bytes are (no 0 byte), then put back.
@@ -94,5 +111,13 @@ VARN_FUZZ_SEEDS (user_dirs)
     const std::string odd = "XDG_DOCUMENTS_DIR=\"~/Docs\"\nXDG_MUSIC_DIR=/\nXDG_CONFIG_HOME=\"$HOME/../Settings\"\n";
     tilde.append (odd.data(), odd.size());
     seeds.push_back ({ "tilde", tilde });
+
+    // Bytes that are not UTF-8 in another entry, and a key given twice.
+    juce::MemoryBlock twice;
+    twice.append ("\x00", 1);
+    const std::string lines = "XDG_MUSIC_DIR=\"$HOME/M\xfcsik\"\nXDG_DOCUMENTS_DIR=\"$HOME/Music\"\n"
+                              "export XDG_DOCUMENTS_DIR=$HOME/'Docs' # the last\nXDG_CONFIG_HOME=\"${HOME}/Settings\n";
+    twice.append (lines.data(), lines.size());
+    seeds.push_back ({ "twice", twice });
     return seeds;
 }

@@ -7,6 +7,10 @@
 // checksum of its exact float values, so the report says which renders stayed bit for
 // bit identical.
 //
+// The voice render runs on every vector path the processor has (four voices a vector, or
+// eight with AVX2): each must match the table, and the paths must give the same samples bit
+// for bit.
+//
 // To write the table anew after a change that is meant to alter the sound, run this
 // program with VARN_WRITE_RENDER_TABLE=1 (it writes renders.vrt beside this file), and
 // say in the commit why the sound changed.
@@ -14,6 +18,7 @@
 #include "processor/PluginProcessor.h"
 #include "state/FactorySounds.h"
 #include "support/AllocCounter.h"
+#include "support/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -401,10 +406,17 @@ class RenderTable : public mediatest::UserFolders
 protected:
     RenderTable() : UserFolders ("varn-rendertable-") {}
 };
+
+class RenderTableOnPath : public RenderTable, public ::testing::WithParamInterface<palix::simd::Path>
+{
+};
 } // namespace
 
-TEST_F (RenderTable, RendersMatchTheKeptTable)
+TEST_P (RenderTableOnPath, RendersMatchTheKeptTable)
 {
+    varn::test::VectorPathScope path (GetParam());
+    if (! path.isTaken())
+        GTEST_SKIP() << "the processor cannot take the " << palix::simd::nameOf (GetParam()) << " path";
     const auto list = cases();
     std::vector<Entry> now;
     for (const auto& c : list)
@@ -416,6 +428,9 @@ TEST_F (RenderTable, RendersMatchTheKeptTable)
 
     if (const char* w = std::getenv ("VARN_WRITE_RENDER_TABLE"); w != nullptr && std::string (w) == "1")
     {
+        // The baseline path writes the table; the others are held to it.
+        if (GetParam() != palix::simd::Path::sse2)
+            GTEST_SKIP() << "the table is written from the sse2 path";
         writeTable (now, tableFile());
         GTEST_SKIP() << "wrote " << now.size() << " renders to " << tableFile().getFullPathName();
     }
@@ -449,6 +464,42 @@ TEST_F (RenderTable, RendersMatchTheKeptTable)
                          juce::Decibels::gainToDecibels ((float) worst / kScale, -200.0f));
     }
     std::printf ("%d of %d renders bit for bit identical to the kept table\n", exact, (int) now.size());
+}
+
+INSTANTIATE_TEST_SUITE_P (VectorPaths, RenderTableOnPath, ::testing::ValuesIn (varn::test::allVectorPaths()),
+                          [] (const auto& pathInfo) { return std::string (palix::simd::nameOf (pathInfo.param)); });
+
+// Each case as kept, and as a chord of eight notes on each of its notes (the widest lanes
+// then fill), rendered on every path the processor has: the same samples bit for bit.
+TEST_F (RenderTable, EveryVectorPathRendersTheSameSamples)
+{
+    const auto paths = varn::test::availableVectorPaths();
+    if (paths.size() < 2)
+        GTEST_SKIP() << "the processor has only the baseline path";
+    auto list = cases();
+    const size_t kept = list.size();
+    for (size_t n = 0; n < kept; ++n)
+    {
+        Case chord = list[n];
+        chord.name += " as chords";
+        chord.notes.clear();
+        for (const auto& e : list[n].notes)
+            for (int interval : { 0, 4, 7, 12, 16, 19, 24, 28 })
+                chord.notes.push_back ({ e.sample, e.note + interval, e.velocity });
+        list.push_back (chord);
+    }
+    std::vector<std::vector<uint64_t>> sums;
+    for (auto p : paths)
+    {
+        varn::test::VectorPathScope scope (p);
+        sums.emplace_back();
+        for (const auto& c : list)
+            sums.back().push_back (checksum (renderCase (c, samples)));
+    }
+    for (size_t n = 0; n < list.size(); ++n)
+        for (size_t p = 1; p < paths.size(); ++p)
+            EXPECT_EQ (sums[p][n], sums[0][n]) << list[n].name << ": " << palix::simd::nameOf (paths[p]) << " differs from "
+                                               << palix::simd::nameOf (paths[0]);
 }
 
 TEST_F (RenderTable, RendersRepeatExactly)

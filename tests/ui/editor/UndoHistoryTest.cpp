@@ -162,6 +162,33 @@ TEST_F (UndoHistory, AClickStepsOnceAndARightClickOpensTheHistory)
     EXPECT_EQ (opened, 1);
 }
 
+// With an empty history both chips are disabled, and no press of theirs acts: a click steps
+// nothing, and neither a right-click nor a held press opens a history.
+TEST_F (UndoHistory, ADisabledChipNeverActs)
+{
+    auto& ed = open();
+    ed.updateHistoryChips();
+    for (auto* chip : { &ed.getUndoChip(), &ed.getRedoChip() })
+    {
+        SCOPED_TRACE (chip->isRedo ? "REDO" : "UNDO");
+        ASSERT_FALSE (chip->isEnabled());
+        int opened = 0, stepped = 0;
+        chip->onHistory = [&opened] { ++opened; };
+        chip->onStep = [&stepped] { ++stepped; };
+        const auto centre = chip->getLocalBounds().getCentre().toFloat();
+
+        chip->mouseDown (varn::test::mouseEventAt (*chip, centre, juce::ModifierKeys::rightButtonModifier));
+        chip->mouseUp (varn::test::mouseEventAt (*chip, centre, juce::ModifierKeys::rightButtonModifier));
+        chip->mouseDown (varn::test::mouseEventAt (*chip, centre, juce::ModifierKeys::leftButtonModifier));
+        chip->timerCallback(); // held for the hold time
+        chip->mouseUp (varn::test::mouseEventAt (*chip, centre));
+        varn::test::click (*chip);
+        EXPECT_EQ (opened, 0);
+        EXPECT_EQ (stepped, 0);
+        EXPECT_FALSE (chip->isTimerRunning());
+    }
+}
+
 TEST_F (UndoHistory, WheelBurstsAndCalmCloseSteps)
 {
     auto& ed = open();

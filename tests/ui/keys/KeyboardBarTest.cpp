@@ -8,6 +8,8 @@
 #include "ui/keys/MidiChainOrder.h"
 #include "ui/route/RouteTestKit.h"
 
+#include <algorithm>
+
 namespace
 {
 using varn::KeyboardBar;
@@ -501,6 +503,19 @@ TEST_F (Bar, GlideCurvePopupDragsResetsAndReads)
         EXPECT_EQ (ear.openGestures, 1);
     }
     EXPECT_EQ (ear.openGestures, 0);
+}
+
+// The pop-over draws the curve as it is: a change from elsewhere (an undo, the host) repaints it.
+TEST_F (Bar, GlideCurvePopupFollowsItsParameter)
+{
+    KeyboardBar::GlideCurvePopup popup (processor->parameters.getParameter ("voice.glideCurve"));
+    host->addAndMakeVisible (popup);
+    window.recordRepaints (true);
+    processor->parameters.getParameter ("voice.glideCurve")->setValueNotifyingHost (0.8f);
+    const auto area = window.getLocalArea (&popup, popup.getLocalBounds());
+    const auto& repainted = window.getRepaintedAreas();
+    EXPECT_TRUE (std::any_of (repainted.begin(), repainted.end(), [&] (const auto& r) { return r.intersects (area); }));
+    window.recordRepaints (false);
 }
 
 TEST_F (Bar, GlideKeyTakesOnlyPressesInsideIt)

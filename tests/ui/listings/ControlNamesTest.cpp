@@ -62,6 +62,36 @@ TEST (OutsideNames, ControlCharactersAreMarked)
     EXPECT_EQ (names::shownName ("/a/" + raw), u8 ("x\xef\xbf\xbd") + mark);
 }
 
+// The characters that draw as nothing or reorder the rest of a name are marked as the controls
+// are: two files that differ only in one of them no longer look the same.
+TEST (OutsideNames, InvisibleFormatCharactersAreMarked)
+{
+    struct Case
+    {
+        juce::juce_wchar c;
+        bool marked;
+    };
+    const Case cases[] = {
+        { 0x200b, true }, { 0x200c, true }, { 0x200d, true },                   // zero-width space, non-joiner, joiner
+        { 0x2060, true }, { 0x2061, true }, { 0x2064, true }, { 0x180e, true }, // word joiner, invisible operators, vowel separator
+        { 0x200e, true }, { 0x200f, true }, { 0x061c, true },                   // direction marks
+        { 0x202a, true }, { 0x202b, true }, { 0x202c, true }, { 0x202d, true }, { 0x202e, true }, // embeddings, overrides
+        { 0x2066, true }, { 0x2067, true }, { 0x2068, true }, { 0x2069, true }, // isolates
+        { 0xfeff, true },                                                       // byte order mark
+        { 0x00ad, true }, { 0x034f, true }, { 0x3164, true }, { 0xfe0f, true }, // soft hyphen, grapheme joiner, filler, selector
+        { 0xe0041, true }, { 0xe0100, true },                                   // a tag, a selector beyond the BMP
+        { 0x0600, false }, { 0x00a0, false }, { 0x2010, false }, { 0x2070, false }, // signs and blanks that draw
+        { 0x1f3b9, false }, { 0x00e9, false }, { 0x2027, false }, { 0xfe10, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto name = "a" + juce::String::charToString (c.c) + "b";
+        EXPECT_EQ (names::markControls (name), c.marked ? "a" + mark + "b" : name) << juce::String::toHexString ((int) c.c);
+    }
+    EXPECT_EQ (names::markControls (u8 ("RLO\xe2\x80\xae" "EMAN")), "RLO" + mark + "EMAN");
+    EXPECT_EQ (names::shownName (u8 ("/IRs/\xe2\x80\x8bhall.wav")), mark + "hall.wav");
+}
+
 class ControlNames : public varn::test::ScratchPatchesFolder
 {
 protected:
@@ -162,6 +192,30 @@ TEST_F (ControlNames, PresetListAndSearchShowTheMark)
     EXPECT_TRUE (varn::test::writeGallery ("header", "control-names", *bar, 2.0f, juce::Colour (0xff141212)).existsAsFile());
 }
 
+TEST_F (ControlNames, PresetListMarksInvisibleFormatCharacters)
+{
+    const auto override = u8 ("RLO\xe2\x80\xae" "EMAN"), hidden = u8 ("Pad\xe2\x80\x8b");
+    writePreset ("rlo.varn", override);
+    writePreset ("pad-hidden.varn", hidden);
+    writePreset ("pad.varn", "Pad");
+    bar = std::make_unique<varn::HeaderBar> (*proc, [] {});
+    bar->setBounds (0, 0, 1109, 34);
+    auto& box = bar->getPatchBox();
+
+    const auto texts = itemTexts (box.buildBrowseMenu());
+    for (const auto& shown : { "RLO" + mark + "EMAN", "Pad" + mark, juce::String ("Pad") })
+        EXPECT_TRUE (texts.contains (shown)) << shown << " in " << texts.joinIntoString ("|");
+    proc->setPatchNameAndFile (override, {});
+    bar->refreshCurrentPatch();
+    EXPECT_EQ (box.getText(), "RLO" + mark + "EMAN");
+
+    for (float scale : { 1.0f, 2.0f })
+        EXPECT_TRUE (varn::test::writeGalleryImage (varn::test::paintMenuToImage (box.buildBrowseMenu(), scale), "header",
+                                                    "browse-format-names", scale)
+                         .existsAsFile());
+    EXPECT_TRUE (varn::test::writeGallery ("header", "format-names", *bar, 2.0f, juce::Colour (0xff141212)).existsAsFile());
+}
+
 TEST_F (ControlNames, LibraryListsAndChosenNamesShowTheMark)
 {
     sibling ("IRs").getChildFile ("a\nb.wav").replaceWithText ("RIFF");
@@ -258,6 +312,10 @@ TEST_F (ControlNames, LibraryListsAndChosenNamesShowTheMark)
     };
     EXPECT_EQ (varn::test::countDifferingPixels (tilePicture ("a\nb"), tilePicture (lower), 0), 0);
     EXPECT_GT (varn::test::countDifferingPixels (tilePicture ("a\nb"), tilePicture ("a"), 0), 0);
+    // An override no longer turns the rest round, nor does a zero-width space vanish.
+    EXPECT_EQ (varn::test::countDifferingPixels (tilePicture (u8 ("RLO\xe2\x80\xae" "EMAN")), tilePicture ("RLO" + mark + "EMAN"), 0), 0);
+    EXPECT_GT (varn::test::countDifferingPixels (tilePicture (u8 ("RLO\xe2\x80\xae" "EMAN")), tilePicture ("RLONAME"), 0), 0);
+    EXPECT_EQ (varn::test::countDifferingPixels (tilePicture (u8 ("a\xe2\x80\x8b" "b")), tilePicture (lower), 0), 0);
 
     const auto background = juce::Colour (0xff141212);
     for (float scale : { 1.0f, 2.0f })

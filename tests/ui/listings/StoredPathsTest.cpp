@@ -2,9 +2,11 @@
 // home-folder form ("~user/...", "~nosuch/x") or a folded one ("/x/../y"). With the editor open,
 // the sample panel and the IR chip tell the loader's reason, and the look-up behind that opens
 // nothing, although the framework's own reading of each text reaches a real file (the user's
-// home, the working folder, the folded path).
+// home, the working folder, the folded path). A text that names a FIFO or a device is refused as
+// what it is, found out without opening it.
 #include "state/ScratchPatchesFolder.h"
 #include "support/Gallery.h"
+#include "../../platform/BlockingPaths.h"
 
 #include "engine/fx/FxMappings.h"
 #include "platform/FileAccess.h"
@@ -115,6 +117,42 @@ protected:
         return state;
     }
 
+    // Restores the session naming `text` and opens the editor on it; then the sample panel and
+    // the IR chip of slot 0 must show REFUSED with the loaders' reasons, each holding `why`.
+    void expectRefusedInTheEditor (const juce::String& text, const juce::String& why)
+    {
+        const auto session = sessionNaming (text);
+        editor.reset();
+        proc->setStateInformation (session.getData(), (int) session.getSize());
+        ASSERT_EQ (proc->getOperatorSampleRef (0).path, text) << "the text is kept";
+        ASSERT_TRUE (proc->isOperatorSampleMissing (0));
+        ASSERT_EQ (proc->getFxIrPath (0).path, text);
+        ASSERT_TRUE (proc->isFxIrMissing (0));
+
+        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (1129, 728);
+
+        // The sample panel: REFUSED with the loader's reason.
+        auto* samples = dynamic_cast<varn::SamplePanel*> (editor->getMainPage().getHarmonicSection().getSourcePanel());
+        ASSERT_NE (samples, nullptr);
+        const auto sampleReason = proc->getOperatorSampleRefusal (0);
+        EXPECT_TRUE (sampleReason.contains (why)) << sampleReason;
+        EXPECT_EQ (samples->getRefusal(), varn::reasonAsTail (sampleReason));
+        EXPECT_TRUE (samples->fileLabel().startsWith ("REFUSED")) << samples->fileLabel();
+        EXPECT_EQ (varn::sampleLoadFailure (text, sampleReason),
+                   text.fromLastOccurrenceOf ("/", false, false) + juce::String::fromUTF8 (" \xc2\xb7 ")
+                       + varn::reasonAsTail (sampleReason));
+
+        // The IR chip of slot 0: IR REFUSED, its help with the loader's reason.
+        auto& strip = editor->getFxPage().strip (0);
+        strip.refreshIrState();
+        const auto irReason = varn::reasonAsTail (proc->getFxIrRefusal (0));
+        EXPECT_TRUE (irReason.contains (why)) << irReason;
+        EXPECT_TRUE (strip.irChipText().startsWith ("IR REFUSED")) << strip.irChipText();
+        EXPECT_EQ (strip.irChip->refusal(), irReason);
+    }
+
     std::unique_ptr<PALIXAudioProcessor> proc;
     std::unique_ptr<varn::NativeEditor> editor;
     juce::File cwdBefore = juce::File::getCurrentWorkingDirectory(), homeFolder;
@@ -168,37 +206,9 @@ TEST_F (StoredPathsFixture, RefusedSampleAndIrTextsShowTheLoadersReasonAndOpenNo
     for (const auto& text : texts)
     {
         SCOPED_TRACE (text.toStdString());
-        const auto session = sessionNaming (text);
-        editor.reset();
-        proc->setStateInformation (session.getData(), (int) session.getSize());
-        ASSERT_EQ (proc->getOperatorSampleRef (0).path, text) << "the text is kept";
-        ASSERT_TRUE (proc->isOperatorSampleMissing (0));
-        ASSERT_EQ (proc->getFxIrPath (0).path, text);
-        ASSERT_TRUE (proc->isFxIrMissing (0));
-
-        editor.reset (dynamic_cast<varn::NativeEditor*> (proc->createEditor()));
-        ASSERT_NE (editor, nullptr);
-        editor->setSize (1129, 728);
-
-        // The sample panel: REFUSED with the loader's reason.
-        auto* samples = dynamic_cast<varn::SamplePanel*> (editor->getMainPage().getHarmonicSection().getSourcePanel());
-        ASSERT_NE (samples, nullptr);
-        const auto sampleReason = proc->getOperatorSampleRefusal (0);
-        EXPECT_TRUE (sampleReason.contains (text)) << sampleReason;
-        EXPECT_EQ (samples->getRefusal(), varn::reasonAsTail (sampleReason));
-        EXPECT_TRUE (samples->fileLabel().startsWith ("REFUSED")) << samples->fileLabel();
-        EXPECT_EQ (varn::sampleLoadFailure (text, sampleReason),
-                   text.fromLastOccurrenceOf ("/", false, false) + juce::String::fromUTF8 (" \xc2\xb7 ")
-                       + varn::reasonAsTail (sampleReason));
-
-        // The IR chip of slot 0: IR REFUSED, its help with the loader's reason.
-        auto& strip = editor->getFxPage().strip (0);
-        strip.refreshIrState();
-        const auto irReason = varn::reasonAsTail (proc->getFxIrRefusal (0));
-        EXPECT_TRUE (irReason.contains (text)) << irReason;
-        EXPECT_TRUE (strip.irChipText().startsWith ("IR REFUSED")) << strip.irChipText();
-        EXPECT_EQ (strip.irChip->refusal(), irReason);
-
+        expectRefusedInTheEditor (text, text);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ (opens.events().joinIntoString (", "), "") << "nothing the text leads to is opened";
     }
 
@@ -212,5 +222,47 @@ TEST_F (StoredPathsFixture, RefusedSampleAndIrTextsShowTheLoadersReasonAndOpenNo
     for (float scale : { 1.0f, 2.0f })
         varn::test::writeGallery ("sample-panel", "home-form-refused", panel.getWidth(), panel.getHeight(), scale, painter,
                                   varn::chassis);
+}
+// A session names operator A's sample and slot 0's IR as a FIFO, or as a link to a device. The
+// file system is asked what each is before anything is opened: both are refused as "not a regular
+// file", and neither the restore nor the editor's look-up of the reason opens them (opening a
+// device can act; opening the FIFO would let the writer that waits on it go).
+TEST_F (StoredPathsFixture, FifosAndDevicesAreRefusedWithoutBeingOpened)
+{
+    OpenWatch opens;
+    ASSERT_TRUE (opens.ok());
+    const auto folder = temp.getChildFile ("specials");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto fifo = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto device = folder.getChildFile ("full.wav");
+    const juce::File full ("/dev/full");   // seldom opened by anything else
+    ASSERT_TRUE (full.createSymbolicLink (device, true));
+    ASSERT_TRUE (opens.watch (folder));
+    ASSERT_TRUE (opens.watch (full.getParentDirectory()));
+    const auto ours = [&] (const juce::StringArray& events)
+    {
+        juce::StringArray out;
+        for (const auto& e : events)
+            if (e.startsWith (folder.getFullPathName()) || e == full.getFullPathName())
+                out.add (e);
+        return out.joinIntoString (", ");
+    };
+
+    blocking::WaitingWriter writer (fifo);
+    ASSERT_FALSE (writer.wasReleased());
+    opens.events();
+
+    proc = std::make_unique<PALIXAudioProcessor>();
+    for (const auto& file : { fifo, device })
+    {
+        const auto text = file.getFullPathName();
+        SCOPED_TRACE (text.toStdString());
+        expectRefusedInTheEditor (text, palix::platform::fileRefusal::notRegular);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ (ours (opens.events()), "") << "nothing but a regular file is opened";
+        EXPECT_FALSE (writer.wasReleased()) << "the FIFO was opened: its writer went on";
+    }
 }
 #endif

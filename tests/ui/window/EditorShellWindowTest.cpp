@@ -11,6 +11,7 @@
 #include "ui/base/KnobCell.h"
 #include "ui/editor/MainPage.h"
 #include "ui/editor/NativeEditor.h"
+#include "ui/fx/page/FxPage.h"
 #include "ui/harmonics/HarmonicSection.h"
 #include "ui/route/RouteNodes.h"
 
@@ -283,6 +284,84 @@ TEST_F (EditorShellWindow, ASourceDroppedOnAKnobSelectsItsOperator)
     EXPECT_EQ (editor->getMainPage().getFmMatrix().getSelectedOp(), 2);
     EXPECT_EQ (editor->getModSection().getEnvelopeOsc(), 2);
     EXPECT_EQ (processor.editorOpEnvShown.load(), 2);
+}
+
+// A drag and drop still held at the undo key is called off, as Escape calls it off: nothing of
+// the drag had reached the sound, so the key undoes the step before it, and letting go over the
+// target drops nothing there. The same drag let go without the key drops.
+TEST_F (EditorShellWindow, TheUndoKeyCallsOffADragAndDrop)
+{
+    struct Drop
+    {
+        const char* name;
+        std::function<juce::Component&()> source;
+        juce::Point<int> start;
+        std::function<juce::Component&()> target;
+    };
+    const Drop drops[] = {
+        { "MOD wheel chip onto OSC C's pitch knob", [&]() -> juce::Component& { return editor->getKeyboard().getModChip(); },
+          { 30, 10 }, [&]() -> juce::Component& { return *editor->getMainPage().getStrip (2).getPitchKnob (0); } },
+        { "DELAY from the palette onto the first stack",
+          [&]() -> juce::Component&
+          {
+              clickOn (editor->getLeftTab (1));
+              for (auto& block : editor->getFxPage().palette().blocks)
+                  if (block->type == 1)
+                      return *block;
+              throw std::runtime_error ("no DELAY block in the palette");
+          },
+          { 20, 10 }, [&]() -> juce::Component& { return editor->getFxPage().column (0).list; } },
+    };
+    // The sound and the modulation rows.
+    const auto state = [&]
+    {
+        juce::String s;
+        for (auto* p : processor.getParameters())
+            if (std::abs (p->getValue() - p->getDefaultValue()) > 1.0e-5f)
+                s << p->getName (32) << "=" << juce::String (p->getValue(), 5) << " ";
+        return s + juce::JSON::toString (editor->getModAssignStore().serialiseAssignRows(), true);
+    };
+    for (const auto& d : drops)
+    {
+        SCOPED_TRACE (d.name);
+        // The picture of a drop is deleted by its own timer a moment after the drop.
+        for (int i = 0; i < 300 && editor->isDragAndDropActive(); ++i)
+        {
+            juce::Thread::sleep (10);
+            varn::test::deliverPendingMessages();
+        }
+        ASSERT_FALSE (editor->isDragAndDropActive());
+        auto& from = d.source();
+        auto& onto = d.target();
+        ASSERT_TRUE (from.isShowing() && onto.isShowing());
+        processor.undoManager.clearUndoHistory();
+        const auto first = state();
+        varn::setParameterInGesture (processor.parameters.getParameter ("op.A.pan"), 0.8f);
+        palix::commitParameterStep (processor.parameters);
+        const auto stepBefore = processor.undoManager.getUndoDescription();
+
+        const auto start = d.start.toFloat(), end = onto.getLocalBounds().getCentre().toFloat();
+        pointerAt (from, start, false);
+        pointerAt (from, start, true);
+        for (int i = 1; i <= 12; ++i)
+            pointerAt (from, start + (from.getLocalPoint (&onto, end) - start) * ((float) i / 12.0f), true);
+        ASSERT_TRUE (editor->isDragAndDropActive()) << "the drag runs";
+
+        key (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+        EXPECT_FALSE (editor->isDragAndDropActive());
+        EXPECT_EQ (processor.undoManager.getRedoDescription(), stepBefore);
+        pointerAt (onto, end.translated (2.0f, 1.0f), true);
+        pointerAt (onto, end, false);
+        time += 1000;
+        processor.parameters.copyState();
+        editor->getFxPage().timerCallback();
+        EXPECT_EQ (state(), first) << "nothing was dropped";
+        EXPECT_EQ (processor.undoManager.getUndoDescriptions().size(), 0);
+
+        dragBetween (from, d.start, onto, end.toInt());
+        processor.parameters.copyState();
+        EXPECT_NE (state(), first) << "without the key the drag drops";
+    }
 }
 
 // Each window size the settings sheet offers, and both limits, as the window settles on them:

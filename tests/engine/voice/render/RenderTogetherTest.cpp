@@ -3,9 +3,11 @@
 // with the full FM matrix, stolen notes whose tails overlap the next notes, unison
 // and sync operators that run their own generators, moving levels and pitches, odd
 // block lengths that split the chunks, envelopes that hold their level, operators
-// heard only through the carriers they modulate, and the summed pair of a small buffer.
+// heard only through the carriers they modulate, and the summed pair of a small buffer;
+// on every vector path the processor has (four voices a vector, or eight).
 #include "../core/VoiceRig.h"
 #include "engine/voice/ModMatrix.h"
+#include "support/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -195,33 +197,28 @@ static void expectSameSamples (const std::vector<std::vector<float>>& alone, con
 // per-sample loop of each voice.
 TEST (RenderTogether, VectorLanesGiveThePerSampleLoopsSamples)
 {
-    for (const auto& c : cases)
+    for (auto path : varn::test::availableVectorPaths())
     {
-        SCOPED_TRACE (c.name);
-        expectSameSamples (play (c, false, true), play (c, true));
+        varn::test::VectorPathScope scope (path);
+        SCOPED_TRACE (palix::simd::nameOf (path));
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            expectSameSamples (play (c, false, true), play (c, true));
+        }
     }
 }
 
 TEST (RenderTogether, GivesTheSamplesOfTheVoicesRenderedOneByOne)
 {
-    for (const auto& c : cases)
+    for (auto path : varn::test::availableVectorPaths())
     {
-        SCOPED_TRACE (c.name);
-        const auto alone = play (c, false);
-        const auto together = play (c, true);
-        ASSERT_EQ (alone.size(), together.size());
-        bool sound = false;
-        for (size_t ch = 0; ch < alone.size(); ++ch)
+        varn::test::VectorPathScope scope (path);
+        SCOPED_TRACE (palix::simd::nameOf (path));
+        for (const auto& c : cases)
         {
-            ASSERT_EQ (alone[ch].size(), together[ch].size());
-            size_t firstDifference = alone[ch].size();
-            for (size_t i = 0; i < alone[ch].size() && firstDifference == alone[ch].size(); ++i)
-                if (! (alone[ch][i] == together[ch][i]))
-                    firstDifference = i;
-            EXPECT_EQ (firstDifference, alone[ch].size()) << "channel " << ch;
-            for (float x : alone[ch])
-                sound = sound || std::abs (x) > 1.0e-3f;
+            SCOPED_TRACE (c.name);
+            expectSameSamples (play (c, false), play (c, true));
         }
-        EXPECT_TRUE (sound);
     }
 }

@@ -153,6 +153,8 @@ TEST (SynthSources, BusyRenderIsFiniteAndAllocatesNothing)
                     finite = finite && std::isfinite (buffer.getSample (c, i));
         };
         rig.synth.noteOn (1, 60, 0.8f);
+        // The voices add into the buffer, whose memory starts as whatever it held before.
+        buffer.clear();
         rig.synth.renderNextBlock (buffer, none, 0, 512); // warm-up outside the count
         check (512);
 
