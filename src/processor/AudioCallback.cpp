@@ -105,15 +105,27 @@ namespace
 
     float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
+    // tanhFast of the lanes of u that `needs` marks (bit per lane), 1 in the others: a pair
+    // of lanes none of which needs it skips its half.
+    __m128 tanhFastWhere (__m128 u, int needs) noexcept
+    {
+        const __m128 one = _mm_set1_ps (1.0f);
+        const __m128 low = (needs & 3) != 0 ? palix::tanhFastPair (_mm_cvtps_pd (u)) : one;
+        const __m128 high = (needs & 12) != 0 ? palix::tanhFastPair (_mm_cvtps_pd (_mm_movehl_ps (u, u))) : one;
+        return _mm_movelh_ps (low, high);
+    }
+
     // x[j] * gain when `scale`, then the soft clipper: |x| above 0.8 becomes
     // 0.8 + 0.2 tanh ((|x| - 0.8) / 0.2) with x's sign. Returns the largest |x| before the
-    // clipper (NaN left out). One pass, four samples at a time.
+    // clipper (NaN left out). One pass, four samples at a time. From (|x| - 0.8) / 0.2 = 10
+    // on tanhFast is exactly 1: lanes that far over the knee need no tanh.
     float gainAndSoftClip (float* x, int n, bool scale, float gain) noexcept
     {
         constexpr float knee = 0.8f;
         constexpr float h = 1.0f - knee;
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
         const __m128 kneeV = _mm_set1_ps (knee), hV = _mm_set1_ps (h), g = _mm_set1_ps (gain);
+        const __m128 saturated = _mm_set1_ps (10.0f);
         __m128 largest = _mm_setzero_ps();
         int j = 0;
         for (; j + 4 <= n; j += 4)
@@ -127,8 +139,9 @@ namespace
             if (_mm_movemask_ps (over) != 0)
             {
                 const __m128 u = _mm_max_ps (_mm_div_ps (_mm_sub_ps (a, kneeV), hV), _mm_setzero_ps());
-                const __m128 clipped = _mm_or_ps (_mm_add_ps (kneeV, _mm_mul_ps (hV, palix::tanhFast4 (u))),
-                                                  _mm_andnot_ps (magnitude, v));
+                const int needs = _mm_movemask_ps (_mm_andnot_ps (_mm_cmpge_ps (u, saturated), over));
+                const __m128 t = tanhFastWhere (u, needs);
+                const __m128 clipped = _mm_or_ps (_mm_add_ps (kneeV, _mm_mul_ps (hV, t)), _mm_andnot_ps (magnitude, v));
                 v = _mm_or_ps (_mm_and_ps (over, clipped), _mm_andnot_ps (over, v));
                 _mm_storeu_ps (x + j, v);
             }
@@ -350,6 +363,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         {
             buffer.clear();
             clearSidechainCapture();
+            quietWatch.armed = false;
             return;
         }
     }
@@ -365,6 +379,13 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
     const int recent = juce::jmax (preparedBlockSize, previousWindowLargest, windowLargest);
     if (recent != maxRecentBlock.load (std::memory_order_relaxed))
         maxRecentBlock.store (recent);
+
+    if (blockCanBeQuiet (midi, n, sc))
+    {
+        renderQuietBlock (midi, n);
+        return;
+    }
+    const auto inputs = quietInputs();
 
     const int capacity = subBlockCapacity;
     const int size = capacity > 0 ? chooseSubBlockSize (midi) : 0;
@@ -394,6 +415,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         }
         subBlockOffset = 0;
         publishLiveModulation();
+        armQuietWatch (inputs);
         return;
     }
 
@@ -412,6 +434,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         renderSubBlock (view, midi, n);
     }
     publishLiveModulation();
+    armQuietWatch (inputs);
 }
 
 void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::MidiBuffer& midi, int m)
@@ -480,13 +503,7 @@ void PALIXAudioProcessor::renderSubBlock (juce::AudioBuffer<float>& out, juce::M
 
     // 17. Macro smoothing, then the global sources with the bend smoothing.
     smoothMacros (m);
-    {
-        const auto position = readTransport();
-        const double bpm = std::isfinite (position.bpm) ? juce::jmax (0.0, position.bpm) : 0.0;
-        const double ppqAtEnd = bpm > 0.0 ? position.ppq + (double) m * bpm / (juce::jmax (1.0, (double) currentSampleRate()) * 60.0)
-                                          : position.ppq;
-        updateGlobalSources (m, record, (float) bpm, ppqAtEnd, position.playing != 0 && bpm > 0.0);
-    }
+    updateGlobalSources (m, record, generatorTransport (m));
     publishPartialModulation();
 
     // 18.

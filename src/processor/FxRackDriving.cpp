@@ -212,8 +212,10 @@ bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
         slot = v;
     };
     // The parameters are read only when one of them may have moved: the count is taken
-    // before the values, and a change counts only after its value was stored.
-    const auto changes = fxGestureWatch.valueChanges.load (std::memory_order_acquire);
+    // before the values, and a change counts only after its value was stored (the value
+    // tree's listeners run after the store; a parameter's own listeners may run before
+    // it, so a count of those could let a block take the new count with the old value).
+    const auto changes = parameterEpoch.read();
     const bool readParameters = ! fxSnapshotBuilt || changes != fxParamChangesSeen
                                 || ++fxBlocksSinceFullCheck >= fxFullCheckInterval;
     size_t i = 0;

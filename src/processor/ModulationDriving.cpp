@@ -178,27 +178,43 @@ void PALIXAudioProcessor::writeVoiceSourceEntries (palix::GlobalSourceFrame& fra
     frame[entry (modsrc::slide)] = slideSource;
 }
 
-void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, float bpm, double ppqAtEnd, bool playing) noexcept
+palix::GeneratorTransport PALIXAudioProcessor::generatorTransport (int m) const noexcept
+{
+    // The sub-block's transport: its tempo, the position at its end, whether it plays.
+    const auto position = readTransport();
+    const double bpm = std::isfinite (position.bpm) ? juce::jmax (0.0, position.bpm) : 0.0;
+    const double ppqAtEnd = bpm > 0.0 ? position.ppq + (double) m * bpm / (juce::jmax (1.0, (double) currentSampleRate()) * 60.0)
+                                      : position.ppq;
+    const auto tempo = (float) bpm;
+    GeneratorTransport transport;
+    transport.bpm = std::isfinite (tempo) ? juce::jmax (0.0f, tempo) : 0.0f;
+    transport.beatsAtEnd = ppqAtEnd;
+    transport.playing = position.playing != 0 && bpm > 0.0 && transport.bpm > 0.0f;
+    return transport;
+}
+
+void PALIXAudioProcessor::advanceModGenerators (int m, const palix::GeneratorTransport& transport, bool gate) noexcept
 {
     const double sr = (double) currentSampleRate();
     auto& frame = globalSources;
 
-    const bool gate = voiceKeyHeld || record.noteOn || record.noteStarted;
+    // The rates' normalised values (the sync divisions read them) are read again only
+    // after a parameter changed.
+    if (const auto epoch = parameterEpoch.read(); ! ratePositionsRead || epoch != ratePositionsEpoch)
+    {
+        for (int i = 0; i < 4; ++i)
+            ratePositions[(size_t) i] = modRateParams[i] != nullptr ? modRateParams[i]->getValue() : 0.5f;
+        ratePositionsEpoch = epoch;
+        ratePositionsRead = true;
+    }
 
-    // What the last sub-block's voice scan kept of the newest voice.
-    writeVoiceSourceEntries (frame);
-
-    GeneratorTransport transport;
-    transport.bpm = std::isfinite (bpm) ? juce::jmax (0.0f, bpm) : 0.0f;
-    transport.beatsAtEnd = ppqAtEnd;
-    transport.playing = playing && transport.bpm > 0.0f;
     for (int i = 0; i < 4; ++i)
     {
         GeneratorValues v;
         GeneratorParams p;
         p.mode = take (modMode[i], v.mode);
         p.rate = take (modRate[i], v.rate);
-        p.ratePosition = modRateParams[i] != nullptr ? modRateParams[i]->getValue() : 0.5f;
+        p.ratePosition = ratePositions[(size_t) i];
         p.sync = take (modSync[i], v.sync);
         p.feel = take (modFeel[i], v.feel);
         p.random = take (modRandom[i], v.random);
@@ -211,6 +227,19 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
         frame[entry (modsrc::mod1 + i)] = g.advanceBlock (m, gate);
         modGeneratorFeeds[(size_t) i].value.store (frame[entry (modsrc::mod1 + i)], std::memory_order_relaxed);
     }
+}
+
+void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, const palix::GeneratorTransport& transport) noexcept
+{
+    const double sr = (double) currentSampleRate();
+    auto& frame = globalSources;
+
+    const bool gate = voiceKeyHeld || record.noteOn || record.noteStarted;
+
+    // What the last sub-block's voice scan kept of the newest voice.
+    writeVoiceSourceEntries (frame);
+
+    advanceModGenerators (m, transport, gate);
 
     // WHEEL: a missing "wheel.mod" keeps the last value; the route switch, when it
     // exists, can turn the wheel off as a source.
@@ -500,12 +529,14 @@ void PALIXAudioProcessor::publishLiveModulation() noexcept
     const auto& semitones = modRoutes.keySums();
     constexpr size_t bytes = sizeof (float) * (size_t) kModDestinations;
     const auto sumsCount = modRoutes.sumsChangeCount();
+    liveModChanged = false;
     if (liveModEverPublished && sumsCount == liveModSumsSeen)
         return;
     liveModSumsSeen = sumsCount;
     if (liveModEverPublished && std::memcmp (linear.data(), liveModLinearSeen.data(), bytes) == 0
         && std::memcmp (semitones.data(), liveModKeySeen.data(), bytes) == 0)
         return;
+    liveModChanged = true;
     liveModLinearSeen = linear;
     liveModKeySeen = semitones;
     liveModEverPublished = true;

@@ -103,6 +103,7 @@ void PALIXAudioProcessor::preparePlayback (double sampleRate, int maximumBlock)
     noteChain.prepare (sampleRate);
 
     masterRampPrimed = false;
+    quietWatch.armed = false;
 
     scAttack = (float) (1.0 - std::exp (-1.0 / (rate * 0.003)));
     scRelease = (float) (1.0 - std::exp (-1.0 / (rate * 0.12)));
@@ -145,6 +146,7 @@ void PALIXAudioProcessor::resetEngine (bool clearFx, bool hard)
     resetNoteSources();
     resetAudition (hard);
     offlineSeen = false;
+    quietWatch.armed = false;
 }
 
 void PALIXAudioProcessor::resetNoteSources() noexcept

@@ -172,6 +172,7 @@ PALIXAudioProcessor::PALIXAudioProcessor()
             const auto id = p.getParameterID();
             if (watchesDirt (id))
                 parameters.addParameterListener (id, &dirtyWatcher);
+            parameters.addParameterListener (id, &parameterEpoch);
             if (id.startsWith ("fx."))
                 p.addListener (&fxGestureWatch);
         });
@@ -233,6 +234,7 @@ PALIXAudioProcessor::~PALIXAudioProcessor()
     forEachRangedParameter ([this] (juce::RangedAudioParameter& p)
     {
         parameters.removeParameterListener (p.getParameterID(), &dirtyWatcher);
+        parameters.removeParameterListener (p.getParameterID(), &parameterEpoch);
         p.removeListener (&fxGestureWatch);
         if (synth != nullptr)
             parameters.removeParameterListener (p.getParameterID(), &synth->parameterChanges);

@@ -232,6 +232,19 @@ public:
         std::atomic<juce::uint32> valueChanges { 0 };
     };
 
+    // Counts every change of any parameter's value, each after the value the audio thread
+    // reads was stored (the value tree's listeners run after it): a block that finds the
+    // count where it was has no parameter to read again.
+    class ParameterEpoch : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        void parameterChanged (const juce::String&, float) override { count.fetch_add (1, std::memory_order_release); }
+        juce::uint32 read() const noexcept { return count.load (std::memory_order_acquire); }
+
+    private:
+        std::atomic<juce::uint32> count { 0 };
+    };
+
     // Marks the patch dirty on a sound parameter's change unless edits are suppressed.
     class DirtyWatcher : public juce::AudioProcessorValueTreeState::Listener
     {
@@ -275,6 +288,7 @@ public:
     std::array<std::atomic<int>, numFxSlots> fxSlotTypes;
 
     FxGestureWatch fxGestureWatch;
+    ParameterEpoch parameterEpoch;
 
     std::atomic<int> activeVoiceCount { 0 };
 
@@ -1094,6 +1108,35 @@ private:
     bool hostBypassed = false;
     float bypassGain = 1.0f;
     void applyBypassFade (juce::AudioBuffer<float>& out, int numSamples) noexcept;
+
+    // Quiet blocks (QuietBlocks.cpp). A full block that ends with the engine at rest (no
+    // voice, tail or preview, silence out of the rack, meters, smoothers and fades settled)
+    // arms the watch with the inputs it started from; a later block with no MIDI whose
+    // inputs are all still those renders nothing: it clears its output and moves on the
+    // clocks a full block would move.
+    struct QuietWatch
+    {
+        bool armed = false;
+        juce::uint32 parameters = 0;
+        int fxEditSequence = 0;
+        int midiChannel = 0, mpeRange = 0, modEnvShown = -1;
+        bool mpeOn = false, visuals = false, bypassed = false;
+        juce::uint64 visualsMask = 0, scopeMask = 0;
+
+        bool sameInputs (const QuietWatch& other) const noexcept;
+    };
+    QuietWatch quietWatch;
+    QuietWatch quietInputs() const noexcept;
+    bool engineAtRest() const noexcept;
+    bool blockCanBeQuiet (const juce::MidiBuffer& midi, int numSamples, int sidechainChannels) const noexcept;
+    void armQuietWatch (const QuietWatch& inputsAtStart) noexcept;
+    void renderQuietBlock (juce::MidiBuffer& midi, int numSamples) noexcept;
+
+public:
+    bool quietBlocksAllowed = true; // audio thread; a test switches the shortcut off to compare
+    juce::uint64 quietBlocksRun = 0; // audio thread; counted for tests
+
+private:
     bool offlineSeen = false;
 
     // MONO state.
@@ -1483,7 +1526,9 @@ public:
     // Step 1 of a sub-block: the newest rows and response curves; the display flag.
     void beginModulationBlock() noexcept;
     void restartModGenerators (bool mono, MonoRecord& record, const juce::MidiBuffer& modulationMidi) noexcept;
-    void updateGlobalSources (int numSamples, const MonoRecord& record, float bpm, double ppqAtEnd, bool playing) noexcept;
+    palix::GeneratorTransport generatorTransport (int numSamples) const noexcept;
+    void advanceModGenerators (int numSamples, const palix::GeneratorTransport& transport, bool gate) noexcept;
+    void updateGlobalSources (int numSamples, const MonoRecord& record, const palix::GeneratorTransport& transport) noexcept;
     void updateVoiceFeeds (int numSamples) noexcept;
     void updateNoteSources (palix::PALIXVoice* voice, int numSamples) noexcept;
     void writeVoiceSourceEntries (palix::GlobalSourceFrame& frame) const noexcept;
@@ -1517,6 +1562,7 @@ public:
     LiveModTable liveModPublished;
     std::array<float, palix::kModDestinations> liveModLinearSeen {}, liveModKeySeen {};
     bool liveModEverPublished = false;
+    bool liveModChanged = false; // the last publication found a sum changed (the next block reads it)
     juce::uint32 liveModSumsSeen = 0; // the route bank's change count at the last look
     // Any thread: the live offset of the parameter's modulation destination (0 for an id
     // that is no modulation destination, or while a publication could not be read).
@@ -1609,6 +1655,9 @@ private:
     std::atomic<bool> modEnvelopesNeeded { false };
     std::atomic<int32_t> noteModCounter { 0 };
     juce::AudioProcessorParameter* modRateParams[4] {};
+    std::array<float, 4> ratePositions {}; // audio thread: their normalised values as last read
+    juce::uint32 ratePositionsEpoch = 0;
+    bool ratePositionsRead = false;
 
     palix::GlobalSourceFrame globalSources;
     std::array<float, palix::kModDestinations> fastestModCycle {};

@@ -109,6 +109,13 @@ void PALIXAudioProcessor::StealableSynth::stopVoiceNow (juce::SynthesiserVoice* 
     stopVoice (v, 1.0f, allowTailOff);
 }
 
+void PALIXAudioProcessor::StealableSynth::passIdleVoices (int numSamples) noexcept
+{
+    for (auto* v : voices16)
+        if (v != nullptr)
+            v->laneClock += numSamples;
+}
+
 void PALIXAudioProcessor::StealableSynth::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
     const int total = voices.size();

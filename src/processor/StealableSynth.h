@@ -25,6 +25,10 @@ public:
     // Stops a voice as the framework's note-off would (with or without its release).
     void stopVoiceNow (juce::SynthesiserVoice* v, bool allowTailOff);
 
+    // A quiet block's share of the voices (all of them free, none with a tail): what
+    // their render does then, their lane clocks run on.
+    void passIdleVoices (int numSamples) noexcept;
+
     // Counts every change of a parameter value that the voices read (the processor adds it to
     // those parameters), on whichever thread sets it: the voices' kept parameter snapshot is
     // read again only after the count moved. It listens through the parameter tree, which

@@ -288,6 +288,7 @@ bool FxRack::loadImpulseResponse (int index, const juce::File& file, juce::Strin
         if (! ir.load (std::move (contents.buffer), contents.sampleRate, isPrepared(), getSampleRate(), maximumChunk))
             return fail ("There is not enough memory for the convolution engine.", &ir);
     }
+    impulseResponsesPending.store (true, std::memory_order_release);
 
     ir.setWave (std::move (picture));
     ir.setLastError ({});
@@ -322,8 +323,18 @@ bool FxRack::impulseResponseEndsEarly (int index) const noexcept
 
 void FxRack::takePendingImpulseResponses() noexcept
 {
+    // The slots are looked at only after a load handed one over; one that cannot take its
+    // response yet is looked at again next block.
+    if (! impulseResponsesPending.exchange (false, std::memory_order_acq_rel))
+        return;
+    bool left = false;
     for (auto& s : slots)
+    {
         s.ir.takePending();
+        left = left || s.ir.hasPending();
+    }
+    if (left)
+        impulseResponsesPending.store (true, std::memory_order_release);
 }
 
 //==============================================================================
@@ -712,13 +723,124 @@ void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<f
         publishReadouts (n);
 }
 
+bool FxRack::atRest() const noexcept
+{
+    if (! outputSilent || snapSlots || snapStackFades || layoutFadePending || ! evaluationValid
+        || evaluatedGrid.cells != routingGrid.cells || readoutsOn != readoutsWereOn
+        || zeroNodes != (1u << (unsigned) numNodeBuffers) - 1u)
+        return false;
+    for (size_t k = 0; k < (size_t) numStacks; ++k)
+        if (stackOn[k] ? stackFade[k] < 1.0f : stackFade[k] > 0.0f)
+            return false;
+    for (const auto& f : sectionFilters)
+        if (f.isOn() && ! f.restsOnSilence())
+            return false;
+    return slotsEmptyAndSettled();
+}
+
+void FxRack::passSilence (int n) noexcept
+{
+    // What process() changes of a rack at rest, in its order.
+    busesKnownSilent = false;
+    outputSilent = n > 0;
+    if (n <= 0 || maximumChunk <= 0)
+        return;
+    retireUnwantedUnits();
+    takePendingImpulseResponses();
+
+    auto& clock = unitContext.clock;
+    clock.blockLength = n;
+    clock.beatsPerSample = (transportRunning && tempo > 0.0f) ? (double) tempo / (getSampleRate() * 60.0) : 0.0;
+
+    // The listened filter's ring receives the zeros it passed on.
+    if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed))
+    {
+        const int v = routing::nodeFilter1 + scope->filterIndex.load (std::memory_order_relaxed);
+        bool evaluated = false;
+        for (int e = 0; e < evaluation.count && ! evaluated; ++e)
+            evaluated = evaluation.nodes[(size_t) e] == v && v >= routing::nodeFilter1 && v < routing::nodeStack1;
+        if (evaluated)
+        {
+            uint32_t w = scope->writeCount.load (std::memory_order_relaxed);
+            for (int i = 0; i < n; ++i)
+                scope->ring[(w++) % SectionFilterScope::ringSize].store (0.0f, std::memory_order_relaxed);
+            scope->writeCount.store (w, std::memory_order_release);
+        }
+    }
+
+    clock.songPosition += (double) n * clock.beatsPerSample;
+    triggerTimeBase += n;
+}
+
 void FxRack::markNodeZero (int v) noexcept
 {
+    auto& node = nodes[(size_t) v];
+    nodeLeft[(size_t) v] = node.getReadPointer (0);
+    nodeRight[(size_t) v] = node.getReadPointer (1);
     const auto bit = 1u << (unsigned) v;
     if ((zeroNodes & bit) != 0)
         return;
-    nodes[(size_t) v].clear();
+    node.clear();
     zeroNodes |= bit;
+}
+
+namespace
+{
+// dest = the first source + 0 (so a -0 becomes 0, as 0 + x would), then every further one
+// added in order: the same sums as adding them all to a cleared buffer, one pass less.
+struct SumStart
+{
+    bool started = false;
+
+    void add (float* dest, const float* src, int count) noexcept
+    {
+        if (started)
+            FVO::add (dest, src, count);
+        else
+            FVO::add (dest, src, 0.0f, count);
+        started = true;
+    }
+};
+} // namespace
+
+void FxRack::gatherNode (int v, int column, int count, bool mayPassOn) noexcept
+{
+    zeroNodes &= ~(1u << (unsigned) v);
+    int only = -1, sources = 0;
+    for (int s = 0; s < routing::numSources; ++s)
+        if (routingGrid.get (s, column) && (zeroNodes & (1u << (unsigned) s)) == 0)
+        {
+            only = s;
+            ++sources;
+        }
+
+    // A node that passes one source on unchanged reads that source's samples in place: its
+    // readers sum what they read, so they get the very values a copy would give them.
+    if (mayPassOn && sources == 1)
+    {
+        nodeLeft[(size_t) v] = nodeLeft[(size_t) only];
+        nodeRight[(size_t) v] = nodeRight[(size_t) only];
+        return;
+    }
+
+    auto& node = nodes[(size_t) v];
+    float* nl = node.getWritePointer (0);
+    float* nr = node.getWritePointer (1);
+    nodeLeft[(size_t) v] = nl;
+    nodeRight[(size_t) v] = nr;
+    if (sources == 0)
+    {
+        FVO::clear (nl, count);
+        FVO::clear (nr, count);
+        return;
+    }
+    SumStart l, r;
+    for (int s = 0; s < routing::numSources; ++s)
+        if (routingGrid.get (s, column) && (zeroNodes & (1u << (unsigned) s)) == 0)
+        {
+            l.add (nl, nodeLeft[(size_t) s], count);
+            r.add (nr, nodeRight[(size_t) s], count);
+        }
 }
 
 void FxRack::processChunk (const float* const* bus, float* left, float* right, int count) noexcept
@@ -730,16 +852,6 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
     const int firsts[numStacks] = { 0, e0, e1 };
     const int ends[numStacks] = { e0, e1, active };
 
-    // A node's sum skips the sources that hold zeros: adding them changes nothing.
-    const auto sumInto = [this, count] (float* nl, float* nr, int column) noexcept
-    {
-        for (int s = 0; s < routing::numSources; ++s)
-            if (routingGrid.get (s, column) && (zeroNodes & (1u << (unsigned) s)) == 0)
-            {
-                FVO::add (nl, nodes[(size_t) s].getReadPointer (0), count);
-                FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
-            }
-    };
     // The sources of a column all hold zeros.
     const auto inputsZero = [this] (int column) noexcept
     {
@@ -749,6 +861,7 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
         return true;
     };
 
+    // The buses are read where they are.
     uint32_t silentBuses = 0;
     for (int v = 0; v < 4; ++v)
     {
@@ -758,17 +871,14 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
             markNodeZero (v);
             continue;
         }
-        FVO::copy (nodes[(size_t) v].getWritePointer (0), bus[2 * v], count);
-        FVO::copy (nodes[(size_t) v].getWritePointer (1), bus[2 * v + 1], count);
+        nodeLeft[(size_t) v] = bus[2 * v];
+        nodeRight[(size_t) v] = bus[2 * v + 1];
         zeroNodes &= ~(1u << (unsigned) v);
     }
 
     for (int e = 0; e < evaluation.count; ++e)
     {
         const int v = evaluation.nodes[(size_t) e];
-        auto& node = nodes[(size_t) v];
-        float* nl = node.getWritePointer (0);
-        float* nr = node.getWritePointer (1);
 
         if (v >= routing::nodeStack1)
         {
@@ -787,14 +897,12 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
                 markNodeZero (v);
                 continue;
             }
-            FVO::clear (nl, count);
-            FVO::clear (nr, count);
-            zeroNodes &= ~(1u << (unsigned) v);
             processStack (k, firsts[k], ends[k], list, count);
             continue;
         }
 
-        // A filter at rest passes silence on as silence: it is not run on it.
+        // A filter at rest passes silence on as silence: it is not run on it. One that is
+        // off passes its input on.
         auto& filter = sectionFilters[(size_t) (v - routing::nodeFilter1)];
         const bool rests = ! filter.isOn() || filter.restsOnSilence();
         if (rests && inputsZero (v - 4))
@@ -804,10 +912,10 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
         else
         {
             const bool silentInput = inputsZero (v - 4);
-            FVO::clear (nl, count);
-            FVO::clear (nr, count);
-            zeroNodes &= ~(1u << (unsigned) v);
-            sumInto (nl, nr, v - 4);
+            gatherNode (v, v - 4, count, ! filter.isOn());
+            auto& node = nodes[(size_t) v];
+            float* nl = node.getWritePointer (0);
+            float* nr = node.getWritePointer (1);
             if (filter.isOn() && ! (filter.restsOnSilence() && isSilent (nl, nr, count)))
             {
                 filter.processBlock (nl, nr, count);
@@ -821,9 +929,13 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
         if (auto* scope = filterScope; scope != nullptr && scope->enabled.load (std::memory_order_relaxed)
                                        && scope->filterIndex.load (std::memory_order_relaxed) == v - routing::nodeFilter1)
         {
+            // + 0 as the node's own sum would have it (a -0 passed on becomes 0).
+            const float* nl = nodeLeft[(size_t) v];
+            const float* nr = nodeRight[(size_t) v];
             uint32_t w = scope->writeCount.load (std::memory_order_relaxed);
             for (int i = 0; i < count; ++i)
-                scope->ring[(w++) % SectionFilterScope::ringSize].store ((nl[i] + nr[i]) * 0.5f, std::memory_order_relaxed);
+                scope->ring[(w++) % SectionFilterScope::ringSize].store ((nl[i] + nr[i]) * 0.5f + 0.0f,
+                                                                        std::memory_order_relaxed);
             scope->writeCount.store (w, std::memory_order_release);
         }
     }
@@ -841,34 +953,36 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
         }
     }
 
+    SumStart l, r;
     if (! routingGrid.anyToOutput())
     {
         // No connection to "OUT" at all: the plain sum of the four buses.
-        FVO::clear (left, count);
-        if (right != nullptr)
-            FVO::clear (right, count);
         for (int k = 0; k < 4; ++k)
             if ((silentBuses & (1u << (unsigned) k)) == 0)
             {
                 outputSilent = false;
-                FVO::add (left, bus[2 * k], count);
+                l.add (left, bus[2 * k], count);
                 if (right != nullptr)
-                    FVO::add (right, bus[2 * k + 1], count);
+                    r.add (right, bus[2 * k + 1], count);
             }
-        return;
     }
-
-    FVO::clear (left, count);
-    if (right != nullptr)
-        FVO::clear (right, count);
-    for (int s = 0; s < routing::numSources; ++s)
-        if (routingGrid.get (s, routing::outColumn) && (zeroNodes & (1u << (unsigned) s)) == 0)
-        {
-            outputSilent = false;
-            FVO::add (left, nodes[(size_t) s].getReadPointer (0), count);
-            if (right != nullptr)
-                FVO::add (right, nodes[(size_t) s].getReadPointer (1), count);
-        }
+    else
+    {
+        for (int s = 0; s < routing::numSources; ++s)
+            if (routingGrid.get (s, routing::outColumn) && (zeroNodes & (1u << (unsigned) s)) == 0)
+            {
+                outputSilent = false;
+                l.add (left, nodeLeft[(size_t) s], count);
+                if (right != nullptr)
+                    r.add (right, nodeRight[(size_t) s], count);
+            }
+    }
+    if (! l.started)
+    {
+        FVO::clear (left, count);
+        if (right != nullptr)
+            FVO::clear (right, count);
+    }
 }
 
 bool FxRack::stackMayRun (int k) const noexcept
@@ -929,14 +1043,12 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
         return;
     }
 
-    for (int s = 0; s < routing::numSources; ++s)
-        if (routingGrid.get (s, v - 4) && (zeroNodes & (1u << (unsigned) s)) == 0)
-        {
-            FVO::add (nl, nodes[(size_t) s].getReadPointer (0), count);
-            FVO::add (nr, nodes[(size_t) s].getReadPointer (1), count);
-        }
+    // A stack that runs no unit on its input passes it on: switched off and faded out, or
+    // without units and fully on.
+    const bool offAndOut = ! stackOn[kk] && stackFade[kk] <= 0.0f;
+    gatherNode (v, v - 4, count, offAndOut || (first >= end && stackOn[kk] && stackFade[kk] >= 1.0f));
 
-    if (! stackOn[kk] && stackFade[kk] <= 0.0f)
+    if (offAndOut)
     {
         // Off and faded out: the stack passes its input on.
         const bool firstBlock = ! stackOffSettled[kk];
@@ -989,8 +1101,8 @@ void FxRack::processStack (int k, int first, int end, const std::array<int, numS
         silentSamples[kk] = 0;
     else
     {
-        const auto rl = FVO::findMinAndMax (nl, count);
-        const auto rr = FVO::findMinAndMax (nr, count);
+        const auto rl = FVO::findMinAndMax (nodeLeft[(size_t) v], count);
+        const auto rr = FVO::findMinAndMax (nodeRight[(size_t) v], count);
         const float peak = std::max ({ std::abs (rl.getStart()), std::abs (rl.getEnd()), std::abs (rr.getStart()),
                                        std::abs (rr.getEnd()) });
         if (peak > 1.0e-6f)

@@ -247,6 +247,13 @@ public:
     void setBusesSilent (bool silent) noexcept { busesKnownSilent = silent; }
     // The last process() wrote nothing but zeros into the output.
     bool outputWasSilent() const noexcept { return outputSilent; }
+    // The last process() left the rack at rest: every slot empty and settled, no layout
+    // change or stack fade under way, the section filters off or resting, every node
+    // silent. A process() of silent buses then only moves the clocks on and gives zeros.
+    bool atRest() const noexcept;
+    // In place of process() while atRest() holds and the buses are silent: the same
+    // clocks, hand-overs and filter-scope samples; the output is the caller's (zeros).
+    void passSilence (int numSamples) noexcept;
 
 private:
     static size_t wrap (int index) noexcept { return (size_t) ((unsigned) index % (unsigned) numSlots); }
@@ -286,6 +293,7 @@ private:
     void prepareTempoLock (int blockLength) noexcept;
     void syncHandedOverValues (FxSlot& slot) const noexcept;
     void takePendingImpulseResponses() noexcept;
+    std::atomic<bool> impulseResponsesPending { false }; // set by a load, taken by the audio thread
 
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<bool> prepared { false };
@@ -305,6 +313,12 @@ private:
     bool outputSilent = false;
     bool busesKnownSilent = false, busesSilentThisBlock = false;
     void markNodeZero (int v) noexcept;
+    // Where readers find node v's samples in this chunk: its own buffer, the bus it is, or
+    // the one source it passes on unchanged.
+    std::array<const float*, numNodeBuffers> nodeLeft {}, nodeRight {};
+    // Node v as the sum of the column's sources that hold sound (its own buffer), or the one
+    // such source read in place when `mayPassOn`.
+    void gatherNode (int v, int column, int count, bool mayPassOn) noexcept;
     // The stack's node runs this block (it reaches "OUT" and has input or a tail).
     bool stackMayRun (int k) const noexcept;
     std::array<bool, numStacks> stackIdle {};

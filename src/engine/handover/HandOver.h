@@ -122,6 +122,9 @@ public:
 
     const T& front() const noexcept { return slots[frontIndex]; }
 
+    // Reader: a publication is waiting that update() would take.
+    bool hasNews() const noexcept { return (middle.load (std::memory_order_relaxed) & kFresh) != 0; }
+
 private:
     static constexpr uint8_t kFresh = 0x4;
     static constexpr uint8_t kIndexMask = 0x3;

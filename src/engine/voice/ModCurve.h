@@ -56,6 +56,8 @@ public:
 
     // Audio thread: takes the newest published curve; true when it changed.
     bool takeLatest() noexcept { return halves.update(); }
+    // Audio thread: a curve is waiting that the next takeLatest takes.
+    bool hasNewCurve() const noexcept { return halves.hasNews(); }
 
     // Audio thread: the curve's value at x.
     float lookup (float x) const noexcept { return halves.front().lookup (x); }

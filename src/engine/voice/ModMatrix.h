@@ -164,6 +164,8 @@ public:
     // Audio thread, once per block before any evaluation: takes the newest
     // published set. True when it changed.
     bool beginBlock() noexcept { return sets.update(); }
+    // Audio thread: a set is waiting that the next beginBlock takes.
+    bool hasNewRows() const noexcept { return sets.hasNews(); }
 
     // Audio thread: the set in use for this block.
     const ModRouteSet& activeSet() const noexcept { return sets.front(); }

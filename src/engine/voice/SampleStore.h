@@ -139,6 +139,15 @@ public:
     // takes a newly wanted sample (starting a fade from the old one), publishes the
     // pointers in use and advances the stamp. Allocates and locks nothing.
     void beginAudioBlock (int numSamples) noexcept;
+    // Audio thread: the next beginAudioBlock would change nothing but the stamp (no fade
+    // runs, every operator has the sample it wants).
+    bool settled() const noexcept
+    {
+        for (size_t i = 0; i < (size_t) kNumOperators; ++i)
+            if (fading[i] || wanted[i].load() != current[i])
+                return false;
+        return true;
+    }
 
     // Audio-thread state, read by sample playback on the audio thread only.
     std::array<const SampleData*, kNumOperators> current {};

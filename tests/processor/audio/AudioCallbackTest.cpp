@@ -2,6 +2,8 @@
 #include "support/AllocCounter.h"
 #include "support/Harness.h"
 
+#include "engine/voice/FastTanh.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -168,6 +170,41 @@ TEST (AudioCallback, SoftClipperAndClipFlags)
     p.applyMasterGain (b, 4);
     EXPECT_FLOAT_EQ (b.getSample (0, 0), 0.5f);
     EXPECT_EQ (p.outputMeters[0].clip.load(), 0);
+}
+
+TEST (AudioCallback, SoftClipperGivesTheScalarFormulaOnEverySample)
+{
+    // Samples from -30 to 30, odd buffer lengths so that both the four-at-a-time pass and
+    // its tail run: each comes out as 0.8 + h tanh ((|x| - 0.8) / h) with x's sign exactly,
+    // also where a group of four holds samples below the knee, over it and far over it.
+    PALIXAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 1024);
+    p.prepareToPlay (48000.0, 1024);
+    setPlain (p, "master.vol", 1.0f);
+    constexpr float h = 1.0f - 0.8f;
+    juce::Random random (5);
+    for (const int length : { 1023, 1024, 7, 3 })
+        for (int round = 0; round < 40; ++round)
+        {
+            juce::AudioBuffer<float> b (2, length);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const float scale = (i + round) % 3 == 0 ? 30.0f : ((i + round) % 3 == 1 ? 3.0f : 1.0f);
+                    b.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * scale);
+                }
+            b.setSample (0, 0, 2.8f);
+            b.setSample (1, 0, std::nextafter (2.8f, 0.0f));
+            const auto in = b;
+            p.applyMasterGain (b, length);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const float x = in.getSample (ch, i), a = std::abs (x);
+                    const float want = a > 0.8f ? std::copysign (0.8f + h * palix::tanhFast ((a - 0.8f) / h), x) : x;
+                    ASSERT_EQ (b.getSample (ch, i), want) << "x " << x << " at " << i;
+                }
+        }
 }
 
 TEST (AudioCallback, MeterScaleHoldAndFall)

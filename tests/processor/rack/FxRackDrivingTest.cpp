@@ -478,3 +478,46 @@ TEST (FxRackDriving, SnapshotFollowsEveryChangeOfItsInputsBlockByBlock)
     h.render (256);
     EXPECT_FLOAT_EQ (p.fxSnapshot[1].values[2], 0.25f);
 }
+
+// A block that starts while a knob's change is on its way (counted by a listener of the
+// parameter before the value the audio thread reads was stored) does not swallow the
+// change: the next block hears it.
+TEST (FxRackDriving, AChangeCaughtHalfwayReachesTheNextBlock)
+{
+    Harness h (48000.0, 256);
+    auto& p = h.processor();
+    setSlot (h, 1, fxtype::chorus);
+    h.render (256);
+    const float before = p.fxSnapshot[1].values[2];
+    ASSERT_NE (before, 0.8125f);
+
+    // A block runs from inside the change, after the processor's own parameter listener
+    // and before the value tree stored the value.
+    struct Probe : juce::AudioProcessorParameter::Listener
+    {
+        Harness& harness;
+        bool ran = false;
+        explicit Probe (Harness& hh) : harness (hh) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (! std::exchange (ran, true))
+                harness.render (256);
+        }
+        void parameterGestureChanged (int, bool) override {}
+    } probe (h);
+    juce::AudioProcessorParameter* param = nullptr;
+    for (auto* q : p.getParameters())
+        if (auto* rp = dynamic_cast<juce::RangedAudioParameter*> (q); rp != nullptr && rp->getParameterID() == "fx.1.p2")
+            param = rp;
+    ASSERT_NE (param, nullptr);
+    param->removeListener (&p.fxGestureWatch);
+    param->addListener (&probe);
+    param->addListener (&p.fxGestureWatch); // called first: listeners run newest first
+
+    ASSERT_TRUE (h.setNormalised ("fx.1.p2", 0.8125f));
+    ASSERT_TRUE (probe.ran);
+    EXPECT_EQ (p.fxSnapshot[1].values[2], before) << "the block inside the change still has the old value";
+    h.render (256);
+    EXPECT_FLOAT_EQ (p.fxSnapshot[1].values[2], 0.8125f);
+    param->removeListener (&probe);
+}

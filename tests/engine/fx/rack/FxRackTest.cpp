@@ -254,6 +254,81 @@ TEST_F (RackFixture, OutputCellsAndCycles)
     }
 }
 
+// Nodes that change nothing (filters off, stacks without units, a stack switched off and
+// faded out) give their readers exactly 0 + the sum of their sources, taken in source
+// order, whether one reader or several read them: bit for bit, signed zeros included, with
+// a silent bus among the sources and blocks longer than a chunk.
+TEST_F (RackFixture, NodesThatChangeNothingPassOnTheirSumsExactly)
+{
+    prepare (256);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> cells; // source node, destination node
+        std::array<bool, 3> stacks;
+    };
+    using namespace routing;
+    const std::vector<Case> cases = {
+        { "factory chain", {}, { true, true, true } },
+        { "A twice, FX01 read twice",
+          { { nodeA, nodeFilter2 }, { nodeA, nodeOut }, { nodeFilter2, nodeOut }, { nodeB, nodeStack2 },
+            { nodeStack2, nodeOut }, { nodeC, nodeFilter1 }, { nodeD, nodeFilter1 }, { nodeFilter1, nodeStack1 },
+            { nodeStack1, nodeStack3 }, { nodeStack1, nodeOut }, { nodeStack3, nodeOut } },
+          { true, true, true } },
+        { "FX02 off in the chain", {}, { true, false, true } },
+        { "one bus through every node",
+          { { nodeB, nodeFilter1 }, { nodeFilter1, nodeFilter2 }, { nodeFilter2, nodeStack1 },
+            { nodeStack1, nodeStack2 }, { nodeStack2, nodeStack3 }, { nodeStack3, nodeOut } },
+          { false, true, false } },
+    };
+
+    constexpr int n = 600;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        grid = RoutingGrid::defaults();
+        if (! c.cells.empty())
+        {
+            grid = {};
+            for (auto [s, d] : c.cells)
+                grid.set (s, d - 4, true);
+        }
+        stackOn = c.stacks;
+        prepare (256);
+        render (n);
+        render (n); // stacks switched off have faded out
+
+        fillBuses (n);
+        buses.clear (4, 0, n); // bus C silent (C's left and right)
+        buses.clear (5, 0, n);
+        for (int i = 0; i < n; i += 7)
+            buses.setSample (i % 8 == 4 || i % 8 == 5 ? 0 : i % 8, i, -0.0f);
+        out.setSize (2, n, false, true, true);
+        handOver();
+        rack->process (buses, out, n);
+
+        // Nodes in index order: every case's cells go from a lower node to a higher one.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                std::array<float, numNodes> node {};
+                for (int v = 0; v < 4; ++v)
+                    node[(size_t) v] = buses.getSample (2 * v + ch, i);
+                for (int v = nodeFilter1; v <= nodeOut; ++v)
+                {
+                    float sum = 0.0f;
+                    for (int s = 0; s < v && s < numSources; ++s)
+                        if (grid.get (s, v - 4))
+                            sum += node[(size_t) s];
+                    node[(size_t) v] = sum;
+                }
+                const float got = out.getSample (ch, i), want = node[nodeOut];
+                ASSERT_EQ (std::signbit (got), std::signbit (want)) << ch << " " << i;
+                ASSERT_EQ (got, want) << ch << " " << i;
+            }
+    }
+}
+
 // A 1000-frame block with a maximum chunk of 512 equals the same audio rendered as
 // 512 + 488, with both filters gliding and a FILTER unit fading in.
 TEST_F (RackFixture, ChunkedBlockEqualsSplitBlocks)

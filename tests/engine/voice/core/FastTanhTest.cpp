@@ -68,6 +68,14 @@ TEST (FastTanh, CorrectlyRoundedWhereTheLibraryIsNot)
     EXPECT_EQ (tanhFast (x), (float) std::tanh ((long double) x));
 }
 
+TEST (FastTanh, EveryFloatFromTenOnIsExactlyOne)
+{
+    // The output stage's clipper skips tanh there (0.8 + 0.2 * 1).
+    for (uint32_t b = bitsOf (10.0f); b <= bitsOf (20.0f); ++b)
+        ASSERT_EQ (tanhFast (floatOf (b)), 1.0f) << floatOf (b);
+    EXPECT_LT (tanhFast (std::nextafter (10.0f, 0.0f) / 2.0f), 1.0f);
+}
+
 TEST (FastTanh, EdgeValues)
 {
     const float inf = std::numeric_limits<float>::infinity();

@@ -585,6 +585,47 @@ TEST (MultiFilterBlock, SameSamplesAsOneAtATime)
     }
 }
 
+// A settled cascade's block of any length, from one sample on, gives every sample and the
+// state after it bit for bit as the per-sample form: every slope (one, two and four
+// stages), fully wet and mixed with the dry input under a pan.
+TEST (MultiFilterBlock, SettledBlocksOfAnyLengthSameAsOneAtATime)
+{
+    const auto x = whiteNoise (2048, 77);
+    for (const auto& [mix, pan] : { std::pair { 1.0f, 0.0f }, std::pair { 0.6f, -0.4f } })
+    for (const int slope : { 0, 1, 2 })
+        for (const int type : { 0, 1, 3, 7 })
+        {
+            SCOPED_TRACE (testing::Message() << "mix " << mix << " pan " << pan);
+            MultiFilter one;
+            one.prepare (48000.0);
+            one.update (true, type, slope, 0.55f, 0.6f, 0.0f, mix, 0.3f, pan, 0.0f);
+            auto block = one;
+            std::vector<float> l1 (x), r1 (x.rbegin(), x.rend()), l2 (l1), r2 (r1);
+            size_t at = 0;
+            for (const int length : { 1, 2, 3, 4, 5, 7, 64, 129, 1, 511, 6 })
+            {
+                for (size_t i = at; i < at + (size_t) length; ++i)
+                    one.processSample (l1[i], r1[i]);
+                block.processBlock (l2.data() + at, r2.data() + at, length);
+                at += (size_t) length;
+            }
+            for (size_t i = 0; i < at; ++i)
+            {
+                ASSERT_EQ (l1[i], l2[i]) << "type " << type << " slope " << slope << " sample " << i;
+                ASSERT_EQ (r1[i], r2[i]) << "type " << type << " slope " << slope << " sample " << i;
+            }
+            // The states carry on alike: silence after it rings out the same way.
+            for (int i = 0; i < 32; ++i)
+            {
+                float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
+                one.processSample (a, b);
+                block.processBlock (&c, &d, 1);
+                ASSERT_EQ (a, c);
+                ASSERT_EQ (b, d);
+            }
+        }
+}
+
 // A cut-off that moves at every block (a modulated filter) keeps the glide going from
 // one block into the next: blocks of lengths that are no multiple of 8 end inside a
 // coefficient step, a slope change lands in the middle of one, and every sample still
