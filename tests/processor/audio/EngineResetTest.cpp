@@ -4,19 +4,14 @@
 #include "engine/voice/ModSources.h"
 #include "processor/StealableSynth.h"
 #include "support/Harness.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using varn::test::Harness;
-
-void setPlain (Harness& h, const juce::String& id, float plain)
-{
-    auto* p = h.processor().parameters.getParameter (id);
-    ASSERT_NE (p, nullptr) << id;
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-}
+using varn::test::setPlain;
 
 juce::var row (int source, const char* target, double depth)
 {

@@ -4,19 +4,14 @@
 // address-sanitizer build reports such a read as a heap-use-after-free).
 #include "processor/StealableSynth.h"
 #include "support/Harness.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using varn::test::Harness;
-
-void setPlain (Harness& h, const juce::String& id, float plain)
-{
-    auto* p = h.processor().parameters.getParameter (id);
-    ASSERT_NE (p, nullptr) << id;
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-}
+using varn::test::setPlain;
 
 // A WAVETABLE note held on a sustain of 0.0003, long enough for its voice to end itself;
 // then its table is replaced and released after the store's 64 blocks and 2000 ms.

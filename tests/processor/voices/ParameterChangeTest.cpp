@@ -3,19 +3,14 @@
 // processors play the same chord; one gets the change; its next block differs from the
 // other's, which was the same up to then.
 #include "support/Harness.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using varn::test::Harness;
-
-void setPlain (Harness& h, const juce::String& id, float plain)
-{
-    auto* p = h.processor().parameters.getParameter (id);
-    ASSERT_NE (p, nullptr) << id;
-    p->setValueNotifyingHost (p->convertTo0to1 (plain));
-}
+using varn::test::setPlain;
 
 void routeToPitch (Harness& h, int source)
 {
