@@ -113,7 +113,10 @@ bool PALIXAudioProcessor::blockCanBeQuiet (const juce::MidiBuffer& midi, int n, 
     for (const auto& c : modCurves)
         if (c.hasNewCurve())
             return false;
-    if (auditionPlayer->isActive() || auditionPlayer->isListening() != auditionListenSeen)
+    // The preview player: nothing sounding, no tone held (one asked for since the last
+    // block starts in this one) and no note queued.
+    if (auditionPlayer->isActive() || auditionPlayer->isListening() != auditionListenSeen
+        || auditionPlayer->previewOn.load() != 0 || auditionPlayer->eventCount > 0)
         return false;
     return sampleStore.settled() && quietInputs().sameInputs (quietWatch);
 }
