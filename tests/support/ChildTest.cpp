@@ -94,6 +94,17 @@ Running start (const ChildSpec& spec)
     r.deadline = std::chrono::steady_clock::now() + std::chrono::seconds (spec.seconds);
     if (spec.runAs.has_value())
     {
+        // The account may not reach this program where it lies (a checkout in a private folder):
+        // it runs a link to it, or a copy, in the case's own folder, which every account may enter.
+        const auto reachable = spec.folder.getChildFile ("program").getFullPathName().toStdString();
+        if (::access (reachable.c_str(), F_OK) != 0 && ::link (exe.c_str(), reachable.c_str()) != 0)
+        {
+            if (! juce::File (exe).copyFileTo (juce::File (reachable)) || ::chmod (reachable.c_str(), 0755) != 0)
+                return r;
+        }
+        exe = reachable;
+        argv[0] = exe.data();
+
         // fork, then only system calls until the program is replaced.
         const auto account = *spec.runAs;
         const int logFd = ::open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
