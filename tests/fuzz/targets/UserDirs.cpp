@@ -8,7 +8,9 @@
 // only when it names a folder; else the home folder's own); the file is read line by line, so a
 // line of other bytes added after it changes no entry, and a line added that assigns an entry
 // decides it; the framework's own look-ups (its special locations, a "~" it expands) give the
-// same folders; HOME is put back as it was.
+// same folders; HOME is put back as it was. The HOME chunk's text also goes through the reading
+// of VARN_SIMD, which keeps the baseline only for "sse2" in any case.
+#include "engine/voice/VectorPath.h"
 #include "kit/FuzzKit.h"
 #include "platform/FileAccess.h"
 #include "platform/FrameworkFolders.h"
@@ -95,6 +97,14 @@ VARN_FUZZ_TARGET (user_dirs)
         VARN_FUZZ_CHECK (framework[i] == found[i], "the framework looks up another folder: " + framework[i].getFullPathName()
                                                        + " for " + found[i].getFullPathName());
     VARN_FUZZ_CHECK (expanded == found[0], "the framework expands \"~\" to another folder: " + expanded.getFullPathName());
+
+    const auto lower = [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+    const bool saysBaseline = value.size() == 4 && lower (value[0]) == 's' && lower (value[1]) == 's' && lower (value[2]) == 'e'
+                              && value[3] == '2';
+    for (const bool avx2 : { false, true })
+        VARN_FUZZ_CHECK (palix::simd::startingPath (value.c_str(), avx2)
+                             == (avx2 && ! saysBaseline ? palix::simd::Path::avx2 : palix::simd::Path::sse2),
+                         "VARN_SIMD read otherwise than as the baseline's name");
 #else
     (void) homeBytes;
 #endif
