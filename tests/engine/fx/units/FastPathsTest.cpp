@@ -1,13 +1,15 @@
 // The faster paths of the FX units give the very floats of the plain ones: the LFO
-// sine against the library sine and the paired sine against the single one, the
-// reverb's stretch path against sample by sample, and CHORUS and PHASER in the slot
-// blend against their plain scalar steps.
+// sine against the library sine, the paired sine against the single one and the batch
+// of pairs against the pair, PHASER's coefficients against the library's sine and
+// tangent, the reverb's stretch path against sample by sample, and CHORUS and PHASER in
+// the slot blend against their plain scalar steps.
 
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/UnitDispatch.h"
 #include "engine/fx/units/Chorus.h"
 #include "engine/fx/units/DelayLine.h"
 #include "engine/fx/units/Lfo.h"
+#include "engine/fx/units/LfoSineBatch.h"
 #include "engine/fx/units/Phaser.h"
 #include "engine/fx/units/Reverb.h"
 
@@ -367,6 +369,79 @@ TEST (ReverbStretches, ShimmerRunsSampleBySample)
     b->processBlock (l2.data(), r2.data(), 300);
     EXPECT_EQ (std::memcmp (l.data(), l2.data(), sizeof (float) * 300), 0);
     EXPECT_EQ (std::memcmp (r.data(), r2.data(), sizeof (float) * 300), 0);
+}
+
+TEST (LfoSine, BatchOfPairsGivesEachPairsSines)
+{
+    // lengths around the batch of four, phases over the whole cycle and its fold points
+    std::vector<float> a, b;
+    for (int i = 0; i < 4099; ++i)
+    {
+        a.push_back ((float) i / 4099.0f);
+        b.push_back (lfoPhaseAhead ((float) i / 4099.0f, 0.2371f));
+    }
+    for (float fold : { 0.25f, 0.5f, 0.75f, std::nextafter (0.25f, 1.0f), std::nextafter (1.0f, 0.0f) })
+    {
+        a.push_back (fold);
+        b.push_back (std::nextafter (fold, 0.0f));
+    }
+    for (const int n : { 0, 1, 3, 4, 5, 7, 8, 64, (int) a.size() })
+    {
+        std::vector<float> sa ((size_t) n + 1, 9.0f), sb ((size_t) n + 1, 9.0f);
+        lfoSinePairs (a.data(), b.data(), sa.data(), sb.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            float wa = 0.0f, wb = 0.0f;
+            lfoSinePair (a[(size_t) i], b[(size_t) i], wa, wb);
+            ASSERT_TRUE (sameBits (sa[(size_t) i], wa)) << n << " " << i;
+            ASSERT_TRUE (sameBits (sb[(size_t) i], wb)) << n << " " << i;
+        }
+        EXPECT_EQ (sa[(size_t) n], 9.0f) << "nothing written past the end";
+        EXPECT_EQ (sb[(size_t) n], 9.0f);
+    }
+}
+
+// PHASER works its allpass coefficients out from series in place of the library's sine
+// and tangent: over every setting's sweep they are the library formula's floats, at most
+// one unit in the last place apart and that all but never.
+TEST (PhaserCoefficients, AreTheLibraryFormulasFloats)
+{
+    int renewals = 0, apart = 0;
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const float depthValue : { 0.0f, 0.3f, 1.0f })
+            for (const float centreValue : { 0.0f, 0.35f, 0.7f, 1.0f })
+            {
+                Phaser phaser;
+                phaser.prepare (rate);
+                phaser.update (0.9f, depthValue, 0.0f, 0.0f, centreValue);
+                phaser.reset(); // the centre snaps to its target and stays there
+                const double depth = (double) (clamp01 (depthValue) * 2.5f);
+                const double centre = (double) phaserCenterHz (centreValue);
+                const auto want = [&] (float phase)
+                {
+                    const double pi = 3.141592653589793;
+                    double f = std::exp2 (std::sin (2.0 * pi * (double) phase) * depth) * centre;
+                    f = std::clamp (f, 30.0, 0.45 * (double) (float) rate);
+                    const double t = std::tan (pi * f / (double) (float) rate);
+                    return (float) ((t - 1.0) / (t + 1.0));
+                };
+                for (int j = 0; j < 20000; ++j)
+                {
+                    float l = 0.0f, r = 0.0f;
+                    phaser.processSample (l, r);
+                    if (j % 8 != 0) // renewed on the first sample and every eighth after it
+                        continue;
+                    const float got = phaser.getLeftCoefficient(), expected = want (phaser.getLfo().phase);
+                    ++renewals;
+                    if (! sameBits (got, expected))
+                    {
+                        ++apart;
+                        ASSERT_EQ (std::nextafter (got, expected), expected) << rate << " " << j;
+                    }
+                }
+            }
+    EXPECT_EQ (renewals, 3 * 3 * 4 * 2500);
+    EXPECT_LE (apart, renewals / 1000);
 }
 
 TEST (SlotBlend, ChorusGivesThePlainStepsFloats)
