@@ -105,64 +105,95 @@ namespace
 
     float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
-    // tanhFast of the lanes of u that `needs` marks (bit per lane), 1 in the others: a pair
-    // of lanes none of which needs it skips its half.
-    __m128 tanhFastWhere (__m128 u, int needs) noexcept
+    // The gain (when `scale`) and the soft clipper, four samples at a time: |x| above 0.8
+    // becomes 0.8 + 0.2 tanh ((|x| - 0.8) / 0.2) with x's sign (within 6e-8 of the exact
+    // value, a float's last place near 1); |x| of 0.8 and below, and NaN, pass as they are.
+    // `largest` takes the largest |x| before the clipper, NaN left out.
+    struct SoftClip
     {
-        const __m128 one = _mm_set1_ps (1.0f);
-        const __m128 low = (needs & 3) != 0 ? palix::tanhFastPair (_mm_cvtps_pd (u)) : one;
-        const __m128 high = (needs & 12) != 0 ? palix::tanhFastPair (_mm_cvtps_pd (_mm_movehl_ps (u, u))) : one;
-        return _mm_movelh_ps (low, high);
-    }
+        static constexpr float knee = 0.8f;
+        static constexpr float h = 1.0f - knee;
 
-    // x[j] * gain when `scale`, then the soft clipper: |x| above 0.8 becomes
-    // 0.8 + 0.2 tanh ((|x| - 0.8) / 0.2) with x's sign. Returns the largest |x| before the
-    // clipper (NaN left out). One pass, four samples at a time. From (|x| - 0.8) / 0.2 = 10
-    // on tanhFast is exactly 1: lanes that far over the knee need no tanh.
+        __m128 gain;
+        bool scale;
+
+        // Scales v; its magnitude and the lanes over the knee.
+        __m128 prepare (__m128& v, __m128& largest, __m128& over) const noexcept
+        {
+            if (scale)
+                v = _mm_mul_ps (v, gain);
+            const __m128 a = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF)));
+            largest = _mm_max_ps (a, largest);
+            over = _mm_cmpgt_ps (a, _mm_set1_ps (knee));
+            return a;
+        }
+
+        static __m128 clip (__m128 v, __m128 a, __m128 over) noexcept
+        {
+            const __m128 kneeV = _mm_set1_ps (knee);
+            const __m128 u = _mm_max_ps (_mm_mul_ps (_mm_sub_ps (a, kneeV), _mm_set1_ps (1.0f / h)), _mm_setzero_ps());
+            const __m128 t = palix::tanhNonNegative4 (u);
+            const __m128 sign = _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 ((int) 0x80000000u)));
+            const __m128 clipped = _mm_or_ps (_mm_add_ps (kneeV, _mm_mul_ps (_mm_set1_ps (h), t)), sign);
+            return _mm_or_ps (_mm_and_ps (over, clipped), _mm_andnot_ps (over, v));
+        }
+
+        // Four samples; whether v changed.
+        bool run (__m128& v, __m128& largest) const noexcept
+        {
+            __m128 over;
+            const __m128 a = prepare (v, largest, over);
+            if (_mm_movemask_ps (over) == 0)
+                return scale;
+            v = clip (v, a, over);
+            return true;
+        }
+    };
+
+    // The gain and the soft clipper over one channel, eight samples at a time (two
+    // independent groups of four, so that their tanh overlap), then four, then the last
+    // few padded with zeros: every sample goes through the same operations. Returns the
+    // largest |x| before the clipper (NaN left out).
     float gainAndSoftClip (float* x, int n, bool scale, float gain) noexcept
     {
-        constexpr float knee = 0.8f;
-        constexpr float h = 1.0f - knee;
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF));
-        const __m128 kneeV = _mm_set1_ps (knee), hV = _mm_set1_ps (h), g = _mm_set1_ps (gain);
-        const __m128 saturated = _mm_set1_ps (10.0f);
+        const SoftClip c { _mm_set1_ps (gain), scale };
         __m128 largest = _mm_setzero_ps();
         int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            __m128 v0 = _mm_loadu_ps (x + j), v1 = _mm_loadu_ps (x + j + 4), over0, over1;
+            const __m128 a0 = c.prepare (v0, largest, over0);
+            const __m128 a1 = c.prepare (v1, largest, over1);
+            if (_mm_movemask_ps (_mm_or_ps (over0, over1)) != 0)
+            {
+                v0 = SoftClip::clip (v0, a0, over0);
+                v1 = SoftClip::clip (v1, a1, over1);
+            }
+            else if (! scale)
+                continue;
+            _mm_storeu_ps (x + j, v0);
+            _mm_storeu_ps (x + j + 4, v1);
+        }
         for (; j + 4 <= n; j += 4)
         {
             __m128 v = _mm_loadu_ps (x + j);
-            if (scale)
-                v = _mm_mul_ps (v, g);
-            const __m128 a = _mm_and_ps (v, magnitude);
-            largest = _mm_max_ps (a, largest);
-            const __m128 over = _mm_cmpgt_ps (a, kneeV);
-            if (_mm_movemask_ps (over) != 0)
+            if (c.run (v, largest))
+                _mm_storeu_ps (x + j, v);
+        }
+        if (j < n)
+        {
+            alignas (16) float rest[4] = {};
+            std::memcpy (rest, x + j, sizeof (float) * (size_t) (n - j));
+            __m128 v = _mm_load_ps (rest);
+            if (c.run (v, largest))
             {
-                const __m128 u = _mm_max_ps (_mm_div_ps (_mm_sub_ps (a, kneeV), hV), _mm_setzero_ps());
-                const int needs = _mm_movemask_ps (_mm_andnot_ps (_mm_cmpge_ps (u, saturated), over));
-                const __m128 t = tanhFastWhere (u, needs);
-                const __m128 clipped = _mm_or_ps (_mm_add_ps (kneeV, _mm_mul_ps (hV, t)), _mm_andnot_ps (magnitude, v));
-                v = _mm_or_ps (_mm_and_ps (over, clipped), _mm_andnot_ps (over, v));
-                _mm_storeu_ps (x + j, v);
+                _mm_store_ps (rest, v);
+                std::memcpy (x + j, rest, sizeof (float) * (size_t) (n - j));
             }
-            else if (scale)
-                _mm_storeu_ps (x + j, v);
         }
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, largest);
-        float most = juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
-        for (; j < n; ++j)
-        {
-            float v = x[j];
-            if (scale)
-                v *= gain;
-            const float a = std::abs (v);
-            most = juce::jmax (most, a);
-            if (a > knee)
-                v = std::copysign (knee + h * palix::tanhFast ((a - knee) / h), v);
-            x[j] = v;
-        }
-        return most;
+        return juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
     }
 } // namespace
 

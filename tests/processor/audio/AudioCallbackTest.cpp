@@ -2,11 +2,11 @@
 #include "support/AllocCounter.h"
 #include "support/Harness.h"
 
-#include "engine/voice/FastTanh.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -172,39 +172,151 @@ TEST (AudioCallback, SoftClipperAndClipFlags)
     EXPECT_EQ (p.outputMeters[0].clip.load(), 0);
 }
 
-TEST (AudioCallback, SoftClipperGivesTheScalarFormulaOnEverySample)
+namespace
 {
-    // Samples from -30 to 30, odd buffer lengths so that both the four-at-a-time pass and
-    // its tail run: each comes out as 0.8 + h tanh ((|x| - 0.8) / h) with x's sign exactly,
-    // also where a group of four holds samples below the knee, over it and far over it.
-    PALIXAudioProcessor p;
-    p.setRateAndBufferSizeDetails (48000.0, 1024);
-    p.prepareToPlay (48000.0, 1024);
-    setPlain (p, "master.vol", 1.0f);
-    constexpr float h = 1.0f - 0.8f;
-    juce::Random random (5);
-    for (const int length : { 1023, 1024, 7, 3 })
-        for (int round = 0; round < 40; ++round)
+// The clipper's formula in double precision, with the knee and h as floats.
+double clipReference (float x)
+{
+    const double knee = 0.8f, h = 1.0f - 0.8f, a = std::abs ((double) x);
+    return a > knee ? std::copysign (knee + h * std::tanh ((a - knee) / h), (double) x) : (double) x;
+}
+
+// Runs `in` through the master gain stage, both channels, in a buffer of `length`.
+struct ClipRig
+{
+    ClipRig()
+    {
+        p.setRateAndBufferSizeDetails (48000.0, 4096);
+        p.prepareToPlay (48000.0, 4096);
+        setPlain (p, "master.vol", 1.0f);
+    }
+
+    // Largest distance from the formula; samples at or below the knee (and NaN) must come
+    // out bit for bit as they went in.
+    double run (const std::vector<float>& in, int length)
+    {
+        double worst = 0.0;
+        juce::AudioBuffer<float> b (2, length);
+        for (size_t start = 0; start < in.size(); start += (size_t) length)
         {
-            juce::AudioBuffer<float> b (2, length);
+            const int n = (int) std::min ((size_t) length, in.size() - start);
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < length; ++i)
-                {
-                    const float scale = (i + round) % 3 == 0 ? 30.0f : ((i + round) % 3 == 1 ? 3.0f : 1.0f);
-                    b.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * scale);
-                }
-            b.setSample (0, 0, 2.8f);
-            b.setSample (1, 0, std::nextafter (2.8f, 0.0f));
-            const auto in = b;
-            p.applyMasterGain (b, length);
+                for (int i = 0; i < n; ++i)
+                    b.setSample (ch, i, ch == 0 ? in[start + (size_t) i] : -in[start + (size_t) i]);
+            juce::AudioBuffer<float> view (b.getArrayOfWritePointers(), 2, 0, n);
+            p.applyMasterGain (view, n);
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < length; ++i)
+                for (int i = 0; i < n; ++i)
                 {
-                    const float x = in.getSample (ch, i), a = std::abs (x);
-                    const float want = a > 0.8f ? std::copysign (0.8f + h * palix::tanhFast ((a - 0.8f) / h), x) : x;
-                    ASSERT_EQ (b.getSample (ch, i), want) << "x " << x << " at " << i;
+                    const float x = ch == 0 ? in[start + (size_t) i] : -in[start + (size_t) i];
+                    const float got = b.getSample (ch, i);
+                    if (! (std::abs (x) > 0.8f))
+                    {
+                        EXPECT_EQ (std::memcmp (&got, &x, sizeof x), 0) << "x " << x;
+                        continue;
+                    }
+                    EXPECT_EQ (std::signbit (got), std::signbit (x)) << "x " << x;
+                    worst = std::max (worst, std::abs ((double) got - clipReference (x)));
                 }
+            p.outputMeters[0].clip.store (0);
+            p.outputMeters[1].clip.store (0);
         }
+        return worst;
+    }
+
+    PALIXAudioProcessor p;
+};
+} // namespace
+
+TEST (AudioCallback, SoftClipperIsWithinAFloatsLastPlaceOfItsFormula)
+{
+    // Every float from just below the knee to 2.6 (where the output has reached 1), in
+    // blocks of an odd length so that the four-at-a-time pass and its tail both see them:
+    // within 6e-8 of the formula (the last place of a float just below 1 is 6e-8).
+    ClipRig rig;
+    std::vector<float> in;
+    for (float x = std::nextafter (0.8f, 0.0f); x <= 2.6f; x = std::nextafter (x, 3.0f))
+        in.push_back (x);
+    EXPECT_LT (rig.run (in, 4093), 6.0e-8);
+
+    // Past that, up to the largest float and infinity, the output is 1 with x's sign
+    // exactly; NaN passes through. Mixed with quiet samples in groups of four.
+    in.clear();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float x = 2.6f; x < 3.0e38f; x *= 1.0001f)
+        in.push_back (x);
+    for (const float x : { std::numeric_limits<float>::max(), inf, nan, 0.8f, -0.0f, 0.25f, inf, 1.0e-40f })
+        in.push_back (x);
+    juce::AudioBuffer<float> b (2, (int) in.size());
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        b.setSample (0, i, in[(size_t) i]);
+        b.setSample (1, i, -in[(size_t) i]);
+    }
+    rig.p.applyMasterGain (b, b.getNumSamples());
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        const float x = in[(size_t) i];
+        if (std::isnan (x))
+            EXPECT_TRUE (std::isnan (b.getSample (0, i)) && std::isnan (b.getSample (1, i)));
+        else if (x >= 2.6f)
+        {
+            ASSERT_EQ (b.getSample (0, i), 1.0f) << x;
+            ASSERT_EQ (b.getSample (1, i), -1.0f) << x;
+        }
+        else
+            EXPECT_EQ (b.getSample (0, i), x);
+    }
+}
+
+TEST (AudioCallback, SoftClipperMixedGroupsAndTails)
+{
+    // Random samples from -30 to 30 where each group of four mixes samples below the knee,
+    // over it and far over it, in lengths whose tail holds 0 to 3 samples.
+    ClipRig rig;
+    juce::Random random (5);
+    for (const int length : { 1023, 1024, 7, 3, 1 })
+    {
+        std::vector<float> in;
+        for (int i = 0; i < length * 40; ++i)
+        {
+            const float scale = i % 3 == 0 ? 30.0f : (i % 3 == 1 ? 3.0f : 1.0f);
+            in.push_back ((random.nextFloat() * 2.0f - 1.0f) * scale);
+        }
+        EXPECT_LT (rig.run (in, length), 6.0e-8) << length;
+    }
+}
+
+TEST (AudioCallback, ClipFlagFollowsTheLargestSampleBeforeTheClipper)
+{
+    // The flag sets from |x| = 1 on (before the clipper brings it below 1), in a group of
+    // four or in the tail; NaN counts for nothing.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::vector<float> left;
+        int want;
+    };
+    const Case cases[] = {
+        { { 0.5f, 0.5f, 0.5f, 1.0f }, 1 },
+        { { 0.5f, 0.5f, 0.5f, 0.5f, -1.0f }, 1 },
+        { { 0.5f, std::nextafter (1.0f, 0.0f), 0.5f, 0.5f, 0.9f }, 0 },
+        { { nan, 0.5f, nan }, 0 },
+        { { nan, nan, nan, nan, nan, -inf }, 1 },
+        { { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.5f }, 1 },
+    };
+    ClipRig rig;
+    for (const auto& c : cases)
+    {
+        const int n = (int) c.left.size();
+        juce::AudioBuffer<float> b (2, n);
+        b.clear();
+        for (int i = 0; i < n; ++i)
+            b.setSample (0, i, c.left[(size_t) i]);
+        rig.p.applyMasterGain (b, n);
+        EXPECT_EQ (rig.p.outputMeters[0].clip.exchange (0), c.want) << "case of " << n;
+        EXPECT_EQ (rig.p.outputMeters[1].clip.exchange (0), 0);
+    }
 }
 
 TEST (AudioCallback, MeterScaleHoldAndFall)
