@@ -1,3 +1,4 @@
+#include "processor/BlockCache.h"
 #include "processor/StealableSynth.h"
 #include "engine/voice/FastTanh.h"
 
@@ -9,12 +10,6 @@ namespace
 {
     constexpr int macroSubBlock = 32;
 } // namespace
-
-float PALIXAudioProcessor::currentSampleRate() const noexcept
-{
-    const double sr = getSampleRate();
-    return sr > 0.0 ? (float) sr : 44100.0f;
-}
 
 float PALIXAudioProcessor::macroTarget (int i) const noexcept
 {
@@ -108,7 +103,8 @@ namespace
     // The gain (when `scale`) and the soft clipper, four samples at a time: |x| above 0.8
     // becomes 0.8 + 0.2 tanh ((|x| - 0.8) / 0.2) with x's sign (within 6e-8 of the exact
     // value, a float's last place near 1); |x| of 0.8 and below, and NaN, pass as they are.
-    // `largest` takes the largest |x| before the clipper, NaN left out.
+    // `largest` takes the largest |x| before the clipper, `after` the largest after it
+    // (NaN left out of both).
     struct SoftClip
     {
         static constexpr float knee = 0.8f;
@@ -138,26 +134,44 @@ namespace
             return _mm_or_ps (_mm_and_ps (over, clipped), _mm_andnot_ps (over, v));
         }
 
+        static __m128 magnitude (__m128 v) noexcept { return _mm_and_ps (v, _mm_castsi128_ps (_mm_set1_epi32 (0x7FFFFFFF))); }
+
         // Four samples; whether v changed.
-        bool run (__m128& v, __m128& largest) const noexcept
+        bool run (__m128& v, __m128& largest, __m128& after) const noexcept
         {
             __m128 over;
             const __m128 a = prepare (v, largest, over);
             if (_mm_movemask_ps (over) == 0)
+            {
+                after = _mm_max_ps (a, after);
                 return scale;
+            }
             v = clip (v, a, over);
+            after = _mm_max_ps (magnitude (v), after);
             return true;
         }
+    };
+
+    float largestLane (__m128 v) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        return juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+    }
+
+    struct ClipPeaks
+    {
+        float before = 0.0f, after = 0.0f;
     };
 
     // The gain and the soft clipper over one channel, eight samples at a time (two
     // independent groups of four, so that their tanh overlap), then four, then the last
     // few padded with zeros: every sample goes through the same operations. Returns the
-    // largest |x| before the clipper (NaN left out).
-    float gainAndSoftClip (float* x, int n, bool scale, float gain) noexcept
+    // largest |x| before and after the clipper (NaN left out).
+    ClipPeaks gainAndSoftClip (float* x, int n, bool scale, float gain) noexcept
     {
         const SoftClip c { _mm_set1_ps (gain), scale };
-        __m128 largest = _mm_setzero_ps();
+        __m128 largest = _mm_setzero_ps(), after = _mm_setzero_ps();
         int j = 0;
         for (; j + 8 <= n; j += 8)
         {
@@ -168,16 +182,21 @@ namespace
             {
                 v0 = SoftClip::clip (v0, a0, over0);
                 v1 = SoftClip::clip (v1, a1, over1);
+                after = _mm_max_ps (_mm_max_ps (SoftClip::magnitude (v0), SoftClip::magnitude (v1)), after);
             }
-            else if (! scale)
-                continue;
+            else
+            {
+                after = _mm_max_ps (_mm_max_ps (a0, a1), after);
+                if (! scale)
+                    continue;
+            }
             _mm_storeu_ps (x + j, v0);
             _mm_storeu_ps (x + j + 4, v1);
         }
         for (; j + 4 <= n; j += 4)
         {
             __m128 v = _mm_loadu_ps (x + j);
-            if (c.run (v, largest))
+            if (c.run (v, largest, after))
                 _mm_storeu_ps (x + j, v);
         }
         if (j < n)
@@ -185,15 +204,13 @@ namespace
             alignas (16) float rest[4] = {};
             std::memcpy (rest, x + j, sizeof (float) * (size_t) (n - j));
             __m128 v = _mm_load_ps (rest);
-            if (c.run (v, largest))
+            if (c.run (v, largest, after))
             {
                 _mm_store_ps (rest, v);
                 std::memcpy (x + j, rest, sizeof (float) * (size_t) (n - j));
             }
         }
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, largest);
-        return juce::jmax (juce::jmax (lanes[0], lanes[1]), juce::jmax (lanes[2], lanes[3]));
+        return { largestLane (largest), largestLane (after) };
     }
 } // namespace
 
@@ -273,11 +290,21 @@ void PALIXAudioProcessor::applyMasterGain (juce::AudioBuffer<float>& out, int m)
         masterModulatedLast = mod != 0.0f;
     }
 
+    // The meters of this sub-block take the largest |x| after the clipper from this pass.
+    auto& cache = *blockCache;
+    cache.clippedPeakFrames = -1;
     for (int ch = 0; ch < channels && ! outputKnownSilent; ++ch)
     {
-        const float largest = gainAndSoftClip (out.getWritePointer (ch), m, scale, gain);
-        if (ch < 2 && largest >= 1.0f)
+        const auto peaks = gainAndSoftClip (out.getWritePointer (ch), m, scale, gain);
+        if (ch < 2 && peaks.before >= 1.0f)
             outputMeters[(size_t) ch].clip.store (1);
+        if (ch < 2)
+            cache.clippedPeaks[(size_t) ch] = peaks.after;
+    }
+    if (channels > 0 && ! outputKnownSilent)
+    {
+        cache.clippedPeakStart = out.getReadPointer (0);
+        cache.clippedPeakFrames = m;
     }
 }
 
@@ -317,13 +344,31 @@ void PALIXAudioProcessor::applyBypassFade (juce::AudioBuffer<float>& out, int m)
 
 void PALIXAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& out, int m) noexcept
 {
+    auto& cache = *blockCache;
     const float dt = (float) juce::jmax (0, m) / currentSampleRate();
+    if (! juce::exactlyEqual (dt, cache.meterDt))
+    {
+        cache.meterDt = dt;
+        cache.meterRise = 1.0f - std::exp (-dt / 0.005f);
+        cache.meterFall = 1.0f - std::exp (-dt / 0.3f);
+    }
+    // The clipper's pass over this very sub-block measured its peaks already.
+    const bool measured = out.getNumChannels() > 0 && cache.clippedPeakFrames == m && cache.clippedPeakStart == out.getReadPointer (0);
+    cache.clippedPeakFrames = -1;
     for (int ch = 0; ch < juce::jmin (2, out.getNumChannels()); ++ch)
     {
         auto& meter = outputMeters[(size_t) ch];
-        const float peak = m > 0 && ! outputKnownSilent ? out.getMagnitude (ch, 0, m) : 0.0f;
-        const float v = meterValueFromLevel (peak);
-        meter.level.store (followLevel (meter.level.load (std::memory_order_relaxed), v, dt), std::memory_order_relaxed);
+        float peak = 0.0f;
+        if (m > 0 && ! outputKnownSilent)
+            peak = measured ? cache.clippedPeaks[(size_t) ch] : out.getMagnitude (ch, 0, m);
+        // The scale's logarithm only for a peak that moved (a held tone, silence).
+        auto& seen = cache.meterPeaks[(size_t) ch];
+        if (! (peak == seen.peak) || ! seen.valid)
+            seen = { peak, meterValueFromLevel (peak), true };
+        const float v = seen.value;
+        float level = meter.level.load (std::memory_order_relaxed);
+        level += (v - level) * (v > level ? cache.meterRise : cache.meterFall);
+        meter.level.store (level < 1.0e-4f ? 0.0f : level, std::memory_order_relaxed);
         float p = meter.peak.load (std::memory_order_relaxed);
         followPeak (v, dt, p, meter.hold);
         meter.peak.store (p, std::memory_order_relaxed);
@@ -595,7 +640,12 @@ void PALIXAudioProcessor::publishMidiValues() noexcept
     channelPressureValue.store (in.channelPressure, relaxed);
 
     // The per-channel and per-note tables are stored again only when a value in them
-    // changed (compared bit for bit); most blocks bring no MPE or poly pressure.
+    // changed (compared bit for bit); most blocks bring no MPE or poly pressure, and
+    // none was written while the input's count of table writes stands still.
+    auto& cache = *blockCache;
+    if (midiValuesStored && in.tableWrites == cache.midiTableWritesSeen)
+        return;
+    cache.midiTableWritesSeen = in.tableWrites;
     std::array<float, 48> mpe;
     std::copy (in.mpeBend.begin(), in.mpeBend.end(), mpe.begin());
     std::copy (in.mpePressure.begin(), in.mpePressure.end(), mpe.begin() + 16);

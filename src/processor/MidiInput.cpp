@@ -210,6 +210,7 @@ juce::MidiBuffer& MidiInput::applyMpe (juce::MidiBuffer& in, const MidiInputSett
                     mpePressure[(size_t) c] = 0.0f;
                     mpeSlide[(size_t) c] = 0.5f;
                 }
+            ++tableWrites;
         }
         if (ch >= 2)
         {
@@ -220,6 +221,9 @@ juce::MidiBuffer& MidiInput::applyMpe (juce::MidiBuffer& in, const MidiInputSett
                 mpePressure[c] = (float) (d[1] & 0x7F) / 127.0f;
             else if (kind == 0xB0 && meta.numBytes >= 3 && d[1] == 74)
                 mpeSlide[c] = (float) d[2] / 127.0f;
+            else
+                continue;
+            ++tableWrites;
         }
     }
     if (! copyMaster)
@@ -299,9 +303,15 @@ void MidiInput::trackPressure (const juce::MidiBuffer& buf)
         if (kind == 0xD0 && meta.numBytes >= 2 && (! mpeApplied || channelOf (d) == 1))
             channelPressure = (float) (d[1] & 0x7F) / 127.0f;
         else if (kind == 0xA0 && meta.numBytes >= 3)
+        {
             polyPressure[(size_t) (d[1] & 0x7F)] = (float) (d[2] & 0x7F) / 127.0f;
+            ++tableWrites;
+        }
         else if (isNoteOn (d, meta.numBytes))
+        {
             polyPressure[(size_t) (d[1] & 0x7F)] = 0.0f;
+            ++tableWrites;
+        }
         else if (isCc (d, meta.numBytes, 121))
             resetPressures();
     }
@@ -322,12 +332,14 @@ void MidiInput::resetMpeValues() noexcept
     mpeBend.fill (0.0f);
     mpePressure.fill (0.0f);
     mpeSlide.fill (0.5f);
+    ++tableWrites;
 }
 
 void MidiInput::resetPressures() noexcept
 {
     channelPressure = 0.0f;
     polyPressure.fill (0.0f);
+    ++tableWrites;
 }
 
 void MidiInput::resetState() noexcept

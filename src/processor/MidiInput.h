@@ -121,6 +121,9 @@ public:
     float globalBend = 0.0f;       // -1..1, from MIDI pitch bend
     float channelPressure = 0.0f;  // 0..1
     std::array<float, 128> polyPressure {};
+    // Moves at every write of the per-channel MPE values and the poly pressures: while it
+    // stands still, their tables hold what they held.
+    uint32_t tableWrites = 0;
     int lastNote = -1;
 
     bool isHeld (int note) const noexcept { return (held[(size_t) (note >> 6)] >> (note & 63)) & 1u; }

@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "processor/BlockCache.h"
 #include "processor/StealableSynth.h"
 
 #include <cmath>
@@ -40,8 +40,14 @@ namespace
     constexpr int entry (int source) noexcept { return GlobalSourceFrame::entryOf (source); }
 } // namespace
 
+void PALIXAudioProcessor::BlockCacheDeleter::operator() (BlockCache* c) const noexcept
+{
+    delete c;
+}
+
 void PALIXAudioProcessor::initModulationDriving()
 {
+    blockCache.reset (new BlockCache());
     for (auto& k : heldVoiceKeys)
         k.store (-1);
     voiceLinks.activity = &voiceActivity;
@@ -73,6 +79,7 @@ void PALIXAudioProcessor::resetModulationSources (double sampleRate, bool genera
     if (generators)
         for (auto& g : modGenerators)
             g.prepare (sampleRate > 0.0 ? sampleRate : (double) g.sampleRate);
+    blockCache->invalidateSettings();
 
     bendSmoother.reset();
     aftertouchSmoother.reset();
@@ -198,32 +205,33 @@ void PALIXAudioProcessor::advanceModGenerators (int m, const palix::GeneratorTra
     const double sr = (double) currentSampleRate();
     auto& frame = globalSources;
 
-    // The rates' normalised values (the sync divisions read them) are read again only
-    // after a parameter changed.
-    if (const auto epoch = parameterEpoch.read(); ! ratePositionsRead || epoch != ratePositionsEpoch)
-    {
+    // The generators' parameters, and the rates' normalised values (the sync divisions
+    // read them), are read again only after a parameter changed; the transport moves on
+    // every block.
+    const bool fresh = blockCache->generatorStamp.stale (parameterEpoch.read());
+    if (fresh)
         for (int i = 0; i < 4; ++i)
             ratePositions[(size_t) i] = modRateParams[i] != nullptr ? modRateParams[i]->getValue() : 0.5f;
-        ratePositionsEpoch = epoch;
-        ratePositionsRead = true;
-    }
 
     for (int i = 0; i < 4; ++i)
     {
-        GeneratorValues v;
-        GeneratorParams p;
-        p.mode = take (modMode[i], v.mode);
-        p.rate = take (modRate[i], v.rate);
-        p.ratePosition = ratePositions[(size_t) i];
-        p.sync = take (modSync[i], v.sync);
-        p.feel = take (modFeel[i], v.feel);
-        p.random = take (modRandom[i], v.random);
-        p.rndStep = take (modRndStep[i], v.step);
-        p.rndSmooth = take (modRndSmooth[i], v.smooth);
-
         auto& g = modGenerators[(size_t) i];
         g.sampleRate = (float) sr;
-        g.applySettings (p, transport, i);
+        if (fresh)
+        {
+            GeneratorValues v;
+            GeneratorParams p;
+            p.mode = take (modMode[i], v.mode);
+            p.rate = take (modRate[i], v.rate);
+            p.ratePosition = ratePositions[(size_t) i];
+            p.sync = take (modSync[i], v.sync);
+            p.feel = take (modFeel[i], v.feel);
+            p.random = take (modRandom[i], v.random);
+            p.rndStep = take (modRndStep[i], v.step);
+            p.rndSmooth = take (modRndSmooth[i], v.smooth);
+            g.applyParameters (p, i);
+        }
+        g.applyTransport (transport);
         frame[entry (modsrc::mod1 + i)] = g.advanceBlock (m, gate);
         modGeneratorFeeds[(size_t) i].value.store (frame[entry (modsrc::mod1 + i)], std::memory_order_relaxed);
     }
@@ -263,8 +271,11 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
     modRoutes.sumGlobalSources (frame);
 
     // The cycle of the fastest running generator on each destination, for the FX
-    // driving's smoothing.
-    fastestModCycle.fill (0.0f);
+    // driving's smoothing: the destinations the last sub-block set go back to 0 first.
+    auto& cache = *blockCache;
+    for (int i = 0; i < cache.cycleDestinationCount; ++i)
+        fastestModCycle[(size_t) cache.cycleDestinations[(size_t) i]] = 0.0f;
+    cache.cycleDestinationCount = 0;
     const auto& set = modRoutes.activeSet();
     const int n = juce::jlimit (0, ModRouteBank::kMaxRows, (int) set.count);
     for (int r = 0; r < n; ++r)
@@ -278,7 +289,11 @@ void PALIXAudioProcessor::updateGlobalSources (int m, const MonoRecord& record, 
         const float c = g.cycleSeconds();
         float& d = fastestModCycle[(size_t) row.destination];
         if (c > 0.0f && (d <= 0.0f || c < d))
+        {
+            if (d <= 0.0f)
+                cache.cycleDestinations[(size_t) cache.cycleDestinationCount++] = (int16_t) row.destination;
             d = c;
+        }
     }
 }
 
@@ -310,6 +325,13 @@ void PALIXAudioProcessor::publishOperatorSourceMods (const palix::PALIXVoice* v)
     const auto sumsCount = modRoutes.sumsChangeCount();
     if (v == nullptr && opRingFromSums && sumsCount == opRingSumsSeen)
         return;
+    // A voice whose modulation is all zero gives zeros: when the rings hold them already,
+    // there is nothing to work out again.
+    auto& cache = *blockCache;
+    const bool zeroVoice = v != nullptr && v->modValuesClear != 0;
+    if (zeroVoice && cache.opRingsZero && ! opRingFromSums)
+        return;
+    cache.opRingsZero = zeroVoice;
     opRingFromSums = v == nullptr;
     opRingSumsSeen = sumsCount;
     const auto& global = modRoutes.globalSums();
@@ -361,12 +383,13 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
         auto* v = synth->voice (i);
         if (v == nullptr)
             continue;
-        if (v->isVoiceActive() && v->getCurrentlyPlayingNote() >= 0 && v->released == 0)
+        const bool active = v->isVoiceActive();
+        if (active && v->getCurrentlyPlayingNote() >= 0 && v->released == 0)
         {
             heldVoiceKeys[(size_t) keys++].store (v->getCurrentlyPlayingNote(), relaxed);
             voiceKeyHeld = true;
         }
-        if (! v->isVoiceActive())
+        if (! active)
             continue;
 
         // A voice counts while an operator it sounds (any, when it sounded none yet)
@@ -447,19 +470,23 @@ void PALIXAudioProcessor::updateNoteSources (palix::PALIXVoice* voice, int m) no
         for (int k = 0; k < 4; ++k)
             noteSources[(size_t) k] = values[k];
 
-        // The voicing lanes of the voice's slot, as the voice reads them.
-        float voicing[9] {};
+        // The voicing lanes of the voice's slot, as the voice reads them: they take the
+        // switch, ANALOG's presence and the slot's four entries of the table (read only
+        // while voicing is on).
+        float voicing[2] {};
         float table[VoicingTable::kEntries] {};
         VoicingParams vp;
-        const float** fields[9] = { &vp.on, &vp.analog, &vp.detune, &vp.cutoff, &vp.env, &vp.fm, &vp.glide, &vp.drift, &vp.seed };
-        for (int i = 0; i < 9; ++i)
+        const float** fields[2] = { &vp.on, &vp.analog };
+        for (int i = 0; i < 2; ++i)
             if (const auto* p = paramTable[(size_t) (slot::voicingOn + i)])
             {
                 voicing[i] = finiteOr (p->load (std::memory_order_relaxed), 0.0f);
                 *fields[i] = voicing + i;
             }
-        for (int i = 0; i < VoicingTable::kEntries; ++i)
-            table[i] = voicingTable[(size_t) i].load (std::memory_order_relaxed);
+        const int slotFirst = juce::jlimit (0, 15, voice->voiceIndex) * 4;
+        if (vp.on != nullptr && *vp.on > 0.5f)
+            for (int i = slotFirst; i < slotFirst + 4; ++i)
+                table[i] = voicingTable[(size_t) i].load (std::memory_order_relaxed);
         vp.table = table;
         VoicingTable::laneValues (vp, voice->voiceIndex, laneSources.data());
 

@@ -1,6 +1,8 @@
+#include "processor/BlockCache.h"
 #include "processor/StealableSynth.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -35,7 +37,7 @@ palix::arp::Position PALIXAudioProcessor::readTransport() const noexcept
     return palix::transportFromPlayHead (info, subBlockOffset, getSampleRate());
 }
 
-palix::arp::Settings PALIXAudioProcessor::readArpSettings() const noexcept
+palix::ArpParameterValues PALIXAudioProcessor::readArpParameterValues() const noexcept
 {
     palix::ArpParameterValues v;
     v.on = valueOr (arpOn, 0.0f);
@@ -47,19 +49,29 @@ palix::arp::Settings PALIXAudioProcessor::readArpSettings() const noexcept
     v.latch = valueOr (arpLatch, 0.0f);
     v.retrig = valueOr (arpRetrig, 0.0f);
     v.syncBar = valueOr (arpSyncBar, 0.0f);
+    return v;
+}
 
+std::array<float, 4> PALIXAudioProcessor::arpModulation() const noexcept
+{
     // The global modulation of the rate, octaves, gate and swing destinations (the last
     // four destinations), also published for the editor.
     constexpr int firstArpDestination = palix::kModDestinations - 4;
     const auto& sums = getGlobalModulation();
-    float modulation[4] {};
+    std::array<float, 4> modulation {};
     for (int k = 0; k < 4; ++k)
     {
         const float m = sums[(size_t) (firstArpDestination + k)];
-        modulation[k] = std::isfinite (m) ? m : 0.0f;
-        arpModulationView[(size_t) k].store (modulation[k], std::memory_order_relaxed);
+        modulation[(size_t) k] = std::isfinite (m) ? m : 0.0f;
+        arpModulationView[(size_t) k].store (modulation[(size_t) k], std::memory_order_relaxed);
     }
-    return palix::makeArpSettings (v, modulation, midiInput.mpeActive > 0.5f);
+    return modulation;
+}
+
+palix::arp::Settings PALIXAudioProcessor::readArpSettings() const noexcept
+{
+    const auto modulation = arpModulation();
+    return palix::makeArpSettings (readArpParameterValues(), modulation.data(), midiInput.mpeActive > 0.5f);
 }
 
 palix::ChordSettings PALIXAudioProcessor::readChordSettings() const noexcept
@@ -72,11 +84,23 @@ palix::ChordSettings PALIXAudioProcessor::readChordSettings() const noexcept
 
 juce::MidiBuffer& PALIXAudioProcessor::runNoteChain (juce::MidiBuffer& midi, int numSamples, bool mono) noexcept
 {
-    palix::NoteChainSettings settings;
-    const float orderValue = valueOr (arpOrder, 0.0f);
-    settings.order = std::isfinite (orderValue)
-                         ? juce::jlimit (0, palix::numChainOrders - 1, (int) std::lround (orderValue))
-                         : 0;
+    // The chain's parameters are read again only after a parameter changed; what the
+    // chord and the arpeggiator make of them also depends on MPE and on the arpeggiator's
+    // global modulation, which are looked at in every sub-block.
+    auto& cache = *blockCache;
+    auto& settings = cache.chain;
+    if (cache.chainStamp.stale (parameterEpoch.read()))
+    {
+        const float orderValue = valueOr (arpOrder, 0.0f);
+        cache.order = std::isfinite (orderValue) ? juce::jlimit (0, palix::numChainOrders - 1, (int) std::lround (orderValue)) : 0;
+        settings.scale = readScaleSettings();
+        cache.chordOn = valueOr (chordOn, 0.0f);
+        for (int i = 0; i < 6; ++i)
+            cache.chordIntervals[(size_t) i] = valueOr (chordIv[i], 0.0f);
+        cache.arpValues = readArpParameterValues();
+        cache.chordMade = cache.arpMade = false;
+    }
+    settings.order = cache.order;
 
     // A new order starts from silence: the voices ring out and every stage forgets its
     // keys before this sub-block's notes enter the new order.
@@ -84,10 +108,24 @@ juce::MidiBuffer& PALIXAudioProcessor::runNoteChain (juce::MidiBuffer& midi, int
         resetEngine (false, false);
     chainOrderApplied = settings.order;
 
-    settings.scale = readScaleSettings();
-    settings.chord = readChordSettings();
+    const bool perNote = midiInput.mpeActive > 0.5f;
+    if (! cache.chordMade || perNote != cache.chordPerNoteChannels)
+    {
+        settings.chord = palix::makeChordSettings (cache.chordOn, cache.chordIntervals.data(), perNote);
+        cache.chordPerNoteChannels = perNote;
+        cache.chordMade = true;
+    }
     settings.mono = mono;
-    settings.arp = readArpSettings();
+
+    const auto modulation = arpModulation();
+    if (! cache.arpMade || perNote != cache.arpPerNoteChannels
+        || std::memcmp (modulation.data(), cache.arpModulation.data(), sizeof modulation) != 0)
+    {
+        settings.arp = palix::makeArpSettings (cache.arpValues, modulation.data(), perNote);
+        cache.arpModulation = modulation;
+        cache.arpPerNoteChannels = perNote;
+        cache.arpMade = true;
+    }
 
     if (settings.arp.on != 0 && settings.arp.mode == palix::arp::modeUser)
         noteChain.refreshUserPattern (arpPatternAudio);
@@ -121,5 +159,8 @@ void PALIXAudioProcessor::feedFxNoteInput (const juce::MidiBuffer& finalMidi) no
     heldKeysFinal.process (finalMidi);
     fxNoteInput.played = heldKeysPlayed.list;
     fxNoteInput.afterChain = heldKeysFinal.list;
-    getScaleMask (fxNoteInput.scaleRoot, fxNoteInput.scaleMask);
+    // The scale lock of this sub-block, as the chain read it.
+    const auto& lock = blockCache->chain.scale;
+    fxNoteInput.scaleRoot = lock.root;
+    fxNoteInput.scaleMask = lock.mask & 0xFFF;
 }

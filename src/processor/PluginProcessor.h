@@ -872,6 +872,10 @@ public:
     palix::arp::Position readTransport() const noexcept;
     // The arpeggiator's and the chord tool's settings of this sub-block.
     palix::arp::Settings readArpSettings() const noexcept;
+    palix::ArpParameterValues readArpParameterValues() const noexcept;
+    // The global modulation of the arpeggiator's rate, octaves, gate and swing, finite,
+    // stored into arpModulationView on the way.
+    std::array<float, 4> arpModulation() const noexcept;
     // The global modulation of the arpeggiator's rate, octaves, gate and swing
     // destinations as the last sub-block read it, for the editor.
     mutable std::array<std::atomic<float>, 4> arpModulationView {};
@@ -1075,7 +1079,11 @@ private:
     void publishMidiValues() noexcept;
     void smoothMacros (int numSamples) noexcept;
     float macroTarget (int i) const noexcept;
-    float currentSampleRate() const noexcept;
+    float currentSampleRate() const noexcept
+    {
+        const double sr = getSampleRate();
+        return sr > 0.0 ? (float) sr : 44100.0f;
+    }
 
     palix::PaneLayout paneLayout;   // guarded by modelLock
     std::array<std::atomic<int>, 4> parkedModes;
@@ -1666,8 +1674,6 @@ private:
     std::atomic<int32_t> noteModCounter { 0 };
     juce::AudioProcessorParameter* modRateParams[4] {};
     std::array<float, 4> ratePositions {}; // audio thread: their normalised values as last read
-    juce::uint32 ratePositionsEpoch = 0;
-    bool ratePositionsRead = false;
 
     palix::GlobalSourceFrame globalSources;
     std::array<float, palix::kModDestinations> fastestModCycle {};
@@ -1692,7 +1698,7 @@ private:
     palix::handover::SeqFeed<SamplePlayheads> samplePlayheadFeed;
     SamplePlayheads samplePlayheadsWritten;
     bool samplePlayheadsEverWritten = false;
-    bool samplePlayheadsWrittenEmpty = false; // the feed holds the frame of no voice
+    bool samplePlayheadsWrittenEmpty = false; // the feed holds a frame that shows nothing
     // The route bank's change count when the operators' ring amounts were last taken
     // from the global sums (no newest voice), and whether they were.
     juce::uint32 opRingSumsSeen = 0;
@@ -1701,6 +1707,15 @@ private:
     std::array<float, 128> polyPressureStored {};
     std::array<float, 48> mpeValuesStored {};
     bool midiValuesStored = false;
+    // What the audio thread keeps from one block for the next (BlockCache.h): settings
+    // worked out from the parameters, read again only after the parameter count moved,
+    // and what the per-block feeds last published. Made with the processor.
+    struct BlockCache;
+    struct BlockCacheDeleter
+    {
+        void operator() (BlockCache*) const noexcept;
+    };
+    std::unique_ptr<BlockCache, BlockCacheDeleter> blockCache;
     // End of the modulation sources block.
 
 public:

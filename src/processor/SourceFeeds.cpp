@@ -16,21 +16,28 @@ bool PALIXAudioProcessor::readSamplePlayheads (SamplePlayheads& out) const noexc
 
 void PALIXAudioProcessor::publishSamplePlayheads (const palix::PALIXVoice* voice) noexcept
 {
-    // Without a voice the frame shows nothing: when the feed already holds that, there is
-    // nothing to fill or compare.
-    if (voice == nullptr && samplePlayheadsEverWritten && samplePlayheadsWrittenEmpty)
+    // A voice still on a sample the operator no longer has shows nothing: its positions
+    // would not fit the file the panel draws.
+    const auto shows = [this, voice] (int k) noexcept
+    {
+        const auto& player = voice->ops[k].sampler;
+        const auto* current = sampleStore.current[(size_t) k];
+        return player.playing() && current != nullptr && player.cur == current;
+    };
+    const bool anyShown = voice != nullptr && (shows (0) || shows (1) || shows (2) || shows (3));
+
+    // Without a voice that plays a sample the frame shows nothing: when the feed already
+    // holds that, there is nothing to fill or compare.
+    if (! anyShown && samplePlayheadsEverWritten && samplePlayheadsWrittenEmpty)
         return;
     SamplePlayheads frame;
-    if (voice != nullptr)
+    if (anyShown)
     {
         for (int k = 0; k < 4; ++k)
         {
-            const auto& player = voice->ops[k].sampler;
-            // A voice still on a sample the operator no longer has shows nothing:
-            // its positions would not fit the file the panel draws.
-            const auto* current = sampleStore.current[(size_t) k];
-            if (! player.playing() || current == nullptr || player.cur != current)
+            if (! shows (k))
                 continue;
+            const auto& player = voice->ops[k].sampler;
             auto* row = frame.values[k];
             row[0] = player.headFraction();
             for (int g = 0; g < palix::SamplePlayer::kGrains; ++g)
@@ -40,11 +47,11 @@ void PALIXAudioProcessor::publishSamplePlayheads (const palix::PALIXVoice* voice
     // Unchanged (no voice plays a sample, as when idle), the feed is not written again.
     if (samplePlayheadsEverWritten && std::memcmp (&frame, &samplePlayheadsWritten, sizeof frame) == 0)
     {
-        samplePlayheadsWrittenEmpty = samplePlayheadsWrittenEmpty || voice == nullptr;
+        samplePlayheadsWrittenEmpty = samplePlayheadsWrittenEmpty || ! anyShown;
         return;
     }
     samplePlayheadsWritten = frame;
     samplePlayheadsEverWritten = true;
-    samplePlayheadsWrittenEmpty = voice == nullptr;
+    samplePlayheadsWrittenEmpty = ! anyShown;
     samplePlayheadFeed.write (frame);
 }

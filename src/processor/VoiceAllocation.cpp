@@ -1,3 +1,4 @@
+#include "processor/BlockCache.h"
 #include "processor/StealableSynth.h"
 
 #include <algorithm>
@@ -62,29 +63,46 @@ namespace
 
 PALIXAudioProcessor::VoiceSettings PALIXAudioProcessor::readVoiceSettings() noexcept
 {
-    VoiceSettings s;
-    s.mono = std::lround (valueOr (voiceMode, 1.0f)) == 0;
-    s.retrigger = valueOr (voiceRetrigger, 0.0f) > 0.5f;
-    s.voiceCount = voiceCount != nullptr ? juce::jlimit (1, 16, (int) std::lround (valueOr (voiceCount, 16.0f))) : 16;
-    s.glide = valueOr (voiceGlide, 0.0f);
-    s.glideCurve = valueOr (voiceGlideCurve, 0.0f);
-    synth->stealRuleValue = juce::jlimit (0, 3, (int) std::lround (valueOr (stealRule, 0.0f)));
-    return s;
+    // Read again only after a parameter changed.
+    auto& cache = *blockCache;
+    if (cache.voiceStamp.stale (parameterEpoch.read()))
+    {
+        VoiceSettings s;
+        s.mono = std::lround (valueOr (voiceMode, 1.0f)) == 0;
+        s.retrigger = valueOr (voiceRetrigger, 0.0f) > 0.5f;
+        s.voiceCount = voiceCount != nullptr ? juce::jlimit (1, 16, (int) std::lround (valueOr (voiceCount, 16.0f))) : 16;
+        s.glide = valueOr (voiceGlide, 0.0f);
+        s.glideCurve = valueOr (voiceGlideCurve, 0.0f);
+        cache.voice = s;
+        cache.stealRule = juce::jlimit (0, 3, (int) std::lround (valueOr (stealRule, 0.0f)));
+    }
+    synth->stealRuleValue = cache.stealRule;
+    return cache.voice;
 }
 
 void PALIXAudioProcessor::applyVoiceSettings (const VoiceSettings& s) noexcept
 {
+    // With the settings the voices were given last, an enabled voice has them already;
+    // a disabled one is let go for as long as it sounds.
+    auto& cache = *blockCache;
+    const auto& a = cache.applied;
+    const bool same = cache.appliedValid && a.mono == s.mono && a.voiceCount == s.voiceCount
+                      && juce::exactlyEqual (a.glide, s.glide) && juce::exactlyEqual (a.glideCurve, s.glideCurve);
     for (int i = 0; i < StealableSynth::numVoices; ++i)
     {
+        const bool enabled = s.mono ? i == 0 : i < s.voiceCount;
+        if (same && enabled)
+            continue;
         auto* v = synth->voice (i);
         v->glideTime = std::max (0.0f, s.glide);
         v->glideCurve = juce::jlimit (-1.0f, 1.0f, s.glideCurve);
-        const bool enabled = s.mono ? i == 0 : i < s.voiceCount;
         const bool justDisabled = ! enabled && v->enabled != 0;
         v->enabled = enabled ? 1 : 0;
         if (! enabled && v->isVoiceActive())
             letVoiceGo (*v, justDisabled);
     }
+    cache.applied = s;
+    cache.appliedValid = true;
 }
 
 void PALIXAudioProcessor::clearMonoState() noexcept

@@ -219,6 +219,12 @@ float BreakpointLfo::evalCurve (const Points& half, double x) noexcept
 
 void BreakpointLfo::applySettings (const GeneratorParams& params, const GeneratorTransport& transport, int generatorNumber) noexcept
 {
+    applyParameters (params, generatorNumber);
+    applyTransport (transport);
+}
+
+void BreakpointLfo::applyParameters (const GeneratorParams& params, int generatorNumber) noexcept
+{
     mode = choice (params.mode, 2, mode);
     if (params.rate != nullptr && std::isfinite (*params.rate))
         freeRate = std::max (0.0f, *params.rate);
@@ -229,10 +235,14 @@ void BreakpointLfo::applySettings (const GeneratorParams& params, const Generato
     random = above (params.random, 0.5f);
     step = above (params.rndStep, 0.5f);
     smooth = (params.rndSmooth != nullptr && std::isfinite (*params.rndSmooth)) ? std::clamp (*params.rndSmooth, 0.0f, 1.0f) : 0.5f;
+    number = std::clamp (generatorNumber, 0, 3);
+}
+
+void BreakpointLfo::applyTransport (const GeneratorTransport& transport) noexcept
+{
     tempo = std::isfinite (transport.bpm) ? std::max (0.0f, transport.bpm) : 0.0f;
     positionBeats = std::isfinite (transport.beatsAtEnd) ? transport.beatsAtEnd : 0.0;
     positionValid = transport.playing && tempo > 0.0f;
-    number = std::clamp (generatorNumber, 0, 3);
 }
 
 float BreakpointLfo::advanceBlock (int samples, bool playing) noexcept

@@ -143,6 +143,10 @@ public:
 
     // Audio thread: fills the settings from the parameters and the transport.
     void applySettings (const GeneratorParams& params, const GeneratorTransport& transport, int generatorNumber) noexcept;
+    // The same in two parts: what comes from the parameters (kept while they do not
+    // change), and the tempo and position of the block.
+    void applyParameters (const GeneratorParams& params, int generatorNumber) noexcept;
+    void applyTransport (const GeneratorTransport& transport) noexcept;
 
     // Audio thread, once per block: advances the shared instance; `playing` is true
     // when a voice holds a note or a note-on arrived in this block.

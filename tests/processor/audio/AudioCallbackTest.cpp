@@ -319,6 +319,38 @@ TEST (AudioCallback, ClipFlagFollowsTheLargestSampleBeforeTheClipper)
     }
 }
 
+TEST (AudioCallback, OutputMetersReadTheSubBlockAfterTheClipper)
+{
+    // The meters take a sub-block's peak after the clipper (from the clipper's own pass):
+    // what leaves the processor, not what entered the clipper. A second processor meters a
+    // copy of the same output, which it has to measure itself: both agree exactly.
+    ClipRig a, b;
+    for (const float x : { 0.5f, 0.9f, 1.1f, -40.0f, 0.0f })
+    {
+        juce::AudioBuffer<float> in (2, 37);
+        for (int i = 0; i < 37; ++i)
+        {
+            in.setSample (0, i, x * (float) (i + 1) / 37.0f);
+            in.setSample (1, i, -0.5f * x * (float) (37 - i) / 37.0f);
+        }
+        auto outA = in, outB = in;
+        a.p.applyMasterGain (outA, 37);
+        a.p.updateOutputMeters (outA, 37);
+        b.p.applyMasterGain (outB, 37);
+        const auto copy = outB;
+        b.p.updateOutputMeters (copy, 37);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (a.p.outputMeters[ch].level.load(), b.p.outputMeters[ch].level.load()) << x;
+            EXPECT_EQ (a.p.outputMeters[ch].peak.load(), b.p.outputMeters[ch].peak.load()) << x;
+        }
+        if (x == 1.1f)
+        {
+            EXPECT_EQ (a.p.outputMeters[0].peak.load(), PALIXAudioProcessor::meterValueFromLevel (outA.getMagnitude (0, 0, 37)));
+        }
+    }
+}
+
 TEST (AudioCallback, MeterScaleHoldAndFall)
 {
     EXPECT_EQ (PALIXAudioProcessor::meterValueFromLevel (0.0f), 0.0f);

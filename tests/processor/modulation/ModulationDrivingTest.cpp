@@ -532,6 +532,28 @@ TEST (ModulationDriving, OperatorRingsFollowTheNewestVoice)
     EXPECT_NEAR (ring (1, 16), 0.25f, 1.0e-6f);
 }
 
+// With the rows gone, the newest voice's modulation is all zero, and so are the rings it
+// gives (worked out once, then kept while they stay zero); rows back, they follow again.
+TEST (ModulationDriving, OperatorRingsFollowTheVoiceBackToZero)
+{
+    Harness h (48000.0, 256);
+    auto& p = h.processor();
+    const auto ring = [&p] { return p.opRingAmounts[(size_t) (2 * 21 + 17)].load(); };
+    setRows (p, { row (9, "op.C.vowel", 0.5, false) });
+    h.render (2048, { Event { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127) } });
+    ASSERT_NEAR (ring(), 0.5f, 1.0e-4f);
+
+    setRows (p, {});
+    h.render (512);
+    EXPECT_EQ (ring(), 0.0f);
+    h.render (512);
+    EXPECT_EQ (ring(), 0.0f);
+
+    setRows (p, { row (9, "op.C.vowel", 0.25, false) });
+    h.render (512);
+    EXPECT_NEAR (ring(), 0.25f, 1.0e-4f);
+}
+
 TEST (ModulationDriving, ArpeggiatorDestinationsReachTheArpeggiator)
 {
     EXPECT_EQ (palix::modDestinationOf ("arp.rate"), 749);

@@ -1,0 +1,88 @@
+// The processor keeps the settings it works out from the parameters (the note chain's, the
+// voice settings, the MOD generators') from one block to the next and reads them again only
+// after a change was counted: a change between two blocks is heard in the very next block.
+// Two processors play the same notes; one gets the change; its next block differs from the
+// other's, which was the same up to then.
+#include "support/Harness.h"
+#include "support/PlainValues.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+using varn::test::Event;
+using varn::test::Harness;
+using varn::test::setPlain;
+
+juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (! (a.getSample (ch, i) == b.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+void routeMod1ToPitch (Harness& h)
+{
+    auto& p = h.processor();
+    p.setModCurvePoints (0, { 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f }, false);
+    setPlain (h, "modparam.0.mode", 1.0f); // LOOP
+    setPlain (h, "modparam.0.rate", 0.5f);
+    auto* row = new juce::DynamicObject();
+    row->setProperty ("modIdx", 0);
+    row->setProperty ("target", "global.pitch");
+    row->setProperty ("depth", 0.05);
+    row->setProperty ("bipolar", true);
+    juce::Array<juce::var> rows;
+    rows.add (juce::var (row));
+    ASSERT_TRUE (p.setModAssignmentsFromVar (juce::var (rows)));
+}
+} // namespace
+
+TEST (BlockSettings, AChangeIsHeardInTheBlockItLandsIn)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Harness&)> setUp;   // both processors, before they play
+        std::vector<Event> before;              // both, for 0.5 s
+        std::function<void (Harness&)> change;  // one of them
+        std::vector<Event> next;                // both, in the next block
+    };
+    const auto none = [] (Harness&) {};
+    const Case cases[] = {
+        // The note chain: a key out of the scale snaps once the lock is on; the chord adds
+        // its note; a new order lets the held notes go.
+        { "scale lock", [] (Harness& h) { setPlain (h, "scale.mode", 0.0f); }, {},
+          [] (Harness& h) { setPlain (h, "scale.on", 1.0f); }, { { 0, on (61) } } },
+        { "chord", [] (Harness& h) { setPlain (h, "chord.iv0", 7.0f); }, {},
+          [] (Harness& h) { setPlain (h, "chord.on", 1.0f); }, { { 0, on (60) } } },
+        { "chain order", none, { { 0, on (60) } }, [] (Harness& h) { setPlain (h, "arp.order", 3.0f); }, {} },
+        // The voices: fewer voices let the others go; in MONO a glide reaches the next note.
+        { "polyphony", none, { { 0, on (48) }, { 0, on (55) }, { 0, on (64) } },
+          [] (Harness& h) { setPlain (h, "voice.count", 1.0f); }, {} },
+        { "glide", [] (Harness& h) { setPlain (h, "voice.mode", 0.0f); }, { { 0, on (48) } },
+          [] (Harness& h) { setPlain (h, "voice.glide", 0.5f); }, { { 0, on (72) } } },
+        // A MOD generator's rate, through a row to the pitch.
+        { "generator rate", routeMod1ToPitch, { { 0, on (60) } },
+          [] (Harness& h) { setPlain (h, "modparam.0.rate", 7.0f); }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness changed (48000.0, 256), kept (48000.0, 256);
+        c.setUp (changed);
+        c.setUp (kept);
+        const auto a = changed.render (24000, c.before);
+        const auto b = kept.render (24000, c.before);
+        ASSERT_TRUE (sameSamples (a, b));
+
+        c.change (changed);
+        EXPECT_FALSE (sameSamples (changed.render (256, c.next), kept.render (256, c.next)));
+    }
+}
