@@ -44,6 +44,36 @@ namespace
     constexpr int slotMixDest (int s) noexcept { return 69 + 11 * s; }
     constexpr int slotParamDest (int s, int k) noexcept { return 70 + 11 * s + k; }
 
+    // The ten values of both section filters: "filter.<f>." with their modulation and key
+    // tracking of the last played note.
+    void sectionFilterSettings (const palix::ParamTable& paramTable, const palix::FxModulationInput& fxModInput, int note,
+                                palix::SectionFilterSettings* settings) noexcept
+    {
+        const auto filterValue = [&paramTable] (int k, int f, float fallback)
+        { return valueOr (paramTable[(size_t) (302 + 2 * k + f)], fallback); };
+        for (int f = 0; f < 2; ++f)
+        {
+            palix::SectionFilterSettings s;
+            s.on = filterValue (0, f, 0.0f) > 0.5f;
+            s.type = juce::jlimit (0, 17, (int) std::lround (juce::jlimit (-100.0f, 100.0f, filterValue (1, f, 0.0f))));
+            s.slope = juce::jlimit (0, 2, (int) std::lround (juce::jlimit (-100.0f, 100.0f, filterValue (2, f, 1.0f))));
+            // Before any note was played the key tracking has no note to follow.
+            const float keyTrack = note >= 0 ? (float) (note - 60) * filterValue (7, f, 0.0f) / 120.0f : 0.0f;
+            float c = filterValue (3, f, 1.0f) + fxModInput.linearAt (filterCutoffDest + f) + keyTrack;
+            if (const float u = fxModInput.semitonesAt (filterCutoffDest + f); u != 0.0f && std::isfinite (u))
+                c += juce::jlimit (-240.0f, 240.0f, u) / (12.0f * std::log2 (1000.0f));
+            s.cutoff = clamp01 (c);
+            s.resonance = clamp01 (filterValue (4, f, 0.0f) + fxModInput.linearAt (filterResDest + f));
+            s.drive = clamp01 (filterValue (5, f, 0.0f) + fxModInput.linearAt (filterDriveDest + f));
+            s.mix = clamp01 (filterValue (6, f, 1.0f) + fxModInput.linearAt (filterMixDest + f));
+            s.special = filterValue (8, f, 0.0f);
+            s.pan = juce::jlimit (-1.0f, 1.0f, filterValue (9, f, 0.0f));
+            const float panMod = 2.0f * fxModInput.linearAt (filterPanModDest + f);
+            s.panModulation = std::isfinite (panMod) ? panMod : 0.0f;
+            settings[f] = s;
+        }
+    }
+
     bool sameFrame (const varn::fxfeed::SlotFeedFrame& a, const varn::fxfeed::SlotFeedFrame& b) noexcept
     {
         float fa[palix::fxFeedFrameFloats], fb[palix::fxFeedFrameFloats];
@@ -105,6 +135,35 @@ varn::fxfeed::SlotFeedFrame palix::unpackFeedFrame (const float* in) noexcept
 }
 
 //==============================================================================
+// What the driving keeps between sub-blocks
+
+struct PALIXAudioProcessor::FxDriveCache
+{
+    // Set by the snapshot check: it read the parameters again (a change was counted, or
+    // the periodic full read), and the route bank's sums were those it saw last time.
+    bool parametersRead = true;
+    bool sumsUnchanged = false;
+    // The snapshot holds no slot with a type (set when it is built).
+    bool snapshotEmpty = true;
+
+    // From the parameters alone, worked out again whenever they were read.
+    bool layoutValid = false;
+    std::array<int, 2> bounds {};
+    palix::RoutingGrid grid;
+    std::array<bool, palix::FxRack::numStacks> stacks {};
+
+    // The section filters' ten values, from the parameters, the sums and the last played
+    // note; worked out again when one of these moved.
+    bool filtersValid = false;
+    int filterNote = -1;
+    std::array<palix::SectionFilterSettings, 2> filters {};
+};
+
+PALIXAudioProcessor::FxDriveCache* PALIXAudioProcessor::makeFxDriveCache() { return new FxDriveCache(); }
+
+void PALIXAudioProcessor::FxDriveCacheDeleter::operator() (FxDriveCache* c) const noexcept { delete c; }
+
+//==============================================================================
 // Set-up and reset
 
 void PALIXAudioProcessor::initFxRack()
@@ -149,6 +208,8 @@ void PALIXAudioProcessor::resetFxRack (bool clearFx) noexcept
     if (clearFx)
         fxRack.reset();
     fxSnapshotHandedOver = false;
+    fxDriveCache->layoutValid = false;
+    fxDriveCache->filtersValid = false;
 }
 
 //==============================================================================
@@ -218,6 +279,7 @@ bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
     const auto changes = parameterEpoch.read();
     const bool readParameters = ! fxSnapshotBuilt || changes != fxParamChangesSeen
                                 || ++fxBlocksSinceFullCheck >= fxFullCheckInterval;
+    fxDriveCache->parametersRead = readParameters;
     size_t i = 0;
     if (readParameters)
     {
@@ -235,6 +297,7 @@ bool PALIXAudioProcessor::fxSnapshotInputsChanged() noexcept
                           && fxModInput.linear == modRoutes.globalSums().data()
                           && fxModInput.semitones == modRoutes.keySums().data();
     fxModSumsSeen = sumsCount;
+    fxDriveCache->sumsUnchanged = sumsSeen;
     for (const float* mod : { fxModInput.linear, fxModInput.semitones })
     {
         if (sumsSeen)
@@ -302,6 +365,11 @@ void PALIXAudioProcessor::buildFxSlotSnapshot() noexcept
         r.on = r.type != fxtype::none && valueOr (fxOn[s], 1.0f) > 0.5f;
         r.sync = valueOr (fxSync[s], 0.0f) > 0.5f;
     }
+
+    bool empty = true;
+    for (const auto& r : fxSnapshot)
+        empty = empty && r.type == fxtype::none;
+    fxDriveCache->snapshotEmpty = empty;
 }
 
 void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const std::array<float, 10>& base,
@@ -327,10 +395,7 @@ void PALIXAudioProcessor::applyFxKeyShifts (int s, int type, bool sync, const st
 
 bool PALIXAudioProcessor::snapshotEmpty() const noexcept
 {
-    for (const auto& r : fxSnapshot)
-        if (r.type != fxtype::none)
-            return false;
-    return true;
+    return fxDriveCache->snapshotEmpty;
 }
 
 void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, const FxTransport& transport) noexcept
@@ -353,8 +418,23 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
         fxLiveValuesPublished = false;
     }
 
-    const int b0 = roundedOr (fxStackBound[0], 0, 0, numSlots);
-    const int b1 = roundedOr (fxStackBound[1], 0, 0, numSlots);
+    // What follows from the parameters alone is worked out again only when they were read.
+    auto& cache = *fxDriveCache;
+    if (cache.parametersRead || ! cache.layoutValid)
+    {
+        cache.bounds = { roundedOr (fxStackBound[0], 0, 0, numSlots), roundedOr (fxStackBound[1], 0, 0, numSlots) };
+        for (int src = 0; src < palix::routing::numSources; ++src)
+            for (int dst = 0; dst < palix::routing::numDestinations; ++dst)
+                cache.grid.set (src, dst,
+                                valueOr (fxRoute[src][dst], palix::routing::defaultCell (src, dst) ? 1.0f : 0.0f) > 0.5f);
+        for (int k = 0; k < palix::FxRack::numStacks; ++k)
+            cache.stacks[(size_t) k] = valueOr (fxStackOn[k], 1.0f) > 0.5f;
+        cache.layoutValid = true;
+        cache.filtersValid = false;
+    }
+
+    const int b0 = cache.bounds[0];
+    const int b1 = cache.bounds[1];
     const auto cleared = (uint32_t) clearedFxSlotMask.load();
     std::array<juce::uint8, numSlots> order {};
     for (int i = 0; i < numSlots; ++i)
@@ -425,43 +505,22 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
             fxRack.setSlotSmoothing (s, k, l);
         }
 
-    // Section filters: the values of "filter.<f>." with their modulation and key tracking.
-    const auto filterValue = [this] (int k, int f, float fallback)
-    { return valueOr (paramTable[(size_t) (302 + 2 * k + f)], fallback); };
+    // Section filters: the values of "filter.<f>." with their modulation and key tracking,
+    // worked out again when the parameters, the modulation sums or the note moved. The rack
+    // compares them with what it has and recomputes a filter only on a change (or a reset).
     const int note = lastPlayedNote.load (std::memory_order_relaxed);
-    for (int f = 0; f < 2; ++f)
+    if (! cache.filtersValid || ! cache.sumsUnchanged || note != cache.filterNote)
     {
-        palix::SectionFilterSettings s;
-        s.on = filterValue (0, f, 0.0f) > 0.5f;
-        s.type = juce::jlimit (0, 17, (int) std::lround (juce::jlimit (-100.0f, 100.0f, filterValue (1, f, 0.0f))));
-        s.slope = juce::jlimit (0, 2, (int) std::lround (juce::jlimit (-100.0f, 100.0f, filterValue (2, f, 1.0f))));
-        // Before any note was played the key tracking has no note to follow.
-        const float keyTrack = note >= 0 ? (float) (note - 60) * filterValue (7, f, 0.0f) / 120.0f : 0.0f;
-        float c = filterValue (3, f, 1.0f) + fxModInput.linearAt (filterCutoffDest + f) + keyTrack;
-        if (const float u = fxModInput.semitonesAt (filterCutoffDest + f); u != 0.0f && std::isfinite (u))
-            c += juce::jlimit (-240.0f, 240.0f, u) / (12.0f * std::log2 (1000.0f));
-        s.cutoff = clamp01 (c);
-        s.resonance = clamp01 (filterValue (4, f, 0.0f) + fxModInput.linearAt (filterResDest + f));
-        s.drive = clamp01 (filterValue (5, f, 0.0f) + fxModInput.linearAt (filterDriveDest + f));
-        s.mix = clamp01 (filterValue (6, f, 1.0f) + fxModInput.linearAt (filterMixDest + f));
-        s.special = filterValue (8, f, 0.0f);
-        s.pan = juce::jlimit (-1.0f, 1.0f, filterValue (9, f, 0.0f));
-        const float panMod = 2.0f * fxModInput.linearAt (filterPanModDest + f);
-        s.panModulation = std::isfinite (panMod) ? panMod : 0.0f;
-        if (fxRack.updateSectionFilter (f, s))
-            ++fxFilterUpdates[(size_t) f];
+        sectionFilterSettings (paramTable, fxModInput, note, cache.filters.data());
+        cache.filterNote = note;
+        cache.filtersValid = true;
     }
+    for (int f = 0; f < 2; ++f)
+        if (fxRack.updateSectionFilter (f, cache.filters[(size_t) f]))
+            ++fxFilterUpdates[(size_t) f];
 
-    palix::RoutingGrid grid;
-    for (int src = 0; src < palix::routing::numSources; ++src)
-        for (int dst = 0; dst < palix::routing::numDestinations; ++dst)
-            grid.set (src, dst, valueOr (fxRoute[src][dst], palix::routing::defaultCell (src, dst) ? 1.0f : 0.0f) > 0.5f);
-    fxRack.setRoutingGrid (grid);
-
-    std::array<bool, palix::FxRack::numStacks> stacks {};
-    for (int k = 0; k < palix::FxRack::numStacks; ++k)
-        stacks[(size_t) k] = valueOr (fxStackOn[k], 1.0f) > 0.5f;
-    fxRack.setStackSwitches (stacks);
+    fxRack.setRoutingGrid (cache.grid);
+    fxRack.setStackSwitches (cache.stacks);
 
     // Readouts while the FX page shows the slots: the positions whose scope or hits the
     // page draws feed the FX feed, the positions whose visuals are off (and that feed
@@ -531,6 +590,9 @@ void PALIXAudioProcessor::publishFxLiveBlock (bool visuals, bool consistent, con
 {
     if (visuals && ! consistent)
         return;
+    // Off, and published as off: the zeros are there already.
+    if (! visuals && ! fxPublishedVisuals)
+        return;
 
     std::array<varn::fxfeed::SlotFeedFrame, numFxSlots> frames {};
     if (visuals)
@@ -541,10 +603,6 @@ void PALIXAudioProcessor::publishFxLiveBlock (bool visuals, bool consistent, con
             frames[(size_t) i] = fxRack.getReadout (u).published;
             frames[(size_t) i].unitIndex = u;
         }
-    }
-    else if (! fxPublishedVisuals)
-    {
-        return;
     }
 
     if (visuals == fxPublishedVisuals)

@@ -1027,6 +1027,16 @@ public:
     // Reads the snapshot's inputs; true when they differ from the last build's.
     bool fxSnapshotInputsChanged() noexcept;
     std::array<int, 2> fxFilterUpdates {}; // section filter recomputations, per filter
+    // What the FX driving keeps from block to block besides the snapshot: the values it
+    // works out from the parameters and the modulation sums, kept until one of them moved
+    // (FxRackDriving.cpp).
+    struct FxDriveCache;
+    struct FxDriveCacheDeleter
+    {
+        void operator() (FxDriveCache*) const noexcept;
+    };
+    static FxDriveCache* makeFxDriveCache();
+    std::unique_ptr<FxDriveCache, FxDriveCacheDeleter> fxDriveCache { makeFxDriveCache() };
 
     // The live scopes and hits of the FX slots; the rack writes it, the editor reads it.
     palix::FxFeed fxFeed;

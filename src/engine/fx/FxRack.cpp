@@ -28,14 +28,26 @@ inline bool isSilent (const float* left, const float* right, int count) noexcept
            && juce::exactlyEqual (r.getEnd(), 0.0f);
 }
 // Every sample of both channels is +0.0 (bit for bit: a -0.0 or a NaN counts as sound).
+// A bus that sounds is told by its first samples: the scan stops at the first stretch of
+// 16 that holds anything.
 inline bool allZeroBits (const float* left, const float* right, int count) noexcept
 {
-    __m128i any = _mm_setzero_si128();
+    const auto load = [] (const float* p) noexcept { return _mm_loadu_si128 ((const __m128i*) (const void*) p); };
+    const auto isZero = [] (__m128i v) noexcept { return _mm_movemask_epi8 (_mm_cmpeq_epi32 (v, _mm_setzero_si128())) == 0xFFFF; };
     int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i l = _mm_or_si128 (_mm_or_si128 (load (left + i), load (left + i + 4)),
+                                        _mm_or_si128 (load (left + i + 8), load (left + i + 12)));
+        const __m128i r = _mm_or_si128 (_mm_or_si128 (load (right + i), load (right + i + 4)),
+                                        _mm_or_si128 (load (right + i + 8), load (right + i + 12)));
+        if (! isZero (_mm_or_si128 (l, r)))
+            return false;
+    }
+    __m128i any = _mm_setzero_si128();
     for (; i + 4 <= count; i += 4)
-        any = _mm_or_si128 (any, _mm_or_si128 (_mm_loadu_si128 ((const __m128i*) (const void*) (left + i)),
-                                               _mm_loadu_si128 ((const __m128i*) (const void*) (right + i))));
-    bool zero = _mm_movemask_epi8 (_mm_cmpeq_epi32 (any, _mm_setzero_si128())) == 0xFFFF;
+        any = _mm_or_si128 (any, _mm_or_si128 (load (left + i), load (right + i)));
+    bool zero = isZero (any);
     for (; i < count && zero; ++i)
     {
         uint32_t a, b;
@@ -109,6 +121,7 @@ void FxRack::prepare (double sr, int hostMaximumBlock)
         slot.prepareInline (sr);
 
     snapSlots = true;
+    emptySettledKnown = false;
     clearSlotLiveState();
     layoutFadePending = false;
     layoutFadePosition = 0;
@@ -152,6 +165,7 @@ void FxRack::reset() noexcept
         s.needsUpdate = true;
     }
     snapSlots = true;
+    emptySettledKnown = false;
     stackOffSettled.fill (false);
     snapStackFades = true;
     clearSlotLiveState();
@@ -325,7 +339,8 @@ void FxRack::takePendingImpulseResponses() noexcept
 {
     // The slots are looked at only after a load handed one over; one that cannot take its
     // response yet is looked at again next block.
-    if (! impulseResponsesPending.exchange (false, std::memory_order_acq_rel))
+    if (! impulseResponsesPending.load (std::memory_order_relaxed)
+        || ! impulseResponsesPending.exchange (false, std::memory_order_acq_rel))
         return;
     bool left = false;
     for (auto& s : slots)
@@ -377,6 +392,10 @@ void FxRack::prepareTempoLock (int blockLength) noexcept
     clock.blockLength = blockLength;
     clock.beatsPerSample = (transportRunning && tempo > 0.0f) ? (double) tempo / (getSampleRate() * 60.0) : 0.0;
 
+    // Empty slots run nothing this block; a slot that gets a type is handed it before the
+    // block that plays it, which then locks it.
+    if (slotsEmptyAndSettled())
+        return;
     for (auto& s : slots)
     {
         s.lock.fresh = true;
@@ -409,6 +428,7 @@ void FxRack::setSlotParams (int position, int type, bool on, float mix, const fl
         return;
 
     auto& s = slots[(size_t) (order[(size_t) position] % numSlots)];
+    emptySettledKnown = false;
     s.layoutSequence = committedLayoutSequence;
     const bool wasActive = s.type != fxtype::none || s.fadingOut;
     type = juce::jlimit ((int) fxtype::none, (int) fxtype::resonator, type);
@@ -487,17 +507,22 @@ void FxRack::stackSplit (int count, int bound0, int bound1, int& e0, int& e1) co
 
 bool FxRack::slotsEmptyAndSettled() const noexcept
 {
+    if (emptySettledKnown)
+        return true;
     if (layoutFadePending)
         return false;
     for (const auto& s : slots)
         if (s.type != fxtype::none || s.fadingOut || s.runningKind != 0 || s.ramp > 0.0f || s.layoutFade
             || s.layoutSequence != committedLayoutSequence)
             return false;
+    emptySettledKnown = true;
     return true;
 }
 
 int FxRack::collectActiveSlots (std::array<int, numSlots>& list) const noexcept
 {
+    if (emptySettledKnown)
+        return 0;
     int n = 0;
     for (int i = 0; i < numSlots; ++i)
     {
@@ -575,6 +600,7 @@ bool FxRack::applyLayout (int sequence, const uint8_t* newOrder, const int* type
 {
     if (newOrder == nullptr || types == nullptr)
         return false;
+    emptySettledKnown = false;
 
     // An order table that is not a permutation of the 30 slots would run one slot at two
     // positions (its unit twice a block): such a layout is refused and the one in force

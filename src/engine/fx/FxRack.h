@@ -240,7 +240,9 @@ public:
     uint64_t getFeedsWanted() const noexcept { return feedsWantedMask; }
     int getCommittedLayoutSequence() const noexcept { return committedLayoutSequence; }
     // No slot holds a type, none fades out or runs a unit, and no layout change is under
-    // way: handing the same empty slots over again would change nothing.
+    // way: handing the same empty slots over again would change nothing. Once found, the
+    // answer is kept until a hand-over, a layout change, a reset or a prepare (a block
+    // leaves empty slots as they are).
     bool slotsEmptyAndSettled() const noexcept;
     // The caller knows that the next process() call's buses hold only zeros (they need
     // not be scanned); applies to that one call.
@@ -273,6 +275,8 @@ private:
     using ChainPlaces = std::array<ChainPlace, numSlots>;
 
     int collectActiveSlots (std::array<int, numSlots>& list) const noexcept;
+    // slotsEmptyAndSettled() found true since the last change to the slots.
+    mutable bool emptySettledKnown = false;
     void stackSplit (int count, int bound0, int bound1, int& e0, int& e1) const noexcept;
     void collectCurrentChains (uint32_t units, ChainPlaces& out) const noexcept;
     void collectNextChains (uint32_t units, int bound0, int bound1, const int* types, uint32_t clearedMask,

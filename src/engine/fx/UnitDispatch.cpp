@@ -440,7 +440,16 @@ void runUnit (const RackContext& rack, UnitSlot& slot, float* left, float* right
         case fxtype::delay: runSmoothed (*slot.units.delay(), slot.smoothing[1]); return;
         case fxtype::filter: runSmoothed (*slot.units.filter(), slot.smoothing[0]); return;
 
-        case fxtype::chorus: runLocked (*slot.units.chorus()); return;
+        case fxtype::chorus:
+        {
+            // A stretch at a time: the sweep's sines of the stretch are worked out together.
+            auto& unit = *slot.units.chorus();
+            if (takeReset (slot, kind))
+                unit.reset();
+            lockLfoPhase (unit.getLfo(), slot.lock, slot.runningKind, kind, rack.clock, position);
+            blendBlock (rack, slot, left, right, n, mixCursor, mixStep, rampTarget, unit);
+            return;
+        }
         case fxtype::phaser: runLocked (slot.phaser); return;
         case fxtype::flanger: runLocked (*slot.units.flanger()); return;
 

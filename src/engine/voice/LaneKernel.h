@@ -32,10 +32,12 @@ struct PALIXVoice::Lanes
     // What lanes without a table level read (never used for their output).
     static const float* silent() noexcept { return vec::silentLevel; }
 
+    // A group's arrays are not cleared when it is made (the render makes its groups anew
+    // in every sub-block): load() writes every one that a run reads.
     struct Group
     {
         int count = 0;
-        PALIXVoice* voices[lanesN] {};
+        PALIXVoice* voices[lanesN];
         float* scratch = nullptr;
         float w = 1.0f;
 
@@ -45,47 +47,47 @@ struct PALIXVoice::Lanes
         float* leftAt (int k, int j) const noexcept { return scratch + ((1 * 4 + k) * part + j) * W; }
         float* rightAt (int k, int j) const noexcept { return scratch + ((2 * 4 + k) * part + j) * W; }
 
-        bool used[4] {}; // operator k is rendered in some voice
+        bool used[4]; // operator k is rendered in some voice
         F phase[4], inc[4], previous[4], lastWrap[4];
         F needed[4], table[4];
-        bool allNeeded[4] {}; // every lane renders operator k (its mask changes nothing)
+        bool allNeeded[4]; // every lane renders operator k (its mask changes nothing)
         // Operator k is heard in no lane for the whole chunk (its output level is zero and
         // does not ramp): it only modulates, so its samples are worked out for the operators
         // it feeds but nothing goes to its bus (adding zeros to a bus that starts at +0 leaves
         // every bit of it as it was).
-        bool silentOut[4] {};
+        bool silentOut[4];
         F coef[4][4], fm[4][4];
         F level[4], outLevel[4], panL[4], panR[4], width[4], narrow[4];
-        bool anyNarrow[4] {};
+        bool anyNarrow[4];
         F attackCount[4], attackLength, attackDivisor;
-        bool attackRunning[4] {};
+        bool attackRunning[4];
         F gain0, gainStep;
-        const float* mip[4][lanesN] {}; // [operator][voice]
-        int generatedOp[4 * lanesN] {}, generatedVoice[4 * lanesN] {};
+        const float* mip[4][lanesN]; // [operator][voice]
+        int generatedOp[4 * lanesN], generatedVoice[4 * lanesN];
         int numGenerated = 0;
         bool anyPitchRamp = false;
 
         // Rows whose voices all play unison WAVE copies: copy u of every voice is one vector
         // (uLive: the voice has that copy), summed copy by copy as the operator sums them.
-        bool unisonRow[4] {};
-        int unisonCopies[4] {};
+        bool unisonRow[4];
+        int unisonCopies[4];
         F uPhase[4][Operator::maxUnison], uInc[4][Operator::maxUnison], uPanL[4][Operator::maxUnison],
             uPanR[4][Operator::maxUnison], uLive[4][Operator::maxUnison];
         F uGain[4], uGain2[4], uOutL[4], uOutR[4];
 
         // Operators whose envelopes hold one level through the part, and those levels.
-        bool envFlat[4] {};
+        bool envFlat[4];
         F envLevel[4];
 
         bool anyAmpRamp = false;
-        bool rowRamp[4] {};
+        bool rowRamp[4];
         F rampMask[4], level0[4], levelD[4], out0[4], outD[4], panL0[4], panLD[4], panR0[4], panRD[4];
         F fm0[4][4], fmD[4][4];
         // Which ramped values change over the block in some lane: a ramp with no change
         // gives its start (the block's value) on every sample, so it is left as it is. An
         // FM coefficient follows its depth and its modulator's level.
-        bool levelMoves[4] {}, outMoves[4] {}, panLMoves[4] {}, panRMoves[4] {};
-        bool fmMoves[4][4] {}, coefMoves[4][4] {};
+        bool levelMoves[4], outMoves[4], panLMoves[4], panRMoves[4];
+        bool fmMoves[4][4], coefMoves[4][4];
 
         static F lanes (const float* v) noexcept { return V::loadu (v); }
 

@@ -227,6 +227,64 @@ TEST (FxRackDriving, SectionFiltersAreRecomputedOnlyOnChange)
     EXPECT_EQ (p.fxFilterUpdates[1], before[1] + 2);
 }
 
+// The driving keeps what it works out from the parameters, the modulation sums and the
+// played note from block to block; each of them that moves reaches the rack in the next
+// block, also after a long stretch of blocks with nothing changed.
+TEST (FxRackDriving, WhatTheDrivingKeepsFollowsEachOfItsInputs)
+{
+    Harness h (48000.0, 256);
+    auto& p = h.processor();
+    const auto steady = [&h] { h.render (256 * 80); }; // past the periodic full read
+    ASSERT_TRUE (h.setNormalised ("filter.0.cutoff", 0.3f)); // room to move both ways
+    h.render (256, { { 0, noteOn (60) } });
+    steady();
+
+    // A stack switched off starts fading.
+    ASSERT_TRUE (h.setNormalised ("fx.stack0.on", 0.0f));
+    h.render (256);
+    EXPECT_LT (p.fxRack.getStackFade (0), 1.0f);
+    steady();
+
+    // A stack bound reaches the layout.
+    ASSERT_TRUE (h.setNormalised ("fx.stackBound0", 3.0f / 30.0f));
+    h.render (256);
+    EXPECT_EQ (p.fxHandedBounds[0], 3);
+    steady();
+
+    // A routing cell: FX03 no longer reaches OUT, so its stack sleeps at once.
+    ASSERT_FALSE (p.fxRack.isStackIdle (2));
+    ASSERT_TRUE (h.setNormalised ("fx.g85", 0.0f));
+    h.render (256);
+    EXPECT_TRUE (p.fxRack.isStackIdle (2));
+    steady();
+
+    // The key tracking follows a newly played note: no parameter and no sum moved.
+    ASSERT_TRUE (h.setNormalised ("filter.0.keytrack", 1.0f));
+    h.render (256);
+    steady();
+    auto before = p.fxFilterUpdates;
+    h.render (256, { { 0, noteOn (72) } });
+    EXPECT_EQ (p.fxFilterUpdates[0], before[0] + 1);
+    EXPECT_EQ (p.fxFilterUpdates[1], before[1]);
+    steady();
+
+    // A MOD generator on the cut-off moves the sums every block, and the filter with them.
+    p.setModCurvePoints (0, { 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f }, false); // a triangle
+    auto* row = new juce::DynamicObject();
+    row->setProperty ("modIdx", 0);
+    row->setProperty ("target", "filter.0.cutoff");
+    row->setProperty ("depth", 0.2);
+    row->setProperty ("bipolar", true);
+    juce::Array<juce::var> rows;
+    rows.add (juce::var (row));
+    ASSERT_TRUE (p.setModAssignmentsFromVar (juce::var (rows)));
+    h.render (256 * 4);
+    before = p.fxFilterUpdates;
+    h.render (256 * 8);
+    EXPECT_GE (p.fxFilterUpdates[0], before[0] + 7);
+    EXPECT_EQ (p.fxFilterUpdates[1], before[1]);
+}
+
 TEST (FxRackDriving, MonoOutputIsTheAverageOfTheRacksSides)
 {
     // Two processors with the same history; one renders the last sub-block's buses in

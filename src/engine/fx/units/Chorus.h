@@ -40,6 +40,11 @@ public:
         right = tapR;
     }
 
+    // processSample over n samples in place (both channels), to the bit: the LFO and the
+    // centre move sample by sample as there, and the sweep's sines of a stretch are worked
+    // out side by side before its taps are read.
+    void processBlock (float* left, float* right, int n) noexcept;
+
     Lfo& getLfo() noexcept { return lfo; }
     const Lfo& getLfo() const noexcept { return lfo; }
     float getDepth() const noexcept { return depth; }

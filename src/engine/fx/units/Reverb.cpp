@@ -6,6 +6,13 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #include <emmintrin.h>
+ #define PALIX_REVERB_SSE2 1
+#else
+ #define PALIX_REVERB_SSE2 0
+#endif
+
 namespace palix::fx
 {
 namespace
@@ -449,7 +456,8 @@ void Reverb::processBlock (float* left, float* right, int n) noexcept
                 c.index = 0;
 
         // the diffusion chain: each allpass only feeds the next, so one runs the whole
-        // stretch before the next
+        // stretch before the next (a stretch never wraps a line, so no sample of it reads
+        // a place the stretch wrote: four samples at a time take the very same steps)
         for (int side = 0; side < 2; ++side)
         {
             float* wet = side == 0 ? sumL : sumR;
@@ -458,7 +466,18 @@ void Reverb::processBlock (float* left, float* right, int n) noexcept
                 auto& a = allpasses[(size_t) (side * numAllpasses + i)];
                 float* b = a.buffer.data() + a.index;
                 const float fb = a.feedback;
-                for (int32_t j = 0; j < m; ++j)
+                int32_t j = 0;
+#if PALIX_REVERB_SSE2
+                const __m128 fbv = _mm_set1_ps (fb);
+                for (; j + 4 <= m; j += 4)
+                {
+                    const __m128 in = _mm_loadu_ps (wet + j);
+                    const __m128 out = _mm_loadu_ps (b + j);
+                    _mm_storeu_ps (b + j, _mm_add_ps (in, _mm_mul_ps (out, fbv)));
+                    _mm_storeu_ps (wet + j, _mm_sub_ps (out, in));
+                }
+#endif
+                for (; j < m; ++j)
                 {
                     const float in = wet[j];
                     const float out = b[j];

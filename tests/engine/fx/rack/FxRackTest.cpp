@@ -329,6 +329,74 @@ TEST_F (RackFixture, NodesThatChangeNothingPassOnTheirSumsExactly)
     }
 }
 
+// A bus is silent only when every sample of both its channels is +0: one sample of
+// sound (or a -0) anywhere in the block, also in its last few samples, makes it heard.
+TEST_F (RackFixture, OneSampleAnywhereMakesABusHeard)
+{
+    prepare (256);
+    grid = RoutingGrid();
+    grid.set (routing::nodeA, routing::outColumn, true); // A -> OUT
+    grid.set (routing::nodeB, routing::outColumn, true);
+    for (const int n : { 256, 203, 16, 3 })
+        for (const int at : { 0, 1, 15, 16, 17, 100, 200, 250, 254, 255 })
+        {
+            if (at >= n)
+                continue;
+            for (const float v : { 0.25f, -0.0f })
+                for (const int ch : { 0, 1, 3 })
+                {
+                    SCOPED_TRACE (juce::String (n) + " frames, sample " + juce::String (at) + " of channel "
+                                  + juce::String (ch) + " = " + juce::String (v));
+                    fillBuses (n, true);
+                    buses.setSample (ch, at, v);
+                    out.setSize (2, n, false, true, true);
+                    out.clear();
+                    handOver();
+                    rack->process (buses, out, n);
+                    const float got = out.getSample (ch & 1, at);
+                    EXPECT_EQ (got, v + 0.0f);
+                    EXPECT_FALSE (rack->outputWasSilent());
+                }
+        }
+}
+
+// A rack found empty and at rest stays so only until a slot is handed a type: the block
+// after the hand-over runs the unit (and locks it to the tempo), however long the rack
+// sat empty and whether or not the hand-over came every block.
+TEST_F (RackFixture, AnEmptyRackAtRestWakesForAHandedOverType)
+{
+    for (int i = 0; i < 20; ++i)
+        render (512);
+    ASSERT_TRUE (rack->slotsEmptyAndSettled());
+    for (int i = 0; i < 20; ++i) // blocks without a hand-over, as the processor runs them
+    {
+        fillBuses (512);
+        rack->process (buses, out, 512);
+    }
+    ASSERT_TRUE (rack->slotsEmptyAndSettled());
+
+    wantedUnits[0] |= fx::unitsForType (fxtype::chorus);
+    rack->prepareSlotUnits (wantedUnits);
+    rack->setTransport (120.0f, 3.25, true);
+    const std::array<float, 10> p { 0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0, 0, 0, 0, 0 }; // RATE synced to a division
+    rack->setSlotParams (0, fxtype::chorus, true, 1.0f, p.data(), true, false);
+    EXPECT_FALSE (rack->slotsEmptyAndSettled());
+    fillBuses (512);
+    rack->process (buses, out, 512);
+    const auto& slot = rack->getSlot (0);
+    EXPECT_EQ (slot.runningKind, fxtype::chorus);
+    EXPECT_GT (slot.ramp, 0.0f);
+    EXPECT_EQ (slot.lock.lastLockedKind, fxtype::chorus) << "the first block locks the LFO to the song";
+    EXPECT_GT (slot.lock.cycleBeats, 0.0);
+
+    // Emptied again: it fades out and then counts as at rest once more.
+    const std::array<float, 10> none {};
+    rack->setSlotParams (0, fxtype::none, false, 1.0f, none.data(), false, false);
+    for (int i = 0; i < 4; ++i)
+        render (512);
+    EXPECT_TRUE (rack->slotsEmptyAndSettled());
+}
+
 // A 1000-frame block with a maximum chunk of 512 equals the same audio rendered as
 // 512 + 488, with both filters gliding and a FILTER unit fading in.
 TEST_F (RackFixture, ChunkedBlockEqualsSplitBlocks)
