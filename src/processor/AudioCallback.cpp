@@ -24,7 +24,10 @@ float PALIXAudioProcessor::macroTarget (int i) const noexcept
 int PALIXAudioProcessor::chooseSubBlockSize (const juce::MidiBuffer& hostMidi) const noexcept
 {
     int size = subBlockCapacity;
-    if (! macrosJumpNext)
+    // Macros that had arrived at their parameters stay there while no parameter changed.
+    const auto& cache = *blockCache;
+    const bool macrosArrived = cache.macrosSettled && parameterEpoch.read() == cache.macroEpoch;
+    if (! macrosJumpNext && ! macrosArrived)
         for (int i = 0; i < 8; ++i)
             if (! (macroTarget (i) == macroSmoothed[(size_t) i]))
             {
@@ -377,7 +380,13 @@ void PALIXAudioProcessor::updateOutputMeters (const juce::AudioBuffer<float>& ou
 
 void PALIXAudioProcessor::smoothMacros (int m) noexcept
 {
+    // Once every macro has arrived at its parameter, nothing moves until a parameter does.
+    auto& cache = *blockCache;
+    const auto epoch = parameterEpoch.read();
+    if (! macrosJumpNext && cache.macrosSettled && epoch == cache.macroEpoch)
+        return;
     const float step = (float) juce::jmax (0, m) / (currentSampleRate() * 0.02f);
+    bool settled = true;
     for (int i = 0; i < 8; ++i)
     {
         const float target = macroTarget (i);
@@ -386,9 +395,12 @@ void PALIXAudioProcessor::smoothMacros (int m) noexcept
             s = target;
         else
             s += target > s ? step : -step;
+        settled = settled && juce::exactlyEqual (s, target);
         macroValues[(size_t) i].store (s, std::memory_order_relaxed);
     }
     macrosJumpNext = false;
+    cache.macrosSettled = settled;
+    cache.macroEpoch = epoch;
 }
 
 void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -53,6 +53,11 @@ struct PALIXAudioProcessor::BlockCache
     // The MOD generators' parameters.
     Stamp generatorStamp;
 
+    // Every macro's smoothed value had arrived at its parameter when the parameter count
+    // stood at `macroEpoch`.
+    bool macrosSettled = false;
+    juce::uint32 macroEpoch = 0;
+
     // The destinations whose fastest generator cycle the last sub-block set (one row sets
     // at most one).
     std::array<int16_t, palix::ModRouteBank::kMaxRows> cycleDestinations {};
@@ -90,5 +95,6 @@ struct PALIXAudioProcessor::BlockCache
         generatorStamp.invalidate();
         appliedValid = false;
         chordMade = arpMade = false;
+        macrosSettled = false;
     }
 };

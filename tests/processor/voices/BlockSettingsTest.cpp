@@ -27,20 +27,24 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     return true;
 }
 
-void routeMod1ToPitch (Harness& h)
+void routeToPitch (Harness& h, int source)
 {
-    auto& p = h.processor();
-    p.setModCurvePoints (0, { 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f }, false);
-    setPlain (h, "modparam.0.mode", 1.0f); // LOOP
-    setPlain (h, "modparam.0.rate", 0.5f);
     auto* row = new juce::DynamicObject();
-    row->setProperty ("modIdx", 0);
+    row->setProperty ("modIdx", source);
     row->setProperty ("target", "global.pitch");
     row->setProperty ("depth", 0.05);
     row->setProperty ("bipolar", true);
     juce::Array<juce::var> rows;
     rows.add (juce::var (row));
-    ASSERT_TRUE (p.setModAssignmentsFromVar (juce::var (rows)));
+    ASSERT_TRUE (h.processor().setModAssignmentsFromVar (juce::var (rows)));
+}
+
+void routeMod1ToPitch (Harness& h)
+{
+    h.processor().setModCurvePoints (0, { 0.0f, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f }, false);
+    setPlain (h, "modparam.0.mode", 1.0f); // LOOP
+    setPlain (h, "modparam.0.rate", 0.5f);
+    routeToPitch (h, 0);
 }
 } // namespace
 
@@ -71,6 +75,9 @@ TEST (BlockSettings, AChangeIsHeardInTheBlockItLandsIn)
         // A MOD generator's rate, through a row to the pitch.
         { "generator rate", routeMod1ToPitch, { { 0, on (60) } },
           [] (Harness& h) { setPlain (h, "modparam.0.rate", 7.0f); }, {} },
+        // A macro that had arrived at its value starts to glide again, through a row.
+        { "macro", [] (Harness& h) { routeToPitch (h, 16); }, { { 0, on (60) } },
+          [] (Harness& h) { setPlain (h, "macro.1", 1.0f); }, {} },
     };
     for (const auto& c : cases)
     {
