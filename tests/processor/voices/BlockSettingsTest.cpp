@@ -18,26 +18,9 @@ using varn::test::setPlain;
 
 juce::MidiMessage on (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (! (a.getSample (ch, i) == b.getSample (ch, i)))
-                return false;
-    return true;
-}
+using varn::test::sameSamples;
 
-void routeToPitch (Harness& h, int source)
-{
-    auto* row = new juce::DynamicObject();
-    row->setProperty ("modIdx", source);
-    row->setProperty ("target", "global.pitch");
-    row->setProperty ("depth", 0.05);
-    row->setProperty ("bipolar", true);
-    juce::Array<juce::var> rows;
-    rows.add (juce::var (row));
-    ASSERT_TRUE (h.processor().setModAssignmentsFromVar (juce::var (rows)));
-}
+void routeToPitch (Harness& h, int source) { varn::test::routeToPitch (h, source, 0.05, true); }
 
 void routeMod1ToPitch (Harness& h)
 {

@@ -12,17 +12,7 @@ namespace
 using varn::test::Harness;
 using varn::test::setPlain;
 
-void routeToPitch (Harness& h, int source)
-{
-    auto* row = new juce::DynamicObject();
-    row->setProperty ("modIdx", source);
-    row->setProperty ("target", "global.pitch");
-    row->setProperty ("depth", 0.02);
-    row->setProperty ("bipolar", false);
-    juce::Array<juce::var> rows;
-    rows.add (juce::var (row));
-    ASSERT_TRUE (h.processor().setModAssignmentsFromVar (juce::var (rows)));
-}
+void routeToPitch (Harness& h, int source) { varn::test::routeToPitch (h, source, 0.02, false); }
 
 std::vector<varn::test::Event> chordOn()
 {
@@ -32,14 +22,7 @@ std::vector<varn::test::Event> chordOn()
     return chord;
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (! (a.getSample (ch, i) == b.getSample (ch, i)))
-                return false;
-    return true;
-}
+using varn::test::sameSamples;
 } // namespace
 
 TEST (VoiceParameters, AChangeIsHeardInTheBlockItLandsIn)
