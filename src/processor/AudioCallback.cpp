@@ -1,6 +1,7 @@
 #include "processor/BlockCache.h"
 #include "processor/StealableSynth.h"
 #include "engine/voice/FastTanh.h"
+#include "engine/NoDenormalsGuard.h"
 
 #include <cmath>
 #include <cstring>
@@ -426,7 +427,7 @@ void PALIXAudioProcessor::renderHostBlock (juce::AudioBuffer<float>& buffer, juc
         }
     } loadScope { *this, n };
 
-    juce::ScopedNoDenormals noDenormals;
+    const palix::NoDenormalsGuard noDenormals;
     readHostTempo();
 
     const int sc = sidechainChannelCount (buffer);

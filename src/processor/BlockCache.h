@@ -80,6 +80,10 @@ struct PALIXAudioProcessor::BlockCache
     const float* clippedPeakStart = nullptr; // channel 0 of that sub-block
     int clippedPeakFrames = -1;              // its length; -1: none kept
 
+    // The host's position for the block that runs, asked once when it starts (the play
+    // head answers for the block's start; each sub-block adds its own offset).
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition;
+
     // The MIDI input's table write count when the MPE and poly pressure values were last
     // published.
     uint32_t midiTableWritesSeen = 0;

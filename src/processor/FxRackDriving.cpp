@@ -1,4 +1,5 @@
-#include "processor/PluginProcessor.h"
+#include "processor/BlockCache.h"
+#include "processor/StealableSynth.h"
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/FxModScaling.h"
 #include "engine/fx/UnitLifecycle.h"
@@ -218,10 +219,7 @@ void PALIXAudioProcessor::resetFxRack (bool clearFx) noexcept
 PALIXAudioProcessor::FxTransport PALIXAudioProcessor::readFxTransport (int numSamplesBefore) const noexcept
 {
     FxTransport t;
-    auto* head = getPlayHead();
-    if (head == nullptr)
-        return t;
-    const auto position = head->getPosition();
+    const auto& position = blockCache->hostPosition; // asked when the block began
     if (! position.hasValue())
         return t;
 
@@ -560,7 +558,8 @@ void PALIXAudioProcessor::driveFxRack (juce::AudioBuffer<float>& out, int m, con
     }
     else
     {
-        fxRack.setBusesSilent (opBusesSilent);
+        // The buses no voice wrote since they were cleared hold zeros.
+        fxRack.setSilentBuses (opBusesSilent ? 15u : ~synth->busesWritten & 15u);
         fxRack.process (opBusScratch, out, m);
         outputKnownSilent = fxRack.outputWasSilent();
     }
@@ -578,6 +577,7 @@ void PALIXAudioProcessor::renderFxMono (juce::AudioBuffer<float>& out, int m) no
         stereoScratch.clear();
         const juce::AudioBuffer<float> buses (opBusScratch.getArrayOfWritePointers(), opBusScratch.getNumChannels(), o,
                                               count);
+        fxRack.setSilentBuses (opBusesSilent ? 15u : ~synth->busesWritten & 15u);
         fxRack.process (buses, stereoScratch, count);
         const float* l = stereoScratch.getReadPointer (0);
         const float* r = stereoScratch.getReadPointer (1);

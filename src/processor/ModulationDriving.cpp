@@ -383,7 +383,7 @@ void PALIXAudioProcessor::publishVoiceDisplay() noexcept
         auto* v = synth->voice (i);
         if (v == nullptr)
             continue;
-        const bool active = v->isVoiceActive();
+        const bool active = StealableSynth::isActive (*v);
         if (active && v->getCurrentlyPlayingNote() >= 0 && v->released == 0)
         {
             heldVoiceKeys[(size_t) keys++].store (v->getCurrentlyPlayingNote(), relaxed);

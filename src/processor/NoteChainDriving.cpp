@@ -31,10 +31,7 @@ void PALIXAudioProcessor::getScaleMask (int& root, int& mask) const noexcept
 
 palix::arp::Position PALIXAudioProcessor::readTransport() const noexcept
 {
-    juce::Optional<juce::AudioPlayHead::PositionInfo> info;
-    if (auto* head = getPlayHead())
-        info = head->getPosition();
-    return palix::transportFromPlayHead (info, subBlockOffset, getSampleRate());
+    return palix::transportFromPlayHead (blockCache->hostPosition, subBlockOffset, getSampleRate());
 }
 
 palix::ArpParameterValues PALIXAudioProcessor::readArpParameterValues() const noexcept

@@ -67,6 +67,7 @@ void PALIXAudioProcessor::preparePlayback (double sampleRate, int maximumBlock)
     // Every buffer first: should an allocation fail, no size the audio code reads has been
     // raised beyond the buffer it sizes.
     ensureBuffer (opBusScratch, 8, capacity);
+    synth->markBusesUnknown();
     ensureBuffer (stereoScratch, 2, juce::jmax (16, maximumBlock));
     ensureBuffer (sidechainBuffer, 3, capacity);
     subBlockMidi.ensureSize (65536);

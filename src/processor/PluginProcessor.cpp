@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "processor/BlockCache.h"
 #include "processor/StealableSynth.h"
 #include "diag/Reporter.h"
 #include "params/ParameterLayout.h"
@@ -300,7 +300,7 @@ void PALIXAudioProcessor::recordBlockLoad (double elapsedSeconds, int numSamples
 
     int active = 0;
     for (int i = 0; i < StealableSynth::numVoices; ++i)
-        active += synth->voice (i)->isVoiceActive() ? 1 : 0;
+        active += StealableSynth::isActive (*synth->voice (i)) ? 1 : 0;
     activeVoiceCount.store (active);
 }
 
@@ -308,11 +308,15 @@ void PALIXAudioProcessor::readHostTempo() noexcept
 {
     // The tempo-synced parameter texts show what the host's tempo makes of a division;
     // 0 when the host gives no tempo (or none that is a usable number).
-    double bpm = 0.0;
+    // The block's position, asked of the play head once: the sub-blocks read it from here.
+    auto& position = blockCache->hostPosition;
+    position = {};
     if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto tempo = position->getBpm())
-                bpm = *tempo;
+        position = head->getPosition();
+    double bpm = 0.0;
+    if (position.hasValue())
+        if (const auto tempo = position->getBpm())
+            bpm = *tempo;
 
     hostTempo->store (std::isfinite (bpm) && bpm > 0.0 ? (float) juce::jmin (bpm, 1.0e6) : 0.0f);
 }

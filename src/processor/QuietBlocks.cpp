@@ -50,7 +50,7 @@ bool PALIXAudioProcessor::engineAtRest() const noexcept
     if (! outputKnownSilent || ! opBusesSilent || ! fxRack.atRest() || auditionPlayer->isActive())
         return false;
     for (int i = 0; i < StealableSynth::numVoices; ++i)
-        if (const auto* v = synth->voice (i); v == nullptr || v->isVoiceActive() || v->tail.remaining > 0)
+        if (const auto* v = synth->voice (i); v == nullptr || StealableSynth::isActive (*v) || v->tail.remaining > 0)
             return false;
     if (newestVoice != nullptr || voiceKeyHeld || monoLastNote >= 0)
         return false;

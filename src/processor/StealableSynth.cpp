@@ -132,7 +132,7 @@ void PALIXAudioProcessor::StealableSynth::renderVoices (juce::AudioBuffer<float>
         }
     }
 
-    std::array<palix::PALIXVoice*, maxListed> list {};
+    std::array<palix::PALIXVoice*, maxListed> list; // the first `count` are set
     int count = 0;
     for (int i = 0; i < total; ++i)
     {
@@ -144,9 +144,30 @@ void PALIXAudioProcessor::StealableSynth::renderVoices (juce::AudioBuffer<float>
         {
             v->renderNextBlock (buffer, startSample, numSamples);
             rendered = true;
+            busesWritten = 15;
         }
     }
-    if (palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples, &keptParams,
-                                         parameterChanges.count.load (std::memory_order_acquire)))
+    if (const auto done = palix::PALIXVoice::renderVoices (list.data(), count, buffer, startSample, numSamples, &keptParams,
+                                                           parameterChanges.count.load (std::memory_order_acquire));
+        done != 0)
+    {
         rendered = true;
+        busesWritten |= done & 15u;
+    }
+}
+
+void PALIXAudioProcessor::StealableSynth::clearWrittenBuses (juce::AudioBuffer<float>& buses, int numSamples) noexcept
+{
+    const uint32_t dirty = dirtyBuses | busesWritten;
+    if (dirty != 0)
+    {
+        const int frames = dirtyFrames < 0 ? buses.getNumSamples() : juce::jmin (dirtyFrames, buses.getNumSamples());
+        for (int c = 0; c < buses.getNumChannels(); ++c)
+            if (c >= 8 || ((dirty >> (unsigned) (c / 2)) & 1u) != 0)
+                juce::FloatVectorOperations::clear (buses.getWritePointer (c), frames);
+    }
+    dirtyBuses = 0;
+    dirtyFrames = juce::jmax (0, numSamples);
+    rendered = false;
+    busesWritten = 0;
 }

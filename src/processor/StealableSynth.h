@@ -3,6 +3,8 @@
 #include "engine/voice/Voice.h"
 #include "processor/PluginProcessor.h"
 
+#include <type_traits>
+
 // The processor's synthesiser: the framework's note handling with the processor's own
 // choice of free voice (an optional rotating start) and of the voice to steal.
 class PALIXAudioProcessor::StealableSynth : public juce::Synthesiser
@@ -20,6 +22,15 @@ public:
                                               int midiNoteNumber) const override;
 
     palix::PALIXVoice* voice (int i) const noexcept { return voices16[(size_t) i]; }
+
+    // The framework's isVoiceActive of an engine voice (which keeps the framework's own),
+    // without the virtual call: the per-block scans ask it of every voice.
+    static bool isActive (const palix::PALIXVoice& v) noexcept
+    {
+        static_assert (std::is_same_v<decltype (&palix::PALIXVoice::isVoiceActive), bool (juce::SynthesiserVoice::*)() const>,
+                       "PALIXVoice has its own isVoiceActive: call that");
+        return v.getCurrentlyPlayingNote() >= 0;
+    }
     void registerVoice (palix::PALIXVoice* v, int index) noexcept { voices16[(size_t) index] = v; }
 
     // Stops a voice as the framework's note-off would (with or without its release).
@@ -43,6 +54,13 @@ public:
 
     int stealRuleValue = oldest;   // written every sub-block
     bool rendered = false;         // a voice wrote into the buses since this was cleared
+    uint32_t busesWritten = 0;     // bit k: operator k's bus pair may hold sound since then
+
+    // The operator buses ready for a render of `numSamples` frames: the pairs written since
+    // they were last cleared are cleared (over what was written of them), the others hold
+    // zeros already. After a new buffer, markBusesUnknown first.
+    void clearWrittenBuses (juce::AudioBuffer<float>& buses, int numSamples) noexcept;
+    void markBusesUnknown() noexcept { dirtyBuses = 15; dirtyFrames = -1; }
     bool rotatingStart = false;    // written every sub-block
     mutable int nextStart = 0;     // 0..15
 
@@ -67,4 +85,9 @@ private:
 
     // The voices' parameters as last read (audio thread).
     palix::ParamSnapshot keptParams { nullptr };
+
+    // Besides busesWritten, the bus pairs that may hold anything but zeros; both in frames
+    // [0, dirtyFrames) (-1: in the whole buffer).
+    uint32_t dirtyBuses = 15;
+    int dirtyFrames = -1;
 };

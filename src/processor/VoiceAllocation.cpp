@@ -272,9 +272,12 @@ void PALIXAudioProcessor::renderSynthRange (juce::AudioBuffer<float>& scratch, j
 void PALIXAudioProcessor::renderSynth (bool mono, MonoRecord& record, juce::MidiBuffer& finalMidi, int m)
 {
     if (opBusScratch.getNumChannels() < 8 || opBusScratch.getNumSamples() < m)
+    {
         opBusScratch.setSize (8, juce::jmax (16, m), false, true, false); // only past the prepared size
-    opBusScratch.clear (0, juce::jmax (0, m));
-    synth->rendered = false;
+        synth->markBusesUnknown();
+    }
+    // Only the buses a voice wrote since they were cleared need clearing again.
+    synth->clearWrittenBuses (opBusScratch, m);
     opBusesSilent = false;
     if (m <= 0)
         return;

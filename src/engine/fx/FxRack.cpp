@@ -2,6 +2,7 @@
 #include "engine/fx/FxMappings.h"
 #include "engine/fx/units/Chorus.h"
 #include "engine/fx/units/Flanger.h"
+#include "engine/NoDenormalsGuard.h"
 
 #include <cmath>
 #include <cstring>
@@ -686,11 +687,11 @@ bool FxRack::applyLayout (int sequence, const uint8_t* newOrder, const int* type
 
 void FxRack::process (const juce::AudioBuffer<float>& buses, juce::AudioBuffer<float>& output, int numSamples) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    const NoDenormalsGuard noDenormals;
 
     outputSilent = false;
-    busesSilentThisBlock = busesKnownSilent; // the caller's word holds for this call only
-    busesKnownSilent = false;
+    silentBusesThisBlock = silentBusesKnown; // the caller's word holds for this call only
+    silentBusesKnown = 0;
     if (output.getNumChannels() < 1)
         return;
     float* left = output.getWritePointer (0);
@@ -767,7 +768,7 @@ bool FxRack::atRest() const noexcept
 void FxRack::passSilence (int n) noexcept
 {
     // What process() changes of a rack at rest, in its order.
-    busesKnownSilent = false;
+    silentBusesKnown = 0;
     outputSilent = n > 0;
     if (n <= 0 || maximumChunk <= 0)
         return;
@@ -891,7 +892,7 @@ void FxRack::processChunk (const float* const* bus, float* left, float* right, i
     uint32_t silentBuses = 0;
     for (int v = 0; v < 4; ++v)
     {
-        if (busesSilentThisBlock || allZeroBits (bus[2 * v], bus[2 * v + 1], count))
+        if (((silentBusesThisBlock >> (unsigned) v) & 1u) != 0 || allZeroBits (bus[2 * v], bus[2 * v + 1], count))
         {
             silentBuses |= 1u << (unsigned) v;
             markNodeZero (v);

@@ -246,7 +246,9 @@ public:
     bool slotsEmptyAndSettled() const noexcept;
     // The caller knows that the next process() call's buses hold only zeros (they need
     // not be scanned); applies to that one call.
-    void setBusesSilent (bool silent) noexcept { busesKnownSilent = silent; }
+    void setBusesSilent (bool silent) noexcept { silentBusesKnown = silent ? 15u : 0u; }
+    // The same for each stereo bus on its own (bit k: buses 2k and 2k + 1 hold zeros).
+    void setSilentBuses (uint32_t mask) noexcept { silentBusesKnown = mask & 15u; }
     // The last process() wrote nothing but zeros into the output.
     bool outputWasSilent() const noexcept { return outputSilent; }
     // The last process() left the rack at rest: every slot empty and settled, no layout
@@ -315,7 +317,7 @@ private:
     // without copying, clearing or adding it, which is most of an idle block's work.
     uint32_t zeroNodes = 0;
     bool outputSilent = false;
-    bool busesKnownSilent = false, busesSilentThisBlock = false;
+    uint32_t silentBusesKnown = 0, silentBusesThisBlock = 0;
     void markNodeZero (int v) noexcept;
     // Where readers find node v's samples in this chunk: its own buffer, the bus it is, or
     // the one source it passes on unchanged.

@@ -654,9 +654,13 @@ void SampleStore::beginAudioBlock (int numSamples) noexcept
         }
 
         // The outgoing pointer first: the sample moving from current to outgoing
-        // stays visible in one of the two while the message thread looks.
-        inUseOutgoing[i].store (outgoing[i]);
-        inUseCurrent[i].store (current[i]);
+        // stays visible in one of the two while the message thread looks. Only this
+        // thread writes them: a pointer that stays is not stored again (the stamp's
+        // increment below orders this block's reads before the stamp all the same).
+        if (inUseOutgoing[i].load (std::memory_order_relaxed) != outgoing[i])
+            inUseOutgoing[i].store (outgoing[i]);
+        if (inUseCurrent[i].load (std::memory_order_relaxed) != current[i])
+            inUseCurrent[i].store (current[i]);
     }
     lastBlockLength = std::max (0, numSamples);
     stamp.fetch_add (1);

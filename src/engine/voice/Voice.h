@@ -162,12 +162,15 @@ public:
     // One sub-block of several voices, as if each rendered it in turn: every voice's
     // block set-up in order, their sample loops (voices whose operators run as vector
     // lanes side by side, in chunks of renderChunk samples), and their tails and
-    // buses added in voice order. Null entries are skipped. False when no voice had
-    // anything to render or a tail to run (the buses are untouched). The lanes run four
-    // voices a vector, or eight where the processor has AVX2 (VectorPath.h).
+    // buses added in voice order. Null entries are skipped. 0 when no voice had
+    // anything to render or a tail to run (the buses are untouched); otherwise
+    // `renderedAny` with bit k set for each operator k whose bus pair may have been
+    // written. The lanes run four voices a vector, or eight where the processor has
+    // AVX2 (VectorPath.h).
     // With `kept`, the parameters come from that snapshot, renewed with the count of
     // parameter changes `changes` (ParamSnapshot::renew).
-    static bool renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
+    static constexpr uint32_t renderedAny = 16;
+    static uint32_t renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
                               int numSamples, ParamSnapshot* kept = nullptr, uint32_t changes = 0) noexcept;
     static constexpr int renderChunk = 256;
     // The lanes' bus values go onto the buses this many samples at a time.

@@ -13,6 +13,7 @@
 #include "engine/voice/VectorPath.h"
 #include "engine/voice/VectorPhase.h"
 #include "engine/voice/VoiceLanesEntry.h"
+#include "engine/NoDenormalsGuard.h"
 
 #include <emmintrin.h>
 
@@ -441,12 +442,12 @@ int PALIXVoice::formUnits (PALIXVoice* const* voices, int count, int groupSize, 
     return numUnits;
 }
 
-bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
-                               int n, ParamSnapshot* kept, uint32_t changes) noexcept
+uint32_t PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int startSample,
+                                   int n, ParamSnapshot* kept, uint32_t changes) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    const palix::NoDenormalsGuard noDenormals;
     if (n <= 0)
-        return false;
+        return 0;
 
     // The parameters are read once for all the voices that render (voices reading
     // another table read their own), and a kept snapshot only after they changed.
@@ -469,14 +470,19 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
     else
         fresh.table = table;
     bool any = false;
+    uint32_t buses = 0; // a tail or a tone shelf may write every bus
     for (int v = 0; v < count; ++v)
         if (auto* voice = voices[v]; voice != nullptr)
         {
             voice->beginBlock (startSample, n, shared);
-            any = any || voice->loop.rendering || voice->tailRun.length > 0;
+            const auto& l = voice->loop;
+            any = any || l.rendering || voice->tailRun.length > 0;
+            buses |= voice->tailRun.length > 0 || (l.rendering && l.shelved) ? 15u
+                     : l.rendering ? (l.needed[0] ? 1u : 0u) | (l.needed[1] ? 2u : 0u) | (l.needed[2] ? 4u : 0u) | (l.needed[3] ? 8u : 0u)
+                                   : 0u;
         }
     if (! any)
-        return false;
+        return 0;
 
     if (simd::activePath() == simd::Path::avx2)
         lanes::renderLanesAvx2 (voices, count, buffer, n);
@@ -486,7 +492,7 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
     for (int v = 0; v < count; ++v)
         if (voices[v] != nullptr && voices[v]->loop.rendering)
             voices[v]->endOfNoteCheck();
-    return true;
+    return renderedAny | buses;
 }
 
 namespace lanes
