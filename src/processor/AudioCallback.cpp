@@ -176,27 +176,34 @@ namespace
     {
         const SoftClip c { _mm_set1_ps (gain), scale };
         __m128 largest = _mm_setzero_ps(), after = _mm_setzero_ps();
+        // Each group of four keeps its own largest values, so that the two groups' maxima
+        // do not wait for each other (NaN stays out of each, as of the sum of both).
+        __m128 largest1 = _mm_setzero_ps(), after1 = _mm_setzero_ps();
         int j = 0;
         for (; j + 8 <= n; j += 8)
         {
             __m128 v0 = _mm_loadu_ps (x + j), v1 = _mm_loadu_ps (x + j + 4), over0, over1;
             const __m128 a0 = c.prepare (v0, largest, over0);
-            const __m128 a1 = c.prepare (v1, largest, over1);
+            const __m128 a1 = c.prepare (v1, largest1, over1);
             if (_mm_movemask_ps (_mm_or_ps (over0, over1)) != 0)
             {
                 v0 = SoftClip::clip (v0, a0, over0);
                 v1 = SoftClip::clip (v1, a1, over1);
-                after = _mm_max_ps (_mm_max_ps (SoftClip::magnitude (v0), SoftClip::magnitude (v1)), after);
+                after = _mm_max_ps (SoftClip::magnitude (v0), after);
+                after1 = _mm_max_ps (SoftClip::magnitude (v1), after1);
             }
             else
             {
-                after = _mm_max_ps (_mm_max_ps (a0, a1), after);
+                after = _mm_max_ps (a0, after);
+                after1 = _mm_max_ps (a1, after1);
                 if (! scale)
                     continue;
             }
             _mm_storeu_ps (x + j, v0);
             _mm_storeu_ps (x + j + 4, v1);
         }
+        largest = _mm_max_ps (largest1, largest);
+        after = _mm_max_ps (after1, after);
         for (; j + 4 <= n; j += 4)
         {
             __m128 v = _mm_loadu_ps (x + j);

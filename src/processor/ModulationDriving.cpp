@@ -232,6 +232,13 @@ void PALIXAudioProcessor::advanceModGenerators (int m, const palix::GeneratorTra
             g.applyParameters (p, i);
         }
         g.applyTransport (transport);
+        // A generator that no row reads moves on without its curve being looked at: its
+        // value is worked out in the first block a row reads it.
+        if ((modRoutes.usedSources() >> (unsigned) (modsrc::mod1 + i) & 1u) == 0)
+        {
+            g.advanceBlockUnread (m, gate);
+            continue;
+        }
         frame[entry (modsrc::mod1 + i)] = g.advanceBlock (m, gate);
         modGeneratorFeeds[(size_t) i].value.store (frame[entry (modsrc::mod1 + i)], std::memory_order_relaxed);
     }

@@ -872,7 +872,7 @@ void FxRack::gatherNode (int v, int column, int count, bool mayPassOn) noexcept
 
 void FxRack::processChunk (const float* const* bus, float* left, float* right, int count) noexcept
 {
-    std::array<int, numSlots> list {};
+    std::array<int, numSlots> list; // the first `active` are set and read
     const int active = collectActiveSlots (list);
     int e0, e1;
     stackSplit (active, stackBounds[0], stackBounds[1], e0, e1);

@@ -259,6 +259,25 @@ float BreakpointLfo::advanceBlock (int samples, bool playing) noexcept
         return output;
     }
 
+    advancePhase (samples, playing);
+    output = lastValue = evalCurve (half, phase);
+    return output;
+}
+
+void BreakpointLfo::advanceBlockUnread (int samples, bool playing) noexcept
+{
+    pointSets.update();
+
+    if (random)
+        advanceRandom (samples, playing);
+    else if (activePoints().count > 0)
+        advancePhase (samples, playing);
+    else
+        output = lastValue = 0.0f;
+}
+
+void BreakpointLfo::advancePhase (int samples, bool playing) noexcept
+{
     if (isRunning())
     {
         const double d = (double) std::max (samples, 0) / ((double) cycleSeconds() * safeRate (sampleRate));
@@ -290,9 +309,6 @@ float BreakpointLfo::advanceBlock (int samples, bool playing) noexcept
         if (! std::isfinite (phase))
             phase = 0.0;
     }
-
-    output = lastValue = evalCurve (half, phase);
-    return output;
 }
 
 float BreakpointLfo::advanceRandom (int samples, bool playing) noexcept

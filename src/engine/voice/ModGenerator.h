@@ -151,6 +151,9 @@ public:
     // Audio thread, once per block: advances the shared instance; `playing` is true
     // when a voice holds a note or a note-on arrived in this block.
     float advanceBlock (int samples, bool playing) noexcept;
+    // The same for a block in which nothing reads the value: the phase (and the random
+    // line, whose value is state) moves on as it would, the curve is not looked at.
+    void advanceBlockUnread (int samples, bool playing) noexcept;
     float advanceRandom (int samples, bool playing) noexcept;
 
     bool isActive (bool countFinished) const noexcept;
@@ -168,6 +171,9 @@ public:
     float voiceValue (VoiceGenState& voice, int samples) const noexcept;
 
 private:
+    // The shared instance's phase over a block of `samples` (the curve's points are there).
+    void advancePhase (int samples, bool playing) noexcept;
+
     handover::TripleBuffer<Points> pointSets;
     std::mutex pointWriters; // never taken by the audio thread
 };

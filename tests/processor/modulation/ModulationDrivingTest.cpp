@@ -668,3 +668,52 @@ TEST (ModulationDriving, ResponseInputsFollowTheNewestVoice)
     EXPECT_FLOAT_EQ (input (2), 1.0f);
     EXPECT_EQ (h.allocationsInLastRender(), 0u);
 }
+
+//==============================================================================
+// A generator that no row reads runs on unseen; the block a row starts reading it in
+// gets the value it would have had all along.
+TEST (ModulationDriving, AGeneratorNoRowReadIsCurrentWhenARowArrives)
+{
+    struct Case
+    {
+        const char* what;
+        float mode;
+        bool random;
+    };
+    const Case cases[] = {
+        { "LOOP", 1.0f, false },
+        { "FREE", 2.0f, false },
+        { "1SHOT", 0.0f, false },
+        { "random LOOP", 1.0f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness read (48000.0, 256), unread (48000.0, 256);
+        for (auto* h : { &read, &unread })
+        {
+            auto& p = h->processor();
+            triangleCurve (p, 0);
+            setPlain (p, "modparam.0.mode", c.mode);
+            setPlain (p, "modparam.0.rate", 0.7f);
+            setPlain (p, "modparam.0.random", c.random ? 1.0f : 0.0f);
+        }
+        setRows (read.processor(), { row (0, "master.vol", -0.5, false) });
+        read.render (7000, noteOn (60));
+        unread.render (7000, noteOn (60));
+
+        setRows (unread.processor(), { row (0, "master.vol", -0.5, false) });
+        for (int block = 0; block < 3; ++block)
+        {
+            read.render (256);
+            unread.render (256);
+            const auto& a = read.processor();
+            const auto& b = unread.processor();
+            EXPECT_EQ (a.modGenerators[0].phase, b.modGenerators[0].phase) << block;
+            EXPECT_EQ (a.getGlobalModulation()[(size_t) palix::moddest::masterVol],
+                       b.getGlobalModulation()[(size_t) palix::moddest::masterVol])
+                << block;
+        }
+        EXPECT_NE (read.processor().getGlobalModulation()[(size_t) palix::moddest::masterVol], 0.0f);
+    }
+}
