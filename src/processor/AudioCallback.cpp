@@ -156,6 +156,20 @@ namespace
         }
     };
 
+    // Eight samples (already scaled) with a lane over the knee through the clipper, stored
+    // at x. Rare, and kept out of the loop below so that the clipper's constants do not
+    // crowd its registers.
+   #if defined(_MSC_VER)
+    __declspec (noinline)
+   #else
+    __attribute__ ((noinline))
+   #endif
+    void clipEight (float* x, __m128 v0, __m128 v1, __m128 a0, __m128 a1, __m128 over0, __m128 over1) noexcept
+    {
+        _mm_storeu_ps (x, SoftClip::clip (v0, a0, over0));
+        _mm_storeu_ps (x + 4, SoftClip::clip (v1, a1, over1));
+    }
+
     float largestLane (__m128 v) noexcept
     {
         alignas (16) float lanes[4];
@@ -187,18 +201,15 @@ namespace
             const __m128 a1 = c.prepare (v1, largest1, over1);
             if (_mm_movemask_ps (_mm_or_ps (over0, over1)) != 0)
             {
-                v0 = SoftClip::clip (v0, a0, over0);
-                v1 = SoftClip::clip (v1, a1, over1);
-                after = _mm_max_ps (SoftClip::magnitude (v0), after);
-                after1 = _mm_max_ps (SoftClip::magnitude (v1), after1);
+                clipEight (x + j, v0, v1, a0, a1, over0, over1);
+                after = _mm_max_ps (SoftClip::magnitude (_mm_loadu_ps (x + j)), after);
+                after1 = _mm_max_ps (SoftClip::magnitude (_mm_loadu_ps (x + j + 4)), after1);
+                continue;
             }
-            else
-            {
-                after = _mm_max_ps (a0, after);
-                after1 = _mm_max_ps (a1, after1);
-                if (! scale)
-                    continue;
-            }
+            after = _mm_max_ps (a0, after);
+            after1 = _mm_max_ps (a1, after1);
+            if (! scale)
+                continue;
             _mm_storeu_ps (x + j, v0);
             _mm_storeu_ps (x + j + 4, v1);
         }
