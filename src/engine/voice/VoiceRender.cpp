@@ -507,15 +507,7 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
         f.width[k] = common != nullptr ? common->width[k] : math.width (k);
         if (! needed[k])
         {
-            if (harmonicTables != nullptr)
-                op.installTableNow (harmonicTables->currentTable (k));
-            else
-            {
-                op.oldMip = nullptr;
-                op.xfadePos = 1.0f;
-            }
-            audioIn[k] = audioInPrimed[k] = 0;
-            followStoredSources (k, f.startSample);
+            restOperator (k, f.startSample);
             continue;
         }
 
@@ -676,6 +668,77 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
     }
 }
 
+void PALIXVoice::restOperator (int k, int startSample) noexcept
+{
+    auto& op = ops[k];
+    if (harmonicTables != nullptr)
+        op.installTableNow (harmonicTables->currentTable (k));
+    else
+    {
+        op.oldMip = nullptr;
+        op.xfadePos = 1.0f;
+    }
+    audioIn[k] = audioInPrimed[k] = 0;
+    followStoredSources (k, startSample);
+}
+
+bool PALIXVoice::keptSetUpHolds (const ParamSnapshot* shared, float pitch) const noexcept
+{
+    const auto& kept = keptSetUp;
+    if (! kept.valid || shared == nullptr || kept.snapshot != shared || ! shared->lasting || kept.generation != shared->generation
+        || modValuesClear == 0 || holdPitch != 0 || fmScaleChanged != 0 || velocityGain != velocityTarget)
+        return false;
+    if (pitch != kept.pitch || freq != kept.freq || note != kept.note || sampleRate != kept.sampleRate || lanes.fmScale != kept.fmScale)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (centsChanged[k] != 0 || lanes.cents[(size_t) k] != kept.cents[k])
+            return false;
+    return true;
+}
+
+void PALIXVoice::keepSetUp (const ParamSnapshot* shared, const BlockFrame& f) noexcept
+{
+    // A set-up that ramps, glides or follows modulation is not repeated: the next one
+    // may differ. Neither is one that sync, ring modulation or the sidechain take part in.
+    auto& kept = keptSetUp;
+    kept.valid = shared != nullptr && shared->lasting && modValuesClear != 0 && holdPitch == 0 && fmScaleChanged == 0
+                 && f.velocityInc == 0.0f && f.oldVelocityGain == velocityGain && velocityGain == velocityTarget && ! f.anySync
+                 && ! f.anyRing && ! f.anyAudioIn;
+    for (int k = 0; k < 4 && kept.valid; ++k)
+        kept.valid = ! f.interpolateAmp[k] && ! f.interpolatePitch[k] && centsChanged[k] == 0 && (! f.needed[k] || wasActive[k] != 0);
+    if (! kept.valid)
+        return;
+    kept.snapshot = shared;
+    kept.generation = shared->generation;
+    kept.pitch = f.pitch;
+    kept.freq = freq;
+    kept.note = note;
+    kept.sampleRate = sampleRate;
+    kept.fmScale = lanes.fmScale;
+    for (int k = 0; k < 4; ++k)
+        kept.cents[k] = lanes.cents[(size_t) k];
+    kept.frame = f;
+}
+
+void PALIXVoice::repeatSetUp (BlockFrame& f, int n) noexcept
+{
+    const int startSample = f.startSample;
+    f = keptSetUp.frame;
+    f.startSample = startSample;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (! f.needed[k])
+            restOperator (k, startSample);
+        else
+        {
+            setUpSynthSources (k, f.source[k], f.freq[k], n);
+            setUpStoredSources (k, f.source[k], n, startSample);
+        }
+    }
+    publishNoteStart (n);
+    ++repeatedSetUps;
+}
+
 void PALIXVoice::publishNoteStart (int n) noexcept
 {
     if (publishPending == 0 || n <= 0)
@@ -732,6 +795,7 @@ const float* ParamSnapshot::take() noexcept
             values[i] = p != nullptr ? p->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN();
         }
         filled = true;
+        ++generation;
     }
     return filled ? values : nullptr;
 }
@@ -769,6 +833,7 @@ void PALIXVoice::beginBlock (int startSample, int n, ParamSnapshot* shared) noex
     // rendering silence until the voice is reused).
     if (! (freq > 0.0f) || (getCurrentlyPlayingNote() < 0 && ! stillSounding()))
     {
+        forgetSetUp();
         releaseSnapshot();
         return;
     }
@@ -809,8 +874,20 @@ void PALIXVoice::beginBlock (int startSample, int n, ParamSnapshot* shared) noex
     BlockFrame frame;
     frame.startSample = startSample;
     frame.pitch = pitchFactor();
-    setUpOperators (frame, n, common);
-    beginLoop (frame, startSample, n);
+    if (common != nullptr && keptSetUpHolds (shared, frame.pitch))
+    {
+        repeatSetUp (frame, n);
+        continueLoop (frame, startSample, n);
+    }
+    else
+    {
+        setUpOperators (frame, n, common);
+        if (common != nullptr)
+            keepSetUp (shared, frame);
+        else
+            forgetSetUp();
+        beginLoop (frame, startSample, n);
+    }
     loop.rendering = true;
     releaseSnapshot();
 }
