@@ -866,15 +866,19 @@ void PALIXVoice::beginBlock (int startSample, int n, ParamSnapshot* shared) noex
         for (int j = 4; j < 7; ++j)
             env[j].advanceBlock (n);
     }
-    if (common != nullptr)
-        applyOpEnvelopes (common->envTimes, common->envCurves);
-    else
-        refreshOpEnvelopes();
-
     BlockFrame frame;
     frame.startSample = startSample;
     frame.pitch = pitchFactor();
-    if (common != nullptr && keptSetUpHolds (shared, frame.pitch))
+    const bool repeat = common != nullptr && keptSetUpHolds (shared, frame.pitch);
+
+    // ENV1's settings are those of the kept block again while the voicing lanes (which
+    // scale the times) stay neutral.
+    if (common == nullptr)
+        refreshOpEnvelopes();
+    else if (! repeat || ! common->lanesNeutral)
+        applyOpEnvelopes (common->envTimes, common->envCurves);
+
+    if (repeat)
     {
         repeatSetUp (frame, n);
         continueLoop (frame, startSample, n);

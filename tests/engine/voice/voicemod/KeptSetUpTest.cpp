@@ -2,8 +2,8 @@
 // that set-up instead of working it out again. Rendered through a snapshot that lasts
 // from block to block (as the processor renders) and through a fresh one every block
 // (which never repeats), the same voices give the same samples bit for bit, whatever
-// moves in between: parameters, the pitch wheel, a glide, a legato retrigger, a row of
-// the route bank, the voicing lanes, the block length.
+// moves in between: parameters (the envelopes' too), the pitch wheel, a glide, a legato
+// retrigger, a row of the route bank, the voicing lanes, the block length.
 
 #include "ModRig.h"
 
@@ -100,6 +100,18 @@ const Case cases[] = {
               m.rig.set (slot::fmAmount (1, 0), 0.35f);
       },
       blocksOf256, 1 },
+    { "the sustain level and the release time set while the notes hold",
+      [] (ModRig& m, int sample)
+      {
+          if (sample == 0)
+              for (int k = 0; k < 2; ++k)
+                  m.rig.set (slot::ampDecay + k, 0.05f);
+          if (sample == 9984)
+              m.rig.set (slot::ampSustain + 1, 0.3f);
+          if (sample == 30720)
+              m.rig.set (slot::ampRelease + 0, 0.002f);
+      },
+      blocksOf256, 1 },
     { "a value that lasts past the count (the pitch wheel)",
       once (8192, [] (ModRig& m) { m.rig.synth.handlePitchWheel (1, 12000); }), blocksOf256, 1 },
     { "the bend range, a parameter, moves the same bend", [] (ModRig& m, int sample)
@@ -142,6 +154,7 @@ const Case cases[] = {
           m.rig.set (slot::voicingOn, 1.0f);
           m.rig.set (slot::voicingAnalog, 0.6f);
           m.rig.set (slot::voicingDetune, 0.5f);
+          m.rig.set (slot::voicingEnv, 0.5f);
       }),
       blocksOf256, -1 },
     { "voicing on, analog at zero", once (0, [] (ModRig& m)
