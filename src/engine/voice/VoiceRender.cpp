@@ -33,6 +33,9 @@ namespace
         constexpr int fm (int m, int c) noexcept { return 49 + 3 * m + (c > m ? c - 1 : c); }
     } // namespace dest
 
+    // Destination d (one of the operators' own, below 64) as a bit of a word.
+    constexpr uint64_t bit (int d) noexcept { return uint64_t { 1 } << (unsigned) d; }
+
     constexpr int sourceWave = 0, sourceAudioIn = 2, sourcePluck = 3, sourceFormant = 4, sourceWavetable = 7;
 
     // The set-up's per-operator values from the parameters (through `param` and `has`) and
@@ -439,21 +442,27 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
     // A value is taken from the common set-up when no row reaches the destinations it reads
     // (they then hold 0, as the common set-up took them).
     const ModReach reach = modReach();
-    const auto reached = [&reach] (std::initializer_list<int> destinations) noexcept
-    {
-        for (int d : destinations)
-            if (reach.dest (d))
-                return true;
-        return false;
-    };
+    // The operators' own destinations (0..63) as one word: a check of several of them is
+    // one test of their bits.
+    static_assert (dest::fm (3, 2) < 64 && dest::out + 3 < 64);
+    const uint64_t low = reach.none ? uint64_t { 0 }
+                         : reach.bits == nullptr ? ~uint64_t { 0 }
+                                                 : (uint64_t) reach.bits[0] | ((uint64_t) reach.bits[1] << 32);
+    const auto reached = [low] (uint64_t mask) noexcept { return (low & mask) != 0; };
+    // Operator k's destinations from those of A (bit d of A is bit d + k of operator k), and
+    // its FM amounts into the three other operators.
+    const auto ofOp = [] (uint64_t maskOfA, int k) noexcept { return maskOfA << (unsigned) k; };
+    const auto fmRow = [] (int k) noexcept { return uint64_t { 7 } << (unsigned) dest::fm (k, k == 0 ? 1 : 0); };
+    const bool pitchGlobal = reach.dest (dest::tuneA4) || reach.dest (dest::pitchWide) || reach.dest (dest::pitchSemis)
+                             || reach.dest (dest::pitchAll);
 
     // Activity: switched on and either audible or modulating another operator.
     bool on[4], needed[4];
     for (int k = 0; k < 4; ++k)
     {
         on[k] = common != nullptr ? common->on[k] : math.on (k);
-        const bool commonWanted = common != nullptr && ! reach.dest (dest::out + k) && ! reach.dest (dest::fm (k, (k + 1) & 3))
-                                  && ! reach.dest (dest::fm (k, (k + 2) & 3)) && ! reach.dest (dest::fm (k, (k + 3) & 3));
+        const bool commonWanted = common != nullptr
+                                  && ! reached (ofOp (bit (dest::out), k) | fmRow (k));
         needed[k] = on[k] && (commonWanted ? common->wanted[k] : math.wanted (k));
     }
 
@@ -511,29 +520,31 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
             continue;
         }
 
-        const bool unisonCommon = common != nullptr && ! reach.dest (dest::uni + k) && ! reach.dest (dest::det + k);
+        const bool unisonCommon = common != nullptr && ! reached (ofOp (bit (dest::uni) | bit (dest::det), k));
         op.setUnison (unisonCommon ? common->unison[k] : math.unison (k), unisonCommon ? common->detune[k] : math.detune (k));
 
         const int tune = common != nullptr ? common->tune[k] : math.tune (k);
         const bool tuningReached = reach.key (k)
-                                   || (tune == 1 ? reached ({ dest::oct + k, dest::semi + k, dest::coarse + k, dest::semifine + k, dest::fine + k })
-                                                 : tune == 2 ? reach.dest (dest::hz + k)
-                                                             : reached ({ dest::coarse + k, dest::fine + k }));
+                                   || reached (ofOp (tune == 1   ? bit (dest::oct) | bit (dest::semi) | bit (dest::coarse) | bit (dest::semifine)
+                                                                      | bit (dest::fine)
+                                                     : tune == 2 ? bit (dest::hz)
+                                                                 : bit (dest::coarse) | bit (dest::fine),
+                                                     k));
         const float tuning = common != nullptr && ! tuningReached ? common->tuning[k] : math.tuning (k, tune);
         const float fk = operatorFrequency (k, tune, tuning, f.pitch, reach.dest (dest::pitchAll) || reach.dest (dest::pitchOp + k));
         f.freq[k] = fk;
 
         const float keytrack = common != nullptr ? common->keytrack[k] : math.keytrack (k);
         const float kt = keytrack != 0.0f ? std::exp2 (keytrack * (float) (note - 69) / 12.0f) : 1.0f;
-        f.level[k] = (common != nullptr && ! reach.dest (dest::level + k) ? common->level[k] : math.level (k)) * kt;
-        if (common != nullptr && ! reach.dest (dest::pan + k))
+        f.level[k] = (common != nullptr && ! reached (ofOp (bit (dest::level), k)) ? common->level[k] : math.level (k)) * kt;
+        if (common != nullptr && ! reached (ofOp (bit (dest::pan), k)))
         {
             f.panL[k] = common->panL[k];
             f.panR[k] = common->panR[k];
         }
         else
             math.pan (k, f.panL[k], f.panR[k]);
-        f.outLevel[k] = (common != nullptr && ! reach.dest (dest::out + k) ? common->out[k] : math.out (k)) * kt;
+        f.outLevel[k] = (common != nullptr && ! reached (ofOp (bit (dest::out), k)) ? common->out[k] : math.out (k)) * kt;
         f.audible[k] = f.outLevel[k] > 0.0f;
 
         const int source = common != nullptr ? common->source[k] : math.source (k);
@@ -596,7 +607,7 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
                 f.fm[m][j] = 0.0f;
                 continue;
             }
-            const bool commonAmount = common != nullptr && (m == j ? ! reach.dest (dest::fb + m) : ! reach.dest (dest::fm (m, j)) && lanes.fmScale == 1.0f);
+            const bool commonAmount = common != nullptr && (m == j ? ! reached (ofOp (bit (dest::fb), m)) : ! reached (bit (dest::fm (m, j))) && lanes.fmScale == 1.0f);
             f.fm[m][j] = commonAmount ? common->fm[m][j] : math.fm (m, j, lanes.fmScale);
         }
 
@@ -610,14 +621,15 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
         }
         // (A destination no row reaches holds 0: it moves nothing.)
         const bool ampNow = fmScaleChanged != 0
-                            || (reached ({ dest::level + k, dest::out + k, dest::pan + k, dest::fb + k, 49 + 3 * k, 50 + 3 * k, 51 + 3 * k })
+                            || (reached (ofOp (bit (dest::level) | bit (dest::out) | bit (dest::pan) | bit (dest::fb), k) | fmRow (k))
                                 && (mod[dest::level + k] != 0.0f || mod[dest::out + k] != 0.0f || mod[dest::pan + k] != 0.0f
                                     || mod[dest::fb + k] != 0.0f || mod[49 + 3 * k] != 0.0f || mod[50 + 3 * k] != 0.0f
                                     || mod[51 + 3 * k] != 0.0f));
         const bool pitchNow = centsChanged[k] != 0 || (reach.key (k) && keyTrack.amounts[(size_t) k] != 0.0f)
-                              || (reached ({ dest::tuneA4, dest::pitchWide, dest::pitchSemis, dest::fine + k, dest::coarse + k,
-                                             dest::oct + k, dest::semi + k, dest::semifine + k, dest::hz + k, dest::pitchOp + k,
-                                             dest::pitchAll })
+                              || ((pitchGlobal || reach.dest (dest::pitchOp + k)
+                                   || reached (ofOp (bit (dest::fine) | bit (dest::coarse) | bit (dest::oct) | bit (dest::semi)
+                                                          | bit (dest::semifine) | bit (dest::hz),
+                                                      k)))
                                   && (mod[dest::tuneA4] != 0.0f || mod[dest::pitchWide] != 0.0f || mod[dest::pitchSemis] != 0.0f
                                       || mod[dest::fine + k] != 0.0f || mod[dest::coarse + k] != 0.0f || mod[dest::oct + k] != 0.0f
                                       || mod[dest::semi + k] != 0.0f || mod[dest::semifine + k] != 0.0f || mod[dest::hz + k] != 0.0f
