@@ -306,8 +306,8 @@ struct PALIXVoice::Lanes
 
         // The levels of row k at `at` (in [0, 1)) for the lanes in `own`, +0 in the others
         // (what the silent level gives). Through one base the read takes fewer operations
-        // but a longer chain: it serves the reads without modulation, which no later sample
-        // waits for.
+        // but a longer chain: it serves the unmodulated reads of steady parts, which no
+        // later sample waits for.
         inline __attribute__ ((always_inline)) F readOwn (int k, F at, F own) const noexcept
         {
             if (sharedReads[k])
@@ -427,7 +427,7 @@ struct PALIXVoice::Lanes
             F restL[4], restR[4];
             bool stereo[4], attackStarted[4];
             bool unmodulated[4], plainRead[4];
-            // Every lane's phase and increment lie in [0, 1) (checked for lean chunks only,
+            // Every lane's phase and increment lie in [0, 1) (checked for steady chunks only,
             // whose increments hold): the phase then wraps by taking off 1 where it reached 1.
             bool unitStep[4];
 
@@ -436,7 +436,7 @@ struct PALIXVoice::Lanes
             int modulators[4];
         };
 
-        template <int Used, bool Lean>
+        template <int Used, bool Steady>
         inline __attribute__ ((always_inline)) void begin (Locals& L) noexcept
         {
             const F zero = V::zero(), one = V::one();
@@ -512,7 +512,7 @@ struct PALIXVoice::Lanes
             }
 #pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
-                L.unitStep[c] = Lean && inUnitRange (L.ph[c]) && inUnitRange (L.in[c]);
+                L.unitStep[c] = Steady && inUnitRange (L.ph[c]) && inUnitRange (L.in[c]);
         }
 
         // The phase after one sample's step (a table lane's phase stays below 1 + its
@@ -679,13 +679,13 @@ struct PALIXVoice::Lanes
                     uOutR[c] = V::mul (uGain2[c], right);
                 }
                 else if (L.plainRead[c])
-                    value = readOwn (c, L.ph[c], L.tab[c]);
+                    value = Steady ? readOwn (c, L.ph[c], L.tab[c]) : V::readLevels (mip[c], L.ph[c]);
                 else
                     value = V::readLevels (mip[c], V::readPhase (L.ph[c], cyclesOf (pm[c])));
 
                 // The phases move on; whether the last sample wrapped is worked out after it
                 // (for the sync offset). Other lanes' phases are not kept.
-                L.ph[c] = advance (L.ph[c], L.in[c], L.unitStep[c]);
+                L.ph[c] = advance (L.ph[c], L.in[c], Steady && L.unitStep[c]);
                 out[c] = value;
             }
 
@@ -819,7 +819,7 @@ struct PALIXVoice::Lanes
         void run (int offset, int from, int to) noexcept
         {
             Locals L;
-            begin<Used, Lean> (L);
+            begin<Used, Steady> (L);
             for (int j = from; j < to; ++j)
             {
                 if (j + 1 == to)
@@ -835,8 +835,8 @@ struct PALIXVoice::Lanes
         static void runPair (Group& a, Group& b, int offset, int from, int to) noexcept
         {
             Locals A, B;
-            a.begin<Used, Lean> (A);
-            b.begin<Used, Lean> (B);
+            a.begin<Used, Steady> (A);
+            b.begin<Used, Steady> (B);
             for (int j = from; j < to; ++j)
             {
                 if (j + 1 == to)
