@@ -227,6 +227,7 @@ void PALIXVoice::resetLanes() noexcept
 
 void PALIXVoice::restAfterHardReset() noexcept
 {
+    forgetSetUp();
     tail.remaining = 0;
     resetLanes();
     noteCount = 0;
@@ -238,6 +239,7 @@ void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
 {
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
     sampleRate = newRate;
+    forgetSetUp();
     if (newRate > 0.0)
         tone.setSampleRate (newRate);
 
@@ -279,6 +281,7 @@ void PALIXVoice::setCurrentPlaybackSampleRate (double newRate)
 
 void PALIXVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSound*, int wheel)
 {
+    forgetSetUp();
     updateLanes();
     tone.reset();
 
@@ -354,6 +357,7 @@ void PALIXVoice::startNote (int midiNoteNumber, float vel, juce::SynthesiserSoun
 
 void PALIXVoice::retriggerLegato (int midiNote, float vel) noexcept
 {
+    forgetSetUp();
     note = midiNote;
     targetFreq = noteFrequency (midiNote);
     velocityTarget = velocityCurve (vel);
@@ -391,6 +395,7 @@ int PALIXVoice::mpeChannel() noexcept
 void PALIXVoice::stopNote (float, bool allowTailOff)
 {
     setActivityGate (0);
+    forgetSetUp();
     released = 1;
     mpeFrozen = 1;
     if (allowTailOff)
@@ -419,12 +424,14 @@ void PALIXVoice::dropTableLinks() noexcept
 {
     // A free voice renders nothing and so no longer follows the table store; the next
     // note starts its readers afresh.
+    forgetSetUp();
     for (auto& op : ops)
         op.wavetable.reset();
 }
 
 void PALIXVoice::forceRelease() noexcept
 {
+    forgetSetUp();
     for (auto& e : env)
         e.forceRelease();
 }

@@ -120,6 +120,10 @@ struct ParamSnapshot
     // the processor keeps.
     void renew (uint32_t changes) noexcept;
     uint32_t changesSeen = 0;
+    // Counts the fills; a voice that kept its set-up compares it. Only a snapshot that lasts
+    // from one render to the next (the processor's) is marked `lasting`.
+    uint32_t generation = 0;
+    bool lasting = false;
 
     bool commonReady = false;
     CommonSetUp common;
@@ -354,6 +358,8 @@ public:
     uint8_t mpePrimed = 0;
     float mpeBend = 0.0f, mpePressure = 0.0f, mpeSlide = 0.5f;
     double scopePhase = 0.0;
+    // Blocks whose operator set-up repeated the last one's (counted for the tests).
+    uint32_t repeatedSetUps = 0;
 
 private:
     // The values the block set-up hands to the per-sample loop.
@@ -395,6 +401,22 @@ private:
         {
             float level[2], out[2], panL[2], panR[2], fm[4][2];
         } ramp[4] {};
+    };
+
+    // The last block's operator set-up, kept while nothing it was worked out from moved:
+    // the same fill of the parameters, no modulation, the same pitch, note and voicing
+    // lanes, and nothing ramped or gliding within it. Such a block's set-up gives the same
+    // values again and leaves the carried state as it found it, so the next one only
+    // repeats the steps that follow the operators' sources.
+    struct KeptSetUp
+    {
+        bool valid = false;
+        const ParamSnapshot* snapshot = nullptr;
+        uint32_t generation = 0;
+        float pitch = 0.0f, freq = 0.0f, fmScale = 1.0f, cents[4] {};
+        int32_t note = 0;
+        double sampleRate = 0.0;
+        BlockFrame frame;
     };
 
     // The tail's set-up for the block.
@@ -444,6 +466,15 @@ private:
     // The set-up of the operators; with `common`, values whose destinations no row reaches
     // are taken from it.
     void setUpOperators (BlockFrame& f, int n, const CommonSetUp* common) noexcept;
+    // The kept set-up still holds for this block (with this pitch factor).
+    bool keptSetUpHolds (const ParamSnapshot* shared, float pitch) const noexcept;
+    // Keeps the set-up just made when the next block may repeat it.
+    void keepSetUp (const ParamSnapshot* shared, const BlockFrame& f) noexcept;
+    // The kept set-up for this block: its values, and what follows the sources.
+    void repeatSetUp (BlockFrame& f, int n) noexcept;
+    void forgetSetUp() noexcept { keptSetUp.valid = false; }
+    // Operator k is not rendered this block: its tables taken at once, no input.
+    void restOperator (int k, int startSample) noexcept;
     // The NOISE, PLUCK and FORMANT set-up of rendered operator k at frequency f: tilt
     // and crunch, then each source told whether it is the one chosen.
     void setUpSynthSources (int k, int source, float f, int n) noexcept;
@@ -457,6 +488,13 @@ private:
     // be null).
     void beginBlock (int startSample, int n, ParamSnapshot* shared) noexcept;
     void beginLoop (const BlockFrame& f, int startSample, int n) noexcept;
+    // The loop of a repeated set-up: the last block's running values, which nothing ramped,
+    // with this block's position, length and gain.
+    void continueLoop (const BlockFrame& f, int startSample, int n) noexcept;
+    // The loop's position and length, and the operators' frequencies and tables.
+    void startLoop (const BlockFrame& f, int startSample, int n) noexcept;
+    // The velocity gain, the tone shelf and the scope, and whether the lanes run it.
+    void finishLoop (const BlockFrame& f) noexcept;
     void updateCoefficients (int m) noexcept;
     // ENV1 A-D for the next `count` samples into envChunk.
     void stepEnvelopes (int count) noexcept;
@@ -481,6 +519,7 @@ private:
     const float* blockParams = nullptr; // the snapshot's values while the set-up runs
 
     LoopState loop;
+    KeptSetUp keptSetUp;
     TailRun tailRun;
     // One chunk of the sample loop: ENV1 levels and the operators' left and right bus
     // values, four per sample.

@@ -169,21 +169,7 @@ namespace
 void PALIXVoice::beginLoop (const BlockFrame& f, int startSample, int n) noexcept
 {
     auto& s = loop;
-    s.startSample = startSample;
-    s.n = n;
-    s.w = 1.0f / (float) std::max (1, n);
-
-    for (int k = 0; k < 4; ++k)
-    {
-        if (! f.needed[k])
-            continue;
-        auto& op = ops[k];
-        if (f.freq[k] != op.freq)
-            op.unisonDirty = 1;
-        op.freq = f.freq[k];
-        if (op.mip == nullptr || op.freq < op.mipLow || op.freq >= op.mipHigh)
-            op.pickMip (op.freq);
-    }
+    startLoop (f, startSample, n);
 
     s.anyAmpRamp = s.anyPitchRamp = false;
     for (int k = 0; k < 4; ++k)
@@ -200,12 +186,6 @@ void PALIXVoice::beginLoop (const BlockFrame& f, int startSample, int n) noexcep
     s.anySync = f.anySync;
     s.anyRing = f.anyRing;
     s.anyAudioIn = f.anyAudioIn;
-    s.oldGain = f.oldVelocityGain;
-    s.gainInc = f.velocityInc;
-    s.shelved = tone.active != 0;
-    s.scopeStep = scopeTrace != nullptr && sampleRate > 0.0 ? (double) freq * (double) f.pitch / sampleRate : 0.0;
-    if (! std::isfinite (s.scopeStep))
-        s.scopeStep = 0.0;
 
     // coef[m][c] is the FM depth of modulator m into carrier c in radians per unit of
     // m's raw output (0 where there is no modulation).
@@ -237,6 +217,47 @@ void PALIXVoice::beginLoop (const BlockFrame& f, int startSample, int n) noexcep
             s.ramp[k].fm[c][1] = f.fm[k][c] - f.startFm[k][c];
         }
     }
+
+    finishLoop (f);
+}
+
+void PALIXVoice::continueLoop (const BlockFrame& f, int startSample, int n) noexcept
+{
+    // The last block's loop ran with these values and ramped none of them: its running
+    // levels, pans, FM depths and coefficients are this block's as they stand.
+    startLoop (f, startSample, n);
+    finishLoop (f);
+}
+
+void PALIXVoice::startLoop (const BlockFrame& f, int startSample, int n) noexcept
+{
+    auto& s = loop;
+    s.startSample = startSample;
+    s.n = n;
+    s.w = 1.0f / (float) std::max (1, n);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        if (! f.needed[k])
+            continue;
+        auto& op = ops[k];
+        if (f.freq[k] != op.freq)
+            op.unisonDirty = 1;
+        op.freq = f.freq[k];
+        if (op.mip == nullptr || op.freq < op.mipLow || op.freq >= op.mipHigh)
+            op.pickMip (op.freq);
+    }
+}
+
+void PALIXVoice::finishLoop (const BlockFrame& f) noexcept
+{
+    auto& s = loop;
+    s.oldGain = f.oldVelocityGain;
+    s.gainInc = f.velocityInc;
+    s.shelved = tone.active != 0;
+    s.scopeStep = scopeTrace != nullptr && sampleRate > 0.0 ? (double) freq * (double) f.pitch / sampleRate : 0.0;
+    if (! std::isfinite (s.scopeStep))
+        s.scopeStep = 0.0;
 
     // The operators run as vector lanes unless sync, ring modulation, the sidechain or
     // the operator scope need the per-sample order of the full loop.
@@ -463,6 +484,7 @@ bool PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::Audio
             kept->table = table;
             kept->filled = false;
         }
+        kept->lasting = true;
         kept->renew (changes);
         shared = kept;
     }

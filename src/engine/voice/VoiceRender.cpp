@@ -33,6 +33,9 @@ namespace
         constexpr int fm (int m, int c) noexcept { return 49 + 3 * m + (c > m ? c - 1 : c); }
     } // namespace dest
 
+    // Destination d (one of the operators' own, below 64) as a bit of a word.
+    constexpr uint64_t bit (int d) noexcept { return uint64_t { 1 } << (unsigned) d; }
+
     constexpr int sourceWave = 0, sourceAudioIn = 2, sourcePluck = 3, sourceFormant = 4, sourceWavetable = 7;
 
     // The set-up's per-operator values from the parameters (through `param` and `has`) and
@@ -439,21 +442,27 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
     // A value is taken from the common set-up when no row reaches the destinations it reads
     // (they then hold 0, as the common set-up took them).
     const ModReach reach = modReach();
-    const auto reached = [&reach] (std::initializer_list<int> destinations) noexcept
-    {
-        for (int d : destinations)
-            if (reach.dest (d))
-                return true;
-        return false;
-    };
+    // The operators' own destinations (0..63) as one word: a check of several of them is
+    // one test of their bits.
+    static_assert (dest::fm (3, 2) < 64 && dest::out + 3 < 64);
+    const uint64_t low = reach.none ? uint64_t { 0 }
+                         : reach.bits == nullptr ? ~uint64_t { 0 }
+                                                 : (uint64_t) reach.bits[0] | ((uint64_t) reach.bits[1] << 32);
+    const auto reached = [low] (uint64_t mask) noexcept { return (low & mask) != 0; };
+    // Operator k's destinations from those of A (bit d of A is bit d + k of operator k), and
+    // its FM amounts into the three other operators.
+    const auto ofOp = [] (uint64_t maskOfA, int k) noexcept { return maskOfA << (unsigned) k; };
+    const auto fmRow = [] (int k) noexcept { return uint64_t { 7 } << (unsigned) dest::fm (k, k == 0 ? 1 : 0); };
+    const bool pitchGlobal = reach.dest (dest::tuneA4) || reach.dest (dest::pitchWide) || reach.dest (dest::pitchSemis)
+                             || reach.dest (dest::pitchAll);
 
     // Activity: switched on and either audible or modulating another operator.
     bool on[4], needed[4];
     for (int k = 0; k < 4; ++k)
     {
         on[k] = common != nullptr ? common->on[k] : math.on (k);
-        const bool commonWanted = common != nullptr && ! reach.dest (dest::out + k) && ! reach.dest (dest::fm (k, (k + 1) & 3))
-                                  && ! reach.dest (dest::fm (k, (k + 2) & 3)) && ! reach.dest (dest::fm (k, (k + 3) & 3));
+        const bool commonWanted = common != nullptr
+                                  && ! reached (ofOp (bit (dest::out), k) | fmRow (k));
         needed[k] = on[k] && (commonWanted ? common->wanted[k] : math.wanted (k));
     }
 
@@ -507,41 +516,35 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
         f.width[k] = common != nullptr ? common->width[k] : math.width (k);
         if (! needed[k])
         {
-            if (harmonicTables != nullptr)
-                op.installTableNow (harmonicTables->currentTable (k));
-            else
-            {
-                op.oldMip = nullptr;
-                op.xfadePos = 1.0f;
-            }
-            audioIn[k] = audioInPrimed[k] = 0;
-            followStoredSources (k, f.startSample);
+            restOperator (k, f.startSample);
             continue;
         }
 
-        const bool unisonCommon = common != nullptr && ! reach.dest (dest::uni + k) && ! reach.dest (dest::det + k);
+        const bool unisonCommon = common != nullptr && ! reached (ofOp (bit (dest::uni) | bit (dest::det), k));
         op.setUnison (unisonCommon ? common->unison[k] : math.unison (k), unisonCommon ? common->detune[k] : math.detune (k));
 
         const int tune = common != nullptr ? common->tune[k] : math.tune (k);
         const bool tuningReached = reach.key (k)
-                                   || (tune == 1 ? reached ({ dest::oct + k, dest::semi + k, dest::coarse + k, dest::semifine + k, dest::fine + k })
-                                                 : tune == 2 ? reach.dest (dest::hz + k)
-                                                             : reached ({ dest::coarse + k, dest::fine + k }));
+                                   || reached (ofOp (tune == 1   ? bit (dest::oct) | bit (dest::semi) | bit (dest::coarse) | bit (dest::semifine)
+                                                                      | bit (dest::fine)
+                                                     : tune == 2 ? bit (dest::hz)
+                                                                 : bit (dest::coarse) | bit (dest::fine),
+                                                     k));
         const float tuning = common != nullptr && ! tuningReached ? common->tuning[k] : math.tuning (k, tune);
         const float fk = operatorFrequency (k, tune, tuning, f.pitch, reach.dest (dest::pitchAll) || reach.dest (dest::pitchOp + k));
         f.freq[k] = fk;
 
         const float keytrack = common != nullptr ? common->keytrack[k] : math.keytrack (k);
         const float kt = keytrack != 0.0f ? std::exp2 (keytrack * (float) (note - 69) / 12.0f) : 1.0f;
-        f.level[k] = (common != nullptr && ! reach.dest (dest::level + k) ? common->level[k] : math.level (k)) * kt;
-        if (common != nullptr && ! reach.dest (dest::pan + k))
+        f.level[k] = (common != nullptr && ! reached (ofOp (bit (dest::level), k)) ? common->level[k] : math.level (k)) * kt;
+        if (common != nullptr && ! reached (ofOp (bit (dest::pan), k)))
         {
             f.panL[k] = common->panL[k];
             f.panR[k] = common->panR[k];
         }
         else
             math.pan (k, f.panL[k], f.panR[k]);
-        f.outLevel[k] = (common != nullptr && ! reach.dest (dest::out + k) ? common->out[k] : math.out (k)) * kt;
+        f.outLevel[k] = (common != nullptr && ! reached (ofOp (bit (dest::out), k)) ? common->out[k] : math.out (k)) * kt;
         f.audible[k] = f.outLevel[k] > 0.0f;
 
         const int source = common != nullptr ? common->source[k] : math.source (k);
@@ -604,7 +607,7 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
                 f.fm[m][j] = 0.0f;
                 continue;
             }
-            const bool commonAmount = common != nullptr && (m == j ? ! reach.dest (dest::fb + m) : ! reach.dest (dest::fm (m, j)) && lanes.fmScale == 1.0f);
+            const bool commonAmount = common != nullptr && (m == j ? ! reached (ofOp (bit (dest::fb), m)) : ! reached (bit (dest::fm (m, j))) && lanes.fmScale == 1.0f);
             f.fm[m][j] = commonAmount ? common->fm[m][j] : math.fm (m, j, lanes.fmScale);
         }
 
@@ -618,14 +621,15 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
         }
         // (A destination no row reaches holds 0: it moves nothing.)
         const bool ampNow = fmScaleChanged != 0
-                            || (reached ({ dest::level + k, dest::out + k, dest::pan + k, dest::fb + k, 49 + 3 * k, 50 + 3 * k, 51 + 3 * k })
+                            || (reached (ofOp (bit (dest::level) | bit (dest::out) | bit (dest::pan) | bit (dest::fb), k) | fmRow (k))
                                 && (mod[dest::level + k] != 0.0f || mod[dest::out + k] != 0.0f || mod[dest::pan + k] != 0.0f
                                     || mod[dest::fb + k] != 0.0f || mod[49 + 3 * k] != 0.0f || mod[50 + 3 * k] != 0.0f
                                     || mod[51 + 3 * k] != 0.0f));
         const bool pitchNow = centsChanged[k] != 0 || (reach.key (k) && keyTrack.amounts[(size_t) k] != 0.0f)
-                              || (reached ({ dest::tuneA4, dest::pitchWide, dest::pitchSemis, dest::fine + k, dest::coarse + k,
-                                             dest::oct + k, dest::semi + k, dest::semifine + k, dest::hz + k, dest::pitchOp + k,
-                                             dest::pitchAll })
+                              || ((pitchGlobal || reach.dest (dest::pitchOp + k)
+                                   || reached (ofOp (bit (dest::fine) | bit (dest::coarse) | bit (dest::oct) | bit (dest::semi)
+                                                          | bit (dest::semifine) | bit (dest::hz),
+                                                      k)))
                                   && (mod[dest::tuneA4] != 0.0f || mod[dest::pitchWide] != 0.0f || mod[dest::pitchSemis] != 0.0f
                                       || mod[dest::fine + k] != 0.0f || mod[dest::coarse + k] != 0.0f || mod[dest::oct + k] != 0.0f
                                       || mod[dest::semi + k] != 0.0f || mod[dest::semifine + k] != 0.0f || mod[dest::hz + k] != 0.0f
@@ -674,6 +678,77 @@ void PALIXVoice::setUpOperators (BlockFrame& f, int n, const CommonSetUp* common
         snapshot.ringMix[k] = ringMix[k];
         everAudible[k] = everAudible[k] != 0 || (needed[k] && f.audible[k]) ? 1 : 0;
     }
+}
+
+void PALIXVoice::restOperator (int k, int startSample) noexcept
+{
+    auto& op = ops[k];
+    if (harmonicTables != nullptr)
+        op.installTableNow (harmonicTables->currentTable (k));
+    else
+    {
+        op.oldMip = nullptr;
+        op.xfadePos = 1.0f;
+    }
+    audioIn[k] = audioInPrimed[k] = 0;
+    followStoredSources (k, startSample);
+}
+
+bool PALIXVoice::keptSetUpHolds (const ParamSnapshot* shared, float pitch) const noexcept
+{
+    const auto& kept = keptSetUp;
+    if (! kept.valid || shared == nullptr || kept.snapshot != shared || ! shared->lasting || kept.generation != shared->generation
+        || modValuesClear == 0 || holdPitch != 0 || fmScaleChanged != 0 || velocityGain != velocityTarget)
+        return false;
+    if (pitch != kept.pitch || freq != kept.freq || note != kept.note || sampleRate != kept.sampleRate || lanes.fmScale != kept.fmScale)
+        return false;
+    for (int k = 0; k < 4; ++k)
+        if (centsChanged[k] != 0 || lanes.cents[(size_t) k] != kept.cents[k])
+            return false;
+    return true;
+}
+
+void PALIXVoice::keepSetUp (const ParamSnapshot* shared, const BlockFrame& f) noexcept
+{
+    // A set-up that ramps, glides or follows modulation is not repeated: the next one
+    // may differ. Neither is one that sync, ring modulation or the sidechain take part in.
+    auto& kept = keptSetUp;
+    kept.valid = shared != nullptr && shared->lasting && modValuesClear != 0 && holdPitch == 0 && fmScaleChanged == 0
+                 && f.velocityInc == 0.0f && f.oldVelocityGain == velocityGain && velocityGain == velocityTarget && ! f.anySync
+                 && ! f.anyRing && ! f.anyAudioIn;
+    for (int k = 0; k < 4 && kept.valid; ++k)
+        kept.valid = ! f.interpolateAmp[k] && ! f.interpolatePitch[k] && centsChanged[k] == 0 && (! f.needed[k] || wasActive[k] != 0);
+    if (! kept.valid)
+        return;
+    kept.snapshot = shared;
+    kept.generation = shared->generation;
+    kept.pitch = f.pitch;
+    kept.freq = freq;
+    kept.note = note;
+    kept.sampleRate = sampleRate;
+    kept.fmScale = lanes.fmScale;
+    for (int k = 0; k < 4; ++k)
+        kept.cents[k] = lanes.cents[(size_t) k];
+    kept.frame = f;
+}
+
+void PALIXVoice::repeatSetUp (BlockFrame& f, int n) noexcept
+{
+    const int startSample = f.startSample;
+    f = keptSetUp.frame;
+    f.startSample = startSample;
+    for (int k = 0; k < 4; ++k)
+    {
+        if (! f.needed[k])
+            restOperator (k, startSample);
+        else
+        {
+            setUpSynthSources (k, f.source[k], f.freq[k], n);
+            setUpStoredSources (k, f.source[k], n, startSample);
+        }
+    }
+    publishNoteStart (n);
+    ++repeatedSetUps;
 }
 
 void PALIXVoice::publishNoteStart (int n) noexcept
@@ -732,6 +807,7 @@ const float* ParamSnapshot::take() noexcept
             values[i] = p != nullptr ? p->load (std::memory_order_relaxed) : std::numeric_limits<float>::quiet_NaN();
         }
         filled = true;
+        ++generation;
     }
     return filled ? values : nullptr;
 }
@@ -769,6 +845,7 @@ void PALIXVoice::beginBlock (int startSample, int n, ParamSnapshot* shared) noex
     // rendering silence until the voice is reused).
     if (! (freq > 0.0f) || (getCurrentlyPlayingNote() < 0 && ! stillSounding()))
     {
+        forgetSetUp();
         releaseSnapshot();
         return;
     }
@@ -801,16 +878,32 @@ void PALIXVoice::beginBlock (int startSample, int n, ParamSnapshot* shared) noex
         for (int j = 4; j < 7; ++j)
             env[j].advanceBlock (n);
     }
-    if (common != nullptr)
-        applyOpEnvelopes (common->envTimes, common->envCurves);
-    else
-        refreshOpEnvelopes();
-
     BlockFrame frame;
     frame.startSample = startSample;
     frame.pitch = pitchFactor();
-    setUpOperators (frame, n, common);
-    beginLoop (frame, startSample, n);
+    const bool repeat = common != nullptr && keptSetUpHolds (shared, frame.pitch);
+
+    // ENV1's settings are those of the kept block again while the voicing lanes (which
+    // scale the times) stay neutral.
+    if (common == nullptr)
+        refreshOpEnvelopes();
+    else if (! repeat || ! common->lanesNeutral)
+        applyOpEnvelopes (common->envTimes, common->envCurves);
+
+    if (repeat)
+    {
+        repeatSetUp (frame, n);
+        continueLoop (frame, startSample, n);
+    }
+    else
+    {
+        setUpOperators (frame, n, common);
+        if (common != nullptr)
+            keepSetUp (shared, frame);
+        else
+            forgetSetUp();
+        beginLoop (frame, startSample, n);
+    }
     loop.rendering = true;
     releaseSnapshot();
 }

@@ -24,6 +24,10 @@ namespace voicetest
 struct RigSynth : juce::Synthesiser
 {
     bool together = false;
+    // With `kept`, the render reads the parameters through that snapshot as the
+    // processor's does, renewed with `changes` (the rig counts its parameter writes).
+    palix::ParamSnapshot* kept = nullptr;
+    uint32_t changes = 0;
 
     using juce::Synthesiser::renderVoices;
     void renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override
@@ -38,7 +42,7 @@ struct RigSynth : juce::Synthesiser
         for (auto* v : voices)
             if (count < 64)
                 list[count++] = dynamic_cast<palix::PALIXVoice*> (v);
-        palix::PALIXVoice::renderVoices (list, count, buffer, startSample, numSamples);
+        palix::PALIXVoice::renderVoices (list, count, buffer, startSample, numSamples, kept, changes);
     }
 };
 
@@ -76,9 +80,14 @@ struct VoiceRig
     {
         values[(size_t) index].store (value);
         table[(size_t) index] = &values[(size_t) index];
+        ++synth.changes;
     }
 
-    void clear (int index) { table[(size_t) index] = nullptr; }
+    void clear (int index)
+    {
+        table[(size_t) index] = nullptr;
+        ++synth.changes;
+    }
 
     // Writes `t` into buffer `buffer` of operator `op` (built at the rig's rate) and
     // publishes it.
