@@ -67,10 +67,12 @@ struct PALIXVoice::Lanes
         // Where each row's lanes read their levels: one base and each lane's offset from it
         // in floats (a lane without a level of its own reads at the base and is masked to
         // 0, which is what the silent level gives), when every offset fits a 32-bit index;
-        // otherwise through the pointers of `mip`.
+        // otherwise through the pointers of `mip`. Only steady parts read through them, and
+        // their tables do not change in the chunk: they are placed once, before the first.
         const float* readBase[4];
         alignas (V::alignment) uint32_t readOffset[4][lanesN];
         bool sharedReads[4];
+        bool readsPlaced = false;
         int generatedOp[4 * lanesN], generatedVoice[4 * lanesN];
         int numGenerated = 0;
         bool anyPitchRamp = false;
@@ -111,6 +113,7 @@ struct PALIXVoice::Lanes
             w = group[0]->loop.w;
             numGenerated = 0;
             anyPitchRamp = anyAmpRamp = false;
+            readsPlaced = false;
 
             for (int v = 0; v < n; ++v)
                 anyPitchRamp = anyPitchRamp || group[v]->loop.anyPitchRamp;
@@ -221,7 +224,6 @@ struct PALIXVoice::Lanes
                 silentOut[k] = ! outMoves[k] && ! changes (outLevel[k]);
                 if (rowUnison)
                     loadUnisonRow (group, n, k);
-                placeReads (k);
             }
 
             alignas (V::alignment) float al[lanesN], ad[lanesN], g0[lanesN] {}, gs[lanesN] {};
@@ -276,7 +278,6 @@ struct PALIXVoice::Lanes
             levelMoves[k] = outMoves[k] = panLMoves[k] = panRMoves[k] = false;
             for (int v = 0; v < W; ++v)
                 mip[k][v] = silent();
-            placeReads (k);
             phase[k] = inc[k] = previous[k] = lastWrap[k] = needed[k] = table[k] = zero;
             level[k] = outLevel[k] = panL[k] = panR[k] = narrow[k] = attackCount[k] = rampMask[k] = zero;
             width[k] = V::one();
@@ -369,7 +370,6 @@ struct PALIXVoice::Lanes
             voices[v]->ops[k].phase = ph[v];
             table[k] = V::maskOf (own);
             mip[k][v] = silent();
-            placeReads (k);
             generatedOp[numGenerated] = k;
             generatedVoice[numGenerated++] = v;
         }
@@ -409,9 +409,6 @@ struct PALIXVoice::Lanes
                         release (k, v);
                 }
             }
-            for (int k = 0; k < 4; ++k)
-                if (used[k])
-                    placeReads (k);
         }
 
         // The chunk's state while its samples run: the group's vectors held in one place,
@@ -884,11 +881,27 @@ struct PALIXVoice::Lanes
 
         Kind kind() const noexcept { return isSteady() ? Kind::steady : (isLean() ? Kind::lean : Kind::full); }
 
+        // The shared-base reads of the rendered rows, once a chunk (a steady part has no
+        // pitch step or lane release that could change a table).
+        void placeReadsOnce() noexcept
+        {
+            if (readsPlaced)
+                return;
+            for (int k = 0; k < 4; ++k)
+                if (used[k])
+                    placeReads (k);
+            readsPlaced = true;
+        }
+
         template <int Used>
         static void pairOf (Kind kind, Group& a, Group& b, int offset, int from, int to) noexcept
         {
             if (kind == Kind::steady)
+            {
+                a.placeReadsOnce();
+                b.placeReadsOnce();
                 runPair<Used, true, true> (a, b, offset, from, to);
+            }
             else if (kind == Kind::lean)
                 runPair<Used, true, false> (a, b, offset, from, to);
             else
@@ -899,7 +912,10 @@ struct PALIXVoice::Lanes
         void runOf (Kind kind, int offset, int from, int to) noexcept
         {
             if (kind == Kind::steady)
+            {
+                placeReadsOnce();
                 run<Used, true, true> (offset, from, to);
+            }
             else if (kind == Kind::lean)
                 run<Used, true, false> (offset, from, to);
             else
