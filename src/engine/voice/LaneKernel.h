@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 namespace palix
@@ -63,6 +64,15 @@ struct PALIXVoice::Lanes
         bool attackRunning[4];
         F gain0, gainStep;
         const float* mip[4][lanesN]; // [operator][voice]
+        // Where each row's lanes read their levels: one base and each lane's offset from it
+        // in floats (a lane without a level of its own reads at the base and is masked to
+        // 0, which is what the silent level gives), when every offset fits a 32-bit index;
+        // otherwise through the pointers of `mip`. Only steady parts read through them, and
+        // their tables do not change in the chunk: they are placed once, before the first.
+        const float* readBase[4];
+        alignas (V::alignment) uint32_t readOffset[4][lanesN];
+        bool sharedReads[4];
+        bool readsPlaced = false;
         int generatedOp[4 * lanesN], generatedVoice[4 * lanesN];
         int numGenerated = 0;
         bool anyPitchRamp = false;
@@ -103,6 +113,7 @@ struct PALIXVoice::Lanes
             w = group[0]->loop.w;
             numGenerated = 0;
             anyPitchRamp = anyAmpRamp = false;
+            readsPlaced = false;
 
             for (int v = 0; v < n; ++v)
                 anyPitchRamp = anyPitchRamp || group[v]->loop.anyPitchRamp;
@@ -273,6 +284,38 @@ struct PALIXVoice::Lanes
             level0[k] = levelD[k] = out0[k] = outD[k] = panL0[k] = panLD[k] = panR0[k] = panRD[k] = zero;
         }
 
+        // readBase, readOffset and sharedReads of row k from its pointers: the base is the
+        // lowest level the row reads, and lanes without a level read at it.
+        void placeReads (int k) noexcept
+        {
+            const float* base = nullptr;
+            for (int v = 0; v < W; ++v)
+                if (mip[k][v] != silent() && (base == nullptr || (std::uintptr_t) mip[k][v] < (std::uintptr_t) base))
+                    base = mip[k][v];
+            if (base == nullptr)
+                base = silent();
+            readBase[k] = base;
+            bool fits = true;
+            for (int v = 0; v < W; ++v)
+            {
+                const auto bytes = (std::uintptr_t) (mip[k][v] == silent() ? base : mip[k][v]) - (std::uintptr_t) base;
+                fits = fits && bytes % sizeof (float) == 0 && bytes / sizeof (float) <= ((std::uintptr_t) 1 << 31);
+                readOffset[k][v] = fits ? (uint32_t) (bytes / sizeof (float)) : 0;
+            }
+            sharedReads[k] = fits;
+        }
+
+        // The levels of row k at `at` (in [0, 1)) for the lanes in `own`, +0 in the others
+        // (what the silent level gives). Through one base the read takes fewer operations
+        // but a longer chain: it serves the unmodulated reads of steady parts, which no
+        // later sample waits for.
+        inline __attribute__ ((always_inline)) F readOwn (int k, F at, F own) const noexcept
+        {
+            if (sharedReads[k])
+                return V::bitAnd (own, V::readLevelsAt (readBase[k], V::loadOffsets (readOffset[k]), at));
+            return V::readLevels (mip[k], at);
+        }
+
         void loadUnisonRow (PALIXVoice* const* group, int n, int k) noexcept
         {
             int copies = 0;
@@ -381,12 +424,16 @@ struct PALIXVoice::Lanes
             F restL[4], restR[4];
             bool stereo[4], attackStarted[4];
             bool unmodulated[4], plainRead[4];
+            // Every lane's phase and increment lie in [0, 1) (checked for steady chunks only,
+            // whose increments hold): the phase then wraps by taking off 1 where it reached 1.
+            bool unitStep[4];
+
             // Per carrier, the operators whose coefficient on it is not zero or moves (bit m:
             // operator m); the others add nothing to its modulation.
             int modulators[4];
         };
 
-        template <int Used>
+        template <int Used, bool Steady>
         inline __attribute__ ((always_inline)) void begin (Locals& L) noexcept
         {
             const F zero = V::zero(), one = V::one();
@@ -460,6 +507,21 @@ struct PALIXVoice::Lanes
                         plain = inUnitRange (uPhase[c][u]) && inUnitRange (uInc[c][u]);
                 L.plainRead[c] = plain;
             }
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+                L.unitStep[c] = Steady && inUnitRange (L.ph[c]) && inUnitRange (L.in[c]);
+        }
+
+        // The phase after one sample's step (a table lane's phase stays below 1 + its
+        // increment, far below 2^31, so truncation is its floor). With phase and increment
+        // in [0, 1) the sum lies in [0, 2) and its whole part is 1 exactly where it reached
+        // 1: the same difference, from a shorter chain.
+        static inline __attribute__ ((always_inline)) F advance (F ph, F in, bool unit) noexcept
+        {
+            const F advanced = V::add (ph, in);
+            if (unit)
+                return V::sub (advanced, V::bitAnd (V::atLeast (advanced, V::one()), V::one()));
+            return V::sub (advanced, V::truncated (advanced));
         }
 
         // Every lane of p lies in [0, 1).
@@ -493,15 +555,17 @@ struct PALIXVoice::Lanes
         // Sample j of the part that starts at sample `from` of the chunk at `offset`, for
         // the operators in `Used` (bit k: operator k is rendered in some voice of the
         // group). A `Lean` chunk has no pitch ramp, no lane with its own generator, no
-        // narrowed width and no de-click ramp running: those steps are left out.
-        template <int Used, bool Lean>
+        // narrowed width and no de-click ramp running: those steps are left out. A `Steady`
+        // chunk is a lean one that also has no amplitude ramp and no unison row, so its
+        // levels, pans and coefficients hold and every output is mono.
+        template <int Used, bool Lean, bool Steady>
         inline __attribute__ ((always_inline)) void step (Locals& L, int offset, int from, int j) noexcept
         {
             const F zero = V::zero(), one = V::one();
             const int i = offset + j;
             const float r = (float) (i + 1);
 
-            if (anyAmpRamp)
+            if (! Steady && anyAmpRamp)
             {
                 const F T = V::set1 (r * w);
 #pragma GCC unroll 4
@@ -591,7 +655,7 @@ struct PALIXVoice::Lanes
 
                 // The table read of phase + pm / 2pi, reduced to [0, 1).
                 F value;
-                if (unisonRow[c])
+                if (! Steady && unisonRow[c])
                 {
                     // The copies in order, each voice summing its own.
                     const bool plain = L.plainRead[c];
@@ -612,15 +676,13 @@ struct PALIXVoice::Lanes
                     uOutR[c] = V::mul (uGain2[c], right);
                 }
                 else if (L.plainRead[c])
-                    value = V::readLevels (mip[c], L.ph[c]);
+                    value = Steady ? readOwn (c, L.ph[c], L.tab[c]) : V::readLevels (mip[c], L.ph[c]);
                 else
                     value = V::readLevels (mip[c], V::readPhase (L.ph[c], cyclesOf (pm[c])));
 
-                // The phases move on (a table lane's phase stays below 1 + its increment, far
-                // below 2^31, so truncation is its floor); whether the last sample wrapped is
-                // worked out after it (for the sync offset). Other lanes' phases are not kept.
-                const F advanced = V::add (L.ph[c], L.in[c]);
-                L.ph[c] = V::sub (advanced, V::truncated (advanced));
+                // The phases move on; whether the last sample wrapped is worked out after it
+                // (for the sync offset). Other lanes' phases are not kept.
+                L.ph[c] = advance (L.ph[c], L.in[c], Steady && L.unitStep[c]);
                 out[c] = value;
             }
 
@@ -628,8 +690,8 @@ struct PALIXVoice::Lanes
 #pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
             {
-                outL[c] = unisonRow[c] ? uOutL[c] : out[c];
-                outR[c] = unisonRow[c] ? uOutR[c] : out[c];
+                outL[c] = ! Steady && unisonRow[c] ? uOutL[c] : out[c];
+                outR[c] = ! Steady && unisonRow[c] ? uOutR[c] : out[c];
             }
             if (! Lean && numGenerated > 0)
             {
@@ -684,7 +746,7 @@ struct PALIXVoice::Lanes
                 }
                 const F amp = V::mul (L.attackStarted[k] ? V::mul (L.olv[k], attack) : L.olv[k], G);
                 F l = V::mul (amp, outL[k]);
-                F rr = L.stereo[k] ? V::mul (amp, outR[k]) : l;
+                F rr = ! Steady && L.stereo[k] ? V::mul (amp, outR[k]) : l;
                 if (! Lean && anyNarrow[k])
                 {
                     const F half = V::half();
@@ -693,9 +755,9 @@ struct PALIXVoice::Lanes
                     l = V::select (narrow[k], V::add (mid, side), l);
                     rr = V::select (narrow[k], V::sub (mid, side), rr);
                 }
-                if (panLMoves[k])
+                if (! Steady && panLMoves[k])
                     L.restL[k] = V::sub (one, L.pl[k]);
-                if (panRMoves[k])
+                if (! Steady && panRMoves[k])
                     L.restR[k] = V::sub (one, L.pr[k]);
                 const F busL = V::add (V::mul (L.pl[k], l), V::mul (L.restR[k], rr));
                 const F busR = V::add (V::mul (L.pr[k], rr), V::mul (L.restL[k], l));
@@ -750,28 +812,28 @@ struct PALIXVoice::Lanes
         }
 
         // Samples [from, to) of the chunk at `offset` (from > 0: the group has run up to it).
-        template <int Used, bool Lean>
+        template <int Used, bool Lean, bool Steady>
         void run (int offset, int from, int to) noexcept
         {
             Locals L;
-            begin<Used> (L);
+            begin<Used, Steady> (L);
             for (int j = from; j < to; ++j)
             {
                 if (j + 1 == to)
                     keepPhases (L);
-                step<Used, Lean> (L, offset, from, j);
+                step<Used, Lean, Steady> (L, offset, from, j);
             }
             findWraps (L);
             finish<Used> (L, to - from);
         }
 
         // Two groups that render the same operators, sample by sample side by side.
-        template <int Used, bool Lean>
+        template <int Used, bool Lean, bool Steady>
         static void runPair (Group& a, Group& b, int offset, int from, int to) noexcept
         {
             Locals A, B;
-            a.begin<Used> (A);
-            b.begin<Used> (B);
+            a.begin<Used, Steady> (A);
+            b.begin<Used, Steady> (B);
             for (int j = from; j < to; ++j)
             {
                 if (j + 1 == to)
@@ -779,8 +841,8 @@ struct PALIXVoice::Lanes
                     keepPhases (A);
                     keepPhases (B);
                 }
-                a.step<Used, Lean> (A, offset, from, j);
-                b.step<Used, Lean> (B, offset, from, j);
+                a.step<Used, Lean, Steady> (A, offset, from, j);
+                b.step<Used, Lean, Steady> (B, offset, from, j);
             }
             findWraps (A);
             findWraps (B);
@@ -799,22 +861,65 @@ struct PALIXVoice::Lanes
             return true;
         }
 
-        template <int Used>
-        static void pairOf (bool lean, Group& a, Group& b, int offset, int from, int to) noexcept
+        // Lean, and no amplitude ramp or unison row either.
+        bool isSteady() const noexcept
         {
-            if (lean)
-                runPair<Used, true> (a, b, offset, from, to);
-            else
-                runPair<Used, false> (a, b, offset, from, to);
+            if (anyAmpRamp || ! isLean())
+                return false;
+            for (int k = 0; k < 4; ++k)
+                if (unisonRow[k])
+                    return false;
+            return true;
+        }
+
+        enum class Kind
+        {
+            full,
+            lean,
+            steady
+        };
+
+        Kind kind() const noexcept { return isSteady() ? Kind::steady : (isLean() ? Kind::lean : Kind::full); }
+
+        // The shared-base reads of the rendered rows, once a chunk (a steady part has no
+        // pitch step or lane release that could change a table).
+        void placeReadsOnce() noexcept
+        {
+            if (readsPlaced)
+                return;
+            for (int k = 0; k < 4; ++k)
+                if (used[k])
+                    placeReads (k);
+            readsPlaced = true;
         }
 
         template <int Used>
-        void runOf (bool lean, int offset, int from, int to) noexcept
+        static void pairOf (Kind kind, Group& a, Group& b, int offset, int from, int to) noexcept
         {
-            if (lean)
-                run<Used, true> (offset, from, to);
+            if (kind == Kind::steady)
+            {
+                a.placeReadsOnce();
+                b.placeReadsOnce();
+                runPair<Used, true, true> (a, b, offset, from, to);
+            }
+            else if (kind == Kind::lean)
+                runPair<Used, true, false> (a, b, offset, from, to);
             else
-                run<Used, false> (offset, from, to);
+                runPair<Used, false, false> (a, b, offset, from, to);
+        }
+
+        template <int Used>
+        void runOf (Kind kind, int offset, int from, int to) noexcept
+        {
+            if (kind == Kind::steady)
+            {
+                placeReadsOnce();
+                run<Used, true, true> (offset, from, to);
+            }
+            else if (kind == Kind::lean)
+                run<Used, true, false> (offset, from, to);
+            else
+                run<Used, false, false> (offset, from, to);
         }
 
         int usedMask() const noexcept
@@ -825,48 +930,49 @@ struct PALIXVoice::Lanes
         // This group and `other` (which renders the same operators) side by side.
         void runPartWith (Group& other, int offset, int from, int to) noexcept
         {
-            const bool lean = isLean() && other.isLean();
+            // Both run in the kind that holds for both.
+            const Kind how = std::min (kind(), other.kind());
             switch (usedMask())
             {
-                case 1: pairOf<1> (lean, *this, other, offset, from, to); break;
-                case 2: pairOf<2> (lean, *this, other, offset, from, to); break;
-                case 3: pairOf<3> (lean, *this, other, offset, from, to); break;
-                case 4: pairOf<4> (lean, *this, other, offset, from, to); break;
-                case 5: pairOf<5> (lean, *this, other, offset, from, to); break;
-                case 6: pairOf<6> (lean, *this, other, offset, from, to); break;
-                case 7: pairOf<7> (lean, *this, other, offset, from, to); break;
-                case 8: pairOf<8> (lean, *this, other, offset, from, to); break;
-                case 9: pairOf<9> (lean, *this, other, offset, from, to); break;
-                case 10: pairOf<10> (lean, *this, other, offset, from, to); break;
-                case 11: pairOf<11> (lean, *this, other, offset, from, to); break;
-                case 12: pairOf<12> (lean, *this, other, offset, from, to); break;
-                case 13: pairOf<13> (lean, *this, other, offset, from, to); break;
-                case 14: pairOf<14> (lean, *this, other, offset, from, to); break;
-                case 15: pairOf<15> (lean, *this, other, offset, from, to); break;
+                case 1: pairOf<1> (how, *this, other, offset, from, to); break;
+                case 2: pairOf<2> (how, *this, other, offset, from, to); break;
+                case 3: pairOf<3> (how, *this, other, offset, from, to); break;
+                case 4: pairOf<4> (how, *this, other, offset, from, to); break;
+                case 5: pairOf<5> (how, *this, other, offset, from, to); break;
+                case 6: pairOf<6> (how, *this, other, offset, from, to); break;
+                case 7: pairOf<7> (how, *this, other, offset, from, to); break;
+                case 8: pairOf<8> (how, *this, other, offset, from, to); break;
+                case 9: pairOf<9> (how, *this, other, offset, from, to); break;
+                case 10: pairOf<10> (how, *this, other, offset, from, to); break;
+                case 11: pairOf<11> (how, *this, other, offset, from, to); break;
+                case 12: pairOf<12> (how, *this, other, offset, from, to); break;
+                case 13: pairOf<13> (how, *this, other, offset, from, to); break;
+                case 14: pairOf<14> (how, *this, other, offset, from, to); break;
+                case 15: pairOf<15> (how, *this, other, offset, from, to); break;
                 default: break;
             }
         }
 
         void runPart (int offset, int from, int to) noexcept
         {
-            const bool lean = isLean();
+            const Kind how = kind();
             switch (usedMask())
             {
-                case 1: runOf<1> (lean, offset, from, to); break;
-                case 2: runOf<2> (lean, offset, from, to); break;
-                case 3: runOf<3> (lean, offset, from, to); break;
-                case 4: runOf<4> (lean, offset, from, to); break;
-                case 5: runOf<5> (lean, offset, from, to); break;
-                case 6: runOf<6> (lean, offset, from, to); break;
-                case 7: runOf<7> (lean, offset, from, to); break;
-                case 8: runOf<8> (lean, offset, from, to); break;
-                case 9: runOf<9> (lean, offset, from, to); break;
-                case 10: runOf<10> (lean, offset, from, to); break;
-                case 11: runOf<11> (lean, offset, from, to); break;
-                case 12: runOf<12> (lean, offset, from, to); break;
-                case 13: runOf<13> (lean, offset, from, to); break;
-                case 14: runOf<14> (lean, offset, from, to); break;
-                case 15: runOf<15> (lean, offset, from, to); break;
+                case 1: runOf<1> (how, offset, from, to); break;
+                case 2: runOf<2> (how, offset, from, to); break;
+                case 3: runOf<3> (how, offset, from, to); break;
+                case 4: runOf<4> (how, offset, from, to); break;
+                case 5: runOf<5> (how, offset, from, to); break;
+                case 6: runOf<6> (how, offset, from, to); break;
+                case 7: runOf<7> (how, offset, from, to); break;
+                case 8: runOf<8> (how, offset, from, to); break;
+                case 9: runOf<9> (how, offset, from, to); break;
+                case 10: runOf<10> (how, offset, from, to); break;
+                case 11: runOf<11> (how, offset, from, to); break;
+                case 12: runOf<12> (how, offset, from, to); break;
+                case 13: runOf<13> (how, offset, from, to); break;
+                case 14: runOf<14> (how, offset, from, to); break;
+                case 15: runOf<15> (how, offset, from, to); break;
                 default: break;
             }
         }

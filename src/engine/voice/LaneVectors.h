@@ -65,6 +65,9 @@ namespace
 
         static F readPhase (F phase, F cycles) noexcept { return vec::readPhase (phase, cycles); }
         static F readLevels (const float* const* levels, F p) noexcept { return vec::readLevels (levels, p); }
+        using I = __m128i;
+        static I loadOffsets (const uint32_t* o) noexcept { return _mm_load_si128 ((const __m128i*) (const void*) o); }
+        static F readLevelsAt (const float* base, I offsets, F p) noexcept { return vec::readLevelsAt (base, offsets, p); }
         static F nextUnisonPhase (F p, F inc) noexcept { return vec::nextUnisonPhase (p, inc); }
         static F nextPlainPhase (F p, F inc) noexcept { return vec::nextPlainPhase (p, inc); }
 

@@ -290,12 +290,23 @@ std::vector<ModRow> ModRouteBank::copyRows() const
     return rowList;
 }
 
-void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyTrackAmounts* keyTrack, uint8_t* clear) const noexcept
+void ModRouteBank::evaluateVoice (const VoiceModSources& in, float* values, KeyTrackAmounts* keyTrack, uint8_t* clear,
+                                  uint32_t* setSeen) const noexcept
 {
     const bool noRows = activeSet().count <= 0;
     if (noRows && clear != nullptr && *clear != 0)
         return;
-    std::memset (values, 0, sizeof (float) * (size_t) kModDestinations);
+    // Values left clear need no clearing; values that this set evaluated into last time
+    // hold something only where its rows write.
+    if (clear == nullptr || *clear == 0)
+    {
+        if (clear != nullptr && setSeen != nullptr && *setSeen == setsTaken)
+            forEachRoutedRow (activeSet(), [values] (const PackedModRow& r) { values[r.destination] = 0.0f; });
+        else
+            std::memset (values, 0, sizeof (float) * (size_t) kModDestinations);
+    }
+    if (setSeen != nullptr)
+        *setSeen = setsTaken;
     if (keyTrack != nullptr)
         keyTrack->amounts.fill (0.0f);
     if (clear != nullptr)

@@ -163,7 +163,13 @@ public:
 
     // Audio thread, once per block before any evaluation: takes the newest
     // published set. True when it changed.
-    bool beginBlock() noexcept { return sets.update(); }
+    bool beginBlock() noexcept
+    {
+        const bool changed = sets.update();
+        if (changed)
+            ++setsTaken;
+        return changed;
+    }
     // Audio thread: a set is waiting that the next beginBlock takes.
     bool hasNewRows() const noexcept { return sets.hasNews(); }
 
@@ -177,9 +183,12 @@ public:
 
     // Audio thread: a voice's 753 destination values (and key tracking when given). With
     // `clear`: it is set when the call left every value (and key tracking) at zero, and a
-    // call that finds it set and no row to evaluate leaves the values as they are.
+    // call that finds it set and no row to evaluate leaves the values as they are. With
+    // `clear` and `setSeen` as well (which set last evaluated into the values, kept by
+    // the voice): values that the same set wrote last time, and nothing else since, are
+    // cleared only where its rows write.
     void evaluateVoice (const VoiceModSources& sources, float* values, KeyTrackAmounts* keyTrack,
-                        uint8_t* clear = nullptr) const noexcept;
+                        uint8_t* clear = nullptr, uint32_t* setSeen = nullptr) const noexcept;
 
     // Audio thread: the global sums and the KEY sums from the processor's frame.
     void sumGlobalSources (const GlobalSourceFrame& frame) noexcept;
@@ -199,6 +208,7 @@ public:
 
 private:
     handover::TripleBuffer<ModRouteSet> sets;
+    uint32_t setsTaken = 1; // moves with every set the audio thread takes (never 0)
     mutable std::mutex messageSide; // never taken by the audio thread
     std::vector<ModRow> rowList;
     std::array<float, kModDestinations> sums {};

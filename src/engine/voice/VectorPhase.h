@@ -82,6 +82,37 @@ inline __m128 readLevels (const float* const* levels, __m128 p) noexcept
     return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
 }
 
+// The sample `at` floats past `base`, the address worked out as an integer, so that one
+// base can serve tables that lie apart.
+inline const float* offsetFrom (const float* base, uint32_t at) noexcept
+{
+    return reinterpret_cast<const float*> (reinterpret_cast<std::uintptr_t> (base) + (std::uintptr_t) at * sizeof (float));
+}
+
+// Two neighbouring floats at p into the high half of x (its low half kept).
+inline __m128 loadPairHigh (__m128 x, const float* p) noexcept
+{
+    return _mm_loadh_pi (x, reinterpret_cast<const __m64*> (p));
+}
+
+// readLevels of lanes whose levels lie at `offsets` floats past one base (each offset at
+// most 2^31): the same reads, without a pointer per lane.
+inline __m128 readLevelsAt (const float* base, __m128i offsets, __m128 p) noexcept
+{
+    const __m128 xs = _mm_mul_ps (p, constant (constants.tableSize));
+    const __m128i index = _mm_cvttps_epi32 (_mm_min_ps (xs, constant (constants.tableLast)));
+    const __m128 frac = _mm_sub_ps (xs, _mm_cvtepi32_ps (index));
+    const __m128i at = _mm_add_epi32 (index, offsets);
+    const auto low = (uint64_t) _mm_cvtsi128_si64 (at);
+    const auto high = (uint64_t) _mm_cvtsi128_si64 (_mm_unpackhi_epi64 (at, at));
+    // [a0 b0 a1 b1] and [a2 b2 a3 b3], a the sample at each lane's index and b the next.
+    const __m128 q01 = loadPairHigh (loadPair (offsetFrom (base, (uint32_t) low)), offsetFrom (base, (uint32_t) (low >> 32)));
+    const __m128 q23 = loadPairHigh (loadPair (offsetFrom (base, (uint32_t) high)), offsetFrom (base, (uint32_t) (high >> 32)));
+    const __m128 a = _mm_shuffle_ps (q01, q23, _MM_SHUFFLE (2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps (q01, q23, _MM_SHUFFLE (3, 1, 3, 1));
+    return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), frac));
+}
+
 // nextUnisonPhase (p, inc): moved on and wrapped below 1, 0 where no longer finite.
 inline __m128 nextUnisonPhase (__m128 p, __m128 inc) noexcept
 {

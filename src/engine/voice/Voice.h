@@ -277,6 +277,8 @@ public:
     // The route bank's last evaluation left modValues and keyTrack at zero (a later one
     // without rows need not clear them again).
     uint8_t modValuesClear = 0;
+    // Which of the route bank's sets evaluated into modValues last (see evaluateVoice).
+    uint32_t modSetSeen = 0;
 
     // The voice's voicing lane values of the block (neutral: no detune, scales 1),
     // and the tone shelf they drive.

@@ -120,6 +120,31 @@ namespace
             return _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), frac));
         }
 
+        using I = __m256i;
+        static I loadOffsets (const uint32_t* o) noexcept { return _mm256_load_si256 ((const __m256i*) (const void*) o); }
+
+        // The two neighbouring samples of lanes u and w at their offsets past one base.
+        static inline __attribute__ ((always_inline)) __m128 pairsAt (const float* base, const uint32_t* at, int u, int w) noexcept
+        {
+            return vec::loadPairHigh (vec::loadPair (vec::offsetFrom (base, at[u])), vec::offsetFrom (base, at[w]));
+        }
+
+        // vec::readLevelsAt, lane by lane.
+        static inline __attribute__ ((always_inline)) F readLevelsAt (const float* base, I offsets, F p) noexcept
+        {
+            const F xs = _mm256_mul_ps (p, _mm256_load_ps (vec::constants.tableSize));
+            const __m256i index = _mm256_cvttps_epi32 (_mm256_min_ps (xs, _mm256_load_ps (vec::constants.tableLast)));
+            const F frac = _mm256_sub_ps (xs, _mm256_cvtepi32_ps (index));
+            alignas (32) uint32_t at[8];
+            _mm256_store_si256 ((__m256i*) (void*) at, _mm256_add_epi32 (index, offsets));
+            // [a0 b0 a1 b1 | a4 b4 a5 b5] and [a2 b2 a3 b3 | a6 b6 a7 b7].
+            const F lowPairs = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairsAt (base, at, 0, 1)), pairsAt (base, at, 4, 5), 1);
+            const F highPairs = _mm256_insertf128_ps (_mm256_castps128_ps256 (pairsAt (base, at, 2, 3)), pairsAt (base, at, 6, 7), 1);
+            const F a = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (2, 0, 2, 0));
+            const F b = _mm256_shuffle_ps (lowPairs, highPairs, _MM_SHUFFLE (3, 1, 3, 1));
+            return _mm256_add_ps (a, _mm256_mul_ps (_mm256_sub_ps (b, a), frac));
+        }
+
         // vec::nextUnisonPhase, lane by lane.
         static F nextUnisonPhase (F p, F inc) noexcept
         {

@@ -373,7 +373,7 @@ void PALIXVoice::evaluateModulation (int n) noexcept
     sources.key = &key;
     sources.pressSlide = pressSlide;
     sources.lanes = laneSources;
-    routeBank->evaluateVoice (sources, modValues, &keyTrack, &modValuesClear);
+    routeBank->evaluateVoice (sources, modValues, &keyTrack, &modValuesClear, &modSetSeen);
 }
 
 PALIXVoice::ModReach PALIXVoice::modReach() const noexcept

@@ -170,6 +170,43 @@ TEST_F (BankFixture, AbsentGroupsAreSkippedButAbsentLanesReadHalf)
     EXPECT_FLOAT_EQ (values[47], 0.0f); // source above 31
 }
 
+// A voice's values kept from block to block (with its clear flag and the set it last
+// evaluated): each block gives what a fresh evaluation gives, across sets that write other
+// destinations, a set without rows and back.
+TEST_F (BankFixture, KeptValuesMatchAFreshEvaluationAcrossSets)
+{
+    const std::vector<std::vector<ModRow>> sets = {
+        { row (0, "out.A", 0.5f), row (1, "op.B.level", 0.25f) },
+        { row (0, "out.A", 0.5f), row (1, "op.B.level", 0.25f) }, // the same rows, published anew
+        { row (2, "out.C", 1.0f) },
+        {},
+        { row (3, "out.D", 0.5f, true) },
+        { row (0, "out.A", -0.5f), row (modsrc::key, "op.B.freq", 1.0f) },
+    };
+    std::array<float, kModDestinations> kept {};
+    KeyTrackAmounts keptKeys;
+    uint8_t clear = 0;
+    uint32_t seen = 0;
+    kept.fill (-99.0f);
+    for (size_t i = 0; i < sets.size(); ++i)
+    {
+        publish (sets[i]);
+        for (int block = 0; block < 2; ++block)
+        {
+            SCOPED_TRACE (testing::Message() << "set " << i << ", block " << block);
+            AllSources src;
+            src.key = 5.0f;
+            bank.evaluateVoice (src.view(), kept.data(), &keptKeys, &clear, &seen);
+            std::fill (values.begin(), values.end(), -99.0f);
+            bank.evaluateVoice (src.view(), values.data(), &keys);
+            for (int d = 0; d < kModDestinations; ++d)
+                ASSERT_EQ (kept[(size_t) d], values[(size_t) d]) << "destination " << d;
+            for (size_t k = 0; k < keys.amounts.size(); ++k)
+                EXPECT_EQ (keptKeys.amounts[k], keys.amounts[k]);
+        }
+    }
+}
+
 TEST_F (BankFixture, RowsAddUpOnOneDestination)
 {
     publish ({ row (0, "op.A.level", 0.5f), row (1, "op.A.level", -0.25f), row (0, "op.A.level", 1.0f, false, true) });

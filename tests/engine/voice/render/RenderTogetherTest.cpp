@@ -3,8 +3,9 @@
 // with the full FM matrix, stolen notes whose tails overlap the next notes, unison
 // and sync operators that run their own generators, moving levels and pitches, odd
 // block lengths that split the chunks, envelopes that hold their level, operators
-// heard only through the carriers they modulate, and the summed pair of a small buffer;
-// on every vector path the processor has (four voices a vector, or eight).
+// heard only through the carriers they modulate, groups side by side of which only one
+// ramps, a phase step above a whole cycle, and the summed pair of a small buffer; on
+// every vector path the processor has (four voices a vector, or eight).
 #include "../core/VoiceRig.h"
 #include "engine/voice/ModMatrix.h"
 #include "support/VectorPaths.h"
@@ -23,6 +24,7 @@ struct Case
     const char* name;
     std::function<void (VoiceRig&)> setUp;
     int block, channels;
+    double sampleRate = 48000.0;
 };
 
 void fullMatrix (VoiceRig& r)
@@ -114,6 +116,36 @@ void modulatorsOnly (VoiceRig& r)
     };
 }
 
+// One operator; voices 4-7 ramp their level each block, the others hold it. Side by side,
+// a group that holds everything runs next to one that ramps (four voices a vector: 0-3
+// beside 4-7; eight: 0-7 beside 8-15), and each must still take its own steps.
+void someVoicesRamp (VoiceRig& r)
+{
+    r.set (slot::out + 0, 0.05f);
+    r.beforeBlock = [&r, round = 0] (int) mutable
+    {
+        ++round;
+        for (size_t v = 4; v < 8 && v < r.voices.size(); ++v)
+            r.voices[v]->modValues[17] = 0.1f * (float) ((round + (int) v) % 4);
+    };
+}
+
+// A fixed-frequency operator at 16 kHz into a rate of 12 kHz (a phase step above a whole
+// cycle, faded to silence), then at 1.6 kHz and heard: the phase it carried through the
+// fast blocks comes through.
+void stepAboveOneCycle (VoiceRig& r)
+{
+    r.set (slot::out + 0, 0.05f);
+    r.set (slot::tune + 0, 2.0f);
+    r.set (slot::freq + 0, 1600.0f);
+    r.set (slot::multi + 0, 5.0f);
+    r.beforeBlock = [&r, round = 0] (int) mutable
+    {
+        if (++round == 5)
+            r.set (slot::multi + 0, 4.0f);
+    };
+}
+
 const Case cases[] = {
     { "full matrix", fullMatrix, 256, 8 },
     { "full matrix, blocks of 300", fullMatrix, 300, 8 },
@@ -140,6 +172,8 @@ const Case cases[] = {
     { "held envelopes, blocks of 300", heldEnvelopes, 300, 8 },
     { "modulators heard only through their carriers", modulatorsOnly, 256, 8 },
     { "modulators heard only through their carriers, two channels", modulatorsOnly, 300, 2 },
+    { "some voices ramp, the others hold", someVoicesRamp, 256, 8 },
+    { "a phase step above one cycle", stepAboveOneCycle, 256, 8, 12000.0 },
 };
 
 // together: the voices side by side; perSample: every voice through the full
@@ -147,7 +181,7 @@ const Case cases[] = {
 // changing its samples).
 std::vector<std::vector<float>> play (const Case& c, bool together, bool perSample = false)
 {
-    VoiceRig rig (48000.0, 16);
+    VoiceRig rig (c.sampleRate, 16);
     rig.synth.together = together;
     c.setUp (rig);
     std::vector<OpScopeTrace> traces (rig.voices.size());
