@@ -23,6 +23,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# The precompiled headers are cached too (ccache takes them with these two relaxations).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 build="${VARN_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 cores="$(nproc)"

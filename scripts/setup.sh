@@ -10,6 +10,8 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# The precompiled headers are cached too (ccache takes them with these two relaxations).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 # Debug information names the build folder; leave it out of the cache key so that a clone in
 # another folder (CI) reuses what an earlier build compiled.
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"

@@ -12,6 +12,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+# The precompiled headers are cached too (ccache takes them with these two relaxations).
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 build="${VARN_SANITIZE_BUILD_DIR:-$here/build-asan}"
 jobs="${VARN_JOBS:-$(nproc)}"
 batch="${VARN_SANITIZE_BATCH:-8}"
@@ -22,8 +24,11 @@ source "$here/scripts/juce-tree.sh"
 # This checkout's framework tree, patched (CMake builds against it unless VARN_JUCE_DIR names one).
 [ -n "${VARN_JUCE_DIR:-}" ] || [ -f "$juce_dir/.varn-ready" ] || "$here/scripts/setup.sh" --deps
 
+# Line tables only (-g1): the sanitizers' reports name every function, file and line with them,
+# and the programs are a fraction of the size that full debug information gives them.
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DVARN_SANITIZE=address,undefined -DVARN_BUILD_BENCHMARKS=OFF \
     ${VARN_JUCE_DIR:+-DVARN_JUCE_DIR="$VARN_JUCE_DIR"}
 fi

@@ -139,7 +139,7 @@ TEST (HomeFolders, EveryHomeMakesAnInstanceWithPlainFolders)
         const auto patches = patchesFor (c.label);
         std::vector<std::string> extra;
         if (c.ownFolder)
-            extra.push_back (std::string (ownPatchesVariable) + "=1");
+            extra.push_back (std::string (ownPatchesVariable).append ("=1"));
         else
             extra.push_back ("VARN_PATCHES_DIR=" + patches.getFullPathName().toStdString());
 
@@ -228,7 +228,7 @@ TEST (HomeFolders, AnAccountWithoutAHomeMakesNone)
     for (const auto& home : { gone.getFullPathName().toStdString(), accountHome })
     {
         SCOPED_TRACE (home);
-        const auto result = runChild (scratch, home.c_str(), { std::string (ownPatchesVariable) + "=1" },
+        const auto result = runChild (scratch, home.c_str(), { std::string (ownPatchesVariable).append ("=1") },
                                       account.uid != ::getuid() ? &account : nullptr);
         ASSERT_TRUE (result.passed() && result.report.size() == 13u)
             << "the instance was not made (status " << result.status << ")\n" << result.log;

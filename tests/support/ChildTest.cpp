@@ -72,7 +72,11 @@ Running start (const ChildSpec& spec)
         ::chmod (runtime.getFullPathName().toRawUTF8(), 0777);
         env.push_back ("XDG_RUNTIME_DIR=" + runtime.getFullPathName().toStdString());
     }
-    env.push_back (std::string (reportVariable) + "=" + reportFileIn (spec.folder).getFullPathName().toStdString());
+    // Built up in place: gcc 12 warns (wrongly) of the bounds of a temporary in the chained form.
+    std::string report (reportVariable);
+    report += '=';
+    report += reportFileIn (spec.folder).getFullPathName().toStdString();
+    env.push_back (std::move (report));
     for (const auto& s : spec.set)
         env.push_back (s);
 
