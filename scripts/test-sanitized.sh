@@ -3,8 +3,8 @@
 # own (build-asan, or VARN_SANITIZE_BUILD_DIR) and runs them; any report fails its test.
 # Arguments go to CTest, e.g. `scripts/test-sanitized.sh -R '^ui_base\.'`. VARN_SANITIZE_TARGETS
 # names the targets to build when not all are wanted (e.g. "test_ui_base test_state").
-# Every test program links the whole plug-in with the sanitizers' instrumentation and debug
-# information (close to 1 GB each), so without VARN_SANITIZE_TARGETS the programs are built,
+# Every test program links the whole plug-in with the sanitizers' instrumentation, so without
+# VARN_SANITIZE_TARGETS the programs are built,
 # run and deleted a batch at a time (VARN_SANITIZE_BATCH programs, 8 unless set): the whole
 # suite then needs the disk of one batch, not of every program at once.
 # Needs a machine set up by scripts/setup.sh (this checkout's patched JUCE tree is unpacked when
