@@ -424,7 +424,9 @@ TEST (SystemDialog, LeavesTheHostsWorkingFolderAndEnvironmentAndGetsOnlyPlainXdg
         // The dialog starts in its folder, over the window of the process that is at the front.
         EXPECT_EQ (reported (r, "dialog.pwd"), pathOf (specs[i].folder.getChildFile ("Library/Samples")));
         if (reported (r, "topWindow") != "(none)")
+        {
             EXPECT_EQ (reported (r, "dialog.WINDOWID"), reported (r, "topWindow"));
+        }
         const auto expected = [&c] (const std::string& value) { return c.passed ? value : std::string ("(unset)"); };
         EXPECT_EQ (reported (r, "dialog.XDG_CONFIG_HOME"), expected (c.config));
         EXPECT_EQ (reported (r, "dialog.XDG_CACHE_HOME"), expected (c.cache));
@@ -511,8 +513,9 @@ TEST (SystemDialog, WithoutAHomeNoProgramThatMakesOneIsStarted)
 TEST (FrameworkLookups, DISABLED_DesktopWithoutLookupsInAChild)
 {
     ASSERT_TRUE (varn::test::isChildTest());
-    ASSERT_TRUE (haveDisplay());
+    // Before the desktop starts, which asks its questions once.
     juce::File::setUserFolderLookups (nullptr, nullptr);
+    ASSERT_TRUE (haveDisplay());
     juce::Component window;
     window.setBounds (0, 0, 200, 100);
     window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
