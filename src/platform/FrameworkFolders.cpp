@@ -50,9 +50,10 @@ bool takesEnvironmentPath (const char* bytes, size_t length)
     return outsidePathRefusal (juce::String::fromUTF8 (bytes, (int) length)).isEmpty();
 }
 
-// A folder entry that the framework's file dialog lists: a name in well-formed UTF-8, as every
-// listing of the plug-in takes (listFolder).
-bool takesListedName (const char* bytes, size_t length)
+// A folder entry that the framework's file dialog lists, given as its full path (the folder's,
+// which passed this rule, and the entry's name): a name in well-formed UTF-8, as every listing of
+// the plug-in takes (listFolder).
+bool takesListedEntry (const char* bytes, size_t length)
 {
     return bytes != nullptr && isOutsideTextUtf8 (bytes, length);
 }
@@ -69,7 +70,7 @@ bool takesListedName (const char* bytes, size_t length)
 void routeFrameworkFolderLookups()
 {
     juce::File::setUserFolderLookups (&homeForFramework, &userFolderForFramework);
-    juce::File::setOutsideTextRules (&takesEnvironmentPath, &takesListedName);
+    juce::File::setOutsideTextRules (&takesEnvironmentPath, &takesListedEntry);
 }
 #else
 void routeFrameworkFolderLookups() {}
