@@ -30,6 +30,8 @@
 //                                       window keeps after each and writes the window at the end
 #include "HostKit.h"
 
+#include "platform/FrameworkFolders.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -75,6 +77,9 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
         return usage();
+    // The host's own copy of the framework looks the user's folders up as the plug-in's does
+    // (its windows ask for the home folder, "~" expands from it): HOME may be any text.
+    palix::platform::routeFrameworkFolderLookups();
     juce::ScopedJuceInitialiser_GUI juceInit;
     const juce::String cmd (argv[1]);
     varnhost::Session session;

@@ -431,3 +431,29 @@ TEST (EditorWindowHost, TheMenuCountSeesEveryMenuThatOpenedAndNothingElse)
     EXPECT_TRUE (history.output.contains ("menus opened 3, closed 3, of 3")) << history.output;
     EXPECT_TRUE (history.output.contains ("window system errors of the plug-in: 0\n")) << history.output;
 }
+
+namespace
+{
+// The host makes its windows with a copy of the framework of its own, which asks for the home
+// folder as its desktop starts (the theme query): HOME is any text a session may hold, and the
+// host takes the home folder the plug-in takes, whatever the text.
+TEST (EditorWindowHost, TheHostOpensTheEditorWhateverHomeHolds)
+{
+    if (varn::test::PrivateXServer::findXvfb().empty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it): the real window is not tested";
+    WindowServer x;
+    ASSERT_TRUE (x.server.start (1600, 1000)) << "Xvfb did not start";
+    const auto display = "DISPLAY=" + juce::String (x.server.display());
+    const auto shot = galleryFile ("editor-window-home-forms.png");
+    for (const char* home : { "~", "~/x", "/../~" })
+    {
+        const auto run = runTool ({ "/usr/bin/env", display, "HOME=" + juce::String (home), VARN_HOST_BINARY, "editor",
+                                    x.bundle.getFullPathName(), shot.getFullPathName(), "100", "300" },
+                                  120000);
+        // A host that a signal ended reads as exit code 0 here: the line it prints once the
+        // window was read back tells a finished run.
+        EXPECT_EQ (run.exitCode, 0) << "HOME=\"" << home << "\": " << run.output;
+        EXPECT_TRUE (run.output.contains ("editor window ")) << "HOME=\"" << home << "\": " << run.output;
+    }
+}
+} // namespace

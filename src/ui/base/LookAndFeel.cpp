@@ -1,6 +1,8 @@
 #include "ui/base/LookAndFeel.h"
 
 #include "params/ParameterHelp.h"
+#include "platform/TextRules.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/KnobFace.h"
 #include "ui/base/Palette.h"
@@ -109,6 +111,19 @@ juce::Font VarnLookAndFeel::getAlertWindowFont() { return cachedFont (fontKind::
 juce::Font VarnLookAndFeel::getPopupMenuFont() { return cachedFont (fontKind::tabular, 10.0f, false, 0.04f); }
 juce::Font VarnLookAndFeel::getComboBoxFont (juce::ComboBox&) { return getPopupMenuFont(); }
 juce::Font VarnLookAndFeel::getSliderPopupFont (juce::Slider&) { return cachedFont (fontKind::tabular, 10.0f, true, 0.02f); }
+
+void VarnLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& file,
+                                          const juce::String& filename, juce::Image* icon,
+                                          const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                          bool isDirectory, bool isItemSelected, int itemIndex,
+                                          juce::DirectoryContentsDisplayComponent& list)
+{
+    const auto shown = outsidenames::markControls (palix::platform::isOutsideTextUtf8 (filename)
+                                                       ? filename
+                                                       : palix::platform::outsideTextShown (filename));
+    LookAndFeel_V4::drawFileBrowserRow (g, width, height, file, shown, icon, fileSizeDescription, fileTimeDescription,
+                                        isDirectory, isItemSelected, itemIndex, list);
+}
 
 juce::Font VarnLookAndFeel::getLabelFont (juce::Label& label)
 {

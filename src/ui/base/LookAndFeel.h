@@ -63,6 +63,16 @@ public:
                                                         int& idealWidth, int& idealHeight,
                                                         const juce::PopupMenu::Options&) override;
 
+    // ---- the framework's file dialog ---------------------------------------------------------
+    // A row of the dialog's list: the name drawn as the editor's lists draw names (control and
+    // invisible characters marked, bytes that are not UTF-8 as U+FFFD; the framework's listing
+    // leaves such names out before they get here).
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File& file,
+                             const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
+
     // ---- combo boxes -----------------------------------------------------------------------
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
