@@ -18,10 +18,11 @@
 
 namespace
 {
-std::string nameOf (int i)
+// Each benchmark names with a letter of its own: the framework keeps interned names a while.
+std::string nameOf (int i, char prefix)
 {
     char text[16];
-    std::snprintf (text, sizeof (text), "a%07d", i);
+    std::snprintf (text, sizeof (text), "%c%07d", prefix, i);
     return text;
 }
 
@@ -68,7 +69,7 @@ std::string junk (int kind, int count)
     {
         if (kind == 3 && i > 0 && i % 200 == 0)
             out += "/><J";
-        out += " " + nameOf (kind == 1 ? i : count - 1 - i) + "=\"\"";
+        out += " " + nameOf (kind == 1 ? i : count - 1 - i, (char) ('a' + kind)) + "=\"\"";
     }
     out += "/>";
     if (kind == 0)
@@ -98,9 +99,11 @@ void patchFileMembers (benchmark::State& state)
     std::string members;
     const bool descending = state.range (0) == 1;
     for (int i = 0; i < 79000; ++i)
-        members += "\"" + nameOf (descending ? 78999 - i : i) + "\":0,";
+        members += ",\"" + nameOf (descending ? 78999 - i : i, descending ? 'n' : 'm') + "\":0";
     const auto file = folder.getChildFile ("members.varn");
-    const auto text = "{" + members + seed.substr (seed.find ('{') + 1);
+    // After the file's own members: the preset list reads its four and stops before these.
+    const auto close = seed.rfind ('}');
+    const auto text = seed.substr (0, close) + members + seed.substr (close);
     file.replaceWithData (text.data(), text.size());
     for (auto _ : state)
         benchmark::DoNotOptimize (p.loadPresetFile (file, {}));

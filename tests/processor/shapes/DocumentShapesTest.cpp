@@ -19,22 +19,32 @@ namespace
 {
 using harden::secondsOf;
 
-std::string nameOf (int i)
+// The framework keeps the names it has interned for a while: each shape takes names of its own
+// (a letter of its own before the number), so that none finds its names there already.
+char nextPrefix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    static int next = 0;
+    return letters[next++ % 52];
+}
+
+std::string nameOf (int i, char prefix)
 {
     char text[16];
-    std::snprintf (text, sizeof (text), "a%07d", i);
+    std::snprintf (text, sizeof (text), "%c%07d", prefix, i);
     return text;
 }
 
 // `count` distinct names, `perElement` to an element <J ...>, in ascending or descending order.
 std::string spreadNames (int count, int perElement, bool descending)
 {
+    const char prefix = nextPrefix();
     std::string out;
     for (int i = 0; i < count; ++i)
     {
         if (i % perElement == 0)
             out += i == 0 ? "<J" : "/><J";
-        out += " " + nameOf (descending ? count - 1 - i : i) + "=\"\"";
+        out += " " + nameOf (descending ? count - 1 - i : i, prefix) + "=\"\"";
     }
     return out + "/>";
 }
@@ -207,19 +217,20 @@ TEST (DocumentShapes, PatchFilesReadInTimeOfTheirSizeOrAreRefusedAtOnce)
         return seed.substr (0, close) + "," + members + seed.substr (close);
     };
 
-    const auto members = [] (int count, bool descending, int from = 0)
+    const auto members = [] (int count, bool descending, int from = 0, char prefix = nextPrefix())
     {
         std::string out;
         for (int i = 0; i < count; ++i)
-            out += (i == 0 ? "\"" : ",\"") + nameOf (from + (descending ? count - 1 - i : i)) + "\":0";
+            out += (i == 0 ? "\"" : ",\"") + nameOf (from + (descending ? count - 1 - i : i), prefix) + "\":0";
         return out;
     };
     // `objects` objects of `each` members, names distinct over all of them, descending.
     const auto spread = [&] (int objects, int each)
     {
+        const char prefix = nextPrefix();
         std::string out = "\"x\":[";
         for (int o = 0; o < objects; ++o)
-            out += (o == 0 ? "{" : ",{") + members (each, true, (objects - 1 - o) * each) + "}";
+            out += (o == 0 ? "{" : ",{") + members (each, true, (objects - 1 - o) * each, prefix) + "}";
         return out + "]";
     };
 

@@ -1,5 +1,6 @@
 #include "ui/mod/ModPanelFixture.h"
 
+#include "params/ParameterHelp.h"
 #include "ui/base/ModRing.h"
 #include "ui/base/OutsideNames.h"
 #include "ui/base/ParameterMenu.h"
