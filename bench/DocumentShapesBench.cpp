@@ -1,11 +1,14 @@
 // What a document's shape costs its readers: the Init host state with one extra element of 87,000
 // distinct attribute names (1.09 MB) in ascending and in descending order, against a plain
 // element of the same size; the same names spread 200 to an element; a patch file whose top
-// object holds 79,000 extra members, ascending and descending; a host state of 3.4 million
+// object holds 79,000 extra members, ascending and descending; 60,000 names spread over
+// elements of a state, 87,000 on one element of an Operator preset, 75,000 over objects of a
+// patch file, ascending and descending; a host state of 3.4 million
 // one-letter attributes (16.8 MB) with the peak memory its restore takes (run that one alone:
 // the counter is the process's peak resident size above what it held before); and the marking
 // of a name of 262,144 characters.
 #include "processor/PluginProcessor.h"
+#include "state/OperatorPreset.h"
 #include "state/StateChunk.h"
 #include "ui/base/OutsideNames.h"
 
@@ -112,6 +115,77 @@ void patchFileMembers (benchmark::State& state)
     folder.deleteRecursively();
 }
 BENCHMARK (patchFileMembers)->ArgName ("asc0_desc1")->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+// Documents of the shapes the readers take: 60,000 names in the Init state, 200 to an element
+// (distinct names spread, 1 MB); an Operator preset of 87,000 names on one element (1 MB); a
+// patch file of 75,000 names, 250 to an object. Ascending (0) and descending (1) names.
+void restoreSpreadNames (benchmark::State& state)
+{
+    PALIXAudioProcessor p;
+    const bool descending = state.range (0) == 1;
+    const char prefix = descending ? 'q' : 'p';
+    std::string child = "<J";
+    for (int i = 0; i < 60000; ++i)
+    {
+        if (i > 0 && i % 200 == 0)
+            child += "/><J";
+        child += " " + nameOf (descending ? 59999 - i : i, prefix) + "=\"\"";
+    }
+    const auto chunk = chunkOf (withChild (initText (p), child + "/>"));
+    for (auto _ : state)
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    state.counters["MB"] = (double) chunk.getSize() / 1.0e6;
+    state.SetLabel (p.getLastStateRejection().isEmpty() ? "read" : p.getLastStateRejection().toStdString());
+}
+BENCHMARK (restoreSpreadNames)->ArgName ("asc0_desc1")->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+void operatorPresetNames (benchmark::State& state)
+{
+    const bool descending = state.range (0) == 1;
+    std::string text = "<?xml version=\"1.0\"?><Ableton><Operator><UserName Value=\"Shape\"/><Globals/><J";
+    for (int i = 0; i < 87000; ++i)
+        text += " " + nameOf (descending ? 86999 - i : i, descending ? 's' : 'r') + "=\"\"";
+    text += "/></Operator></Ableton>";
+    varn::OperatorReadResult read;
+    for (auto _ : state)
+        read = varn::parseOperatorPreset (text.data(), text.size(), "p");
+    state.counters["MB"] = (double) text.size() / 1.0e6;
+    state.SetLabel (read.ok ? "read" : read.error.toStdString());
+}
+BENCHMARK (operatorPresetNames)->ArgName ("asc0_desc1")->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+void patchFileSpreadNames (benchmark::State& state)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("varn-bench-spread");
+    folder.createDirectory();
+    PALIXAudioProcessor p;
+    const auto seedFile = folder.getChildFile ("seed.varn");
+    p.savePatch ("Seed", "Pads", {}, "User", seedFile);
+    const auto seed = seedFile.loadFileAsString().toStdString();
+    const bool descending = state.range (0) == 1;
+    std::string x = ",\"x\":[";
+    for (int o = 0; o < 300; ++o)
+    {
+        x += o == 0 ? "{" : ",{";
+        for (int i = 0; i < 250; ++i)
+        {
+            const int n = o * 250 + i;
+            x += (i == 0 ? "\"" : ",\"") + nameOf (descending ? 74999 - n : n, descending ? 'u' : 't') + "\":0";
+        }
+        x += "}";
+    }
+    x += "]";
+    const auto close = seed.rfind ('}');
+    const auto text = seed.substr (0, close) + x + seed.substr (close);
+    const auto file = folder.getChildFile ("spread.varn");
+    file.replaceWithData (text.data(), text.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize (p.loadPresetFile (file, {}));
+    state.counters["MB"] = (double) text.size() / 1.0e6;
+    state.SetLabel (p.getLastPatchReport().isEmpty() ? "loaded" : p.getLastPatchReport().toStdString());
+    folder.deleteRecursively();
+}
+BENCHMARK (patchFileSpreadNames)->ArgName ("asc0_desc1")->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 long peakKilobytes()
 {

@@ -167,7 +167,9 @@ TEST (DocumentShapes, EmbeddedAndImportedDocumentsReadInTimeOfTheirSize)
         harden::TempFolder folder;
         const auto v1 = [&] (const std::string& child, const char* file)
         {
-            const auto xml = juce::String (withChild (patchText, child)).replace ("\"", "\\\"").toStdString();
+            std::string xml;
+            for (const char ch : withChild (patchText, child))
+                xml += ch == '"' ? std::string ("\\\"") : std::string (1, ch);
             return harden::writeText (folder.file (file), "{\"name\":\"v1\",\"version\":1,\"state\":\"" + xml + "\"}");
         };
         const auto shapedFile = v1 (shaped, "shaped.varn"), plainFile = v1 (plain, "plain.varn");
