@@ -15,7 +15,8 @@
 // before anything is applied; a rejected one changes nothing.
 namespace
 {
-constexpr int maxAbNameChars = 200;
+// The longest patch name a host document gives, for the current patch and the A/B slot alike.
+constexpr int maxPatchNameChars = 200;
 
 // Raises the dirty-suppression counter for as long as it lives.
 struct ScopedEditSuppression
@@ -326,7 +327,9 @@ std::unique_ptr<PALIXAudioProcessor::HostSession> PALIXAudioProcessor::readHostS
     s->hasPatchName = root.hasProperty ("patchName");
     if (s->hasPatchName)
     {
-        s->patchName = root.getProperty ("patchName").toString();
+        // Cut like the A/B slot's name: a host's project is outside input, and the header draws
+        // the name (the framework shapes the whole text to fit it).
+        s->patchName = root.getProperty ("patchName").toString().substring (0, maxPatchNameChars);
         s->patchFile = palix::resolvePatchFile (root.getProperty ("patchRel").toString()).getFullPathName();
     }
     s->dirty = (bool) root.getProperty ("dirty", false);
@@ -353,7 +356,7 @@ void PALIXAudioProcessor::readAbSlots (const juce::ValueTree& root, palix::AbSlo
             auto& other = incoming.entries[1 - incoming.active];
             other.filled = true;
             other.snapshot.state = std::move (blob);
-            other.snapshot.name = root.getProperty ("abName").toString().substring (0, maxAbNameChars);
+            other.snapshot.name = root.getProperty ("abName").toString().substring (0, maxPatchNameChars);
 
             // The file a later SAVE writes: taken only when it is a listed patch of the patches
             // folder. Named as "patchRel" names the current one, relative to that folder, so the

@@ -45,8 +45,11 @@ public:
                 if (! open.empty() && open.back() == '{')
                 {
                     // a key (one this object has not had yet), its colon, then the value
-                    if (c != '"' || ! string (&key) || ! keysOfObjects[objectDepth - 1].insert (key).second)
+                    auto& keys = keysOfObjects[objectDepth - 1];
+                    if (c != '"' || ! string (&key) || ! keys.insert (key).second)
                         return Problem::malformed;
+                    if (keys.size() > (size_t) maxObjectMembers)
+                        return Problem::tooManyMembers;
                     skipSpace();
                     if (at >= length || text[at] != ':')
                         return Problem::malformed;
@@ -304,6 +307,7 @@ juce::String describe (Problem problem)
     {
         case Problem::none:      return {};
         case Problem::tooDeep:   return "JSON nests too deeply";
+        case Problem::tooManyMembers: return "JSON object has too many members";
         case Problem::malformed: break;
     }
     return "not JSON";

@@ -19,20 +19,26 @@
 //     that stops early the first; refused, every reader of a text sees the same members);
 //   - numbers -?digits(.digits)?([eE][+-]?digits)? with at most 18 integer digits and at most
 //     4 exponent digits after its leading zeros; true, false, null;
-//   - no trailing commas, at most maxDepth nested objects and arrays.
+//   - no trailing commas, at most maxDepth nested objects and arrays;
+//   - at most maxObjectMembers members in one object: the parser looks each new member up among
+//     those before it, so an object's members cost time quadratic in their count. No file read
+//     here holds more than a few dozen in one object (a patch file 6, a faceplate style 10).
 namespace palix::jsonguard
 {
 constexpr int maxIntegerDigits = 18;
 constexpr int maxExponentDigits = 4;
+constexpr int maxObjectMembers = 256;
 
 enum class Problem
 {
     none,
     tooDeep,     // more than maxDepth nested objects and arrays
+    tooManyMembers, // an object of more than maxObjectMembers members
     malformed    // anything else outside the accepted form
 };
 
-// The problem as a reader reports it: "JSON nests too deeply", "not JSON"; empty for none.
+// The problem as a reader reports it: "JSON nests too deeply", "JSON object has too many
+// members", "not JSON"; empty for none.
 juce::String describe (Problem problem);
 
 // Scans UTF-8 text (no 0 byte inside) against the form.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -496,6 +497,10 @@ OperatorReadResult parseOperatorPreset (const void* data, size_t size, const juc
     limits.maxBytes = (size_t) operatorLimits::maxFileBytes;
     limits.maxDepth = operatorLimits::maxDepth;
     limits.maxElements = operatorLimits::maxElements;
+    // The text's 2 MiB bound the nodes its attributes make (a few tens of MB at the densest), and
+    // the reader refuses only what its own list of refusals names.
+    limits.maxAttributesPerElement = std::numeric_limits<int>::max();
+    limits.maxAttributes = std::numeric_limits<int>::max();
 
     using palix::xmlguard::Problem;
     const auto parsed = palix::xmlguard::parse (text, length, limits);

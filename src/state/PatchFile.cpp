@@ -186,6 +186,7 @@ juce::String checkJsonTextBounds (const char* text, size_t length, int maxDepth)
     {
         case jsonguard::Problem::none:     return {};
         case jsonguard::Problem::tooDeep:  return patchLoadReason::nestsTooDeeply;
+        case jsonguard::Problem::tooManyMembers: return patchLoadReason::tooManyMembers;
         case jsonguard::Problem::malformed: break;
     }
     return patchLoadReason::notJsonObject;
@@ -244,9 +245,9 @@ PatchJson parsePatchJson (const void* data, size_t size, juce::int64 maxBytes)
     jsonguard::Problem problem = jsonguard::Problem::none;
     const auto parsed = jsonguard::parse (juce::String::fromUTF8 (text, (int) length), maxPatchJsonDepth, &problem);
 
-    if (problem == jsonguard::Problem::tooDeep)
+    if (problem == jsonguard::Problem::tooDeep || problem == jsonguard::Problem::tooManyMembers)
     {
-        result.error = patchLoadReason::nestsTooDeeply;
+        result.error = problem == jsonguard::Problem::tooDeep ? patchLoadReason::nestsTooDeeply : patchLoadReason::tooManyMembers;
         return result;
     }
 

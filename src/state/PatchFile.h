@@ -30,6 +30,7 @@ constexpr const char* notBase64 = "state is not base64";
 constexpr const char* notOwnState = "not an VARN state";
 constexpr const char* fileTooLarge = "file too large";
 constexpr const char* nestsTooDeeply = "JSON nests too deeply";
+constexpr const char* tooManyMembers = "JSON object has too many members";   // see jsonguard::maxObjectMembers
 constexpr const char* metadataTooLarge = "metadata too large";   // see maxPatchMetadataBytes
 constexpr const char* notRestored = "state not restored";   // the checks passed, the restore refused
 } // namespace patchLoadReason
@@ -52,7 +53,8 @@ bool decodeStateBase64 (const juce::String& text, juce::MemoryBlock& dest);
 
 //==============================================================================
 // Checks JSON text before it is parsed, through the JSON guard (jsonguard::scan): empty when the
-// text may be parsed, "JSON nests too deeply" beyond maxDepth, else "not a JSON object".
+// text may be parsed, "JSON nests too deeply" beyond maxDepth, "JSON object has too many members"
+// for an object beyond the guard's bound, else "not a JSON object".
 juce::String checkJsonTextBounds (const char* text, size_t length, int maxDepth = maxPatchJsonDepth);
 
 struct PatchJson

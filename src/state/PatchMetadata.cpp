@@ -380,6 +380,9 @@ PatchMetadata readPatchMetadata (juce::InputStream& in)
     if (problem == jsonguard::Problem::tooDeep)
         return refused (patchLoadReason::nestsTooDeeply);
 
+    if (problem == jsonguard::Problem::tooManyMembers)
+        return refused (patchLoadReason::tooManyMembers);
+
     if (problem != jsonguard::Problem::none || object.getDynamicObject() == nullptr)
         return refused (patchLoadReason::notJsonObject);
 

@@ -185,7 +185,7 @@ private:
         if (++elements > limits.maxElements)
             return Problem::tooManyElements;
 
-        for (;;)
+        for (int attributesHere = 0;; ++attributesHere)
         {
             const auto before = at;
             skipSpace();
@@ -207,6 +207,9 @@ private:
 
             if (! spaced || name() == 0)
                 return Problem::malformed;
+
+            if (attributesHere >= limits.maxAttributesPerElement || ++attributes > limits.maxAttributes)
+                return Problem::tooManyAttributes;
 
             skipSpace();
             if (at >= length || text[at] != '=')
@@ -324,6 +327,7 @@ private:
 
     const Limits& limits;
     int elements = 0;
+    int attributes = 0;
 };
 } // namespace
 
@@ -337,6 +341,7 @@ juce::String describe (Problem problem, const juce::String& noun)
         case Problem::instruction:     return noun + " holds a processing instruction";
         case Problem::tooDeep:         return noun + " nests too deeply";
         case Problem::tooManyElements: return noun + " has too many elements";
+        case Problem::tooManyAttributes: return noun + " has too many attributes";
         case Problem::malformed:       return noun + " is not well-formed XML";
     }
     return {};

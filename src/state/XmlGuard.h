@@ -29,8 +29,8 @@
 // but comments and CDATA, processing instructions other than the leading declaration, other
 // references, unquoted or broken attributes, a close tag that does not match, anything but
 // white space and comments after the root. The scan also counts nesting (an empty element as
-// much as an open one) and elements, so a document it accepts never parses deeper than it
-// counted. The text is scanned as the parser
+// much as an open one), elements and attributes, so a document it accepts never parses deeper
+// than it counted nor into more nodes. The text is scanned as the parser
 // will see it (after the framework's own UTF-8 conversion), so no byte sequence can read as
 // markup to one and as text to the other.
 namespace palix::xmlguard
@@ -41,6 +41,12 @@ struct Limits
     int maxDepth = 32;                    // the root counts as level 1
     int maxElements = 20000;
     size_t maxCdataBytes = (size_t) 1 << 20;
+    // Attributes: each becomes a node of the parsed element and an entry of the tree made from
+    // it, many times the few bytes it takes in the text, so their count is what bounds the
+    // memory a document of dense attributes takes. The state's root holds about 50 and its
+    // whole document about 2,000 (a PARAM holds 2).
+    int maxAttributesPerElement = 256;
+    int maxAttributes = 65536;
 };
 
 enum class Problem
@@ -51,6 +57,7 @@ enum class Problem
     instruction,       // a processing instruction after the declaration
     tooDeep,           // more than maxDepth levels
     tooManyElements,   // more than maxElements elements
+    tooManyAttributes, // more than maxAttributesPerElement on one element, or maxAttributes in all
     malformed          // anything else outside the accepted form (or a parse that failed)
 };
 

@@ -222,14 +222,7 @@ namespace
     //==========================================================================
     // WAV. The walk follows the framework reader's own: from byte 12 while the position lies
     // inside the RIFF length and the file, each chunk at the end of the one before (with its pad
-    // byte), stopping at an empty chunk it does not know.
-    bool wavReaderKnows (const uint8_t* id) noexcept
-    {
-        for (const char* k : { "fmt ", "data", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" })
-            if (is (id, k))
-                return true;
-        return false;
-    }
+    // byte); a chunk of size 0 is stepped over like any other.
 
     // The entries of a LIST chunk's body (after its form type), and of lists inside it.
     juce::String checkList (Window& w, int64_t pos, int64_t end, bool adtl, int depth)
@@ -491,15 +484,9 @@ namespace
                 const auto problem = checkWavMetadata (w, h, body, length);
                 if (problem.isNotEmpty())
                     return damaged (problem);
-                if (length == 0)
-                {
-                    if (! wavReaderKnows (h))
-                        break; // the reader's walk ends here
-                }
-                else
-                {
+                // An empty chunk holds nothing the reader would collect.
+                if (length > 0)
                     rename (r, pos);
-                }
             }
             pos = next;
         }

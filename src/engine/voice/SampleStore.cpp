@@ -4,6 +4,8 @@
 #include "engine/voice/WavetableFile.h"
 #include "platform/FileAccess.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -49,6 +51,75 @@ namespace
     // The most bytes of metadata an embedded stream that stands for its sample may hold: the
     // writer's own take a hundred (its stream information and the encoder's name).
     constexpr int64_t kKeptTextMetadataBytes = 4096;
+
+    // The samples of a decoded stream as FLAC signs them: every frame's channels in order, each
+    // value in the stream's sample size as little-endian bytes, read by the MD5 routine as a
+    // stream so that no copy of the whole sample is made.
+    class SignedSampleBytes : public juce::InputStream
+    {
+    public:
+        SignedSampleBytes (const SampleData& s, int bitsPerSample)
+            : sample (s), bits (bitsPerSample), bytesPerValue ((bitsPerSample + 7) / 8),
+              total ((int64_t) s.length * s.channels * ((bitsPerSample + 7) / 8))
+        {
+        }
+
+        juce::int64 getTotalLength() override { return total; }
+        bool isExhausted() override { return position >= total; }
+        juce::int64 getPosition() override { return position; }
+        bool setPosition (juce::int64) override { return false; }
+
+        int read (void* destBuffer, int maxBytes) override
+        {
+            auto* out = static_cast<uint8_t*> (destBuffer);
+            int written = 0;
+            // Whole values only: the routine reads in blocks far larger than one frame.
+            while (written + bytesPerValue <= maxBytes && position < total)
+            {
+                const auto index = position / bytesPerValue;
+                const auto frame = (int) (index / sample.channels), channel = (int) (index % sample.channels);
+                // The reader's scale back to the stream's integers (exact to 24 bits).
+                const auto value = (uint32_t) (int24Of (sample.channelData (channel)[frame]) >> (24 - bits));
+                for (int b = 0; b < bytesPerValue; ++b)
+                    out[written++] = (uint8_t) (value >> (8 * b));
+                position += bytesPerValue;
+            }
+            return written;
+        }
+
+    private:
+        const SampleData& sample;
+        const int bits, bytesPerValue;
+        const int64_t total;
+        int64_t position = 0;
+    };
+
+    // Whether a FLAC stream's own statements agree with the sample decoded from all of it: its
+    // stream information states exactly the frames decoded, its MD5 signature (when the writer
+    // set one) is that of the decoded samples, and its last byte is not 0. A frame's check holds
+    // over any zero bytes after it, so zeros after the last frame read as part of it; a frame of
+    // its own ends in 0 only when the low byte of its check is 0 (one in 256), and such a stream
+    // is merely embedded anew.
+    bool streamAgreesWithSample (const juce::MemoryBlock& bytes, const SampleData& sample)
+    {
+        const auto* b = static_cast<const uint8_t*> (bytes.getData());
+        const auto size = bytes.getSize();
+        if (size < 42 || std::memcmp (b, "fLaC", 4) != 0 || (b[4] & 0x7f) != 0 || b[size - 1] == 0)
+            return false;
+        uint64_t packed = 0;
+        for (int i = 0; i < 8; ++i)
+            packed = (packed << 8) | b[18 + i];
+        const auto stated = packed & 0xfffffffffull;
+        const int bits = (int) ((packed >> 36) & 0x1f) + 1;
+        if (stated != sample.length || bits < 4 || bits > 24)
+            return false;
+        const auto* signature = b + 26;
+        if (std::all_of (signature, signature + 16, [] (uint8_t x) { return x == 0; }))
+            return true;
+        SignedSampleBytes values (sample, bits);
+        const juce::MD5 md5 (values);
+        return std::memcmp (md5.getChecksumDataArray(), signature, 16) == 0;
+    }
 
     juce::String sizeText (uint64_t bytes)
     {
@@ -315,7 +386,7 @@ namespace
             case audiofile::Verdict::notAudio:
             case audiofile::Verdict::readable: break;
         }
-        return "Couldn't open the file as audio (WAV, AIFF or FLAC).";
+        return "Couldn't open the file as audio (WAV, AIFF, FLAC or Ogg Vorbis).";
     }
 
     // Decodes at most one minute of the first one or two channels of a file's bytes.
@@ -539,7 +610,8 @@ SamplePtr decodeSampleFromState (const juce::String& text, double sampleRate, co
         if (exact != nullptr)
             *exact = opened.framesWhole && (int64_t) bytes.getSize() - opened.audioBytes <= kKeptTextMetadataBytes
                      && reader->numChannels == (unsigned int) s->channels && length == reader->lengthInSamples
-                     && juce::exactlyEqual (reader->sampleRate, embeddedStreamRate (s->sampleRate));
+                     && juce::exactlyEqual (reader->sampleRate, embeddedStreamRate (s->sampleRate))
+                     && streamAgreesWithSample (bytes, *s);
         return s;
     }
     catch (const std::bad_alloc&)

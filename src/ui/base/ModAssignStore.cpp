@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UndoManager.h"
 #include "processor/UndoableActions.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 
 #include <algorithm>
@@ -201,7 +202,7 @@ juce::String ModAssignStore::modulatedByText (const juce::String& id) const
         if (row.mute || row.target != id)
             continue;
         if (row.modIdx >= modSource::macro1 && row.modIdx < modSource::macro1 + 8)
-            names.add (processor.getMacroDisplayName (row.modIdx - modSource::macro1));
+            names.add (outsidenames::markControls (processor.getMacroDisplayName (row.modIdx - modSource::macro1)));
         else
             names.add (modSourceName (row.modIdx));
     }

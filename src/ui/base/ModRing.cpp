@@ -5,6 +5,7 @@
 #include "ui/base/FeedbackLayer.h"
 #include "ui/base/Fonts.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/OutsideNames.h"
 
 #include <cmath>
 
@@ -38,7 +39,7 @@ juce::String sourceCaption (const juce::Component& component, int source)
 {
     if (source >= 16 && source <= 23)
         if (auto* host = findModAssignHost (component))
-            return host->getProcessor().getMacroDisplayName (source - 16);
+            return outsidenames::markControls (host->getProcessor().getMacroDisplayName (source - 16));
     return modSourceName (source);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/TextRules.h"
 
 #include <cstring>
+#include <string>
 
 namespace varn::outsidenames
 {
@@ -149,11 +150,22 @@ juce::String markControls (const juce::String& name)
     if (! any)
         return name;
 
-    juce::String shown;
-    shown.preallocateBytes (std::strlen (name.toRawUTF8()) + 8);
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        shown += isMarkedCharacter (*p) ? controlMark : *p;
-    return shown;
+    // Built as bytes and made a String once: appending to a String finds its end each time.
+    // A marked character's bytes give way to the mark's, the others are copied as they are.
+    static constexpr char markUtf8[] = "\xc2\xb6";
+    static_assert (controlMark == 0xb6);
+    std::string shown;
+    shown.reserve (name.getNumBytesAsUTF8() + 8);
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto* start = p.getAddress();
+        const bool marked = isMarkedCharacter (p.getAndAdvance());
+        if (marked)
+            shown.append (markUtf8, 2);
+        else
+            shown.append (start, (size_t) (p.getAddress() - start));
+    }
+    return juce::String::fromUTF8 (shown.data(), (int) shown.size());
 }
 
 juce::String shownName (const juce::String& path)

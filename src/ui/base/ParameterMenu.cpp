@@ -6,6 +6,7 @@
 #include "processor/UndoManager.h"
 #include "ui/base/FeedbackLayer.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/osc/KeyMod.h"
 
 namespace varn
@@ -63,7 +64,7 @@ juce::String pitchGroupOf (const juce::String& id)
 juce::String sourceDisplayName (PALIXAudioProcessor& processor, int source)
 {
     if (source >= 16 && source <= 23)
-        return processor.getMacroDisplayName (source - 16);
+        return outsidenames::markControls (processor.getMacroDisplayName (source - 16));
     return modSourceName (source);
 }
 

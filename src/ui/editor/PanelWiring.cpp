@@ -6,6 +6,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/base/ModAssignStore.h"
+#include "ui/base/OutsideNames.h"
 
 namespace varn
 {
@@ -104,7 +105,7 @@ void NativeEditor::clearPanelCallbacks()
 juce::String NativeEditor::matrixSourceName (int source) const
 {
     if (source >= firstMacroSource && source <= lastMacroSource)
-        return processorRef.getMacroDisplayName (source - firstMacroSource);
+        return outsidenames::markControls (processorRef.getMacroDisplayName (source - firstMacroSource));
     return modSourceName (source);
 }
 

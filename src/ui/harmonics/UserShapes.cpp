@@ -136,7 +136,7 @@ juce::AlertWindow* makeSaveShapeDialog (juce::Component& owner, const juce::Stri
 juce::String shapeSaveErrorText (const juce::String& typedName)
 {
     if (safeFileName (typedName).isNotEmpty())
-        return "Couldn't write to " + shapesFolder().getFullPathName() + ".";
+        return "Couldn't write to " + outsidenames::markControls (shapesFolder().getFullPathName()) + ".";
     return "\"" + typedName.trim() + "\" can't be a file name: use letters or numbers.";
 }
 } // namespace varn

@@ -249,7 +249,7 @@ juce::String KeyboardBar::chordSaveFailure (const juce::String& typedName, const
         return unusableNameText (typedName);
     if (! anyInterval (intervals))
         return "There is no chord to save.";
-    return "Couldn't write to " + chordsFolder().getFullPathName() + ".";
+    return "Couldn't write to " + outsidenames::markControls (chordsFolder().getFullPathName()) + ".";
 }
 
 void KeyboardBar::saveChordAs (const juce::String& typedName)
@@ -407,7 +407,7 @@ juce::String KeyboardBar::scaleSaveFailure (const juce::String& typedName)
 {
     if (safeFileName (typedName).isEmpty())
         return unusableNameText (typedName);
-    return "Couldn't write to " + scalesFolder().getFullPathName() + ".";
+    return "Couldn't write to " + outsidenames::markControls (scalesFolder().getFullPathName()) + ".";
 }
 
 void KeyboardBar::saveScaleAs (const juce::String& typedName)

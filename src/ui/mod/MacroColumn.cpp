@@ -5,6 +5,7 @@
 #include "processor/ModelStore.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
 #include "ui/base/TextPaint.h"
@@ -187,9 +188,15 @@ void MacroColumn::setSelectedMacro (int i)
             repaint (colOf (k) * 52 - 1, rowOf (k) * 69, 56, 72);
 }
 
+juce::String MacroColumn::shownName (int i) const
+{
+    // A stored name is outside input (a patch, a host's project): drawn with its controls marked.
+    return outsidenames::markControls (names[(size_t) i]);
+}
+
 juce::String MacroColumn::boxTooltip (int i) const
 {
-    return "MACRO " + juce::String (i + 1) + utf8 (" \xc2\xb7 ") + names[(size_t) i] + tipSeparator()
+    return "MACRO " + juce::String (i + 1) + utf8 (" \xc2\xb7 ") + shownName (i) + tipSeparator()
            + utf8 ("drag from anywhere on this box onto any knob to modulate it with this macro \xc2\xb7 click selects it "
                    "(ASSIGNMENTS lists its targets) \xc2\xb7 double-click the name (or right-click) = RENAME in place");
 }
@@ -204,7 +211,7 @@ void MacroColumn::refreshMacroNames (bool force)
         if (! force && name == names[(size_t) i])
             continue;
         names[(size_t) i] = name;
-        handles[(size_t) i].name = name;
+        handles[(size_t) i].name = outsidenames::markControls (name);
         handles[(size_t) i].setTooltip (boxTooltip (i));
         repaint (nameStrip (i));
     }
@@ -249,7 +256,7 @@ void MacroColumn::showNameMenu (int i)
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
-    menu.addSectionHeader (names[(size_t) i]);
+    menu.addSectionHeader (shownName (i));
     menu.addItem (1, "RENAME");
     menu.addItem (2, "RESET NAME", processor->getMacroName (i).isNotEmpty());
     juce::WeakReference<MacroColumn> safe (this);
@@ -386,7 +393,7 @@ void MacroColumn::paint (juce::Graphics& g)
         if (unassigned)
             strokeDashedChamfer (g, { box.getX() + 1.0f, box.getY() + 1.0f, 48.0f, 64.0f }, 3.4142f);
 
-        const auto& name = names[(size_t) i];
+        const auto name = shownName (i);
         const auto font = fontForText (nameFont, name);
         const auto shown = fitNameWithEllipsis (name, font, 34.0f);
         const juce::Rectangle<float> strip ((float) x + 6.0f, (float) y + 5.0f, 34.0f, 9.0f);
@@ -428,7 +435,7 @@ void MacroColumn::visitRegions (const Visitor& visit)
 {
     for (int i = 0; i < 8; ++i)
     {
-        visit (nameStrip (i), names[(size_t) i], boxTooltip (i));
+        visit (nameStrip (i), shownName (i), boxTooltip (i));
         visit ({ colOf (i) * 52 + 40, rowOf (i) * 69 + 5, 11, 11 }, juce::String (targetCounts[(size_t) i]),
                "TARGETS" + tipSeparator() + "lit = this macro modulates at least one knob (select it to list them)");
     }

@@ -77,6 +77,8 @@ public:
     static juce::String fitNameWithEllipsis (const juce::String& text, const juce::Font& font, float width);
 
     const juce::String& getName (int i) const { return names[(size_t) i]; }
+    // The name of macro i as it is drawn (box, tooltip, menu, drag image): controls marked.
+    juce::String shownName (int i) const;
     int getTargetCount (int i) const { return targetCounts[(size_t) i]; }
     Handle& getHandle (int i) { return handles[(size_t) i]; }
     VarnKnobCell& getKnob (int i) { return *knobs[(size_t) i]; }

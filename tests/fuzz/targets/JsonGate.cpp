@@ -3,7 +3,7 @@
 // Checks: a text the gate accepts, the framework parses without an error into an object or an
 // array, and the gate counted its nesting exactly: it accepts the text at the parsed value's
 // depth and refuses it one level below, and it accepts the framework's own text of the value at
-// that depth.
+// that depth; no object it let through holds more members than the gate's bound.
 #include "kit/FuzzKit.h"
 #include "state/JsonGuard.h"
 
@@ -31,6 +31,9 @@ int depthOf (const juce::var& root)
         else if (const auto* object = v->getDynamicObject())
         {
             deepest = juce::jmax (deepest, depth);
+            VARN_FUZZ_CHECK (object->getProperties().size() <= palix::jsonguard::maxObjectMembers,
+                             "the gate let through an object of more members than its bound: "
+                                 + juce::String (object->getProperties().size()));
             for (const auto& property : object->getProperties())
                 stack.push_back ({ &property.value, depth + 1 });
         }

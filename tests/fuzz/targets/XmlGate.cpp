@@ -20,6 +20,7 @@ namespace
 struct Shape
 {
     int depth = 0, elements = 0;
+    int attributes = 0, mostAttributes = 0; // in all, and on one element
 };
 
 Shape shapeOf (const juce::XmlElement& root)
@@ -34,6 +35,8 @@ Shape shapeOf (const juce::XmlElement& root)
             continue;
         ++shape.elements;
         shape.depth = juce::jmax (shape.depth, depth);
+        shape.attributes += e->getNumAttributes();
+        shape.mostAttributes = juce::jmax (shape.mostAttributes, e->getNumAttributes());
         for (auto* child : e->getChildIterator())
             stack.push_back ({ child, depth + 1 });
     }
@@ -140,11 +143,13 @@ void parsedValuesOf (const juce::XmlElement& e, std::vector<std::string>& out)
         parsedValuesOf (*child, out);
 }
 
-palix::xmlguard::Limits limitsOf (int depth, int elements)
+palix::xmlguard::Limits limitsOf (int depth, int elements, int perElement = 1 << 30, int attributes = 1 << 30)
 {
     palix::xmlguard::Limits limits;
     limits.maxDepth = depth;
     limits.maxElements = elements;
+    limits.maxAttributesPerElement = perElement;
+    limits.maxAttributes = attributes;
     return limits;
 }
 
@@ -174,6 +179,15 @@ void checkGate (const char* text, size_t length, const juce::String& parsedText,
     if (shape.elements > 1)
         VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (64, shape.elements - 1)) == Problem::tooManyElements,
                          "the gate counts fewer elements than the parser reads, " + counted);
+    // Attributes, on one element and in all, exactly as the parser makes them.
+    VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (64, 100000, shape.mostAttributes, shape.attributes)) == Problem::none,
+                     "the gate counts more attributes than the parser reads, " + counted);
+    if (shape.mostAttributes > 0)
+        VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (64, 100000, shape.mostAttributes - 1)) == Problem::tooManyAttributes,
+                         "the gate counts fewer attributes on an element than the parser reads, " + counted);
+    if (shape.attributes > 0)
+        VARN_FUZZ_CHECK (palix::xmlguard::scan (text, length, limitsOf (64, 100000, 1 << 30, shape.attributes - 1)) == Problem::tooManyAttributes,
+                         "the gate counts fewer attributes than the parser reads, " + counted);
 }
 } // namespace
 

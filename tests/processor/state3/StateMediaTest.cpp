@@ -231,9 +231,11 @@ TEST_F (StateMedia, ARestoredSampleKeepsTheTextItCameFrom)
 }
 
 // A restored text that holds more than the sample plays (more than the minute and the frame a
-// restore keeps, more than two channels) is not kept for later saves: they embed the sample as it
-// plays, which restores as the same sample and is kept from then on. A text of the minute and the
-// frame, or of two channels, is kept as it came (16-bit streams, which this system would write
+// restore keeps, more than two channels), or that is not the sample it plays (zero bytes after its
+// last frame, a stream information that states more samples than its frames hold, an MD5
+// signature of other samples), is not kept for later saves: they embed the sample as it plays,
+// which restores as the same sample and is kept from then on. A text of the minute and the frame,
+// or of two channels, is kept as it came (16-bit streams, which this system would write
 // otherwise).
 TEST_F (StateMedia, ARestoredTextThatHoldsMoreThanItsSampleIsSavedAsTheSampleItHolds)
 {
@@ -243,11 +245,13 @@ TEST_F (StateMedia, ARestoredTextThatHoldsMoreThanItsSampleIsSavedAsTheSampleItH
     ASSERT_NE (document, nullptr);
 
     constexpr int rate = 8000, minuteAndAFrame = rate * 60 + 1;
+    enum class Change { none, zerosAfter, statesMore, otherSignature };
     struct Case
     {
         const char* what;
         int channels, frames, bits;
         bool kept;
+        Change change = Change::none;
     };
     const Case cases[] = {
         { "90 s", 1, rate * 90, 24, false },
@@ -255,13 +259,25 @@ TEST_F (StateMedia, ARestoredTextThatHoldsMoreThanItsSampleIsSavedAsTheSampleItH
         { "six channels", 6, rate * 2, 24, false },
         { "a minute and a frame", 1, minuteAndAFrame, 16, true },
         { "two channels", 2, rate * 2, 16, true },
+        { "zero bytes after the last frame", 2, rate * 2, 16, false, Change::zerosAfter },
+        { "states more samples than its frames hold", 2, rate * 2, 16, false, Change::statesMore },
+        { "the MD5 signature of other samples", 2, rate * 2, 16, false, Change::otherSignature },
     };
     juce::FlacAudioFormat flac;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto stream = audiotest::encode (flac, audiotest::tone (c.channels, c.frames), rate, c.bits);
+        auto stream = audiotest::encode (flac, audiotest::tone (c.channels, c.frames), rate, c.bits);
         ASSERT_FALSE (stream.empty());
+        // The stream information follows "fLaC" and its block header: the sample count ends the
+        // 8 bytes at 18, the MD5 signature takes the 16 after them.
+        ASSERT_EQ (std::memcmp (stream.data(), "fLaC", 4), 0);
+        if (c.change == Change::zerosAfter)
+            stream.insert (stream.end(), 64, 0);
+        if (c.change == Change::statesMore)
+            stream[25] = (uint8_t) (stream[25] + 100);
+        if (c.change == Change::otherSignature)
+            stream[30] ^= 0x5a;
         const auto text = juce::MemoryBlock (stream.data(), stream.size()).toBase64Encoding();
         auto xml = std::make_unique<juce::XmlElement> (*document);
         auto* entry = const_cast<juce::XmlElement*> (entryFor (*xml, "OpSamples", 1));

@@ -3,6 +3,7 @@
 #include "params/ParameterHelp.h"
 #include "processor/PluginProcessor.h"
 #include "ui/base/Fonts.h"
+#include "ui/base/OutsideNames.h"
 #include "ui/base/Palette.h"
 #include "ui/base/Plates.h"
 #include "ui/base/TextPaint.h"
@@ -102,7 +103,7 @@ void FxModDock::refreshTips()
     {
         juce::String title = chip->caption;
         if (chip->source >= modSource::macro1 && chip->source < modSource::macro1 + 8 && host != nullptr)
-            title = host->getProcessor().getMacroDisplayName (chip->source - modSource::macro1);
+            title = outsidenames::markControls (host->getProcessor().getMacroDisplayName (chip->source - modSource::macro1));
         else if (chip->index == 0)
             title = "ENV1 AMP " + juce::String::charToString ((juce::juce_wchar) ('A' + selectedOperator));
         const auto what = chip->index == 0 ? juce::String ("the amp envelope of the selected osc") : title;
