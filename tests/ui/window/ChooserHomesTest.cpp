@@ -150,11 +150,7 @@ TEST (ChooserHomes, DISABLED_SystemDialogInAChild)
     chooser.launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          [&finished] (const juce::FileChooser&) { finished = true; });
     const auto note = juce::File (juce::String::fromUTF8 (out));
-    for (int i = 0; i < 1000 && ! finished; ++i)
-    {
-        varn::test::deliverPendingMessages();
-        juce::Thread::sleep (10);
-    }
+    varn::test::pumpUntil ([&finished] { return finished; });
     varn::test::reportFromChild ("dialogStartedIn", note.loadFileAsString().trim());
     varn::test::reportFromChild ("dialogHome", juce::File (note.getFullPathName() + ".home").loadFileAsString().trim());
     varn::test::reportFromChild ("home", palix::platform::userHomeFolder().getFullPathName());
