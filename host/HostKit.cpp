@@ -405,6 +405,48 @@ juce::String prepareEditorAt (Session& session, int percent, juce::AudioPluginIn
     return {};
 }
 
+bool holdsMoreThanOneColour (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const auto first = data.getPixelColour (0, 0);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (data.getPixelColour (x, y) != first)
+                return true;
+    return false;
+}
+
+// Runs `next` once the window of the editor shows it drawn: two pictures of its area taken a
+// little apart agree and hold more than one colour (a window the X server has mapped but the
+// editor has not painted yet is one colour). A loaded machine draws the first frame seconds
+// late; after a minute `next` runs anyway (and finds what it finds).
+void waitUntilDrawn (std::unique_ptr<juce::AudioProcessorEditor>& editor, juce::String& error, std::function<void()> next)
+{
+    struct Wait
+    {
+        juce::Image last;
+        juce::uint32 since = juce::Time::getMillisecondCounter();
+    };
+    auto wait = std::make_shared<Wait>();
+    auto poll = std::make_shared<std::function<void()>>();
+    // The poll lives as long as a timer is to call it again.
+    *poll = [&editor, &error, next, wait, weak = std::weak_ptr<std::function<void()>> (poll)]
+    {
+        if (editor == nullptr || error.isNotEmpty() || juce::Time::getMillisecondCounter() - wait->since > 60000)
+            return next();
+        const auto area = juce::Desktop::getInstance().getDisplays().logicalToPhysical (editor->getScreenBounds());
+        juce::String grabError;
+        auto shot = grabScreenArea (area, grabError);
+        const bool drawn = shot.isValid() && samePixels (shot, wait->last) && holdsMoreThanOneColour (shot);
+        wait->last = shot;
+        if (drawn)
+            return next();
+        if (auto again = weak.lock())
+            juce::Timer::callAfterDelay (250, [again] { (*again)(); });
+    };
+    juce::Timer::callAfterDelay (250, [poll] { (*poll)(); });
+}
+
 // Closes the window a run opened; the run's error, or why the editor never opened.
 juce::String closeEditorWindow (std::unique_ptr<juce::AudioProcessorEditor>& editor, const juce::String& error)
 {
@@ -475,19 +517,19 @@ juce::String clickEditor (Session& session, int percent, juce::Point<float> desi
     if (auto err = prepareEditorAt (session, percent, plugin); err.isNotEmpty())
         return err;
 
-    constexpr int openMs = 600, restMs = 1200;
+    constexpr int openMs = 600;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::String error;
     pictures.clear();
 
-    juce::Timer::callAfterDelay (openMs, [&]
+    // The click, once the window shows the editor drawn.
+    const std::function<void()> click = [&]
     {
-        openEditorWindow (*plugin, editor, error);
-    });
-    juce::Timer::callAfterDelay (openMs + restMs, [&]
-    {
-        if (editor == nullptr)
+        if (editor == nullptr || error.isNotEmpty())
+        {
+            juce::MessageManager::getInstance()->stopDispatchLoop();
             return;
+        }
         const float s = (float) editor->getWidth() / 1129.0f;
         const auto at = editor->getScreenPosition() + (designPoint * s).roundToInt();
         const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (at);
@@ -509,6 +551,11 @@ juce::String clickEditor (Session& session, int percent, juce::Point<float> desi
             });
         if (afterMs.empty())
             juce::MessageManager::getInstance()->stopDispatchLoop();
+    };
+    juce::Timer::callAfterDelay (openMs, [&]
+    {
+        openEditorWindow (*plugin, editor, error);
+        waitUntilDrawn (editor, error, click);
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
     juce::PopupMenu::dismissAllActiveMenus();
@@ -591,8 +638,10 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
     if (auto err = prepareEditorAt (session, percent, plugin); err.isNotEmpty())
         return err;
 
-    // A click before the rounds waits longer than a double click takes.
-    constexpr int openMs = 600, restMs = 1200, pollMs = 10, waitLimitMs = 2000, pauseMs = 30, firstClickMs = 600;
+    // A click before the rounds waits longer than a double click takes. A click or key that has
+    // shown nothing after retryMs is made again; the last one is waited for up to lastWaitMs (a
+    // loaded machine, or a sanitizer build, shows a menu seconds late).
+    constexpr int openMs = 600, pollMs = 10, retryMs = 2000, lastWaitMs = 30000, pauseMs = 30, firstClickMs = 600;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::String error;
     rounds = {};
@@ -606,25 +655,26 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
                                                      + juce::String (count) + " menus"; });
     const auto stop = [] { juce::MessageManager::getInstance()->stopDispatchLoop(); };
 
-    // Waits (polling the screen) until `done` holds or the wait's limit passes, then runs `next`
-    // with whether it held.
-    std::function<void (std::function<bool()>, std::function<void (bool)>, int)> waitFor;
-    waitFor = [&] (std::function<bool()> done, std::function<void (bool)> next, int waitedMs)
+    // Waits (polling the screen) until `done` holds or `limitMs` have passed since `since`, then
+    // runs `next` with whether it held.
+    std::function<void (std::function<bool()>, std::function<void (bool)>, juce::uint32, int)> waitFor;
+    waitFor = [&] (std::function<bool()> done, std::function<void (bool)> next, juce::uint32 since, int limitMs)
     {
         watch.progress();
         if (error.isNotEmpty())
             return stop();
         if (done())
             return next (true);
-        if (waitedMs >= waitLimitMs)
+        if (juce::Time::getMillisecondCounter() - since >= (juce::uint32) limitMs)
             return next (false);
-        juce::Timer::callAfterDelay (pollMs, [&, done, next, waitedMs] { waitFor (done, next, waitedMs + pollMs); });
+        juce::Timer::callAfterDelay (pollMs, [&, done, next, since, limitMs] { waitFor (done, next, since, limitMs); });
     };
     const auto shown = [&] { return countShownMenus (error); };
 
     // A click or key is tried again (three times at the most) when nothing came of it: a click
     // that comes before the last menu's result has reached the box does not open a new menu.
     constexpr int attempts = 3;
+    const auto limitFor = [] (int attempt) { return attempt < attempts ? retryMs : lastWaitMs; };
     std::function<void()> nextRound, endRound;
     std::function<void (int)> openMenu, closeMenu;
     openMenu = [&] (int attempt)
@@ -642,7 +692,7 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
                 return endRound(); // nothing to close: the round counts neither way
             ++rounds.opened;
             juce::Timer::callAfterDelay (pauseMs, [&] { closeMenu (1); });
-        }, 0);
+        }, juce::Time::getMillisecondCounter(), limitFor (attempt));
     };
     closeMenu = [&] (int attempt)
     {
@@ -657,7 +707,7 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
             }
             rounds.closed += closed ? 1 : 0;
             endRound();
-        }, 0);
+        }, juce::Time::getMillisecondCounter(), limitFor (attempt));
     };
     endRound = [&]
     {
@@ -694,10 +744,10 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
         openMenu (1);
     };
 
-    juce::Timer::callAfterDelay (openMs, [&] { openEditorWindow (*plugin, editor, error); });
-    juce::Timer::callAfterDelay (openMs + restMs, [&]
+    // The rounds begin once the window shows the editor drawn.
+    const std::function<void()> begin = [&]
     {
-        if (editor == nullptr)
+        if (editor == nullptr || error.isNotEmpty())
             return stop();
         const float s = (float) editor->getWidth() / 1129.0f;
         const auto& displays = juce::Desktop::getInstance().getDisplays();
@@ -708,6 +758,11 @@ juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> 
             firstTargets.push_back (onScreen (p));
         away = displays.logicalToPhysical (editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40));
         clickFirst (0);
+    };
+    juce::Timer::callAfterDelay (openMs, [&]
+    {
+        openEditorWindow (*plugin, editor, error);
+        waitUntilDrawn (editor, error, begin);
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
     juce::PopupMenu::dismissAllActiveMenus();

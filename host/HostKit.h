@@ -110,7 +110,7 @@ juce::String resizeEditorInTurn (Session& session, int percent, const std::vecto
                                  int stepMs, std::vector<juce::Rectangle<int>>& settled, juce::Image& picture);
 
 // Opens the editor at the UI size in percent, clicks the left button at a point of the design
-// (1129 x 728 pixels, scaled to the window) once it has shown, and reads the window's area
+// (1129 x 728 pixels, scaled to the window) once the window shows it drawn, and reads the window's area
 // back from the screen at each of the times after the click (ms, ascending), one picture
 // each; what a click opens (a menu) is on them. An error text, empty on success.
 juce::String clickEditor (Session& session, int percent, juce::Point<float> designPoint, const std::vector<int>& afterMs,
@@ -140,9 +140,10 @@ struct MenuClicks
 // Opens the editor at the UI size in percent, then `count` times in turn clicks at a point of the
 // design, waits until a menu shows on the screen, presses Escape, waits until the menu has gone
 // and moves the pointer off the window (so that no tooltip opens), as a user opens and closes a
-// menu. A round counts as opened only when its menu was seen on the screen, and as closed only
-// when that menu was then seen to go. Each wait lasts at most 2 s; a click or key that brought
-// nothing is made again, three times at the most (a round whose menu never showed is not closed).
+// menu. The first click waits until the window shows the editor drawn. A round counts as opened
+// only when its menu was seen on the screen, and as closed only when that menu was then seen to
+// go. A click or key that brought nothing in 2 s is made again, three times at the most, and the
+// last is waited for up to 30 s (a round whose menu never showed is not closed).
 // When the message loop stops answering for `stuckAfterMs`, the process prints where its threads
 // wait and ends with exit code 3 instead of hanging. An error text, empty on success.
 juce::String openMenusInTurn (Session& session, int percent, juce::Point<float> designPoint, int count,

@@ -184,7 +184,8 @@ TEST (SampleRates, AMinuteAtAMegahertzInAFewKilobytesCostsNothing)
     {
         juce::String error;
         palix::smp::SamplePtr sample;
-        const auto cost = costOf ([&] { sample = palix::smp::loadSampleBytes (bytes.data(), bytes.size(), &error); });
+        // (A structured binding is captured through an init-capture: clang before 16 captures none.)
+        const auto cost = costOf ([&, &bytes = bytes] { sample = palix::smp::loadSampleBytes (bytes.data(), bytes.size(), &error); });
         EXPECT_EQ (sample, nullptr) << what;
         EXPECT_EQ (error, reason) << what;
         // What the reader needs to open, no more.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HeapMeter.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,10 @@ Cost costOf (Fn&& fn)
 
 // A few milliseconds and a few kilobytes, with room for a loaded machine: what refusing a file
 // of a few hundred bytes may cost beyond what the same call costs for a file that is not there.
-// Under AddressSanitizer every call is several times slower, and a loaded machine's one slow
+// Under a sanitizer every call is several times slower, and a loaded machine's one slow
 // call then passes 50 ms; a stall is still seconds beyond the larger bound.
-#if defined(__SANITIZE_ADDRESS__)
+#if VARN_SANITIZED_BUILD
 constexpr double refusalSeconds = 0.25;
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-constexpr double refusalSeconds = 0.25;
- #else
-constexpr double refusalSeconds = 0.05;
- #endif
 #else
 constexpr double refusalSeconds = 0.05;
 #endif

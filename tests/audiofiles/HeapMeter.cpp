@@ -1,15 +1,11 @@
 #include "HeapMeter.h"
 #include "support/AllocCounter.h"
+#include "support/Sanitizers.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define VARN_HEAP_METER_OFF 1
- #endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || ! defined(__GLIBC__)
+#if VARN_SANITIZED_BUILD || ! defined(__GLIBC__)
  #define VARN_HEAP_METER_OFF 1
 #endif
 

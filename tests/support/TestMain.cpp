@@ -3,6 +3,7 @@
 // replaced global allocation functions behind varn::test::AllocationScope (operator new and,
 // with glibc, malloc).
 #include "support/AllocCounter.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -61,7 +62,7 @@ void release (void* p) noexcept
 // malloc and its kin, counted too where the C library lets the program stand in for them
 // (glibc, whose own functions then do the work); sanitizer builds keep their own. They are weak:
 // a test program that replaces them itself (to measure the heap) calls countMallocCall from its own.
-#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && ! VARN_SANITIZED_BUILD
 #define VARN_TEST_COUNTS_MALLOC 1
 namespace
 {

@@ -10,6 +10,7 @@
 // A broken property, an exception or a slow input of a seed or a regression input fails the
 // target's test.
 #include "kit/FuzzKit.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ const juce::File corpusRoot (VARN_FUZZ_CORPUS_DIR);
 
 // An input that takes longer than this has hung, in any build (a sanitizer's is many times
 // slower than the ordinary one).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if VARN_SANITIZED_BUILD
 constexpr double slowInputSeconds = 120.0;
 #else
 constexpr double slowInputSeconds = 20.0;

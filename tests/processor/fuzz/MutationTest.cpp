@@ -5,6 +5,7 @@
 #include "state/PatchFile.h"
 #include "state/StateChunk.h"
 #include "support/AllocCounter.h"
+#include "support/Sanitizers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ int rounds (int ordinary)
 {
     if (const char* r = std::getenv ("VARN_FUZZ_ROUNDS"))
         return std::max (1, std::atoi (r));
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if VARN_SANITIZED_BUILD
     return ordinary * 10;
 #else
     return ordinary;

@@ -1,4 +1,5 @@
 #include "HardenTestKit.h"
+#include "support/Sanitizers.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -14,7 +15,7 @@ double stressSeconds()
 {
     if (const char* s = std::getenv ("VARN_STRESS_SECONDS"))
         return std::atof (s);
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#if VARN_SANITIZED_BUILD
     return 10.0;
 #else
     return 1.0;

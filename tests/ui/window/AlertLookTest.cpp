@@ -7,6 +7,7 @@
 #include "ui/base/Styling.h"
 
 #include "support/Gallery.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -247,9 +248,10 @@ TEST_F (Alerts, FocusRings)
 {
     FocusWindow window;
     window.setLookAndFeel (&lnf);
+    // Focus moves only inside a window that has it, and the X server hands it over late.
+    ASSERT_TRUE (varn::test::takeKeyboardFocus (window)) << "the X server never gave the window the focus";
     window.combo.grabKeyboardFocus();
-    if (! window.combo.hasKeyboardFocus (true))
-        GTEST_SKIP() << "the display gives no keyboard focus";
+    ASSERT_TRUE (window.combo.hasKeyboardFocus (true));
 
     const auto comboImage = [&] { return paintToImage (120, 22, 2.0f, [&] (juce::Graphics& g) { lnf.drawComboBox (g, 120, 22, false, 0, 0, 0, 0, window.combo); }); };
     const auto focused = comboImage();

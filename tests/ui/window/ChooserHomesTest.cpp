@@ -12,6 +12,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/ChildTest.h"
 #include "support/MessagePump.h"
+#include "support/Sanitizers.h"
 #include "ui/editor/HeaderBar.h"
 #include "ui/editor/NativeEditor.h"
 #include "ui/fx/page/FxPage.h"
@@ -84,7 +85,7 @@ juce::String rootNamed (const juce::StringArray& names, const juce::StringArray&
 TEST (ChooserHomes, DISABLED_ChoosersInAChild)
 {
     ASSERT_TRUE (varn::test::isChildTest());
-   #if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+   #if ! VARN_SANITIZED_BUILD
     // A reader that takes a device for a file runs out of this, not out of the machine.
     const rlimit data { (rlim_t) 3 << 30, (rlim_t) 3 << 30 };
     ::setrlimit (RLIMIT_DATA, &data);
@@ -149,11 +150,7 @@ TEST (ChooserHomes, DISABLED_SystemDialogInAChild)
     chooser.launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                          [&finished] (const juce::FileChooser&) { finished = true; });
     const auto note = juce::File (juce::String::fromUTF8 (out));
-    for (int i = 0; i < 1000 && ! finished; ++i)
-    {
-        varn::test::deliverPendingMessages();
-        juce::Thread::sleep (10);
-    }
+    varn::test::pumpUntil ([&finished] { return finished; });
     varn::test::reportFromChild ("dialogStartedIn", note.loadFileAsString().trim());
     varn::test::reportFromChild ("dialogHome", juce::File (note.getFullPathName() + ".home").loadFileAsString().trim());
     varn::test::reportFromChild ("home", palix::platform::userHomeFolder().getFullPathName());

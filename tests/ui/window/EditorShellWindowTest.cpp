@@ -89,11 +89,20 @@ struct EditorShellWindow : ::testing::Test
         time += 1000;
     }
 
-    // Lets the window system answer a resize: messages for a while, until the window and its
-    // peer agree and stay put.
-    void settle()
+    // Lets the window system answer a resize: messages until the window, its peer and the
+    // size kept for the session are `width` x `height`, then for a little longer, so that a
+    // window that moves on from there is seen to.
+    void settleAt (int width, int height)
     {
-        for (int i = 0; i < 40; ++i)
+        const auto there = [&]
+        {
+            auto* peer = editor->getPeer();
+            return editor->getWidth() == width && editor->getHeight() == height && peer != nullptr
+                   && peer->getBounds().getWidth() == width && peer->getBounds().getHeight() == height
+                   && processor.editorW.load() == width && processor.editorH.load() == height;
+        };
+        varn::test::pumpUntil (there);
+        for (int i = 0; i < 20; ++i)
         {
             varn::test::deliverPendingMessages();
             juce::Thread::sleep (10);
@@ -325,12 +334,7 @@ TEST_F (EditorShellWindow, TheUndoKeyCallsOffADragAndDrop)
     {
         SCOPED_TRACE (d.name);
         // The picture of a drop is deleted by its own timer a moment after the drop.
-        for (int i = 0; i < 300 && editor->isDragAndDropActive(); ++i)
-        {
-            juce::Thread::sleep (10);
-            varn::test::deliverPendingMessages();
-        }
-        ASSERT_FALSE (editor->isDragAndDropActive());
+        ASSERT_TRUE (varn::test::pumpUntil ([&] { return ! editor->isDragAndDropActive(); }));
         auto& from = d.source();
         auto& onto = d.target();
         ASSERT_TRUE (from.isShowing() && onto.isShowing());
@@ -397,7 +401,7 @@ TEST_F (EditorShellWindow, EverySizeSettlesAsTheRuleGives)
         for (int j = 0; j < i; ++j)
             left += selector.segmentWidth (j);
         clickOn (selector, { left + selector.segmentWidth (i) / 2, selector.getHeight() / 2 });
-        settle();
+        settleAt (sheetSizes[i].width, sheetSizes[i].height);
         expectWindow (sheetSizes[i]);
         EXPECT_EQ (selector.selected, i);
         EXPECT_TRUE (editor->isSettingsOpen());
@@ -408,12 +412,12 @@ TEST_F (EditorShellWindow, EverySizeSettlesAsTheRuleGives)
     {
         SCOPED_TRACE (scale);
         editor->setUiScale (scale);
-        settle();
+        settleAt (size.width, size.height);
         expectWindow (size);
     }
     // A host that sets the bounds itself gets them as well.
     editor->setBounds (20, 20, 931, 600);
-    settle();
+    settleAt (931, 600);
     expectWindow ({ 931, 600 });
 }
 
@@ -421,23 +425,20 @@ TEST_F (EditorShellWindow, EverySizeSettlesAsTheRuleGives)
 TEST_F (EditorShellWindow, TheLoadReadoutRunsWhileTheSheetShows)
 {
     auto& sheet = editor->getSystemPage();
-    const auto waitTicks = []
-    {
-        const auto until = juce::Time::getMillisecondCounter() + 600;
-        while (juce::Time::getMillisecondCounter() < until)
-        {
-            varn::test::deliverPendingMessages();
-            juce::Thread::sleep (10);
-        }
-    };
     editor->setSettingsOpen (true);
     processor.activeVoiceCount.store (3);
-    waitTicks();
-    EXPECT_TRUE (sheet.shownReadoutText().startsWith ("VOICES 3/16")) << sheet.shownReadoutText();
+    EXPECT_TRUE (varn::test::pumpUntil ([&] { return sheet.shownReadoutText().startsWith ("VOICES 3/16"); }))
+        << sheet.shownReadoutText();
 
+    // Closed, it stays as it was for several ticks of the readout.
     editor->setSettingsOpen (false);
     processor.activeVoiceCount.store (5);
-    waitTicks();
+    const auto until = juce::Time::getMillisecondCounter() + 600;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        varn::test::deliverPendingMessages();
+        juce::Thread::sleep (10);
+    }
     EXPECT_TRUE (sheet.shownReadoutText().startsWith ("VOICES 3/16")) << sheet.shownReadoutText();
     processor.activeVoiceCount.store (0);
 }
@@ -488,25 +489,18 @@ juce::Component* topModal()
     return modal.getNumModalComponents() > 0 ? modal.getModalComponent (0) : nullptr;
 }
 
-// Delivers messages until `done` holds, for 3 s at the most.
-bool pumpUntil (const std::function<bool()>& done)
-{
-    const auto until = juce::Time::getMillisecondCounter() + 3000u;
-    while (! done() && juce::Time::getMillisecondCounter() < until)
-    {
-        varn::test::deliverPendingMessages();
-        juce::Thread::sleep (2);
-    }
-    return done();
-}
-
 // The harmonic wave menu (a click on the wave box, then Escape) and an alert, opened and closed
 // again and again while the editor is drawn through its OpenGL context, on a server that no
 // window manager runs on: none of them draws an X error. (An error that the render thread reads
 // off the connection while the message thread holds the display lock stops both for good.)
 TEST_F (EditorShellWindow, ItsMenusAndAlertsOpenAndCloseWithoutAnXError)
 {
-    settle(); // the render thread draws its first frames
+    // The render thread draws its first frames.
+    for (int i = 0; i < 40; ++i)
+    {
+        varn::test::deliverPendingMessages();
+        juce::Thread::sleep (10);
+    }
     auto& waveBox = editor->getMainPage().getHarmonicSection().getWaveCombo();
     std::unique_ptr<juce::AlertWindow> alert;
     struct Kind
@@ -549,12 +543,12 @@ TEST_F (EditorShellWindow, ItsMenusAndAlertsOpenAndCloseWithoutAnXError)
         for (int round = 0; round < kind.rounds; ++round)
         {
             kind.open();
-            opened += pumpUntil (kind.isOpen) ? 1 : 0;
+            opened += varn::test::pumpUntil (kind.isOpen) ? 1 : 0;
             // The editor draws a frame while the window is open.
             editor->repaint();
             varn::test::deliverPendingMessages();
             kind.close();
-            closed += pumpUntil (kind.isClosed) ? 1 : 0;
+            closed += varn::test::pumpUntil (kind.isClosed) ? 1 : 0;
         }
         EXPECT_EQ (opened, kind.rounds);
         EXPECT_EQ (closed, kind.rounds);

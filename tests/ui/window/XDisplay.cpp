@@ -39,6 +39,36 @@ void installXErrorHandler()
             set (&countXError);
 }
 
+// A fresh server's pointer rests in the middle of its screen, inside the windows the tests open
+// at its top-left corner. The server then tells such a window (and a menu it opens) that the
+// pointer entered and moved, with no button held, and tells it late on a loaded machine: in the
+// middle of the presses, drags and menus a test makes itself, which that event ends or moves.
+// The pointer rests in the screen's far corner instead, outside every window of the tests.
+void parkPointer (int x, int y)
+{
+    using Open = Display* (*) (const char*);
+    using Root = Window (*) (Display*);
+    using Warp = int (*) (Display*, Window, Window, int, int, unsigned int, unsigned int, int, int);
+    using Sync = int (*) (Display*, Bool);
+    using Close = int (*) (Display*);
+    void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    auto* open = reinterpret_cast<Open> (dlsym (x11, "XOpenDisplay"));
+    auto* root = reinterpret_cast<Root> (dlsym (x11, "XDefaultRootWindow"));
+    auto* warp = reinterpret_cast<Warp> (dlsym (x11, "XWarpPointer"));
+    auto* sync = reinterpret_cast<Sync> (dlsym (x11, "XSync"));
+    auto* close = reinterpret_cast<Close> (dlsym (x11, "XCloseDisplay"));
+    if (open == nullptr || root == nullptr || warp == nullptr || sync == nullptr || close == nullptr)
+        return;
+    if (Display* display = open (nullptr))
+    {
+        warp (display, None, root (display), 0, 0, 0, 0, x, y);
+        sync (display, False);
+        close (display);
+    }
+}
+
 // A test that has not finished within the limit's time of stopped work is stuck.
 class StuckTestWatch : public ::testing::EmptyTestEventListener
 {
@@ -75,7 +105,10 @@ public:
             return;
         }
         if (server().start (1600, 1000))
+        {
             setenv ("DISPLAY", server().display().c_str(), 1);
+            parkPointer (1599, 999);
+        }
         else
             std::fprintf (stderr, "Xvfb did not start: tests of real windows skip\n");
     }
