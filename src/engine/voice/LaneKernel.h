@@ -20,6 +20,20 @@
 #include <cstdint>
 #include <utility>
 
+// A sample's step is inlined into the loop of its part, so that the part's vectors stay in
+// registers. Under the address sanitizer, whose checks of every access make the inlined loops
+// too large to compile in reasonable time, the loops call it (the same operations).
+#if defined(__SANITIZE_ADDRESS__)
+ #define VARN_LANE_STEP __attribute__ ((noinline))
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define VARN_LANE_STEP __attribute__ ((noinline))
+ #endif
+#endif
+#ifndef VARN_LANE_STEP
+ #define VARN_LANE_STEP inline __attribute__ ((always_inline))
+#endif
+
 namespace palix
 {
 
@@ -560,7 +574,7 @@ struct PALIXVoice::Lanes
         // chunk is a lean one that also has no amplitude ramp and no unison row, so its
         // levels, pans and coefficients hold and every output is mono.
         template <int Used, bool Lean, bool Steady>
-        inline __attribute__ ((always_inline)) void step (Locals& L, int offset, int from, int j) noexcept
+        VARN_LANE_STEP void step (Locals& L, int offset, int from, int j) noexcept
         {
             const F zero = V::zero(), one = V::one();
             const int i = offset + j;
@@ -1148,6 +1162,7 @@ struct PALIXVoice::Lanes
     {
         // The rows go onto the buses a part at a time, while they are still in the cache;
         // a pair's buses receive the first group's voices first.
+        // (A group renders some operator: a group without one would run no samples.)
         a.skipUnrendered (length);
         if (b != nullptr)
             b->skipUnrendered (length);
@@ -1159,13 +1174,15 @@ struct PALIXVoice::Lanes
             {
                 b->stepEnvelopes (to - from);
                 // Both run in the kind that holds for both.
-                Group::template pairOf<Used> (std::min (a.kind(), b->kind()), a, *b, offset, from, to);
+                if constexpr (Used != 0)
+                    Group::template pairOf<Used> (std::min (a.kind(), b->kind()), a, *b, offset, from, to);
                 a.addToBuses (buffer, offset, from, to - from);
                 b->addToBuses (buffer, offset, from, to - from);
             }
             else
             {
-                a.template runOf<Used> (a.kind(), offset, from, to);
+                if constexpr (Used != 0)
+                    a.template runOf<Used> (a.kind(), offset, from, to);
                 a.addToBuses (buffer, offset, from, to - from);
             }
         }

@@ -163,24 +163,32 @@ namespace
     }
 
     // The group runner of each operator mask from the files of its range.
-    template <lanes::UnitRun& a, lanes::UnitRun& b, lanes::UnitRun& c, lanes::UnitRun& d>
+    template <lanes::UnitRun& a, lanes::UnitRun& b, lanes::UnitRun& c, lanes::UnitRun& d, lanes::UnitRun& e>
     int byMask (int mask, const PALIXVoice::RenderUnit* units, int u, bool pairable, juce::AudioBuffer<float>& buffer, int offset,
                 int length) noexcept
     {
-        auto& run = mask <= lanes::masksA.last ? a : mask <= lanes::masksB.last ? b : mask <= lanes::masksC.last ? c : d;
+        auto& run = mask <= lanes::masksA.last   ? a
+                    : mask <= lanes::masksB.last ? b
+                    : mask <= lanes::masksC.last ? c
+                    : mask <= lanes::masksD.last ? d
+                                                 : e;
         return run (mask, units, u, pairable, buffer, offset, length);
     }
 
     constexpr PALIXVoice::LanePath sse2Lanes {
         4, 4,
-        &byMask<lanes::runFourUnitsSse2A, lanes::runFourUnitsSse2B, lanes::runFourUnitsSse2C, lanes::runFourUnitsSse2D>,
-        &byMask<lanes::runFourUnitsSse2A, lanes::runFourUnitsSse2B, lanes::runFourUnitsSse2C, lanes::runFourUnitsSse2D>
+        &byMask<lanes::runFourUnitsSse2A, lanes::runFourUnitsSse2B, lanes::runFourUnitsSse2C, lanes::runFourUnitsSse2D,
+                lanes::runFourUnitsSse2E>,
+        &byMask<lanes::runFourUnitsSse2A, lanes::runFourUnitsSse2B, lanes::runFourUnitsSse2C, lanes::runFourUnitsSse2D,
+                lanes::runFourUnitsSse2E>
     };
     // Groups of up to four voices through the four-lane set compiled for AVX2.
     constexpr PALIXVoice::LanePath avx2Lanes {
         8, 4,
-        &byMask<lanes::runEightUnitsAvx2A, lanes::runEightUnitsAvx2B, lanes::runEightUnitsAvx2C, lanes::runEightUnitsAvx2D>,
-        &byMask<lanes::runFourUnitsAvx2A, lanes::runFourUnitsAvx2B, lanes::runFourUnitsAvx2C, lanes::runFourUnitsAvx2D>
+        &byMask<lanes::runEightUnitsAvx2A, lanes::runEightUnitsAvx2B, lanes::runEightUnitsAvx2C, lanes::runEightUnitsAvx2D,
+                lanes::runEightUnitsAvx2E>,
+        &byMask<lanes::runFourUnitsAvx2A, lanes::runFourUnitsAvx2B, lanes::runFourUnitsAvx2C, lanes::runFourUnitsAvx2D,
+                lanes::runFourUnitsAvx2E>
     };
 } // namespace
 
