@@ -7,17 +7,32 @@
 // its lane. A group keeps the envelopes and bus values of one part of its chunk in its
 // leader's scratch, operator-major: [operator][sample][voice].
 //
-// V is a set of vector operations (LaneVectors.h): this file is compiled once per
-// instruction set, by a source file that includes it after every other header, so that
-// only these templates (instantiated with that file's own operation sets) take its
-// instruction set.
+// V is a set of vector operations (LaneVectors.h, LaneVectorsEight.h). The kernels of one
+// set are shared among several source files by the operators their groups render (one
+// range of operator masks a file: runUnitsIn, VoiceLanesEntry.h), so that no file holds
+// them all. Each file includes this one after every other header, so that only these
+// templates (instantiated with that file's own operation sets) take its instruction set.
 #include "engine/voice/VectorPhase.h"
 #include "engine/voice/Voice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
+#include <utility>
+
+// A sample's step is inlined into the loop of its part, so that the part's vectors stay in
+// registers. Under the address sanitizer, whose checks of every access make the inlined loops
+// too large to compile in reasonable time, the loops call it (the same operations).
+#if defined(__SANITIZE_ADDRESS__)
+ #define VARN_LANE_STEP __attribute__ ((noinline))
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define VARN_LANE_STEP __attribute__ ((noinline))
+ #endif
+#endif
+#ifndef VARN_LANE_STEP
+ #define VARN_LANE_STEP inline __attribute__ ((always_inline))
+#endif
 
 namespace palix
 {
@@ -559,7 +574,7 @@ struct PALIXVoice::Lanes
         // chunk is a lean one that also has no amplitude ramp and no unison row, so its
         // levels, pans and coefficients hold and every output is mono.
         template <int Used, bool Lean, bool Steady>
-        inline __attribute__ ((always_inline)) void step (Locals& L, int offset, int from, int j) noexcept
+        VARN_LANE_STEP void step (Locals& L, int offset, int from, int j) noexcept
         {
             const F zero = V::zero(), one = V::one();
             const int i = offset + j;
@@ -927,56 +942,6 @@ struct PALIXVoice::Lanes
             return (used[0] ? 1 : 0) | (used[1] ? 2 : 0) | (used[2] ? 4 : 0) | (used[3] ? 8 : 0);
         }
 
-        // This group and `other` (which renders the same operators) side by side.
-        void runPartWith (Group& other, int offset, int from, int to) noexcept
-        {
-            // Both run in the kind that holds for both.
-            const Kind how = std::min (kind(), other.kind());
-            switch (usedMask())
-            {
-                case 1: pairOf<1> (how, *this, other, offset, from, to); break;
-                case 2: pairOf<2> (how, *this, other, offset, from, to); break;
-                case 3: pairOf<3> (how, *this, other, offset, from, to); break;
-                case 4: pairOf<4> (how, *this, other, offset, from, to); break;
-                case 5: pairOf<5> (how, *this, other, offset, from, to); break;
-                case 6: pairOf<6> (how, *this, other, offset, from, to); break;
-                case 7: pairOf<7> (how, *this, other, offset, from, to); break;
-                case 8: pairOf<8> (how, *this, other, offset, from, to); break;
-                case 9: pairOf<9> (how, *this, other, offset, from, to); break;
-                case 10: pairOf<10> (how, *this, other, offset, from, to); break;
-                case 11: pairOf<11> (how, *this, other, offset, from, to); break;
-                case 12: pairOf<12> (how, *this, other, offset, from, to); break;
-                case 13: pairOf<13> (how, *this, other, offset, from, to); break;
-                case 14: pairOf<14> (how, *this, other, offset, from, to); break;
-                case 15: pairOf<15> (how, *this, other, offset, from, to); break;
-                default: break;
-            }
-        }
-
-        void runPart (int offset, int from, int to) noexcept
-        {
-            const Kind how = kind();
-            switch (usedMask())
-            {
-                case 1: runOf<1> (how, offset, from, to); break;
-                case 2: runOf<2> (how, offset, from, to); break;
-                case 3: runOf<3> (how, offset, from, to); break;
-                case 4: runOf<4> (how, offset, from, to); break;
-                case 5: runOf<5> (how, offset, from, to); break;
-                case 6: runOf<6> (how, offset, from, to); break;
-                case 7: runOf<7> (how, offset, from, to); break;
-                case 8: runOf<8> (how, offset, from, to); break;
-                case 9: runOf<9> (how, offset, from, to); break;
-                case 10: runOf<10> (how, offset, from, to); break;
-                case 11: runOf<11> (how, offset, from, to); break;
-                case 12: runOf<12> (how, offset, from, to); break;
-                case 13: runOf<13> (how, offset, from, to); break;
-                case 14: runOf<14> (how, offset, from, to); break;
-                case 15: runOf<15> (how, offset, from, to); break;
-                default: break;
-            }
-        }
-
         void store() noexcept
         {
             for (int k = 0; k < 4; ++k)
@@ -1190,11 +1155,14 @@ struct PALIXVoice::Lanes
         }
     };
 
-    template <class G>
-    static void runGroups (G& a, G* b, juce::AudioBuffer<float>& buffer, int offset, int length) noexcept
+    // Group a (and b beside it, which renders the same operators) for the chunk at
+    // `offset`, when they render the operators `Used` (bit k: operator k).
+    template <int Used>
+    static void runGroups (Group& a, Group* b, juce::AudioBuffer<float>& buffer, int offset, int length) noexcept
     {
         // The rows go onto the buses a part at a time, while they are still in the cache;
         // a pair's buses receive the first group's voices first.
+        // (A group renders some operator: a group without one would run no samples.)
         a.skipUnrendered (length);
         if (b != nullptr)
             b->skipUnrendered (length);
@@ -1205,13 +1173,16 @@ struct PALIXVoice::Lanes
             if (b != nullptr)
             {
                 b->stepEnvelopes (to - from);
-                a.runPartWith (*b, offset, from, to);
+                // Both run in the kind that holds for both.
+                if constexpr (Used != 0)
+                    Group::template pairOf<Used> (std::min (a.kind(), b->kind()), a, *b, offset, from, to);
                 a.addToBuses (buffer, offset, from, to - from);
                 b->addToBuses (buffer, offset, from, to - from);
             }
             else
             {
-                a.runPart (offset, from, to);
+                if constexpr (Used != 0)
+                    a.template runOf<Used> (a.kind(), offset, from, to);
                 a.addToBuses (buffer, offset, from, to - from);
             }
         }
@@ -1220,80 +1191,45 @@ struct PALIXVoice::Lanes
             b->store();
     }
 
-    // Group u (and u + 1 beside it when it is a group of the same kind that renders the same
-    // operators) for the chunk at `offset`; the units it took.
-    template <class G>
-    static int runUnitGroups (G* groups, const RenderUnit* units, int u, bool pairable, juce::AudioBuffer<float>& buffer,
-                              int offset, int length) noexcept
+    // Group unit u, whose voices render the operators `Used`, for the chunk at `offset`
+    // (and unit u + 1 beside it, where it is `pairable` and renders the same operators);
+    // the units it took.
+    template <int Used>
+    static int runUnits (const RenderUnit* units, int u, bool pairable, juce::AudioBuffer<float>& buffer, int offset,
+                         int length) noexcept
     {
+        Group groups[2];
         groups[0].load (units[u].voices, units[u].count);
         if (pairable)
         {
             groups[1].load (units[u + 1].voices, units[u + 1].count);
-            if (groups[1].usedMask() == groups[0].usedMask())
+            if (groups[1].usedMask() == Used)
             {
-                runGroups (groups[0], groups + 1, buffer, offset, length);
+                runGroups<Used> (groups[0], groups + 1, buffer, offset, length);
                 return 2;
             }
         }
-        runGroups<G> (groups[0], nullptr, buffer, offset, length);
+        runGroups<Used> (groups[0], nullptr, buffer, offset, length);
         return 1;
     }
 
-    // The units in voice order, chunk by chunk: groups through their lanes (a group of at
-    // most Narrow::width voices through the narrower lanes, where wider ones would stay
-    // empty), single voices through their own loops, tails where they run.
-    template <class Narrow>
-    static void renderUnits (Group* wide, Narrow* narrow, const RenderUnit* units, int numUnits, juce::AudioBuffer<float>& buffer,
-                             int n) noexcept
+    using Runner = int (*) (const RenderUnit*, int, bool, juce::AudioBuffer<float>&, int, int) noexcept;
+
+    template <int First, int... Offsets>
+    static int runUnitsAt (std::integer_sequence<int, Offsets...>, int mask, const RenderUnit* units, int u, bool pairable,
+                           juce::AudioBuffer<float>& buffer, int offset, int length) noexcept
     {
-        constexpr int narrowWidth = std::is_same_v<Narrow, Group> ? W : Lanes<typename V::Narrow>::W;
-        const auto isNarrow = [] (const RenderUnit& unit) noexcept { return W > narrowWidth && unit.count <= narrowWidth; };
-        for (int offset = 0; offset < n; offset += renderChunk)
-        {
-            const int length = std::min (renderChunk, n - offset);
-            for (int u = 0; u < numUnits;)
-            {
-                const auto& unit = units[u];
-                auto* first = unit.voices[0];
-                if (! unit.group)
-                {
-                    first->runTail (buffer, offset, length);
-                    if (first->loop.rendering)
-                    {
-                        first->stepEnvelopes (length);
-                        first->runSamples (offset, length);
-                        first->addChunk (buffer, offset, length);
-                    }
-                    ++u;
-                    continue;
-                }
-                // Two groups in a row of one width run side by side.
-                const bool pairable = u + 1 < numUnits && units[u + 1].group && isNarrow (units[u + 1]) == isNarrow (unit);
-                if constexpr (! std::is_same_v<Narrow, Group>)
-                    if (isNarrow (unit))
-                    {
-                        u += runUnitGroups (narrow, units, u, pairable, buffer, offset, length);
-                        continue;
-                    }
-                u += runUnitGroups (wide, units, u, pairable, buffer, offset, length);
-            }
-        }
+        static constexpr Runner runners[] = { &runUnits<First + Offsets>... };
+        return runners[mask - First](units, u, pairable, buffer, offset, length);
     }
 
-    // One sub-block of the voices whose set-up ran.
-    static void render (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int n) noexcept
+    // runUnits<mask> for a mask in [First, Last] (a PALIXVoice::UnitRunner).
+    template <int First, int Last>
+    static int runUnitsIn (int mask, const RenderUnit* units, int u, bool pairable, juce::AudioBuffer<float>& buffer,
+                           int offset, int length) noexcept
     {
-        RenderUnit units[maxRenderUnits];
-        const int numUnits = formUnits (voices, count, W, units);
-        Group wide[2];
-        if constexpr (std::is_same_v<typename V::Narrow, V>)
-            renderUnits<Group> (wide, wide, units, numUnits, buffer, n);
-        else
-        {
-            typename Lanes<typename V::Narrow>::Group narrow[2];
-            renderUnits (wide, narrow, units, numUnits, buffer, n);
-        }
+        return runUnitsAt<First> (std::make_integer_sequence<int, Last - First + 1>(), mask, units, u, pairable, buffer, offset,
+                                  length);
     }
 };
 

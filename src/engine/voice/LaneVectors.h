@@ -5,8 +5,8 @@
 // scalar loop; a wider set of lanes offers the same operations under the same names.
 //
 // Everything here lies in an unnamed namespace: each source file that includes it gets its
-// own copy, compiled for that file's instruction set (the baseline file's SSE2, the AVX2
-// file's VEX encoding of the same operations), so no copy compiled for a wider instruction
+// own copy, compiled for that file's instruction set (the baseline files' SSE2, the AVX2
+// files' VEX encoding of the same operations), so no copy compiled for a wider instruction
 // set can stand in for the baseline's.
 #include "engine/voice/VectorPhase.h"
 
@@ -19,7 +19,6 @@ namespace
     struct Four
     {
         using F = __m128;
-        using Narrow = Four;
         static constexpr int width = 4;
         static constexpr int alignment = 16;
 

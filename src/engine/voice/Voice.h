@@ -197,6 +197,26 @@ public:
     static constexpr int maxRenderUnits = 64;
     // The units of `voices` whose set-up ran, with groups of at most `groupSize` voices.
     static int formUnits (PALIXVoice* const* voices, int count, int groupSize, RenderUnit* units) noexcept;
+    // The operators a group renders in some voice (bit k: operator k).
+    static int operatorMask (const RenderUnit& unit) noexcept;
+
+    // Group unit u, whose voices render the operators `mask`, for the chunk at `offset`
+    // (and unit u + 1 beside it, where it is `pairable` and renders the same operators); the
+    // units it took (Lanes::runUnitsIn, VoiceLanesEntry.h).
+    using UnitRunner = int (*) (int mask, const RenderUnit* units, int u, bool pairable, juce::AudioBuffer<float>& buffer,
+                                int offset, int length) noexcept;
+    // The lanes of one vector path: groups of up to `width` voices, and those of at most
+    // `narrowWidth` (where it is less) through the narrower lanes.
+    struct LanePath
+    {
+        int width = 4;
+        int narrowWidth = 4;
+        UnitRunner wide = nullptr;
+        UnitRunner narrow = nullptr;
+    };
+    // One sub-block of the voices whose set-up ran, through the lanes of `path`.
+    static void renderUnits (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int n,
+                             const LanePath& path) noexcept;
     void setCurrentPlaybackSampleRate (double newRate) override;
 
     // f = a4 * 2^((12 * masterOct + masterSemi + note - 69) / 12).

@@ -7,8 +7,9 @@
 // several voices can run their sample loops side by side and the buses still receive
 // every voice's values in voice order, exactly as if the voices had rendered one after
 // the other. Voices whose operators read harmonic tables run as the lanes of vectors,
-// one vector per operator across up to four voices (eight with AVX2; LaneKernel.h); an
-// operator with another source runs its own per-sample generator in its lane.
+// one vector per operator across up to four voices (eight with AVX2; LaneKernel.h, compiled
+// in the files of VoiceLanesEntry.h); an operator with another source runs its own
+// per-sample generator in its lane.
 #include "engine/voice/Voice.h"
 #include "engine/voice/VectorPath.h"
 #include "engine/voice/VectorPhase.h"
@@ -19,9 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "engine/voice/LaneKernel.h"
-#include "engine/voice/LaneVectors.h"
 
 namespace palix
 {
@@ -164,6 +162,34 @@ namespace
         }
     }
 
+    // The group runner of each operator mask from the files of its range.
+    template <lanes::UnitRun& a, lanes::UnitRun& b, lanes::UnitRun& c, lanes::UnitRun& d, lanes::UnitRun& e>
+    int byMask (int mask, const PALIXVoice::RenderUnit* units, int u, bool pairable, juce::AudioBuffer<float>& buffer, int offset,
+                int length) noexcept
+    {
+        auto& run = mask <= lanes::masksA.last   ? a
+                    : mask <= lanes::masksB.last ? b
+                    : mask <= lanes::masksC.last ? c
+                    : mask <= lanes::masksD.last ? d
+                                                 : e;
+        return run (mask, units, u, pairable, buffer, offset, length);
+    }
+
+    constexpr PALIXVoice::LanePath sse2Lanes {
+        4, 4,
+        &byMask<lanes::runFourUnitsSse2A, lanes::runFourUnitsSse2B, lanes::runFourUnitsSse2C, lanes::runFourUnitsSse2D,
+                lanes::runFourUnitsSse2E>,
+        &byMask<lanes::runFourUnitsSse2A, lanes::runFourUnitsSse2B, lanes::runFourUnitsSse2C, lanes::runFourUnitsSse2D,
+                lanes::runFourUnitsSse2E>
+    };
+    // Groups of up to four voices through the four-lane set compiled for AVX2.
+    constexpr PALIXVoice::LanePath avx2Lanes {
+        8, 4,
+        &byMask<lanes::runEightUnitsAvx2A, lanes::runEightUnitsAvx2B, lanes::runEightUnitsAvx2C, lanes::runEightUnitsAvx2D,
+                lanes::runEightUnitsAvx2E>,
+        &byMask<lanes::runFourUnitsAvx2A, lanes::runFourUnitsAvx2B, lanes::runFourUnitsAvx2C, lanes::runFourUnitsAvx2D,
+                lanes::runFourUnitsAvx2E>
+    };
 } // namespace
 
 //==============================================================================
@@ -506,10 +532,7 @@ uint32_t PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::A
     if (! any)
         return 0;
 
-    if (simd::activePath() == simd::Path::avx2)
-        lanes::renderLanesAvx2 (voices, count, buffer, n);
-    else
-        lanes::renderLanesSse2 (voices, count, buffer, n);
+    renderUnits (voices, count, buffer, n, simd::activePath() == simd::Path::avx2 ? avx2Lanes : sse2Lanes);
 
     for (int v = 0; v < count; ++v)
         if (voices[v] != nullptr && voices[v]->loop.rendering)
@@ -517,13 +540,53 @@ uint32_t PALIXVoice::renderVoices (PALIXVoice* const* voices, int count, juce::A
     return renderedAny | buses;
 }
 
-namespace lanes
+int PALIXVoice::operatorMask (const RenderUnit& unit) noexcept
 {
-void renderLanesSse2 (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int n) noexcept
-{
-    PALIXVoice::Lanes<Four>::render (voices, count, buffer, n);
+    int mask = 0;
+    for (int v = 0; v < unit.count; ++v)
+        for (int k = 0; k < 4; ++k)
+            if (unit.voices[v]->loop.needed[k])
+                mask |= 1 << k;
+    return mask;
 }
-} // namespace lanes
+
+void PALIXVoice::renderUnits (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int n,
+                              const LanePath& path) noexcept
+{
+    RenderUnit units[maxRenderUnits];
+    const int numUnits = formUnits (voices, count, path.width, units);
+
+    // The units in voice order, chunk by chunk: groups through their lanes (a group of at
+    // most narrowWidth voices through the narrower lanes, where wider ones would stay
+    // empty), single voices through their own loops, tails where they run.
+    const auto isNarrow = [&path] (const RenderUnit& unit) noexcept
+    { return path.width > path.narrowWidth && unit.count <= path.narrowWidth; };
+    for (int offset = 0; offset < n; offset += renderChunk)
+    {
+        const int length = std::min (renderChunk, n - offset);
+        for (int u = 0; u < numUnits;)
+        {
+            const auto& unit = units[u];
+            auto* first = unit.voices[0];
+            if (! unit.group)
+            {
+                first->runTail (buffer, offset, length);
+                if (first->loop.rendering)
+                {
+                    first->stepEnvelopes (length);
+                    first->runSamples (offset, length);
+                    first->addChunk (buffer, offset, length);
+                }
+                ++u;
+                continue;
+            }
+            // Two groups in a row of one width run side by side.
+            const bool narrow = isNarrow (unit);
+            const bool pairable = u + 1 < numUnits && units[u + 1].group && isNarrow (units[u + 1]) == narrow;
+            u += (narrow ? path.narrow : path.wide) (operatorMask (unit), units, u, pairable, buffer, offset, length);
+        }
+    }
+}
 
 void PALIXVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int n)
 {

@@ -4,8 +4,9 @@
 // and sync operators that run their own generators, moving levels and pitches, odd
 // block lengths that split the chunks, envelopes that hold their level, operators
 // heard only through the carriers they modulate, groups side by side of which only one
-// ramps, a phase step above a whole cycle, and the summed pair of a small buffer; on
-// every vector path the processor has (four voices a vector, or eight).
+// ramps, a phase step above a whole cycle, and the summed pair of a small buffer; every
+// set of operators a group can render, each modulating the later ones; on every vector
+// path the processor has (four voices a vector, or eight).
 #include "../core/VoiceRig.h"
 #include "engine/voice/ModMatrix.h"
 #include "support/VectorPaths.h"
@@ -253,6 +254,37 @@ TEST (RenderTogether, GivesTheSamplesOfTheVoicesRenderedOneByOne)
         {
             SCOPED_TRACE (c.name);
             expectSameSamples (play (c, false), play (c, true));
+        }
+    }
+}
+
+// The lanes of each set of rendered operators are compiled apart: every set, on groups of
+// eight and of four voices side by side, against the per-sample loop.
+TEST (RenderTogether, EverySetOfRenderedOperatorsGivesThePerSampleLoopsSamples)
+{
+    for (auto path : varn::test::availableVectorPaths())
+    {
+        varn::test::VectorPathScope scope (path);
+        SCOPED_TRACE (palix::simd::nameOf (path));
+        for (int mask = 1; mask < 16; ++mask)
+        {
+            SCOPED_TRACE (mask);
+            const Case c { "operators", [mask] (VoiceRig& r)
+                           {
+                               for (int k = 0; k < 4; ++k)
+                               {
+                                   if (((mask >> k) & 1) == 0)
+                                       continue;
+                                   r.setTable (k, k % 2 == 0 ? makeSawHarmonicTable() : makeSineHarmonicTable());
+                                   r.set (slot::out + k, 0.05f);
+                                   r.set (slot::coarse + k, (float) (k + 1));
+                                   for (int j = k + 1; j < 4; ++j)
+                                       if (((mask >> j) & 1) != 0)
+                                           r.set (slot::fmAmount (k, j), 0.15f);
+                               }
+                           },
+                           256, 8 };
+            expectSameSamples (play (c, false, true), play (c, true));
         }
     }
 }

@@ -1,34 +1,19 @@
-// The voice lanes at eight voices a vector (AVX2), taken at run time where the processor
-// has AVX2 (VectorPath.h). Every lane performs the same float operations in the same order
-// as the baseline's four-lane set and the per-sample loop; no operation is fused (FMA is
-// not enabled here), so the samples are the same bit for bit.
+#pragma once
+
+// The vector operations of the voice lanes at eight lanes (AVX2, 256-bit vectors), under the
+// names of the four-lane set (LaneVectors.h). Every lane performs the same float operations
+// in the same order as the four-lane set and the per-sample loop; no operation is fused
+// (FMA is not enabled), so the samples are the same bit for bit.
 //
-// The rest of the program is built for the x86-64 baseline. Only the functions defined
-// below the target switch are compiled for AVX2: every header this file uses is included
-// above it, so that the inline functions of those headers keep the baseline's instruction
-// set wherever they are emitted, and the lane templates are instantiated here only with
-// operation sets of this file's own (unnamed namespace), so no copy of them stands in for
-// the baseline's.
-#include "engine/voice/Voice.h"
+// Only for the source files compiled for AVX2, below their target switch and after every
+// other header. Everything here lies in an unnamed namespace: each such file gets its own
+// copy, and none can stand in for code of another file.
 #include "engine/voice/VectorPhase.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <type_traits>
-
-#if defined(__clang__)
- #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
-#elif defined(__GNUC__)
- #pragma GCC push_options
- #pragma GCC target ("avx2")
-#endif
-
-#include "engine/voice/LaneKernel.h"
-#include "engine/voice/LaneVectors.h"
 
 namespace palix::lanes
 {
@@ -37,7 +22,6 @@ namespace
     struct Eight
     {
         using F = __m256;
-        using Narrow = Four;
         static constexpr int width = 8;
         static constexpr int alignment = 32;
         static constexpr int allLanes = 255;
@@ -199,15 +183,4 @@ namespace
         }
     };
 } // namespace
-
-void renderLanesAvx2 (PALIXVoice* const* voices, int count, juce::AudioBuffer<float>& buffer, int n) noexcept
-{
-    PALIXVoice::Lanes<Eight>::render (voices, count, buffer, n);
-}
 } // namespace palix::lanes
-
-#if defined(__clang__)
- #pragma clang attribute pop
-#elif defined(__GNUC__)
- #pragma GCC pop_options
-#endif
