@@ -110,6 +110,8 @@ TEST_F (NewestEdit, RedoRedoesWhileTheHostPlays)
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     });
+    // The host stops playing however the test ends.
+    const juce::ScopeGuard stop { [&] { playing = false; if (audio.joinable()) audio.join(); } };
 
     drag ("voice.glide", { 0.7f });
     commit();
