@@ -8,6 +8,8 @@
  #include <dirent.h>
  #include <fcntl.h>
  #include <sys/stat.h>
+
+ #include <memory>
 #endif
 
 namespace palix::platform
@@ -48,12 +50,17 @@ std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames
 std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames)
 {
     std::vector<FolderEntry> out;
-    DIR* dir = opendir (folder.getFullPathName().toRawUTF8());
+    // Closed on every way out: a name or an entry that fails to allocate throws out of the loop.
+    struct CloseDir
+    {
+        void operator() (DIR* d) const noexcept { closedir (d); }
+    };
+    const std::unique_ptr<DIR, CloseDir> dir (opendir (folder.getFullPathName().toRawUTF8()));
     if (dir == nullptr)
         return out;
 
-    const int fd = dirfd (dir);
-    while (const auto* de = readdir (dir))
+    const int fd = dirfd (dir.get());
+    while (const auto* de = readdir (dir.get()))
     {
         if (std::strcmp (de->d_name, ".") == 0 || std::strcmp (de->d_name, "..") == 0)
             continue;
@@ -89,7 +96,6 @@ std::vector<FolderEntry> listFolder (const juce::File& folder, int* leftOutNames
         }
         out.push_back (std::move (entry));
     }
-    closedir (dir);
     return out;
 }
 #endif

@@ -137,6 +137,10 @@ void PALIXAudioProcessor::restoreHostState (const void* data, int sizeInBytes)
 
     try
     {
+        // A move the tree has not flushed yet becomes its step first: a restore that fails or is
+        // refused gives the sound back with the history that leads to it (one that succeeds
+        // replaces the history anyway).
+        takeInNewestEdit();
         previous = capturePatchSnapshot();
         restoreState (data, sizeInBytes, false);
         return;

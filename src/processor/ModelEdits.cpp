@@ -9,6 +9,7 @@
 #include "processor/UndoableActions.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -32,6 +33,21 @@ namespace
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
         parameter->endChangeGesture();
     }
+
+// Two decoded samples an operator plays alike: the same audio, rate, name and marks.
+bool playsTheSame (const palix::smp::SampleData* a, const palix::smp::SampleData* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr || a->length != b->length || a->channels != b->channels
+        || a->sampleRate != b->sampleRate || a->truncated != b->truncated || a->endsEarly != b->endsEarly
+        || a->name != b->name)
+        return false;
+    for (int c = 0; c < a->channels; ++c)
+        if (std::memcmp (a->channelData (c), b->channelData (c), sizeof (float) * a->length) != 0)
+            return false;
+    return true;
+}
 } // namespace
 
 bool PALIXAudioProcessor::setArpPatternWithUndo (const palix::arp::Pattern& pattern, const juce::String& name,
@@ -172,8 +188,16 @@ bool PALIXAudioProcessor::loadOperatorSampleWithUndo (int op, const juce::String
     afterRef.size = file.getSize();
     afterRef.embed = beforeRef.embed;
 
-    // The same file again (shared with what the operator plays): decoded, but no step.
-    if (afterRef == beforeRef && data == beforeData)
+    // The same file again: decoded, but no step, whether the operator shares it with the file or
+    // plays its own copy (one a sound brought back embedded) of the same audio. The relative path
+    // of a file inside the samples folder is taken afresh whenever the sound is saved.
+    const auto keptRel = [] (const OperatorSampleRef& r)
+    {
+        const auto fresh = palix::relativeSamplePath (r.path);
+        return fresh.isNotEmpty() ? fresh : r.rel;
+    };
+    if (beforeRef.path == afterRef.path && beforeRef.size == afterRef.size && beforeRef.embed == afterRef.embed
+        && keptRel (beforeRef) == keptRel (afterRef) && playsTheSame (beforeData.get(), data.get()))
         return true;
 
     // The name after the last separator of either kind, so a path written on any system

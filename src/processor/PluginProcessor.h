@@ -212,6 +212,7 @@ public:
     private:
         friend class palix::HeldDataStep;
         bool step (bool back);
+        bool stepInFxScope (bool back);
         void makeRoomFor (palix::HeldDataStep& incoming);
 
         std::shared_ptr<palix::HistoryData> history;
@@ -1187,8 +1188,12 @@ public:
     // its parameter's, and the tree's next flush would record it as a new step over the redo list.
     void settleParameterTree();
     // Removes the current step when it holds nothing but a host value the tree's own flush
-    // recorded before it could be absorbed.
+    // recorded before it could be absorbed (message thread, outside an undo or redo).
     void dropForeignOnlyStep();
+    // Before the history is read or moved (message thread): the values the tree has not flushed
+    // yet join the running step, which is named, host values go into the tree unrecorded, and a
+    // step that only a host value opened is taken out.
+    void takeInNewestEdit();
 
     // FX rack layout (FxLayout.cpp). moveFxSlot makes no transaction boundary: the caller
     // names the step around it. A bound of -1 is left as it is.
@@ -1251,6 +1256,7 @@ private:
         PALIXAudioProcessor& processor;
         std::unique_ptr<UndoStepNamer> namer;
         std::unique_ptr<EditOriginWatch> origins;
+        std::unique_ptr<juce::AsyncUpdater> foreignStepDrop;
     };
     UndoWiring undoWiring { *this };
 

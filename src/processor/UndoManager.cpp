@@ -499,32 +499,18 @@ bool PALIXAudioProcessor::FxAwareUndoManager::performWithName (juce::UndoableAct
 
 bool PALIXAudioProcessor::FxAwareUndoManager::undoInFxScope()
 {
-    if (! canUndo() || ! onMessageThread())
-        return undo();
-
-    // Taken before the FX scope opens, so the audio thread never waits out a host restore in the
-    // FX-edit state.
-    const juce::ScopedLock documentLock (processor.stateLock);
-    if (catchUpWithRestores())
-        return false;
-
-    processor.absorbForeignParameterValues();
-    processor.nameParameterUndoStep();
-    processor.dropForeignOnlyStep();
-    if (! canUndo())
-        return false;
-    ++processor.undoEpoch;
-    // Waited out before the FX scope opens: a table edit inside the step then finds its
-    // buffer free, and the audio thread is not held in the FX-edit state while it sleeps.
-    processor.waitForOperatorBuffers();
-    palix::FxEditScope scope (processor);
-    return undo();
+    return stepInFxScope (true);
 }
 
 bool PALIXAudioProcessor::FxAwareUndoManager::redoInFxScope()
 {
-    if (! canRedo() || ! onMessageThread())
-        return redo();
+    return stepInFxScope (false);
+}
+
+bool PALIXAudioProcessor::FxAwareUndoManager::stepInFxScope (bool back)
+{
+    if (! onMessageThread())
+        return back ? undo() : redo();
 
     // Taken before the FX scope opens, so the audio thread never waits out a host restore in the
     // FX-edit state.
@@ -532,17 +518,17 @@ bool PALIXAudioProcessor::FxAwareUndoManager::redoInFxScope()
     if (catchUpWithRestores())
         return false;
 
-    processor.absorbForeignParameterValues();
-    processor.nameParameterUndoStep();
-    processor.dropForeignOnlyStep();
-    if (! canRedo())
+    // The newest edit first, also one the tree has not flushed yet; and a step that only a host
+    // value opened goes before the test, which it would otherwise fail (it put the redo list aside).
+    processor.takeInNewestEdit();
+    if (! (back ? canUndo() : canRedo()))
         return false;
     ++processor.undoEpoch;
     // Waited out before the FX scope opens: a table edit inside the step then finds its
     // buffer free, and the audio thread is not held in the FX-edit state while it sleeps.
     processor.waitForOperatorBuffers();
     palix::FxEditScope scope (processor);
-    return redo();
+    return back ? undo() : redo();
 }
 
 //==============================================================================
@@ -639,6 +625,16 @@ void PALIXAudioProcessor::settleParameterTree()
         undoWiring.origins->settleTree();
 }
 
+void PALIXAudioProcessor::takeInNewestEdit()
+{
+    if (! onMessageThread() || undoManager.isPerformingUndoRedo())
+        return;
+    absorbForeignParameterValues();
+    parameters.copyState();
+    nameParameterUndoStep();
+    dropForeignOnlyStep();
+}
+
 //==============================================================================
 void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
@@ -660,6 +656,8 @@ void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTr
         {
             processor.foreignOnlyStep = processor.undoManager.getUndoDescriptions().size();
             processor.foreignStepStashedRedo = hadRedo;
+            // Taken out again as soon as the flush is over: a host value is no edit.
+            processor.undoWiring.foreignStepDrop->triggerAsyncUpdate();
         }
         return;
     }
@@ -669,6 +667,9 @@ void PALIXAudioProcessor::UndoStepNamer::valueTreePropertyChanged (juce::ValueTr
 
 void PALIXAudioProcessor::dropForeignOnlyStep()
 {
+    // Never from inside a step that moves, nor from another thread.
+    if (foreignOnlyStep < 0 || ! onMessageThread() || undoManager.isPerformingUndoRedo())
+        return;
     const int step = std::exchange (foreignOnlyStep, -1);
     const bool stashedRedo = std::exchange (foreignStepStashedRedo, false);
     if (step < 0)
@@ -816,16 +817,33 @@ bool PALIXAudioProcessor::EditOriginWatch::takePending (const juce::String& para
 }
 
 //==============================================================================
+namespace
+{
+// Takes a step that only a host value opened out of the history once the flush that made it is over.
+class ForeignStepDrop : public juce::AsyncUpdater
+{
+public:
+    explicit ForeignStepDrop (PALIXAudioProcessor& p) : processor (p) {}
+    ~ForeignStepDrop() override { cancelPendingUpdate(); }
+    void handleAsyncUpdate() override { processor.dropForeignOnlyStep(); }
+
+private:
+    PALIXAudioProcessor& processor;
+};
+} // namespace
+
 PALIXAudioProcessor::UndoWiring::UndoWiring (PALIXAudioProcessor& p)
     : processor (p),
       namer (std::make_unique<UndoStepNamer> (p)),
-      origins (std::make_unique<EditOriginWatch> (p))
+      origins (std::make_unique<EditOriginWatch> (p)),
+      foreignStepDrop (std::make_unique<ForeignStepDrop> (p))
 {
     p.parameters.state.addListener (namer.get());
 }
 
 PALIXAudioProcessor::UndoWiring::~UndoWiring()
 {
+    foreignStepDrop.reset();
     processor.parameters.state.removeListener (namer.get());
     origins.reset();
 }

@@ -1,5 +1,6 @@
 #include "platform/FolderListing.h"
 #include "platform/TextRules.h"
+#include "support/AllocCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 using palix::platform::FolderEntry;
@@ -117,6 +119,45 @@ TEST (FolderListing, NamesThatAreNotUtf8AreLeftOutAndCounted)
         ::unlink ((base + n).c_str());
     }
     ::rmdir ((base + "Caf\xe9 Bank").c_str());
+    folder.deleteRecursively();
+}
+
+// The folder stays open only while it is read: an allocation that fails anywhere in the listing
+// leaves no open folder (nor its file descriptor) behind.
+TEST (FolderListing, AFailedAllocationLeavesTheFolderClosed)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("varn-listing-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+    for (auto* n : { "Bass.varn", "Keys.varn", "Pad.varn", "Lead.varn" })
+        ASSERT_TRUE (folder.getChildFile (n).replaceWithText ("x"));
+    const auto openDescriptors = []
+    {
+        return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+    };
+
+    const int before = openDescriptors();
+    int failed = 0;
+    for (std::size_t n = 1; n < 200; ++n)
+    {
+        bool fired = false;
+        try
+        {
+            const varn::test::AllocationFailure failure (n);
+            const auto entries = listFolder (folder);
+            fired = failure.fired();
+            EXPECT_EQ (entries.size(), 4u) << n;
+        }
+        catch (const std::bad_alloc&)
+        {
+            fired = true;
+            ++failed;
+        }
+        EXPECT_EQ (openDescriptors(), before) << "allocation " << n;
+        if (! fired)
+            break;
+    }
+    EXPECT_GT (failed, 3);
     folder.deleteRecursively();
 }
 } // namespace

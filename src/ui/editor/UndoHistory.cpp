@@ -136,6 +136,8 @@ bool NativeEditor::isUndoIdle()
 
 void NativeEditor::updateHistoryChips()
 {
+    // A step that only a host value opened is no edit: it neither lights UNDO nor hides REDO.
+    processorRef.dropForeignOnlyStep();
     undoChip->setEnabled (processorRef.undoManager.canUndo());
     redoChip->setEnabled (processorRef.undoManager.canRedo());
 }
@@ -150,7 +152,8 @@ void NativeEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 juce::PopupMenu NativeEditor::buildHistoryMenu (bool redo)
 {
-    processorRef.nameParameterUndoStep();
+    // The newest step with its final name, one the tree has not flushed yet too.
+    processorRef.takeInNewestEdit();
     const auto undos = processorRef.undoManager.getUndoDescriptions();
     const auto redos = processorRef.undoManager.getRedoDescriptions();
     historySizes = { undos.size(), redos.size() };
@@ -189,6 +192,7 @@ void NativeEditor::applyHistoryChoice (int itemId, bool redo, int undoCount, int
     if (itemId < 1 || itemId > undohistory::maxListed)
         return;
     auto& um = processorRef.undoManager;
+    processorRef.takeInNewestEdit();
     if (um.getUndoDescriptions().size() != undoCount || um.getRedoDescriptions().size() != redoCount)
         return;
     for (int i = 0; i < itemId; ++i)

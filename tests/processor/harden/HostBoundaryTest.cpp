@@ -1,4 +1,5 @@
 #include "HardenTestKit.h"
+#include "processor/UndoManager.h"
 #include "support/AllocCounter.h"
 #include "support/Harness.h"
 
@@ -310,5 +311,75 @@ TEST (HostBoundary, AnExceptionOnTheAudioThreadSilencesTheBlockAndIsReported)
     auto out = h.render (4800, { { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
     EXPECT_TRUE (varn::test::allFinite (out));
     EXPECT_GT (varn::test::peak (out), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// A knob's step recorded, a further move of it not flushed yet, then a host restore that fails
+// at an allocation or that the reader refuses: the sound before plays on, and the history still
+// goes back through the move and the step, one at a time.
+TEST (HostBoundary, ARestoreThatFailsKeepsThePendingMoveAsAStep)
+{
+    PALIXAudioProcessor other;
+    other.setParameterPlain ("voice.glide", 0.3f);
+    other.setMacroName (0, "After");
+    const auto incoming = harden::hostState (other);
+    const char refused[] = "VC2!\x10\0\0\0<NotAState/>";
+
+    const auto moveGlide = [] (PALIXAudioProcessor& p, float seconds)
+    {
+        auto& g = *p.parameters.getParameter ("voice.glide");
+        g.beginChangeGesture();
+        g.setValueNotifyingHost (g.convertTo0to1 (seconds));
+        g.endChangeGesture();
+    };
+    const auto glideOf = [] (PALIXAudioProcessor& p) { return p.parameters.getRawParameterValue ("voice.glide")->load(); };
+
+    const auto setUp = [&] (PALIXAudioProcessor& p)
+    {
+        moveGlide (p, 0.5f); // K1
+        palix::commitParameterStep (p.parameters);
+        moveGlide (p, 1.5f); // K2, not flushed
+    };
+    // The restore first takes the move into the history; what fails there fails in the
+    // framework's own flush, before the restore starts.
+    std::size_t flushing = 0;
+    {
+        PALIXAudioProcessor p;
+        setUp (p);
+        const varn::test::AllocationScope counted;
+        p.takeInNewestEdit();
+        flushing = counted.count();
+    }
+
+    int kept = 0;
+    for (auto n : failurePoints (400000))
+    {
+        PALIXAudioProcessor p;
+        setUp (p);
+
+        bool fired = false;
+        if (n == 1)
+            p.setStateInformation (refused, (int) sizeof (refused) - 1);
+        else
+        {
+            AllocationFailure failure (flushing + n - 1);
+            EXPECT_NO_THROW (p.setStateInformation (incoming.getData(), (int) incoming.getSize())) << n;
+            fired = failure.fired();
+        }
+        if (n > 1 && ! fired)
+            break;
+        if (std::abs (glideOf (p) - 0.3f) < 1.0e-4f)
+            continue; // the restore took the incoming document
+        ++kept;
+        EXPECT_NEAR (glideOf (p), 1.5f, 1.0e-4f) << n;
+        ASSERT_TRUE (p.undoManager.undoInFxScope()) << n;
+        EXPECT_NEAR (glideOf (p), 0.5f, 1.0e-4f) << n;
+        ASSERT_TRUE (p.undoManager.undoInFxScope()) << n;
+        EXPECT_FLOAT_EQ (glideOf (p), 0.0f) << n;
+        EXPECT_FALSE (p.undoManager.canUndo()) << n;
+    }
+    EXPECT_GT (kept, 10);
 }
 } // namespace

@@ -218,3 +218,28 @@ TEST (SampleActions, SizeCountsTheKilobytesOfBothSidesPlus64)
     // A frame is 512 floats, 2 kilobytes.
     EXPECT_EQ (varn::OpWavetableAction (p, 0, sineUserTable (1, "a"), sineUserTable (2, "b")).getSizeInUnits(), 70);
 }
+
+// The file an operator already plays, loaded again, makes no step also when what plays came back
+// from a sound's own embedded copy of it (a whole-sound undo, A/B, a restore) and is not shared
+// with the file any more; a file that plays otherwise still makes its step.
+TEST_F (SampleEdits, LoadingTheSampleAnOperatorPlaysFromASoundMakesNoStep)
+{
+    ASSERT_TRUE (proc->loadOperatorSampleWithUndo (1, kick().getFullPathName()));
+    ASSERT_TRUE (proc->setOperatorSampleEmbeddedWithUndo (1, true));
+    ASSERT_TRUE (proc->applyPatchSnapshot (proc->capturePatchSnapshot()));
+    const auto playing = proc->getOperatorSample (1);
+    ASSERT_NE (playing, nullptr);
+    const auto state = operatorState (*proc, 1);
+    const int steps = stepCount();
+
+    EXPECT_TRUE (proc->loadOperatorSampleWithUndo (1, kick().getFullPathName()));
+    EXPECT_EQ (stepCount(), steps) << lastStep();
+    EXPECT_EQ (operatorState (*proc, 1), state);
+    EXPECT_EQ (proc->getOperatorSample (1), playing);
+
+    // The file changed on disk: the load is an edit.
+    ASSERT_TRUE (writeWav (kick(), 900));
+    EXPECT_TRUE (proc->loadOperatorSampleWithUndo (1, kick().getFullPathName()));
+    EXPECT_EQ (stepCount(), steps + 1);
+    EXPECT_EQ (proc->getOperatorSample (1)->length, 900u);
+}
