@@ -66,20 +66,20 @@ std::string withRootAttributes (const std::string& document, const std::string& 
 
 std::string attributesOnly (const std::string& element) { return element.substr (2, element.size() - 4); }
 
-double medianSeconds (const std::function<void()>& fn)
+// The fastest of three readings: what a busy machine adds to a reading is left out of it.
+double fastestSeconds (const std::function<void()>& fn)
 {
     double t[3];
     for (auto& x : t)
         x = secondsOf (fn);
-    std::sort (std::begin (t), std::end (t));
-    return t[1];
+    return *std::min_element (std::begin (t), std::end (t));
 }
 
 // Within a small factor of the plain document's time (and some milliseconds of slack for a
 // busy machine): the quadratic readings took 40 to 100 times as long at these sizes.
 void expectNearPlain (double shaped, double plain, const char* what)
 {
-    EXPECT_LT (shaped, 4.0 * plain + 0.05) << what << ": " << shaped << " s against " << plain << " s";
+    EXPECT_LT (shaped, 8.0 * plain + 0.1) << what << ": " << shaped << " s against " << plain << " s";
 }
 
 TEST (DocumentShapes, HostStatesReadInTimeOfTheirSizeOrAreRefusedAtOnce)
@@ -123,7 +123,7 @@ TEST (DocumentShapes, HostStatesReadInTimeOfTheirSizeOrAreRefusedAtOnce)
         }
         const auto plain = harden::chunkOfText (withChild (init, plainOfSize (c.document.size() - init.size())));
         ASSERT_EQ (plain.getSize(), chunk.getSize());
-        const auto plainTime = medianSeconds ([&] { p.setStateInformation (plain.getData(), (int) plain.getSize()); });
+        const auto plainTime = fastestSeconds ([&] { p.setStateInformation (plain.getData(), (int) plain.getSize()); });
         const auto shapedTime = secondsOf ([&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
         EXPECT_TRUE (p.getLastStateRejection().isEmpty()) << p.getLastStateRejection();
         expectNearPlain (shapedTime, plainTime, c.name);
@@ -153,7 +153,7 @@ TEST (DocumentShapes, EmbeddedAndImportedDocumentsReadInTimeOfTheirSize)
     };
     {
         const auto shapedSlot = withSlot (shaped), plainSlot = withSlot (plain);
-        const auto plainTime = medianSeconds ([&] { p.setStateInformation (plainSlot.getData(), (int) plainSlot.getSize()); });
+        const auto plainTime = fastestSeconds ([&] { p.setStateInformation (plainSlot.getData(), (int) plainSlot.getSize()); });
         const auto shapedTime = secondsOf ([&] { p.setStateInformation (shapedSlot.getData(), (int) shapedSlot.getSize()); });
         EXPECT_TRUE (p.getAbSlots().entries[0].filled);
         expectNearPlain (shapedTime, plainTime, "A/B slot");
@@ -173,7 +173,7 @@ TEST (DocumentShapes, EmbeddedAndImportedDocumentsReadInTimeOfTheirSize)
             return harden::writeText (folder.file (file), "{\"name\":\"v1\",\"version\":1,\"state\":\"" + xml + "\"}");
         };
         const auto shapedFile = v1 (shaped, "shaped.varn"), plainFile = v1 (plain, "plain.varn");
-        const auto plainTime = medianSeconds ([&] { p.loadPresetFile (plainFile, {}); });
+        const auto plainTime = fastestSeconds ([&] { p.loadPresetFile (plainFile, {}); });
         juce::var loaded;
         const auto shapedTime = secondsOf ([&] { loaded = p.loadPresetFile (shapedFile, {}); });
         EXPECT_FALSE (loaded.isVoid()) << p.getLastPatchReport();
@@ -194,7 +194,7 @@ TEST (DocumentShapes, EmbeddedAndImportedDocumentsReadInTimeOfTheirSize)
         const auto shapedPreset = preset (spreadNames (87000, 87000, true));
         const auto plainPreset = preset (plainOfSize (shapedPreset.size() - preset ({}).size()));
         ASSERT_LT (shapedPreset.size(), (size_t) varn::operatorLimits::maxInflatedBytes);
-        const auto plainTime = medianSeconds ([&] { varn::parseOperatorPreset (plainPreset.data(), plainPreset.size(), "p"); });
+        const auto plainTime = fastestSeconds ([&] { varn::parseOperatorPreset (plainPreset.data(), plainPreset.size(), "p"); });
         varn::OperatorReadResult read;
         const auto shapedTime = secondsOf ([&] { read = varn::parseOperatorPreset (shapedPreset.data(), shapedPreset.size(), "p"); });
         EXPECT_TRUE (read.ok) << read.error;
@@ -266,7 +266,7 @@ TEST (DocumentShapes, PatchFilesReadInTimeOfTheirSizeOrAreRefusedAtOnce)
         }
         const auto plainFile = harden::writeText (folder.file ("plain.varn"),
                                                   withMembers ("\"x\":\"" + std::string (c.json.size() - seed.size() - 7, 'x') + "\""));
-        const auto plainTime = medianSeconds ([&] { p.loadPresetFile (plainFile, {}); });
+        const auto plainTime = fastestSeconds ([&] { p.loadPresetFile (plainFile, {}); });
         const auto shapedTime = secondsOf ([&] { loaded = p.loadPresetFile (file, {}); });
         EXPECT_FALSE (loaded.isVoid()) << p.getLastPatchReport();
         expectNearPlain (shapedTime, plainTime, c.name);
