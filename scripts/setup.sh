@@ -12,6 +12,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 # The precompiled headers are cached too (ccache takes them with these two relaxations).
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
+# A whole build is more than ccache keeps by default (5 GB): room for the build and its tests.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-25G}"
 # Debug information names the build folder; leave it out of the cache key so that a clone in
 # another folder (CI) reuses what an earlier build compiled.
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
